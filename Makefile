@@ -1,0 +1,24 @@
+# Top-level commands. `make test` and `make run` do all set-up on a fresh Debian 12 machine (as root).
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build test run clean
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE bench
+
+run: build
+	./scripts/run-example.sh $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need. Idempotent: packages that are
+# already present are skipped, and apt-get update runs only when something is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  libdcmtk-dev libssl-dev libopenjp2-7-dev libtinyxml-dev libboost-regex-dev
+  libsystemd-dev zlib1g-dev libicu-dev qt6-base-dev libgtest-dev
+  # tools and peers used by the tests
+  dcmtk libopenjp2-tools openssl libxml2-utils python3-pydicom orthanc
+  iputils-ping util-linux systemd
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+echo "install-deps: installing ${missing[*]}"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,38 @@
+#include "RouterLog.h"
+
+#include <cstdio>
+#include <vector>
+
+OFLogger& RouterLogger()
+{
+    static OFLogger logger = OFLog::getLogger("router");
+    return logger;
+}
+
+std::string FormatTextV(const char* format, va_list args, size_t maxLength)
+{
+    if (format == nullptr)
+        return {};
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (needed < 0)
+        return {};
+    if (static_cast<size_t>(needed) < sizeof small)
+        return std::string(small, static_cast<size_t>(needed) > maxLength ? maxLength : needed);
+    const size_t length = static_cast<size_t>(needed) > maxLength ? maxLength : static_cast<size_t>(needed);
+    std::vector<char> buffer(length + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    return std::string(buffer.data(), length);
+}
+
+std::string FormatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string text = FormatTextV(format, args);
+    va_end(args);
+    return text;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The one process-wide logger "router" and a safe printf-style formatter for log texts.
+
+#include <cstdarg>
+#include <string>
+
+#include <dcmtk/oflog/oflog.h>
+
+// The logger named "router"; every part of the router logs through it. Thread-safe.
+OFLogger& RouterLogger();
+
+// printf-style formatting into a string. Peer text must be passed as an argument ("%s"),
+// never as the format. The result is cut after maxLength bytes (no overflow, no error).
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args, size_t maxLength = 65536);

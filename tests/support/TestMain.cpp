@@ -1,0 +1,25 @@
+// The main of every test program: a private data root in PROGRAMDATA, Nagle off, SIGPIPE ignored,
+// all before any thread starts.
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    std::string root = (std::filesystem::temp_directory_path() / "quendra-data-XXXXXX").string();
+    if (mkdtemp(root.data()) != nullptr)
+        setenv("PROGRAMDATA", root.c_str(), 1);
+    setenv("TCP_NODELAY", "1", 1);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    return result;
+}

@@ -1,0 +1,268 @@
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace testsupport {
+
+TempDir::TempDir(const std::string& prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed: " + std::string(std::strerror(errno)));
+    path_ = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Make read-only folders removable again before deleting.
+    for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(path_, ec);
+}
+
+fs::path TestProgramData()
+{
+    const char* value = std::getenv("PROGRAMDATA");
+    return value ? fs::path(value) : fs::path();
+}
+
+fs::path SamplePath(const std::string& name)
+{
+    return fs::path("/usr/lib/python3/dist-packages/pydicom/data/test_files") / name;
+}
+
+fs::path CharsetSamplePath(const std::string& name)
+{
+    return fs::path("/usr/lib/python3/dist-packages/pydicom/data/charset_files") / name;
+}
+
+fs::path BinDir() { return QUENDRA_BIN_DIR; }
+fs::path SourceDir() { return QUENDRA_SOURCE_DIR; }
+
+int FreePort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    int port = -1;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        socklen_t len = sizeof addr;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+bool PortOpen(int port)
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return open;
+}
+
+bool WaitForPort(int port, std::chrono::milliseconds timeout)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (PortOpen(port))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        Wait(std::chrono::seconds(10));
+    }
+}
+
+bool ChildProcess::Start(const std::vector<std::string>& argv,
+                         const std::map<std::string, std::optional<std::string>>& env,
+                         const fs::path& outputDir)
+{
+    fs::path dir = outputDir;
+    if (dir.empty()) {
+        ownDir_.emplace("quendra-child");
+        dir = ownDir_->path();
+    }
+    static int sequence = 0;
+    const std::string stem = fs::path(argv.at(0)).filename().string() + "-" + std::to_string(getpid()) +
+                             "-" + std::to_string(++sequence);
+    out_ = dir / (stem + ".out");
+    err_ = dir / (stem + ".err");
+
+    // Build the environment before forking (no allocation after fork).
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        const auto eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    vars["TCP_NODELAY"] = "1";
+    for (const auto& [key, value] : env) {
+        if (value)
+            vars[key] = *value;
+        else
+            vars.erase(key);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : vars)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = argv;
+    std::vector<char*> argp;
+    for (auto& s : args)
+        argp.push_back(s.data());
+    argp.push_back(nullptr);
+    const std::string outPath = out_.string(), errPath = err_.string();
+
+    pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out >= 0) dup2(out, 1);
+        if (err >= 0) dup2(err, 2);
+        if (in >= 0) dup2(in, 0);
+        // Signals blocked in the test process (for example by a signal thread) must not stay blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        setpgid(0, 0);
+        execvpe(argp[0], argp.data(), envp.data());
+        _exit(127);
+    }
+    pid_ = pid;
+    reaped_ = false;
+    return true;
+}
+
+bool ChildProcess::Running()
+{
+    if (pid_ <= 0 || reaped_)
+        return false;
+    int status = 0;
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        status_ = status;
+        reaped_ = true;
+        return false;
+    }
+    return true;
+}
+
+void ChildProcess::Signal(int sig)
+{
+    if (Running())
+        ::kill(pid_, sig);
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds timeout)
+{
+    if (pid_ <= 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!reaped_) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            status_ = status;
+            reaped_ = true;
+            break;
+        }
+        if (r < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= end)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (WIFEXITED(status_))
+        return WEXITSTATUS(status_);
+    if (WIFSIGNALED(status_))
+        return 128 + WTERMSIG(status_);
+    return -1;
+}
+
+std::string ChildProcess::Stdout() const { return ReadFile(out_); }
+std::string ChildProcess::Stderr() const { return ReadFile(err_); }
+
+RunResult Run(const std::vector<std::string>& argv,
+              const std::map<std::string, std::optional<std::string>>& env,
+              std::chrono::milliseconds timeout)
+{
+    ChildProcess child;
+    RunResult result;
+    if (!child.Start(argv, env))
+        return result;
+    result.code = child.Wait(timeout);
+    if (result.code == -1) {
+        child.Signal(SIGKILL);
+        child.Wait(std::chrono::seconds(5));
+        result.code = -1;
+    }
+    result.out = child.Stdout();
+    result.err = child.Stderr();
+    return result;
+}
+
+} // namespace testsupport
