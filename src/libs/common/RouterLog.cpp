@@ -1,5 +1,9 @@
 #include "RouterLog.h"
 
+#include <dcmtk/oflog/config.h>
+#include <dcmtk/oflog/logmacro.h>
+#include <dcmtk/oflog/thread/threads.h>
+
 #include <cstdio>
 #include <vector>
 
@@ -35,4 +39,9 @@ std::string FormatText(const char* format, ...)
     std::string text = FormatTextV(format, args);
     va_end(args);
     return text;
+}
+
+LogThreadCleanup::~LogThreadCleanup()
+{
+    dcmtk::log4cplus::threadCleanup();
 }

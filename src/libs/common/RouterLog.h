@@ -13,3 +13,13 @@ OFLogger& RouterLogger();
 // never as the format. The result is cut after maxLength bytes (no overflow, no error).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args, size_t maxLength = 65536);
+
+// Scope guard that every thread of the system places at the start of its body: when the body
+// ends, normally or by an exception, the logging library's per-thread clean-up runs.
+class LogThreadCleanup {
+public:
+    LogThreadCleanup() = default;
+    ~LogThreadCleanup();
+    LogThreadCleanup(const LogThreadCleanup&) = delete;
+    LogThreadCleanup& operator=(const LogThreadCleanup&) = delete;
+};
