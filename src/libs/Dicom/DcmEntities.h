@@ -1,0 +1,75 @@
+#pragma once
+// The configured DICOM entities (peers) and the access list that says which calling entities
+// may reach which called AE title. All comparisons of AE titles and aliases are exact and
+// case-sensitive. Filled by the configuration reader before the network opens, then only read.
+
+#include <list>
+#include <string>
+
+// One configured DICOM peer (a "modality" in the configuration's messages). Plain value.
+struct DcmEntity {
+    std::string alias;             // display name; access entries refer to entities by it
+    std::string aetitle;           // the peer's AE title; key of the entity list
+    std::string hostname;          // host name or address to connect to
+    int port = 104;                // TCP port of the peer
+    bool enableconversion = true;  // convert datasets for this peer
+    int preferredsyntax = 2;       // DCMTK E_TransferSyntax number (2 = Explicit VR LE)
+    bool deflatednonimage = false; // offer deflated Explicit VR LE for non-image objects
+    bool secure = false;           // connect by TLS
+    bool authenticate = true;      // present the own key and certificate
+    std::string privatekeyfile;    // TLS private key file for this peer
+    std::string certificatefile;   // TLS certificate file for this peer
+    std::string privatepassword;   // pass phrase of that key, plain text in memory
+    int certverification = 0;      // 0 require, 1 check if present, 2 ignore
+};
+
+using DcmEntityList = std::list<DcmEntity>;
+
+// One access entry: the calling entities allowed to reach the called AE title `aetitle`.
+class DcmAccess {
+public:
+    DcmAccess() = default;
+
+    // Adds a copy of the entity to the allowed list unless its AE title is the entry's own
+    // title or already in the list; afterwards a non-empty list switches allowall off.
+    void AddEntity(const DcmEntity& entity);
+
+    std::string aetitle;    // the CALLED AE title this entry guards
+    bool allowall = true;   // every configured entity may call
+    DcmEntityList entities; // the allowed calling entities (copies), when allowall is false
+};
+
+class DcmAccessList : public std::list<DcmAccess> {
+public:
+    // Appends a copy; false (nothing added) when an entry with the same AE title exists.
+    bool Add(const DcmAccess& access);
+    // The first entry for the called AE title, or null.
+    const DcmAccess* Find(const std::string& aetitle) const;
+};
+
+class DcmEntities {
+public:
+    // Operations on the configured entity list.
+    bool HasEntity(const std::string& aetitle) const { return HasEntity(entitylist, aetitle); }
+    // False for an empty title, else HasEntity.
+    bool EntityExists(const std::string& aetitle) const;
+    // Appends a copy; false (nothing added) when an entity with that AE title exists.
+    bool AddEntity(const DcmEntity& entity) { return AddEntity(entitylist, entity); }
+    // Copies the entity with this AE title out; false for an empty title or when none matches
+    // (the output is then unchanged).
+    bool FindEntity(const std::string& aetitle, DcmEntity& entity) const;
+    // The same by alias; the first match in list order wins.
+    bool FindEntityByAlias(const std::string& alias, DcmEntity& entity) const;
+
+    // Whether `calling` may open an association to `called`: both non-empty, an access entry
+    // for `called` exists, and `calling` is a configured entity (allowall) or in the entry's
+    // allowed list.
+    bool IsAccessAllowed(const std::string& called, const std::string& calling) const;
+
+    // The same rules on any entity list (an access entry's allowed list, the wizard's lists).
+    static bool HasEntity(const DcmEntityList& list, const std::string& aetitle);
+    static bool AddEntity(DcmEntityList& list, const DcmEntity& entity);
+
+    DcmEntityList entitylist;  // in file order, unique by AE title
+    DcmAccessList accesslist;  // in file order, unique by AE title
+};
