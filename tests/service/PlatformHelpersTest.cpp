@@ -1,0 +1,69 @@
+// Small platform helpers: error texts, host name, port probe.
+
+#include "ErrnoText.h"
+#include "HostName.h"
+#include "PortProbe.h"
+
+#include "TestSupport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+TEST(ErrnoText, MatchesBySymbolicName)
+{
+    struct Case {
+        int number;
+        const char* text;
+    } cases[] = {
+        {EPERM, "Operation not permitted"},
+        {EAGAIN, "No more processes or not enough memory or maximum nesting level reached"},
+        {EFAULT, "Bad address "},
+        {ERANGE, "Result too large"},
+        {EDEADLK, "Resource deadlock would occur"},
+        {ENAMETOOLONG, "Filename too long"},
+        {ENOLCK, "No locks available"},
+        {ENOSYS, "Function not supported"},
+        {ENOTEMPTY, "Directory not empty"},
+        {EILSEQ, "Illegal byte sequence"},
+        {0, "No or unknown error"},
+        {-1, "No or unknown error"},
+        {80, "No or unknown error"},   // only a name on the other platform ("String was truncated")
+        {ENOTSOCK, "No or unknown error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(plat::ErrnoText(c.number), c.text) << c.number;
+}
+
+TEST(HostName, IsTerminatedAndNonEmpty)
+{
+    std::string name;
+    ASSERT_TRUE(plat::GetHostName(name));
+    EXPECT_FALSE(name.empty());
+    EXPECT_LT(name.size(), 128u);
+}
+
+TEST(PortProbe, SeesListenerOnLoopback)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 4), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    EXPECT_TRUE(plat::IsPortInUse(port));
+    close(fd);
+    EXPECT_FALSE(plat::IsPortInUse(port));
+    EXPECT_FALSE(plat::IsPortInUse(0));
+    EXPECT_FALSE(plat::IsPortInUse(70000));
+}
