@@ -1,0 +1,32 @@
+#pragma once
+// Captures the texts written to the debugger output channel (plat::DebugOutput) for assertions.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DebugOutput.h"
+
+namespace testsupport {
+
+// Installs itself as the channel's sink for its lifetime; the previous sink comes back on
+// destruction.
+class DebugCapture {
+public:
+    DebugCapture();
+    ~DebugCapture();
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    std::vector<std::string> Texts() const;
+    // The texts joined with newlines (for failure output).
+    std::string Dump() const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> texts_;
+    plat::DebugOutputSink previous_;
+};
+
+} // namespace testsupport
