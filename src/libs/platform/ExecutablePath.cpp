@@ -1,0 +1,16 @@
+#include "ExecutablePath.h"
+
+#include <system_error>
+
+namespace plat {
+
+std::filesystem::path GetExecutablePath()
+{
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return path;
+}
+
+} // namespace plat

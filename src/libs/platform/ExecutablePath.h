@@ -1,0 +1,11 @@
+#pragma once
+// Where the running program file lies.
+
+#include <filesystem>
+
+namespace plat {
+
+// The absolute path of the running program file; empty when it cannot be determined.
+std::filesystem::path GetExecutablePath();
+
+} // namespace plat

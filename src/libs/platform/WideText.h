@@ -1,0 +1,14 @@
+#pragma once
+// Conversion between UTF-8 (the configuration's texts) and wide text (UTF-16 in char16_t, the
+// form the user interface works with).
+
+#include <string>
+#include <string_view>
+
+// UTF-8 to UTF-16. Code points above U+FFFF become surrogate pairs. Input that is not valid
+// UTF-8 (stray or missing continuation bytes, overlong forms, encoded surrogates, code points
+// above U+10FFFF, input cut inside a character) throws std::range_error.
+std::u16string Utf8ToWide(std::string_view utf8);
+
+// UTF-16 to UTF-8. A surrogate without its partner throws std::range_error.
+std::string WideToUtf8(std::u16string_view wide);
