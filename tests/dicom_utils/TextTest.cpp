@@ -3,6 +3,7 @@
 #include "DcmUtils.h"
 #include "NumberText.h"
 #include "UidGenerator.h"
+#include "UidRoot.h"
 
 #include <limits>
 #include <list>
@@ -143,14 +144,14 @@ bool IsValidUid(const std::string& uid)
 
 TEST(UidGenerator, FullLengthValidAndUniqueAcrossThreads)
 {
-    const std::string prefix = std::string(kQuendraUidRoot) + ".54.";
+    const std::string prefix = QUENDRA_INSTANCE_UID_ROOT ".";
     std::set<std::string> seen;
     std::mutex mutex;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 5000; ++i) {
-                const std::string uid = GenerateUid();
+                const std::string uid = GenerateUid(QUENDRA_INSTANCE_UID_ROOT);
                 const std::lock_guard<std::mutex> lock(mutex);
                 seen.insert(uid);
                 if (uid.size() != 64 || uid.rfind(prefix, 0) != 0 || !IsValidUid(uid))
@@ -160,8 +161,10 @@ TEST(UidGenerator, FullLengthValidAndUniqueAcrossThreads)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(seen.size(), 20000u);
-    EXPECT_TRUE(IsValidUid(kQuendraUidRoot));
-    EXPECT_EQ(GenerateUid(kStudyUidArc).rfind(std::string(kQuendraUidRoot) + ".52.", 0), 0u);
+    EXPECT_TRUE(IsValidUid(QUENDRA_UID_ROOT));
+    EXPECT_EQ(GenerateUid(QUENDRA_STUDY_UID_ROOT).rfind(QUENDRA_STUDY_UID_ROOT ".", 0), 0u);
+    EXPECT_THROW(GenerateUid(std::string(52, '1')), std::length_error);
+    EXPECT_EQ(GenerateUid(std::string(51, '1')).size(), 64u);
 }
 
 } // namespace

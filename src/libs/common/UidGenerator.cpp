@@ -10,6 +10,7 @@
 namespace {
 
 constexpr size_t kMaxUidLength = 64;
+constexpr size_t kMinRandomDigits = 12;
 
 // Fills buf with random bytes from getrandom(); falls back to std::random_device if the
 // kernel call is not available.
@@ -32,11 +33,11 @@ void RandomBytes(unsigned char* buf, size_t size)
 
 } // namespace
 
-std::string GenerateUid(unsigned arc)
+std::string GenerateUid(const std::string& root)
 {
-    std::string uid = std::string(kQuendraUidRoot) + "." + std::to_string(arc) + ".";
-    if (uid.size() >= kMaxUidLength)
-        throw std::length_error("UID root and arc leave no room for a unique component");
+    std::string uid = root + ".";
+    if (uid.size() + kMinRandomDigits > kMaxUidLength)
+        throw std::length_error("UID root too long for unique UIDs");
     const size_t digits = kMaxUidLength - uid.size();
     // Unbiased decimal digits: bytes of 250 and above are drawn again.
     unsigned char pool[64];
