@@ -1,0 +1,77 @@
+#include "COptionDlg.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "OmbrelMonitor.h"
+
+COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("137"));
+    setWindowTitle(QStringLiteral("Options"));
+
+    auto* general = new QGroupBox(QStringLiteral("General"), this);
+    startVisibleBox_ = new QCheckBox(QStringLiteral(" Start application visible"), general);
+    startVisibleBox_->setObjectName(QStringLiteral("1013"));
+    dailyCounterBox_ = new QCheckBox(QStringLiteral(" Daily counter (reset values on midnight)"), general);
+    dailyCounterBox_->setObjectName(QStringLiteral("1014"));
+    auto* generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(startVisibleBox_);
+    generalLayout->addWidget(dailyCounterBox_);
+
+    auto* refresh = new QGroupBox(QStringLiteral("Refresh Cycle"), this);
+    // The edit and its arrows in one control; the arrows step by one millisecond.
+    refreshEdit_ = new QSpinBox(refresh);
+    refreshEdit_->setObjectName(QStringLiteral("1015"));
+    refreshEdit_->setRange(ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
+    refreshEdit_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+    refreshEdit_->setAlignment(Qt::AlignRight);
+    auto* refreshLayout = new QHBoxLayout(refresh);
+    refreshLayout->addWidget(refreshEdit_, 1);
+    refreshLayout->addWidget(new QLabel(QStringLiteral("ms"), refresh));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(general);
+    layout->addWidget(refresh);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void COptionDlg::DoDataExchange(bool save)
+{
+    if (save) {
+        refreshEdit_->interpretText();
+        startVisible = startVisibleBox_->isChecked() ? 1 : 0;
+        dailyCounter = dailyCounterBox_->isChecked() ? 1 : 0;
+        refreshTime = refreshEdit_->value();
+    } else {
+        startVisibleBox_->setChecked(startVisible != 0);
+        dailyCounterBox_->setChecked(dailyCounter != 0);
+        refreshEdit_->setValue(refreshTime);
+    }
+}
+
+void COptionDlg::accept()
+{
+    DoDataExchange(true);
+    QDialog::accept();
+}

@@ -1,0 +1,12 @@
+#pragma once
+// The monitor's pictures, drawn at run time and found by their resource numbers.
+
+#include <QIcon>
+#include <QPixmap>
+
+#include "OmbrelMonitor.h"
+
+// Icons 130 to 135 (several sizes each).
+QIcon MonitorIcon(ombrel::IconId id);
+// The About box's picture (bitmap 139).
+QPixmap AboutPicture();

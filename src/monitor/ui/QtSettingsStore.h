@@ -1,0 +1,11 @@
+#pragma once
+// The monitor's options in QSettings("VUDOR Azodor", "Ombrel"): an INI file under
+// $XDG_CONFIG_HOME of the current user.
+
+#include "SettingsStore.h"
+
+class QtSettingsStore : public ombrel::SettingsStore {
+public:
+    std::optional<std::int32_t> ReadInt(const std::string& name) override;
+    void WriteInt(const std::string& name, std::int32_t value) override;
+};

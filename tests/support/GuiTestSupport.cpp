@@ -1,0 +1,67 @@
+#include "GuiTestSupport.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPixmap>
+#include <QWidget>
+
+#include "TestSupport.h"
+
+namespace testsupport {
+
+std::filesystem::path GuiConfigHome()
+{
+    return TestProgramData() / "config";
+}
+
+void EnsureGuiApplication()
+{
+    if (QApplication::instance() != nullptr)
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::filesystem::create_directories(GuiConfigHome());
+    setenv("XDG_CONFIG_HOME", GuiConfigHome().c_str(), 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::filesystem::path runtime = TestProgramData() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    static int argc = 1;
+    static char name[] = "quendra-gui-test";
+    static char* argv[] = {name, nullptr};
+    // Lives until the process ends.
+    new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(QUENDRA_BUILD_DIR) / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / (name + ".png");
+    widget.grab().save(QString::fromStdString(file.string()), "PNG");
+    return file;
+}
+
+void FakePrompter::Message(QWidget*, Icon icon, const QString& title, const QString& text)
+{
+    messages.push_back({icon, title, text});
+}
+
+int FakePrompter::Exec(QDialog& dialog)
+{
+    ++execCount;
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (onExec)
+        onExec(dialog);
+    else
+        dialog.reject();
+    dialog.hide();
+    return dialog.result();
+}
+
+} // namespace testsupport
