@@ -1,0 +1,135 @@
+#include "DcmStatus.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+// Counter fields are read by other processes without the mutex: every access is atomic.
+int32_t Load(int32_t& field)
+{
+    return std::atomic_ref<int32_t>(field).load(std::memory_order_relaxed);
+}
+
+void Store(int32_t& field, int32_t value)
+{
+    std::atomic_ref<int32_t>(field).store(value, std::memory_order_relaxed);
+}
+
+void Increment(int32_t& field)
+{
+    std::atomic_ref<int32_t>(field).fetch_add(1, std::memory_order_relaxed);
+}
+
+void DecrementToZero(int32_t& field)
+{
+    const int32_t value = Load(field);
+    if (value > 0)
+        Store(field, value - 1);
+}
+
+void Zero(void* address, size_t bytes)
+{
+    auto* field = static_cast<int32_t*>(address);
+    for (size_t i = 0; i < bytes / sizeof(int32_t); ++i)
+        Store(field[i], 0);
+}
+
+} // namespace
+
+DcmStatus::~DcmStatus()
+{
+    counters = nullptr;
+}
+
+bool DcmStatus::Open(const char* name)
+{
+    processStatus = nullptr;
+    counters = nullptr;
+    if (name == nullptr || *name == '\0')
+        name = DefaultName;
+    if (!Create(sizeof(DcmStatusBlock), name))
+        return false;
+    auto* block = static_cast<DcmStatusBlock*>(GetView());
+    processStatus = &block->process;
+    counters = block->counters;
+    return true;
+}
+
+void DcmStatus::Reset()
+{
+    if ((processStatus == nullptr && counters == nullptr) || !Lock())
+        return;
+    if (processStatus != nullptr)
+        Zero(processStatus, sizeof(ProcessStatusData));
+    if (counters != nullptr)
+        Zero(counters, sizeof(DcmStatusCounters) * ServiceCount);
+    Unlock();
+}
+
+DcmStatusCounters* DcmStatus::Counters(int service) const
+{
+    if (counters == nullptr || service < 0 || service >= ServiceCount)
+        return nullptr;
+    return &counters[service];
+}
+
+void DcmStatus::CountError(int service)
+{
+    DcmStatusCounters* record = Counters(service);
+    if (record == nullptr || !Lock())
+        return;
+    if (processStatus != nullptr)
+        Increment(processStatus->errorTotal);
+    Increment(record->errors);
+    Unlock();
+}
+
+void DcmStatus::CountTransfer(int service)
+{
+    DcmStatusCounters* record = Counters(service);
+    if (record == nullptr || !Lock())
+        return;
+    Increment(record->transfers);
+    Unlock();
+}
+
+void DcmStatus::SetActive(int service, bool on)
+{
+    DcmStatusCounters* record = Counters(service);
+    if (record == nullptr)
+        return;
+    if (Lock()) {
+        if (on)
+            Increment(record->active);
+        else
+            DecrementToZero(record->active);
+        Unlock();
+    }
+    if (processStatus != nullptr && Lock()) {
+        if (on)
+            Store(processStatus->busy, 1);
+        else
+            DecrementToZero(processStatus->busy);
+        Unlock();
+    }
+}
+
+void DcmStatus::ResetCounters()
+{
+    if (counters == nullptr || !Lock())
+        return;
+    Zero(counters, sizeof(DcmStatusCounters) * ServiceCount);
+    Unlock();
+}
+
+DcmStatusCounters DcmStatus::ReadCounters(int service) const
+{
+    DcmStatusCounters snapshot {};
+    if (DcmStatusCounters* record = Counters(service)) {
+        snapshot.active = Load(record->active);
+        snapshot.errors = Load(record->errors);
+        snapshot.transfers = Load(record->transfers);
+    }
+    return snapshot;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// DcmStopWatch: elapsed wall time in seconds, for transfer-rate messages. Reads the monotonic
+// high-resolution counter; when that cannot be read it falls back to the 32-bit millisecond tick
+// count (then an elapsed time of no tick at all is reported as 0.01 s, never 0).
+
+#include "MonotonicClock.h"
+
+#include <cstdint>
+
+class DcmStopWatch {
+public:
+    // Starts the watch on the system clock, or on an injected one (which must outlive the watch).
+    explicit DcmStopWatch(const plat::MonotonicClock& clock = plat::MonotonicClock::System());
+
+    // Starts the watch again.
+    void Restart();
+    // Seconds since the (re)start.
+    double GetElapsedSeconds() const;
+
+private:
+    const plat::MonotonicClock* clock;
+    int64_t startCounter = 0;
+    uint32_t startTicks = 0;
+    bool highResolution = false;
+};

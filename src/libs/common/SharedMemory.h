@@ -1,0 +1,95 @@
+#pragma once
+// cSharedMemory: a named global block of shared memory together with a named global mutex that
+// guards it. Both objects live in /dev/shm as "/Global\<name>" and "/Global\Mutex_<name>"; the
+// block lives as long as any process keeps it open and is discarded with its last opener.
+//
+// Two roles open the block differently:
+// - Router (the default): creates both objects with mode 0664 (group "quendra" when that group
+//   exists), takes over objects that another user created (WARN), and waits at most about 2 s for
+//   the mutex: a later lock gives up and the update is skipped (WARN once per object).
+// - Monitor: opens read-write when permitted and read-only otherwise (then nothing can be
+//   written and Lock fails); waits for the mutex without limit.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+class SharedMemoryObject;
+}
+
+class cSharedMemory {
+public:
+    enum class Role { Router, Monitor };
+
+    // Longest block name that can be opened (both object names must fit a file name).
+    static constexpr size_t MaxNameLength = 242;
+
+    cSharedMemory();
+    virtual ~cSharedMemory();
+    cSharedMemory(const cSharedMemory&) = delete;
+    cSharedMemory& operator=(const cSharedMemory&) = delete;
+
+    // The role must be chosen before Create/Open.
+    void SetRole(Role role);
+    Role GetRole() const { return role; }
+    // How long Lock waits; below zero: without limit. The role sets 2 s (Router) or no limit
+    // (Monitor); tests may shorten it.
+    void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout = timeout; }
+
+    // Creates or opens the block of `size` bytes named `name` and its mutex. On failure the last
+    // error code (an errno value) and text say why and nothing stays open. A block found with no
+    // other live opener is zeroed before any other process can see it (IsCreatedNew()).
+    bool Create(uint32_t size, const char* name);
+
+    // Takes the block's mutex (recursive for the holding thread). A mutex whose holder ended
+    // counts as acquired. False when the block is not open, is read-only, or the wait timed out
+    // (Router role): the caller then skips its update. Every true must be matched by Unlock.
+    bool Lock();
+    void Unlock();
+
+    // "%04d - <first line of the system's text for code>", or "%04d - Unknown error".
+    static std::string FormatError(int code);
+
+    const char* GetLastErrorText() const { return lastErrorText.c_str(); }
+    int GetLastErrorCode() const { return lastError; }
+    // True when the last failure was a refused access (EACCES or EPERM).
+    bool IsAccessDenied() const;
+
+    bool IsOpen() const { return view != nullptr; }
+    bool IsReadOnly() const;
+    bool IsCreatedNew() const { return createdNew; }
+    void* GetView() const { return view; }
+    uint32_t GetSize() const { return size; }
+    // The object names, "Global\<name>" and "Global\Mutex_<name>" (empty until Create is called).
+    const std::string& GetMappingName() const { return mappingName; }
+    const std::string& GetMutexName() const { return mutexName; }
+
+    // For a monitor that keeps the block open for a long time: true when the name now leads to
+    // another block than the one this object has mapped (the router replaced it). The monitor
+    // then drops this object and opens a new one.
+    bool IsOrphaned() const;
+
+protected:
+    // Unmaps and closes everything (the destructor's work).
+    void Close();
+
+private:
+    bool Fail(const char* format, int code);
+
+    void* view = nullptr;
+    uint32_t size = 0;
+    std::unique_ptr<plat::SharedMemoryObject> mapping;
+    std::string mappingName;
+    std::unique_ptr<plat::SharedMemoryObject> mutex;
+    std::string mutexName;
+    bool createdNew = false;
+    std::string lastErrorText;
+    int lastError = 0;
+
+    Role role = Role::Router;
+    std::chrono::milliseconds lockTimeout {2000};
+    std::atomic<bool> busyReported {false};
+};
