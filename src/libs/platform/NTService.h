@@ -1,0 +1,100 @@
+#pragma once
+// The service framework: command line, install and uninstall, running under a service manager
+// or in the console, stop requests, status reports and event records.
+//
+// A program derives its service from CNTService, fills in the settings in its constructor,
+// overrides ServiceMain (the service body) and OnStopRequest, and calls ParseCommandLine and
+// ProcessCommandLine from main. main must call plat::BlockStopSignals() before any thread starts.
+//
+// Verbs (case-insensitive, "-" or "/"): -install, -uninstall, -console, -help, -?, and -start,
+// -stop, -status (through the service manager). No verb: run as a service, which works only
+// when a service manager started the program (NOTIFY_SOCKET or QUENDRA_SERVICE_NAME set);
+// otherwise the program explains and ends with 1063.
+// Options, when switched on: -name:X, -display:X, -description:X, -append:"args"; the names
+// are carried into the installed command line.
+
+#include "EventSink.h"
+#include "ServiceStatus.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNTService {
+public:
+    // Exit code when no service manager started the program.
+    static constexpr int kNoServiceManager = 1063;
+
+    CNTService(const char* serviceName, const char* displayName);
+    virtual ~CNTService();
+    CNTService(const CNTService&) = delete;
+    CNTService& operator=(const CNTService&) = delete;
+
+    // Reads the verb and the options. Unknown words are kept and reported by ProcessCommandLine.
+    void ParseCommandLine(int argc, const char* const* argv);
+
+    // Carries out the parsed command line; the result is the process exit code.
+    virtual int ProcessCommandLine();
+
+    // The service body: runs on the main thread, as a service or in the console; the framework
+    // reports "stopped" when it returns.
+    virtual void ServiceMain() = 0;
+
+    // Called on the signal thread for a stop request (SIGTERM, SIGINT; in the console also
+    // SIGQUIT and SIGHUP). Must be quick and thread-safe.
+    virtual void OnStopRequest() {}
+
+    // Prints the usage text to standard output.
+    virtual void ShowUsage();
+
+    // A status report: -1 for the checkpoint or the wait hint keeps the previous value.
+    void ReportStatus(plat::ServiceState state, long checkpoint = -1, long waitHintMs = -1);
+
+    // An event record: the message text is the message table's text for the identifier with
+    // "%1" replaced by the insert.
+    void ReportEvent(plat::EventType type, uint32_t messageId, const char* insert);
+
+    // Replaces the event sink (tests). The console echo to standard error stays.
+    void SetEventSink(std::shared_ptr<plat::EventSink> sink);
+
+    bool IsConsoleMode() const { return m_consoleMode; }
+    const std::string& ServiceName() const { return m_serviceName; }
+    const std::string& DisplayName() const { return m_displayName; }
+
+protected:
+    // Settings the derived constructor fills in.
+    std::string m_serviceName;
+    std::string m_displayName;   // also the event source name
+    std::string m_description;
+    // Options of the command line that may replace the names and append install arguments.
+    bool m_allowNameChange = false;
+    bool m_allowDisplayNameChange = false;
+    bool m_allowDescriptionChange = false;
+    bool m_allowCommandLineArguments = false;
+    // Message texts by identifier ("%1" stands for the insert).
+    std::map<uint32_t, std::string> m_messages;
+
+    int RunAsService();
+    int RunConsole();
+    int Install();
+    int Uninstall();
+    int StartService();
+    int StopService();
+    int QueryService();
+
+private:
+    std::shared_ptr<plat::EventSink> Sink();
+    int RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, std::vector<int> signals);
+
+    std::string m_verb;
+    std::vector<std::string> m_unknown;
+    std::vector<std::string> m_appendArguments;
+    std::vector<std::string> m_nameOptions; // the name options as given, for the installed command line
+    bool m_consoleMode = false;
+    std::unique_ptr<plat::StatusReporter> m_reporter;
+    uint32_t m_checkpoint = 0;
+    uint32_t m_waitHint = 0;
+    std::shared_ptr<plat::EventSink> m_sink;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Running a helper program with a fixed argument vector (no shell) and collecting its output.
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct ProgramResult {
+    int exitCode = -1;      // the program's exit code; -1 when it could not run or was killed
+    std::string output;     // standard output
+    std::string errors;     // standard error, or why the program could not be started
+};
+
+// Runs argv[0] (looked up on PATH when it holds no '/') with argv as its arguments and waits
+// for its end. Standard input is /dev/null.
+ProgramResult RunProgram(const std::vector<std::string>& argv);
+
+} // namespace plat

@@ -1,0 +1,85 @@
+#include "ServiceStatus.h"
+
+#include <fcntl.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+
+const char* ServiceStateText(ServiceState state)
+{
+    switch (state) {
+    case ServiceState::Stopped: return "stopped";
+    case ServiceState::StartPending: return "start pending";
+    case ServiceState::StopPending: return "stop pending";
+    case ServiceState::Running: return "running";
+    }
+    return "unknown";
+}
+
+void SystemdStatusReporter::Report(ServiceState state, uint32_t checkpoint, uint32_t waitHintMs)
+{
+    std::string message;
+    switch (state) {
+    case ServiceState::StartPending:
+        message = "STATUS=Starting";
+        break;
+    case ServiceState::Running:
+        message = "READY=1\nSTATUS=Running";
+        break;
+    case ServiceState::StopPending:
+        message = "STOPPING=1\nSTATUS=Stopping (step " + std::to_string(checkpoint) + ")";
+        break;
+    case ServiceState::Stopped:
+        message = "STATUS=Stopped";
+        break;
+    }
+    if ((state == ServiceState::StartPending || state == ServiceState::StopPending) && waitHintMs > 0)
+        message += "\nEXTEND_TIMEOUT_USEC=" + std::to_string(static_cast<uint64_t>(waitHintMs) * 1000);
+    sd_notify(0, message.c_str());
+}
+
+StateFileReporter::StateFileReporter(std::filesystem::path folder, std::string serviceName)
+    : folder_(std::move(folder)), file_(folder_ / (serviceName + ".state"))
+{
+}
+
+void StateFileReporter::Report(ServiceState state, uint32_t checkpoint, uint32_t waitHintMs)
+{
+    char text[128];
+    const int length = std::snprintf(text, sizeof text, "state=%d checkpoint=%u waithint=%u pid=%ld\n",
+                                     static_cast<int>(state), checkpoint, waitHintMs, static_cast<long>(getpid()));
+    const std::string temp = file_.string() + ".tmp";
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return;
+    const bool written = write(fd, text, static_cast<size_t>(length)) == length;
+    close(fd);
+    if (!written || std::rename(temp.c_str(), file_.c_str()) != 0)
+        unlink(temp.c_str());
+}
+
+bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid)
+{
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line))
+        return false;
+    int value = 0;
+    long processId = 0;
+    unsigned checkpoint = 0, waitHint = 0;
+    if (std::sscanf(line.c_str(), "state=%d checkpoint=%u waithint=%u pid=%ld", &value, &checkpoint, &waitHint,
+                    &processId) != 4 ||
+        value < 1 || value > 4)
+        return false;
+    state = static_cast<ServiceState>(value);
+    pid = processId;
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,174 @@
+#include "ServiceUnit.h"
+
+#include "ServiceEnvironment.h"
+
+#include <fstream>
+
+namespace plat {
+
+bool IsValidServiceName(const std::string& name)
+{
+    if (name.empty() || name.size() > 200 || name.front() == '.')
+        return false;
+    for (unsigned char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool IsValidUnitText(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return text.empty() || text.back() != '\\';
+}
+
+std::filesystem::path UnitFilePath(const std::string& name)
+{
+    return UnitDirectory() / (name + ".service");
+}
+
+std::string QuoteUnitWord(const std::string& word)
+{
+    std::string quoted = "\"";
+    for (char c : word) {
+        switch (c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '%': quoted += "%%"; break;
+        case '$': quoted += "$$"; break;
+        default: quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string UnitFileText(const ServiceUnitSettings& settings)
+{
+    if (!IsValidServiceName(settings.name) || !IsValidUnitText(settings.description) || settings.command.empty() ||
+        settings.command.front().empty() || settings.command.front().front() != '/')
+        return {};
+    std::string execStart;
+    for (const auto& word : settings.command) {
+        if (!IsValidUnitText(word))
+            return {};
+        if (!execStart.empty())
+            execStart += ' ';
+        execStart += QuoteUnitWord(word);
+    }
+    std::string description;
+    for (char c : settings.description)
+        description += c == '%' ? std::string("%%") : std::string(1, c);
+
+    std::string text;
+    text += "# Installed by \"" + settings.command.front() + " -install\"; removed by \"-uninstall\".\n";
+    text += "# Also driven by the program's -start, -stop and -status.\n";
+    text += "[Unit]\n";
+    text += "Description=" + description + "\n";
+    text += "After=network-online.target\n";
+    text += "Wants=network-online.target\n";
+    text += "\n[Service]\n";
+    text += "Type=notify\n";
+    text += "NotifyAccess=main\n";
+    text += "ExecStart=" + execStart + "\n";
+    text += "KillSignal=SIGTERM\n";
+    text += "TimeoutStopSec=220\n";
+    text += "Restart=no\n";
+    text += "\n[Install]\n";
+    text += "WantedBy=multi-user.target\n";
+    return text;
+}
+
+bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words)
+{
+    words.clear();
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (i >= text.size())
+            break;
+        std::string word;
+        bool quoted = false;
+        if (text[i] == '"') {
+            quoted = true;
+            ++i;
+        }
+        bool closed = !quoted;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (quoted && c == '"') {
+                closed = true;
+                ++i;
+                break;
+            }
+            if (!quoted && (c == ' ' || c == '\t'))
+                break;
+            if (c == '\\' && i + 1 < text.size()) {
+                word += text[i + 1];
+                i += 2;
+                continue;
+            }
+            if ((c == '%' || c == '$') && i + 1 < text.size() && text[i + 1] == c) {
+                word += c;
+                i += 2;
+                continue;
+            }
+            word += c;
+            ++i;
+        }
+        if (!closed)
+            return false;
+        words.push_back(word);
+    }
+    return !words.empty();
+}
+
+bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error)
+{
+    std::ifstream in(unitFile);
+    if (!in) {
+        error = "The specified service does not exist as an installed service.";
+        return false;
+    }
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("ExecStart=", 0) == 0) {
+            if (SplitUnitCommandLine(line.substr(10), words) && !words.front().empty() && words.front()[0] == '/')
+                return true;
+            break;
+        }
+    }
+    error = "The service's unit file has no usable ExecStart line: " + unitFile.string();
+    return false;
+}
+
+std::vector<std::string> SplitArguments(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (inWord)
+                words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+} // namespace plat

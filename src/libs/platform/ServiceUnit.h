@@ -1,0 +1,44 @@
+#pragma once
+// The systemd unit file of an installed service: its text, its place and its command line.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct ServiceUnitSettings {
+    std::string name;                   // service name; the unit is <name>.service
+    std::string description;            // Description= text
+    std::vector<std::string> command;   // ExecStart: absolute program path, then its arguments
+};
+
+// A service name usable as a unit file name: 1 to 200 characters of letters, digits, '_', '-'
+// and '.', not starting with '.'.
+bool IsValidServiceName(const std::string& name);
+
+// Text fit for one line of a unit file: no control characters and no trailing backslash.
+bool IsValidUnitText(const std::string& text);
+
+// <UnitDirectory()>/<name>.service
+std::filesystem::path UnitFilePath(const std::string& name);
+
+// The unit file text (Type=notify, TimeoutStopSec=220, ExecStart with each word quoted, ...).
+// Empty when a setting cannot be written safely (invalid name, control characters).
+std::string UnitFileText(const ServiceUnitSettings& settings);
+
+// One command-line word in systemd's quoting: double quotes, '\' and '"' escaped, '%' as "%%",
+// '$' as "$$".
+std::string QuoteUnitWord(const std::string& word);
+
+// Splits an ExecStart value written by UnitFileText back into its words. False on bad quoting.
+bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words);
+
+// Reads the ExecStart words of an installed unit file. False (with a reason) when the file is
+// missing, unreadable or has no usable ExecStart.
+bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error);
+
+// Splits a free text into words at blanks, honouring double quotes (for appended arguments).
+std::vector<std::string> SplitArguments(const std::string& text);
+
+} // namespace plat

@@ -1,0 +1,194 @@
+#pragma once
+// The generic DICOM service-class provider: listening networks (plain TCP and TLS), the accept
+// loop, the numbered acceptance checks of every association request with a fixed reject table,
+// one thread per accepted association within total and per-entity limits, and the end of each
+// association. What is done with an association (the command loop, the presentation-context
+// policy, the AE-title checks, the reports, start-up and shut-down) comes from a derived class.
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/assoc.h>
+#include <dcmtk/dcmnet/dul.h>
+#include <dcmtk/ofstd/ofcond.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DcmTLSTransportLayer;
+class AssociationThreadList;
+struct AssociationThreadState;
+struct AssociationThreadNode;
+class DcmBaseSCP;
+
+// The block handed to a new association thread; the thread deletes it.
+struct AssociationThreadArgs {
+    DcmBaseSCP* scp = nullptr;
+    T_ASC_Association* association = nullptr;
+    uint32_t associationNumber = 0;
+    std::shared_ptr<AssociationThreadState> state;
+};
+
+class DcmBaseSCP {
+public:
+    // Reject types of RejectAssociation (the A-ASSOCIATE-RJ result, source and reason each
+    // stands for are in the reject table of the implementation file).
+    enum RejectType {
+        kRejectLimitReached = 0,
+        kRejectThreadNotStarted = 1,
+        kRejectApplicationContext = 2,
+        kRejectCallingAETitle = 3,
+        kRejectCalledAETitle = 4,
+        kRejectServiceAccess = 5,
+        kRejectImplementationClassUID = 6,
+        kRejectNoPresentationContext = 7,
+        kRejectUpperLayerParameters = 8,
+    };
+
+    // Log levels of the report operations (DCMTK's).
+    static constexpr int kTrace = 0, kDebug = 10000, kInfo = 20000, kWarn = 30000, kError = 40000, kFatal = 50000;
+
+    DcmBaseSCP();
+    virtual ~DcmBaseSCP();
+    DcmBaseSCP(const DcmBaseSCP&) = delete;
+    DcmBaseSCP& operator=(const DcmBaseSCP&) = delete;
+
+    // --- supplied by the derived class -------------------------------------------------------
+    // The command loop of one accepted association; its condition decides how the association
+    // ends (HandleAssociation). Runs on the association's thread: must be thread-safe.
+    virtual OFCondition ReceiveAndHandleCommands(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    // Accepts or refuses the proposed presentation contexts. A bad condition drops the request.
+    virtual OFCondition NegotiatePresentationContexts(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    // The AE title the SCP answers with.
+    virtual std::string GetRespondingAETitle(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    // Start-up (sets the parameters through the three setters) and shut-down, on the thread of Run.
+    virtual OFCondition Init() = 0;
+    virtual OFCondition Exit() = 0;
+    virtual bool CheckCallingAETitle(const char* callingAETitle) = 0;
+    virtual bool CheckCalledAETitle(const char* calledAETitle) = 0;
+    virtual bool CheckServiceAccess(T_ASC_Parameters* params) = 0;
+    // Log lines of the server and of one association. Peer text goes in as an argument, never
+    // as the format. Called from several threads.
+    virtual void ReportGlobal(int level, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;
+    virtual void ReportAssociation(int level, uint32_t associationNumber, const char* format, ...)
+        __attribute__((format(printf, 4, 5))) = 0;
+    virtual void ReportAssociationRQ(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
+    virtual void ReportAssociationAC(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
+    virtual void ReportAssociationRJ(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
+
+    // --- settings ----------------------------------------------------------------------------
+    const std::string& GetAETitle() const { return m_aeTitle; }
+    bool IsInsecureNetworkEnabled() const { return m_insecureEnabled; }
+    int GetPort() const { return m_port; }
+    bool IsTLSEnabled() const { return m_tlsEnabled; }
+    int GetTLSPort() const { return m_tlsPort; }
+    const char* GetRandomSeedInputFile() const { return Text(m_randomSeedInputFile); }
+    const char* GetRandomSeedOutputFile() const { return Text(m_randomSeedOutputFile); }
+    const char* GetTrustedCertificateDir() const { return Text(m_trustedCertificateDir); }
+    const std::vector<std::string>& GetTrustedCertificateFiles() const { return m_trustedCertificateFiles; }
+    const char* GetDHParameterFile() const { return Text(m_dhParameterFile); }
+    const char* GetPrivateKeyPassword() const { return Text(m_privateKeyPassword); }
+    const char* GetPrivateKeyFile() const { return Text(m_privateKeyFile); }
+    const char* GetCertificateFile() const { return Text(m_certificateFile); }
+    const char* GetCipherSuites() const { return Text(m_cipherSuites); }
+    int GetVerificationMode() const { return m_verificationMode; }
+    int GetACSETimeout() const { return m_acseTimeout; }
+    uint32_t GetMaxPDU() const { return m_maxPDU; }
+    bool IsCheckImplementationClassUID() const { return m_checkImplementationClassUID; }
+    bool IsMultiThreadMode() const { return m_multiThreadMode; }
+    uint32_t GetMaxAssociations() const { return m_maxAssociations; }
+    uint32_t GetMaxAssociationsPerEntity() const { return m_maxAssociationsPerEntity; }
+
+    // Checks the upper-layer parameters of a request: calling and called AE title each at most
+    // 16 characters.
+    virtual bool CheckDULParameters(uint32_t associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params);
+
+    // Own AE title (1 to 16 characters), plain network on/off and port, TLS on/off and port.
+    void SetNetworkParameters(const char* aeTitle, bool insecureEnabled, int port, bool tlsEnabled, int tlsPort);
+    void SetAssociationParameters(int acseTimeout, uint32_t maxPDU, bool checkImplementationClassUID,
+                                  bool multiThreadMode, uint32_t maxAssociations, uint32_t maxAssociationsPerEntity);
+    // TLS files and settings (null or empty: not set). The values are copied.
+    void SetTLSParameters(const char* privateKeyFile, const char* certificateFile, const char* privateKeyPassword,
+                          const char* trustedCertificateDir, const std::vector<std::string>& trustedCertificateFiles,
+                          const char* cipherSuites, const char* randomSeedInputFile, const char* randomSeedOutputFile,
+                          int verificationMode, const char* dhParameterFile);
+
+    // --- life ----------------------------------------------------------------------------------
+    // The whole server life: Init, networks, accept loop until a stop request or a failure,
+    // association threads ended, Exit, networks dropped. Run once per object. True when the
+    // final condition is good: the first failure of the run, of Exit or of dropping a network
+    // makes it false.
+    bool Run();
+    // Asks the accept loop to end (seen within about two seconds). Any thread; a request made
+    // before Run starts is kept.
+    void RequestStop();
+    bool IsStopRequested() const { return m_stopRequested.load() != 0; }
+    bool IsRunning() const { return m_running.load() != 0; }
+    // The last association number given out (the first request gets 1).
+    uint32_t GetAssociationCounter() const { return m_associationCounter; }
+
+    // How long the end of Run waits for association threads after shutting their sockets
+    // down before it reports them (default 150 s; it then goes on waiting, so no thread ever
+    // outlives Exit).
+    void SetAssociationJoinTimeout(std::chrono::milliseconds timeout) { m_joinTimeout = timeout; }
+
+    // The thread procedure over an argument block: 1 when the block is missing, 2 when the
+    // association or the SCP is missing, else 0 after HandleAssociation.
+    static unsigned AssociationThread(AssociationThreadArgs* args);
+
+protected:
+    // Receives and checks one association request; always a good condition (problems end
+    // that association only).
+    OFCondition HandleAssociationRequest(T_ASC_Network* network, bool secure);
+    // Runs the command loop and ends the association (release, abort by the peer, or abort).
+    void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc);
+    // The same on an association thread: its socket is marked gone before the drop.
+    void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc, AssociationThreadState* state);
+    void RejectAssociation(uint32_t associationNumber, T_ASC_Association* assoc, int type);
+
+    // Starts the thread of an accepted association into node->thread. Returns 0, or the errno
+    // value when no thread could be started. A seam for tests.
+    virtual int StartAssociationThread(AssociationThreadNode& node, AssociationThreadArgs* args);
+
+private:
+    static const char* Text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
+    static std::optional<std::string> Copy(const char* value)
+    {
+        return value && *value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    OFCondition InitializeTLS();
+    void EndAssociationThreads();
+
+    std::atomic<uint8_t> m_running{0};
+    std::atomic<uint8_t> m_stopRequested{0};
+    std::unique_ptr<AssociationThreadList> m_threads;
+    T_ASC_Network* m_network = nullptr;
+    bool m_insecureEnabled = true;
+    int m_port = 104;
+    T_ASC_Network* m_tlsNetwork = nullptr;
+    std::unique_ptr<DcmTLSTransportLayer> m_tlsLayer;
+    bool m_tlsEnabled = false;
+    int m_tlsPort = 2762;
+    std::optional<std::string> m_privateKeyFile;
+    std::optional<std::string> m_certificateFile;
+    std::optional<std::string> m_privateKeyPassword;
+    std::optional<std::string> m_trustedCertificateDir;
+    std::vector<std::string> m_trustedCertificateFiles;
+    std::optional<std::string> m_cipherSuites{"AES128-SHA:DES-CBC3-SHA"};
+    std::optional<std::string> m_randomSeedInputFile;
+    std::optional<std::string> m_randomSeedOutputFile;
+    int m_verificationMode = 0;
+    std::optional<std::string> m_dhParameterFile;
+    std::string m_aeTitle = "DCMBASESCP";
+    int m_acseTimeout = 30;
+    uint32_t m_maxPDU = 16384;
+    bool m_checkImplementationClassUID = true;
+    bool m_multiThreadMode = true;
+    uint32_t m_maxAssociations = 10;
+    uint32_t m_maxAssociationsPerEntity = 10;
+    uint32_t m_associationCounter = 0;
+    std::chrono::milliseconds m_joinTimeout{150000};
+};
