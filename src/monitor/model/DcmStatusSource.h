@@ -1,0 +1,34 @@
+#pragma once
+// The status monitor's view of the router's status block: one DcmStatus opened in the monitor's
+// role (read-write when permitted, else read-only), read without its mutex, and opened afresh
+// when the router has replaced the block.
+
+#include <memory>
+#include <string>
+
+#include "StatusSource.h"
+
+class DcmStatus;
+
+namespace ombrel {
+
+class DcmStatusSource : public StatusSource {
+public:
+    // name: the block's name; empty gives the default "DcmStatus".
+    explicit DcmStatusSource(std::string name = {});
+    ~DcmStatusSource() override;
+
+    bool Open() override;
+    bool IsAccessDenied() const override;
+    std::string LastErrorText() const override;
+    bool Read(StatusSnapshot& snapshot) override;
+    bool CanResetCounters() const override;
+    void ResetCounters() override;
+    void ReopenIfReplaced() override;
+
+private:
+    std::string name_;
+    std::unique_ptr<DcmStatus> status_;
+};
+
+} // namespace ombrel

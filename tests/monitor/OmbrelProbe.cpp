@@ -1,0 +1,57 @@
+// A monitor without a window, for tests that need one in another process (for example as
+// another user): opens the status block named on the command line as the status monitor does,
+// optionally resets the counters, and prints what the window would show.
+//
+//   ombrel_probe <block name> [reset]
+//
+// Output lines: "open=0|1", "message=<text>", "canreset=0|1", "state=<icon>",
+// "<row>=<light>/<transfers>/<errors>" for Store, Find, Move, Forward.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "DcmStatusSource.h"
+#include "OmbrelMonitor.h"
+
+namespace {
+
+struct NoSettings : ombrel::SettingsStore {
+    std::optional<std::int32_t> ReadInt(const std::string&) override { return std::nullopt; }
+    void WriteInt(const std::string&, std::int32_t) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: ombrel_probe <block name> [reset]\n";
+        return 2;
+    }
+    ombrel::DcmStatusSource status(argv[1]);
+    NoSettings settings;
+    ombrel::SystemMonitorClock clock;
+    ombrel::OmbrelMonitor monitor(status, settings, clock);
+    monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});
+
+    std::string message;
+    const bool open = monitor.OpenStatus(message);
+    if (open && argc > 2 && std::strcmp(argv[2], "reset") == 0)
+        status.ResetCounters();
+    const ombrel::MonitorView view = monitor.Refresh();
+
+    std::cout << "open=" << (open ? 1 : 0) << "\n";
+    std::cout << "message=" << message << "\n";
+    std::cout << "canreset=" << (monitor.CanResetCounters() ? 1 : 0) << "\n";
+    std::cout << "state=" << view.stateIcon << "\n";
+    const std::pair<const char*, int> rows[] = {
+        {"Store", ombrel::kStore}, {"Find", ombrel::kFind}, {"Move", ombrel::kMove}, {"Forward", ombrel::kForward}};
+    for (const auto& [name, index] : rows) {
+        const ombrel::CounterView& row = view.counters[index];
+        std::cout << name << "=" << row.light << "/" << row.transfers << "/" << row.errors << "\n";
+    }
+    return 0;
+}
