@@ -1,6 +1,7 @@
 // Reading and writing element text in Unicode, and converting whole items.
 
 #include "DcmUnicodeItem.h"
+#include "DcmUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,42 @@ TEST(ElementText, MultiValuedTextKeepsItsDelimiters)
     ASSERT_TRUE(dataset.findAndGetElement(DCM_OtherPatientNames, element).good());
     EXPECT_EQ(element->getVM(), 2u);
     EXPECT_EQ(Read(dataset, DCM_OtherPatientNames), names);
+}
+
+TEST(ElementText, Utf8ThroughTheDatasetHelpers)
+{
+    // What the attribute rules read and write: UTF-8 whatever the item's character set.
+    DcmDataset dataset;
+    dataset.putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+    dataset.putAndInsertString(DCM_PatientName, "M\xFCller^Hans");
+    std::string value;
+    ASSERT_TRUE(Dicom::getStringValue(&dataset, DCM_PatientName, value, false).good());
+    EXPECT_EQ(value, "M\xC3\xBCller^Hans");
+
+    const struct {
+        DcmTagKey key;
+        const char* utf8;
+        const char* charset; // (0008,0005) afterwards
+    } writes[] = {
+        {DCM_StudyDescription, "Caf\xC3\xA9", "ISO_IR 100"},
+        {DCM_SeriesDescription, "\xC5\x81\xC3\xB3" "d\xC5\xBA", "ISO 2022 IR 100\\ISO 2022 IR 101"},
+        {DCM_InstitutionName, "\xE5\xB1\xB1\xE7\x94\xB0", "ISO_IR 192"},
+    };
+    for (const auto& w : writes) {
+        ASSERT_TRUE(Dicom::putStringValue(&dataset, w.key, w.utf8, true).good()) << w.utf8;
+        EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), w.charset);
+        value.clear();
+        ASSERT_TRUE(Dicom::getStringValue(&dataset, w.key, value, false).good());
+        EXPECT_EQ(value, w.utf8);
+    }
+    // every earlier value reads the same after the item went to UTF-8
+    ASSERT_TRUE(Dicom::getStringValue(&dataset, DCM_SeriesDescription, value, false).good());
+    EXPECT_EQ(value, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    ASSERT_TRUE(Dicom::getStringValue(&dataset, DCM_PatientName, value, false).good());
+    EXPECT_EQ(value, "M\xC3\xBCller^Hans");
+    // text that is not UTF-8 is the caller's error
+    EXPECT_THROW(Dicom::putStringValue(&dataset, DCM_StudyDescription, "\xFF", true),
+                 std::range_error);
 }
 
 TEST(ItemConversion, ToUtf8)

@@ -1,12 +1,13 @@
 #include "CharsetConversion.h"
 
 #include "CodePage.h"
+#include "DebugOutput.h"
 #include "JisTables.h"
+#include "SystemHelpers.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iconv.h>
 #include <unordered_map>
 
@@ -30,24 +31,12 @@ constexpr const char* kJis0212 = "ISO_IR 159";
 constexpr const char* kJisX0201 = "ISO_IR 13";
 constexpr const char* kIso2022Jp = "ISO_IR 14";
 
-// "<file>(<line>): <message>\n" to the debug channel, at most 1023 characters.
+// "<file>(<line>): <message>\n" to the debugger output channel, at most 1023 characters.
 void ReportToDebugChannel(const char* file, int line, const std::string& message)
 {
     char text[1024];
     std::snprintf(text, sizeof text, "%s(%d): %s\n", file, line, message.c_str());
-    std::fputs(text, stderr);
-}
-
-std::string SystemErrorText(int code)
-{
-    const char* text = strerrordesc_np(code);
-    if (text == nullptr) {
-        char fallback[64];
-        std::snprintf(fallback, sizeof fallback, "Unknown error (error code: 0x%x)",
-                      static_cast<unsigned>(code));
-        return fallback;
-    }
-    return text;
+    plat::DebugOutput(text);
 }
 
 // ---- JIS X 0212 ("ISO_IR 159"), through the C library's EUC-JP with the 0x8F prefix ----
@@ -329,5 +318,5 @@ void CCharsetConversion::FormatError(char* buffer, size_t bufferSize, const char
     if (buffer == nullptr || bufferSize == 0)
         return;
     std::snprintf(buffer, bufferSize, "%s (%d: %s)\n", message, systemErrorCode,
-                  SystemErrorText(systemErrorCode).c_str());
+                  GetSystemErrorText(systemErrorCode).c_str());
 }

@@ -1,35 +1,27 @@
 #include "DcmElementText.h"
 
-#include <dcmtk/dcmdata/dcelem.h>
-#include <dcmtk/dcmdata/dcerror.h>
+#include "DcmUnicodeItem.h"
+#include "WideText.h"
 
 namespace Dicom::detail {
 
-// Default character repertoire: the value bytes are the text, byte for byte.
+// Text goes through the character-set layer: decoded from and encoded into the item's Specific
+// Character Set, as UTF-16, and converted from and to UTF-8 here.
 
 OFCondition ReadElementText(DcmItem& item, const DcmTagKey& key, std::string& utf8,
                             bool searchNested)
 {
-    DcmElement* element = nullptr;
-    OFCondition status = item.findAndGetElement(key, element, searchNested);
-    if (status.bad())
-        return status;
-    if (element == nullptr)
-        return EC_TagNotFound;
-    if (element->isEmpty(OFFalse))
-        return EC_Normal;
-    OFString text;
-    status = element->getOFStringArray(text, OFTrue);
-    if (status.good())
-        utf8.assign(text.c_str(), text.length());
+    std::u16string text;
+    const OFCondition status = DcmUnicodeItem::GetUnicodeString(item, key, text, searchNested);
+    if (status.good() && !text.empty())
+        utf8 = WideToUtf8(text);
     return status;
 }
 
 OFCondition WriteElementText(DcmItem& item, const DcmTagKey& key, const std::string& utf8,
                              bool replace)
 {
-    return item.putAndInsertString(DcmTag(key), utf8.c_str(), static_cast<Uint32>(utf8.size()),
-                                   replace);
+    return DcmUnicodeItem::PutUnicodeString(item, DcmTag(key), Utf8ToWide(utf8), replace);
 }
 
 } // namespace Dicom::detail
