@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Runs the router in the console on a local data folder with an example configuration.
+# The data folder is $PROGRAMDATA/Quendra (default: .data/Quendra in the checkout); when it has
+# no conf/router.xml yet, examples/router.xml is copied there with the forward spool folder
+# pointed at the local temp folder. Ctrl+C stops the router.
 set -euo pipefail
 BUILD_DIR=${1:-build}
 cd "$(dirname "$0")/.."
 export PROGRAMDATA=${PROGRAMDATA:-$PWD/.data}
 export TCP_NODELAY=1
-mkdir -p "$PROGRAMDATA/Quendra/conf"
-if [ ! -f "$PROGRAMDATA/Quendra/conf/router.xml" ] && [ -f examples/router.xml ]; then
-  cp examples/router.xml "$PROGRAMDATA/Quendra/conf/router.xml"
-  chmod 600 "$PROGRAMDATA/Quendra/conf/router.xml"
+DATA="$PROGRAMDATA/Quendra"
+mkdir -p "$DATA/conf" "$DATA/log" "$DATA/temp"
+if [ ! -f "$DATA/conf/router.xml" ]; then
+  umask 077
+  sed "s|storefolder=\"/var/lib/Quendra/temp\"|storefolder=\"$DATA/temp\"|" examples/router.xml \
+    > "$DATA/conf/router.xml"
+  echo "Example configuration written to $DATA/conf/router.xml"
 fi
-echo "Data folder: $PROGRAMDATA/Quendra"
+echo "Data folder: $DATA"
+echo "Try: echoscu -aet MODALITY -aec VEDAZORIV 127.0.0.1 14000"
 exec "$BUILD_DIR/bin/Router" -console

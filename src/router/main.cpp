@@ -1,7 +1,27 @@
-#include <cstdio>
+// The router program: the service verbs on the command line, the service body in RouterService.
 
-int main()
+#include "RouterLog.h"
+#include "RouterService.h"
+#include "SignalThread.h"
+
+#include <csignal>
+#include <cstdlib>
+
+int main(int argc, char** argv)
 {
-    std::puts("Router");
-    return 0;
+    // Before any thread starts: Nagle off for every DICOM connection (setenv is not
+    // thread-safe), no death by a peer's closed socket, and the stop signals left to the
+    // service's signal thread.
+    setenv("TCP_NODELAY", "1", 1);
+    std::signal(SIGPIPE, SIG_IGN);
+    plat::BlockStopSignals();
+    RouterLogger();
+
+    int result;
+    {
+        RouterService service;
+        service.ParseCommandLine(argc, argv);
+        result = service.ProcessCommandLine();
+    }
+    return result;
 }

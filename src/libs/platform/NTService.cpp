@@ -1,5 +1,6 @@
 #include "NTService.h"
 
+#include "ExecutablePath.h"
 #include "ProgramRun.h"
 #include "ServiceEnvironment.h"
 #include "ServiceManager.h"
@@ -224,9 +225,9 @@ void CNTService::ReportEvent(plat::EventType type, uint32_t messageId, const cha
 int CNTService::Install()
 {
     std::error_code ec;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        std::fprintf(stderr, "Cannot find the program's own path: %s\n", ec.message().c_str());
+    const std::filesystem::path program = plat::GetExecutablePath();
+    if (program.empty()) {
+        std::fprintf(stderr, "Cannot find the program's own path\n");
         return 1;
     }
     const std::filesystem::path unitFile = plat::UnitFilePath(m_serviceName);

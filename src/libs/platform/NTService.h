@@ -58,6 +58,9 @@ public:
 
     // Replaces the event sink (tests). The console echo to standard error stays.
     void SetEventSink(std::shared_ptr<plat::EventSink> sink);
+    // Replaces the status reporter until the service body runs under a service manager or in
+    // the console (tests that call ServiceMain directly).
+    void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { m_reporter = std::move(reporter); }
 
     bool IsConsoleMode() const { return m_consoleMode; }
     const std::string& ServiceName() const { return m_serviceName; }

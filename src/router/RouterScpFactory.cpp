@@ -1,0 +1,29 @@
+#include "RouterScpFactory.h"
+
+#include "BasicRouterScp.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex factoryMutex;
+RouterScpFactory replacement;
+
+} // namespace
+
+std::unique_ptr<DcmBaseSCP> CreateRouterScp(const std::string& productName, const std::string& productVersion,
+                                            const std::string& fileVersion)
+{
+    {
+        std::lock_guard<std::mutex> lock(factoryMutex);
+        if (replacement)
+            return replacement(productName, productVersion, fileVersion);
+    }
+    return std::make_unique<BasicRouterScp>(productName, productVersion, fileVersion);
+}
+
+void SetRouterScpFactory(RouterScpFactory factory)
+{
+    std::lock_guard<std::mutex> lock(factoryMutex);
+    replacement = std::move(factory);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Where the router's SCP comes from: VedAzoriv asks this factory for the one SCP it owns.
+
+#include "DcmBaseSCP.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+using RouterScpFactory = std::function<std::unique_ptr<DcmBaseSCP>(
+    const std::string& productName, const std::string& productVersion, const std::string& fileVersion)>;
+
+// The router's SCP for the product strings (shown in its start banner).
+std::unique_ptr<DcmBaseSCP> CreateRouterScp(const std::string& productName, const std::string& productVersion,
+                                            const std::string& fileVersion);
+
+// Replaces the factory (tests); an empty function restores the router's own.
+void SetRouterScpFactory(RouterScpFactory factory);

@@ -1,0 +1,122 @@
+#include "RouterService.h"
+
+#include "DcmService.h"
+#include "ModuleVersion.h"
+#include "RouterLog.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+RouterService::RouterService() : CNTService("Quendra", "Quendra")
+{
+    m_description = "The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and provides routing, "
+                    "forwarding and converting of DICOM requests.";
+    m_allowNameChange = true;
+    m_allowDisplayNameChange = true;
+    m_allowDescriptionChange = true;
+    m_allowCommandLineArguments = true;
+    m_messages = {
+        {kEventStarted, "\"%1\" started successfully."},
+        {kEventStopped, "\"%1\" stopped successfully."},
+        {kEventStartFailed, "Failed to start the service, Error: %1."},
+        {kEventStopFailed, "Failed to stop the service, Error: %1."},
+    };
+
+    CModuleVersion version;
+    if (version.GetFileVersionInfo("/proc/self/exe")) {
+        std::string value;
+        if (version.GetValue("ProductName", value, true))
+            m_productName = value;
+        if (version.GetValue("ProductVersion", value, true))
+            m_productVersion = value;
+        if (version.GetValue("FileVersion", value, true))
+            m_fileVersion = value;
+    }
+}
+
+RouterService::~RouterService() = default;
+
+int RouterService::ProcessCommandLine()
+{
+    return CNTService::ProcessCommandLine();
+}
+
+void RouterService::OnStopRequest()
+{
+    m_stopRequested.store(1);
+}
+
+void RouterService::ShowUsage()
+{
+    const std::string rule(39, '*');
+    std::printf("\n\n%s\n\n%s %s (%s)\n%s\n\n", rule.c_str(), m_productName.c_str(), m_productVersion.c_str(),
+                m_fileVersion.c_str(), rule.c_str());
+    std::printf("Usage: Router [option]\n\n");
+    std::printf("General Options:\n\n");
+    std::printf("  -console          run as console application (debug mode)\n");
+    std::printf("  -help,-?          show this help\n\n");
+    std::printf("Service Options (needs administrative privileges):\n\n");
+    std::printf("  -install          install the service\n");
+    std::printf("  -uninstall        uninstall the service\n");
+    std::fflush(stdout);
+}
+
+void RouterService::SetShutdownTiming(std::chrono::milliseconds poll, std::chrono::milliseconds step, int steps)
+{
+    m_poll = poll;
+    m_step = step;
+    m_steps = steps;
+}
+
+void RouterService::ServiceMain()
+{
+    ReportStatus(plat::ServiceState::StartPending, 1, 5000);
+
+    std::unique_ptr<DcmService> service;
+    try {
+        service = std::make_unique<DcmService>(m_productName, m_productVersion, m_fileVersion);
+        service->Start();
+    } catch (const std::exception& e) {
+        OFLOG_FATAL(RouterLogger(), "Cannot start the router: " << e.what());
+        ReportStatus(plat::ServiceState::StopPending);
+        ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
+        service.reset();
+        return;
+    }
+
+    ReportStatus(plat::ServiceState::Running);
+    ReportEvent(plat::EventType::Information, kEventStarted, DisplayName().c_str());
+
+    // A router thread that ends by itself (a failed start-up) ends the service too.
+    while (m_stopRequested.load() == 0 && !service->IsStopped())
+        std::this_thread::sleep_for(m_poll);
+
+    ReportStatus(plat::ServiceState::StopPending, 1, 10000);
+    service->Stop();
+
+    for (int i = 1;;) {
+        if (service->IsStopped()) {
+            ReportEvent(plat::EventType::Information, kEventStopped, DisplayName().c_str());
+            break;
+        }
+        std::this_thread::sleep_for(m_step);
+        ++i;
+        ReportStatus(plat::ServiceState::StopPending, i);
+        if (i > m_steps) {
+            const bool stopped = service->Kill();
+            ReportEvent(plat::EventType::Error, kEventStopFailed,
+                        "Application shutdown time exceeded - terminated abnormally.");
+            if (!stopped) {
+                // The router thread hangs: destroying the router would wait for it for ever
+                // (and it may hold locks). End the process without running any destructor.
+                ReportStatus(plat::ServiceState::Stopped, 0, 0);
+                std::fflush(nullptr);
+                _exit(kForcedExitCode);
+            }
+            break;
+        }
+    }
+    service.reset();
+}

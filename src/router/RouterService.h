@@ -1,0 +1,50 @@
+#pragma once
+// The router as a service: its identity, its product strings, its usage text and the service
+// body that starts the router thread, waits for a stop request and stops the router within a
+// bounded time.
+
+#include "NTService.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class RouterService : public CNTService {
+public:
+    // Event message identifiers.
+    static constexpr uint32_t kEventStarted = 0x40000001;
+    static constexpr uint32_t kEventStopped = 0x40000003;
+    static constexpr uint32_t kEventStartFailed = 0xC000000A;
+    static constexpr uint32_t kEventStopFailed = 0xC000000B;
+
+    // Service "Quendra"; product strings from the program's version record.
+    RouterService();
+    ~RouterService() override;
+
+    int ProcessCommandLine() override;
+    void ServiceMain() override;
+    // Sets the stop-request flag; nothing else (signal thread).
+    void OnStopRequest() override;
+    void ShowUsage() override;
+
+    const std::string& ProductName() const { return m_productName; }
+    const std::string& ProductVersion() const { return m_productVersion; }
+    const std::string& FileVersion() const { return m_fileVersion; }
+
+    // The waits of the service body: the poll while running (100 ms), the shutdown step
+    // (1000 ms) and the number of steps before the process is ended (200). For tests.
+    void SetShutdownTiming(std::chrono::milliseconds poll, std::chrono::milliseconds step, int steps);
+
+    // Exit code of a process ended because the router did not stop in time.
+    static constexpr int kForcedExitCode = 10;
+
+private:
+    std::atomic<uint8_t> m_stopRequested{0};
+    std::string m_productName = "VUDOR Azodor";
+    std::string m_productVersion = "x.x";
+    std::string m_fileVersion = "unknown version";
+    std::chrono::milliseconds m_poll{100};
+    std::chrono::milliseconds m_step{1000};
+    int m_steps = 200;
+};

@@ -1,0 +1,450 @@
+// The Router program as a real process: its verbs, the console run with real peers (echoscu,
+// plain and TLS, and a raw upper-layer client), SIGTERM, the unit file of -install, and the
+// service manager verbs against a fake systemctl and against the own supervisor.
+
+#include "UidRoot.h"
+
+#include "RawPdu.h"
+#include "TestSupport.h"
+#include "TlsCertificates.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <poll.h>
+#include <thread>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The service framework's results are the platform's error numbers (1063: not started by a
+// service manager, 1060: not installed, 1073: already installed); a process exit status keeps
+// their low byte.
+constexpr int ExitStatus(int result)
+{
+    return result & 0xFF;
+}
+
+const std::string kUsage =
+    "\n\n***************************************\n\nQuendra 3.1.0.0 (3.1.0.0)\n"
+    "***************************************\n\n"
+    "Usage: Router [option]\n\n"
+    "General Options:\n\n"
+    "  -console          run as console application (debug mode)\n"
+    "  -help,-?          show this help\n\n"
+    "Service Options (needs administrative privileges):\n\n"
+    "  -install          install the service\n"
+    "  -uninstall        uninstall the service\n";
+
+std::string RouterPath()
+{
+    return (BinDir() / "Router").string();
+}
+
+struct RouterSettings {
+    int port = 0;
+    bool tls = false;
+    int tlsPort = 0;
+    std::string key, certificate, trusted;
+};
+
+std::string RouterXml(const RouterSettings& s)
+{
+    std::string xml = "<vedazoriv version=\"3\">\n";
+    xml += "  <common loglevel=\"0\" />\n";
+    xml += "  <dicom aetitle=\"ROUTER\" enableinsecure=\"true\" insecureport=\"" + std::to_string(s.port) +
+           "\" enablesecure=\"" + (s.tls ? "true" : "false") + "\" secureport=\"" + std::to_string(s.tlsPort) +
+           "\" maxassociations=\"5\" maxassociationsae=\"2\" acsetimeout=\"30\" />\n";
+    xml += "  <ssl privatekeyfile=\"" + s.key + "\" certificatefile=\"" + s.certificate + "\" certverification=\"0\">\n";
+    if (!s.trusted.empty())
+        xml += "    <trustedcertfiles><trustedcertfile filename=\"" + s.trusted + "\" /></trustedcertfiles>\n";
+    xml += "  </ssl>\n";
+    xml += "  <entities><entitylist>\n"
+           "    <entity alias=\"Modality\" aetitle=\"MODALITY\" hostname=\"127.0.0.1\" port=\"104\" />\n"
+           "    <entity alias=\"Archive\" aetitle=\"ARCHIVE\" hostname=\"127.0.0.1\" port=\"105\" />\n"
+           "  </entitylist></entities>\n";
+    xml += "  <attributes enable=\"false\" />\n</vedazoriv>\n";
+    return xml;
+}
+
+// A private data folder, run folder and unit folder for one Router process.
+class RouterProcess {
+public:
+    RouterProcess() : root_("quendra-router")
+    {
+        fs::create_directories(root_ / "data" / "Quendra" / "conf");
+        fs::create_directories(root_ / "units");
+        fs::create_directories(root_ / "run");
+    }
+    std::map<std::string, std::optional<std::string>> Env() const
+    {
+        return {{"PROGRAMDATA", (root_ / "data").string()},
+                {"QUENDRA_UNIT_DIR", (root_ / "units").string()},
+                {"QUENDRA_RUN_DIR", (root_ / "run").string()},
+                {"NOTIFY_SOCKET", std::nullopt},
+                {"QUENDRA_SERVICE_NAME", std::nullopt},
+                {"QUENDRA_SERVICE_BACKEND", std::string("supervisor")},
+                {"QUENDRA_SYSTEMCTL", std::nullopt}};
+    }
+    void WriteConfiguration(const RouterSettings& settings)
+    {
+        WriteFile(root_ / "data" / "Quendra" / "conf" / "router.xml", RouterXml(settings));
+    }
+    std::string Log() const { return ReadFile(root_ / "data" / "Quendra" / "log" / "router.log"); }
+    fs::path Path(const std::string& name) const { return root_ / name; }
+    bool StartConsole(int waitPort)
+    {
+        if (!child.Start({RouterPath(), "-console"}, Env(), root_.path()))
+            return false;
+        return waitPort == 0 || WaitForPort(waitPort, 10s);
+    }
+    RunResult Verb(const std::vector<std::string>& args,
+                   const std::map<std::string, std::optional<std::string>>& extra = {}) const
+    {
+        auto env = Env();
+        for (const auto& [k, v] : extra)
+            env[k] = v;
+        std::vector<std::string> argv = {RouterPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return Run(argv, env, 20s);
+    }
+
+    ChildProcess child;
+
+private:
+    TempDir root_;
+};
+
+bool WaitForText(const std::function<std::string()>& read, const std::string& text, std::chrono::milliseconds timeout = 10s)
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (read().find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+RunResult Echo(int port, const std::string& calling, const std::string& called = "ROUTER")
+{
+    return testsupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)});
+}
+
+} // namespace
+
+TEST(RouterProgram, HelpPrintsTheUsageText)
+{
+    RouterProcess router;
+    for (const char* verb : {"-help", "-?", "/HELP", "-Help"}) {
+        const RunResult result = router.Verb({verb});
+        EXPECT_EQ(result.code, 0) << verb;
+        EXPECT_EQ(result.out, kUsage) << verb;
+    }
+    const RunResult unknown = router.Verb({"-bogus"});
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("Unknown or repeated argument '-bogus'"), std::string::npos) << unknown.err;
+}
+
+TEST(RouterProgram, NoArgumentOutsideAServiceManagerExits1063)
+{
+    RouterProcess router;
+    const RunResult result = router.Verb({});
+    EXPECT_EQ(result.code, ExitStatus(1063));
+    EXPECT_NE(result.err.find("not started by a service manager"), std::string::npos) << result.err;
+}
+
+TEST(RouterProgram, ConsoleAcceptsAndRejectsAndStopsOnSigterm)
+{
+    RouterProcess router;
+    RouterSettings settings;
+    settings.port = FreePort();
+    router.WriteConfiguration(settings);
+    ASSERT_TRUE(router.StartConsole(settings.port)) << router.child.Stderr();
+
+    RunResult echo = Echo(settings.port, "MODALITY");
+    EXPECT_EQ(echo.code, 0) << echo.err;
+    echo = Echo(settings.port, "STRANGER");
+    EXPECT_NE(echo.code, 0);
+    EXPECT_NE(echo.err.find("Calling AE Title Not Recognized"), std::string::npos) << echo.err;
+    echo = Echo(settings.port, "MODALITY", "ARCHIVE");
+    EXPECT_NE(echo.err.find("Called AE Title Not Recognized"), std::string::npos) << echo.err;
+
+    // Reject bytes and the identity of the acknowledgement, seen by a raw client.
+    {
+        RawDicomClient client;
+        ASSERT_TRUE(client.Connect(settings.port));
+        RawAssociateRQ rq;
+        rq.callingAETitle = "MODALITY";
+        rq.calledAETitle = "ROUTER";
+        rq.contexts[0].abstractSyntax = "1.2.840.10008.5.1.4.1.1.2"; // CT storage: not served here
+        const RawAssociateAnswer answer = client.Associate(rq);
+        EXPECT_EQ(answer.type, 0x03);
+        EXPECT_EQ(answer.result, 1);
+        EXPECT_EQ(answer.source, 1);
+        EXPECT_EQ(answer.reason, 1);
+    }
+    {
+        RawDicomClient client;
+        ASSERT_TRUE(client.Connect(settings.port));
+        RawAssociateRQ rq;
+        rq.callingAETitle = "ARCHIVE";
+        rq.calledAETitle = "ROUTER";
+        const RawAssociateAnswer answer = client.Associate(rq);
+        ASSERT_EQ(answer.type, 0x02);
+        EXPECT_EQ(answer.implementationClassUID, QUENDRA_IMPLEMENTATION_CLASS_UID);
+        EXPECT_EQ(answer.versionName, "HLV_363");
+        EXPECT_TRUE(client.Release());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    router.child.Signal(SIGTERM);
+    EXPECT_EQ(router.child.Wait(10s), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+    const std::string err = router.child.Stderr();
+    EXPECT_NE(err.find("Quendra: \"Quendra\" started successfully."), std::string::npos) << err;
+    EXPECT_NE(err.find("Quendra: \"Quendra\" stopped successfully."), std::string::npos) << err;
+    const std::string log = router.Log();
+    EXPECT_NE(log.find("Quendra 3.1.0.0 (3.1.0.0)"), std::string::npos) << log;
+    EXPECT_NE(log.find(": Reject association (bad AE sender)"), std::string::npos) << log;
+    EXPECT_NE(log.find("DEBUG  SCP: Server stopped"), std::string::npos) << log;
+}
+
+TEST(RouterProgram, ConsoleStopsOnCtrlCAndEndsWithoutConfiguration)
+{
+    {
+        RouterProcess router;
+        RouterSettings settings;
+        settings.port = FreePort();
+        router.WriteConfiguration(settings);
+        ASSERT_TRUE(router.StartConsole(settings.port));
+        router.child.Signal(SIGINT);
+        EXPECT_EQ(router.child.Wait(10s), 0);
+    }
+    {
+        // No router.xml: start-up fails, the router thread ends, and so does the service.
+        RouterProcess router;
+        ASSERT_TRUE(router.StartConsole(0));
+        EXPECT_EQ(router.child.Wait(10s), 0);
+        EXPECT_NE(router.child.Stderr().find("stopped successfully"), std::string::npos);
+        EXPECT_NE(router.Log().find("ERROR  Initialization failed (Configuration error)"), std::string::npos)
+            << router.Log();
+    }
+}
+
+TEST(RouterProgram, ConsoleServesTls)
+{
+    RouterProcess router;
+    const TestCertificates certificates = MakeTestCertificates(router.Path(""));
+    ASSERT_TRUE(certificates.ok);
+    RouterSettings settings;
+    settings.port = FreePort();
+    settings.tls = true;
+    settings.tlsPort = FreePort();
+    settings.key = certificates.serverKey;
+    settings.certificate = certificates.serverCertificate;
+    settings.trusted = certificates.caCertificate;
+    router.WriteConfiguration(settings);
+    ASSERT_TRUE(router.StartConsole(settings.tlsPort)) << router.child.Stderr();
+    const RunResult echo = testsupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
+                                certificates.caCertificate, "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
+                                std::to_string(settings.tlsPort)});
+    EXPECT_EQ(echo.code, 0) << echo.err << router.Log();
+    // A TLS 1.2 peer with the old cipher of the default list is served too.
+    const RunResult legacy = testsupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(settings.tlsPort),
+                                  "-tls1_2", "-cipher", "AES128-SHA", "-cert", certificates.clientCertificate,
+                                  "-key", certificates.clientKey, "-CAfile", certificates.caCertificate},
+                                 {}, 20s);
+    EXPECT_NE(legacy.out.find("Cipher is AES128-SHA"), std::string::npos) << legacy.out << legacy.err;
+    router.child.Signal(SIGTERM);
+    EXPECT_EQ(router.child.Wait(10s), 0);
+}
+
+TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
+{
+    RouterProcess router;
+    RunResult result = router.Verb({"-install"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const fs::path unit = router.Path("units") / "Quendra.service";
+    const std::string text = ReadFile(unit);
+    for (const std::string& line :
+         {std::string("ExecStart=\"") + RouterPath() + "\"\n", std::string("Type=notify\n"),
+          std::string("NotifyAccess=main\n"), std::string("TimeoutStopSec=220\n"), std::string("KillSignal=SIGTERM\n"),
+          std::string("Restart=no\n"), std::string("WantedBy=multi-user.target\n"),
+          std::string("Description=The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and "
+                      "provides routing, forwarding and converting of DICOM requests.\n")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(text.find("-install"), std::string::npos);
+    EXPECT_NE(text.find("-uninstall"), std::string::npos);
+    EXPECT_EQ(text.find("PrivateDevices"), std::string::npos);
+
+    // The unit passes systemd's own check (offline).
+    const RunResult verify = testsupport::Run({"systemd-analyze", "verify", unit.string()}, {}, 30s);
+    EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
+
+    result = router.Verb({"-install"});
+    EXPECT_EQ(result.code, ExitStatus(1073));
+    result = router.Verb({"-uninstall"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_FALSE(fs::exists(unit));
+    result = router.Verb({"-uninstall"});
+    EXPECT_EQ(result.code, ExitStatus(1060));
+    EXPECT_NE(result.err.find("The specified service does not exist as an installed service."), std::string::npos);
+}
+
+TEST(RouterProgram, InstallCarriesNameOptionsAndRefusesUnsafeNames)
+{
+    RouterProcess router;
+    RunResult result = router.Verb({"-install", "-name:Quendra-2", "-display:Second router", "-append:\"a b\" c%d"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    const std::string text = ReadFile(router.Path("units") / "Quendra-2.service");
+    EXPECT_NE(text.find("ExecStart=\"" + RouterPath() + "\" \"-name:Quendra-2\" \"-display:Second router\" \"a b\" \"c%%d\"\n"),
+              std::string::npos)
+        << text;
+    const RunResult verify =
+        testsupport::Run({"systemd-analyze", "verify", (router.Path("units") / "Quendra-2.service").string()}, {}, 30s);
+    EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
+    for (const char* bad : {"-name:../evil", "-name:a/b", "-name:", "-display:two\nlines"}) {
+        result = router.Verb({"-install", bad});
+        EXPECT_NE(result.code, 0) << bad;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(router.Path("units")), fs::directory_iterator()), 1);
+}
+
+TEST(RouterProgram, ServiceVerbsThroughSystemctl)
+{
+    RouterProcess router;
+    const fs::path fake = router.Path("systemctl");
+    const fs::path calls = router.Path("systemctl.calls");
+    WriteFile(fake, "#!/bin/sh\n"
+                    "echo \"$*\" >> '" + calls.string() + "'\n"
+                    "case \"$*\" in\n"
+                    "  show*) printf 'LoadState=%s\\nActiveState=%s\\n' \"$FAKE_LOAD\" \"$FAKE_ACTIVE\" ;;\n"
+                    "  *start*) [ -n \"$FAKE_FAIL\" ] && { echo \"$FAKE_FAIL\" >&2; exit 1; } ;;\n"
+                    "esac\n"
+                    "exit 0\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    const std::map<std::string, std::optional<std::string>> systemd = {
+        {"QUENDRA_SERVICE_BACKEND", std::string("systemd")}, {"QUENDRA_SYSTEMCTL", fake.string()}};
+    auto with = [&](std::map<std::string, std::optional<std::string>> extra) {
+        extra.insert(systemd.begin(), systemd.end());
+        return extra;
+    };
+
+    RunResult r = router.Verb({"-install"}, systemd);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = router.Verb({"-status"}, with({{"FAKE_LOAD", "loaded"}, {"FAKE_ACTIVE", "active"}}));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "Quendra: running\n");
+    r = router.Verb({"-status"}, with({{"FAKE_LOAD", "loaded"}, {"FAKE_ACTIVE", "deactivating"}}));
+    EXPECT_EQ(r.out, "Quendra: stop pending\n");
+    r = router.Verb({"-status"}, with({{"FAKE_LOAD", "not-found"}, {"FAKE_ACTIVE", "inactive"}}));
+    EXPECT_EQ(r.code, ExitStatus(1060));
+    EXPECT_NE(r.err.find("The specified service does not exist as an installed service."), std::string::npos);
+    r = router.Verb({"-start"}, systemd);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = router.Verb({"-stop"}, systemd);
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = router.Verb({"-start"}, with({{"FAKE_FAIL", "Failed to start Quendra.service: Access denied"}}));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Failed to start Quendra.service: Access denied"), std::string::npos) << r.err;
+    r = router.Verb({"-uninstall"}, systemd);
+    EXPECT_EQ(r.code, 0) << r.err;
+
+    EXPECT_EQ(ReadFile(calls), "daemon-reload\n"
+                               "enable Quendra.service\n"
+                               "show -p LoadState -p ActiveState Quendra.service\n"
+                               "show -p LoadState -p ActiveState Quendra.service\n"
+                               "show -p LoadState -p ActiveState Quendra.service\n"
+                               "--no-block --no-ask-password start Quendra.service\n"
+                               "--no-block --no-ask-password stop Quendra.service\n"
+                               "--no-block --no-ask-password start Quendra.service\n"
+                               "disable Quendra.service\n"
+                               "daemon-reload\n");
+}
+
+TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
+{
+    RouterProcess router;
+    RouterSettings settings;
+    settings.port = FreePort();
+    router.WriteConfiguration(settings);
+
+    RunResult r = router.Verb({"-status"});
+    EXPECT_EQ(r.code, ExitStatus(1060));
+    r = router.Verb({"-start"});
+    EXPECT_EQ(r.code, ExitStatus(1060));
+    ASSERT_EQ(router.Verb({"-install"}).code, 0);
+    r = router.Verb({"-status"});
+    EXPECT_EQ(r.out, "Quendra: stopped\n");
+    r = router.Verb({"-stop"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("The service has not been started."), std::string::npos);
+
+    r = router.Verb({"-start"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto status = [&] { return router.Verb({"-status"}).out; };
+    EXPECT_TRUE(WaitForText(status, "Quendra: running\n")) << status();
+    EXPECT_EQ(router.Verb({"-start"}).err, "Quendra: An instance of the service is already running.\n");
+    const RunResult echo = Echo(settings.port, "MODALITY");
+    EXPECT_EQ(echo.code, 0) << echo.err;
+    const std::string state = ReadFile(router.Path("run") / "Quendra.state");
+    EXPECT_EQ(state.rfind("state=4 checkpoint=", 0), 0u) << state;
+
+    r = router.Verb({"-stop"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(WaitForText(status, "Quendra: stopped\n")) << status();
+    EXPECT_EQ(ReadFile(router.Path("run") / "Quendra.state").rfind("state=1 ", 0), 0u);
+    EXPECT_FALSE(PortOpen(settings.port));
+}
+
+TEST(RouterProgram, ReportsToSystemdThroughTheNotifySocket)
+{
+    RouterProcess router;
+    RouterSettings settings;
+    settings.port = FreePort();
+    router.WriteConfiguration(settings);
+    const std::string socketPath = router.Path("notify").string();
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    auto env = router.Env();
+    env["NOTIFY_SOCKET"] = socketPath;
+    ChildProcess child;
+    ASSERT_TRUE(child.Start({RouterPath()}, env));
+    std::string messages;
+    auto receive = [&](const std::string& wanted) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (messages.find(wanted) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) > 0) {
+                char buffer[512];
+                const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+                if (n > 0)
+                    messages.append(buffer, static_cast<size_t>(n)).append("|");
+            }
+        }
+        return messages.find(wanted) != std::string::npos;
+    };
+    EXPECT_TRUE(receive("READY=1")) << messages;
+    EXPECT_NE(messages.find("STATUS=Starting\nEXTEND_TIMEOUT_USEC=5000000"), std::string::npos) << messages;
+    EXPECT_TRUE(WaitForPort(settings.port, 10s));
+    child.Signal(SIGTERM);
+    EXPECT_TRUE(receive("STATUS=Stopped")) << messages;
+    EXPECT_NE(messages.find("STOPPING=1\nSTATUS=Stopping (step 1)\nEXTEND_TIMEOUT_USEC=10000000"), std::string::npos)
+        << messages;
+    EXPECT_EQ(child.Wait(10s), 0);
+    close(fd);
+}
