@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -213,6 +216,33 @@ TEST(CharsetSampleRoundTrip, Iso2022SetsCannotReplaceUtf8)
     ASSERT_TRUE(LookupDefinedTerm("ISO 2022 IR 87", japanese));
     EXPECT_EQ(DcmUnicodeItem::ConvertToCharset(dataset, japanese), EC_CharsetNotAllowed);
     EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), "ISO_IR 192");
+}
+
+TEST(CharsetSampleRoundTrip, ConcurrentConversions)
+{
+    // Association threads convert datasets of their own at the same time.
+    const char* names[] = {"chrH31.dcm", "chrI2.dcm", "chrFren.dcm", "chrX2.dcm"};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            DcmFileFormat file;
+            if (file.loadFile(testsupport::CharsetSamplePath(names[t % 4]).c_str()).bad() ||
+                file.loadAllDataIntoMemory().bad()) {
+                ++failures;
+                return;
+            }
+            const std::vector<std::u16string> expected = AllTexts(*file.getDataset());
+            for (int round = 0; round < 50; ++round) {
+                DcmDataset copy(*file.getDataset());
+                if (DcmUnicodeItem::ConvertToCharset(copy, Utf8Definition()).bad() ||
+                    AllTexts(copy) != expected)
+                    ++failures;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 } // namespace
