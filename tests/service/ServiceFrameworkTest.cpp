@@ -1,0 +1,103 @@
+// Pieces of the service framework: unit-file quoting and its reading back, service names,
+// the supervisor's state file, and the signal thread.
+
+#include "ServiceStatus.h"
+#include "ServiceUnit.h"
+#include "SignalThread.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+TEST(ServiceUnit, WordsSurviveQuotingAndReadingBack)
+{
+    const std::vector<std::string> words = {"/opt/quendra/bin/Router", "-name:Q1", "two words", "quote\"inside",
+                                            "back\\slash", "100%", "$HOME", "${X}", "", "tab\there"};
+    std::string line;
+    for (const auto& w : words)
+        line += (line.empty() ? "" : " ") + plat::QuoteUnitWord(w);
+    std::vector<std::string> read;
+    ASSERT_TRUE(plat::SplitUnitCommandLine(line, read));
+    EXPECT_EQ(read, words);
+    EXPECT_FALSE(plat::SplitUnitCommandLine("\"unterminated", read));
+}
+
+TEST(ServiceUnit, UnitTextIsRefusedForUnsafeSettings)
+{
+    plat::ServiceUnitSettings settings;
+    settings.name = "Quendra";
+    settings.description = "A router";
+    settings.command = {"/usr/bin/Router"};
+    EXPECT_NE(plat::UnitFileText(settings).find("ExecStart=\"/usr/bin/Router\"\n"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::function<void(plat::ServiceUnitSettings&)> change;
+    } cases[] = {
+        {"path name", [](auto& s) { s.name = "../etc/passwd"; }},
+        {"empty name", [](auto& s) { s.name = ""; }},
+        {"hidden name", [](auto& s) { s.name = ".hidden"; }},
+        {"newline in description", [](auto& s) { s.description = "a\n[Service]\nExecStartPre=/bin/sh"; }},
+        {"continued line", [](auto& s) { s.description = "ends in \\"; }},
+        {"newline in an argument", [](auto& s) { s.command.push_back("-x\nExecStop=/bin/true"); }},
+        {"relative program", [](auto& s) { s.command[0] = "Router"; }},
+    };
+    for (const auto& c : cases) {
+        plat::ServiceUnitSettings changed = settings;
+        c.change(changed);
+        EXPECT_EQ(plat::UnitFileText(changed), "") << c.what;
+    }
+    for (const char* good : {"Quendra", "quendra-2", "Q_1.test"})
+        EXPECT_TRUE(plat::IsValidServiceName(good)) << good;
+}
+
+TEST(ServiceUnit, ReadUnitCommandNeedsAnAbsoluteProgram)
+{
+    TempDir dir;
+    std::vector<std::string> words;
+    std::string error;
+    EXPECT_FALSE(plat::ReadUnitCommand(dir / "missing.service", words, error));
+    EXPECT_EQ(error, "The specified service does not exist as an installed service.");
+    WriteFile(dir / "relative.service", "[Service]\nExecStart=Router -console\n");
+    EXPECT_FALSE(plat::ReadUnitCommand(dir / "relative.service", words, error));
+    WriteFile(dir / "good.service", "[Service]\nExecStart=\"/bin/Router\" \"-name:X\"\n");
+    ASSERT_TRUE(plat::ReadUnitCommand(dir / "good.service", words, error));
+    EXPECT_EQ(words, (std::vector<std::string>{"/bin/Router", "-name:X"}));
+}
+
+TEST(ServiceStatus, StateFileIsReplacedWhole)
+{
+    TempDir dir;
+    plat::StateFileReporter reporter(dir.path(), "Quendra");
+    reporter.Report(plat::ServiceState::StopPending, 7, 10000);
+    EXPECT_EQ(ReadFile(dir / "Quendra.state"),
+              "state=3 checkpoint=7 waithint=10000 pid=" + std::to_string(getpid()) + "\n");
+    plat::ServiceState state{};
+    long pid = 0;
+    ASSERT_TRUE(plat::ReadStateFile(dir / "Quendra.state", state, pid));
+    EXPECT_EQ(state, plat::ServiceState::StopPending);
+    EXPECT_EQ(pid, getpid());
+    EXPECT_FALSE(fs::exists(dir / "Quendra.state.tmp"));
+    WriteFile(dir / "bad.state", "state=9 checkpoint=1 waithint=1 pid=1\n");
+    EXPECT_FALSE(plat::ReadStateFile(dir / "bad.state", state, pid));
+}
+
+TEST(SignalThread, HandlesItsSignalsAndEnds)
+{
+    std::atomic<int> received{0};
+    {
+        plat::SignalThread thread({SIGUSR1}, [&](int s) { received = s; });
+        kill(getpid(), SIGUSR1);
+        const auto end = std::chrono::steady_clock::now() + 5s;
+        while (received == 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(received, SIGUSR1);
+}
