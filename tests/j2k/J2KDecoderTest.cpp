@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
+
 using namespace j2ktest;
 using namespace testsupport;
 
@@ -168,6 +171,10 @@ TEST(J2KDecoder, Jp2FileIsDecodedWithAWarning)
                             "JPEG2000: J2K start like JPEG-2000 compressed image data instead of "
                             "code stream (DICOM violation)"))
         << capture.Dump();
+    // The label changed from YBR_RCT to RGB, so the compressed form no longer fits the dataset.
+    DcmElement* element = nullptr;
+    ASSERT_TRUE(file->getDataset()->findAndGetElement(DCM_PixelData, element).good());
+    EXPECT_FALSE(static_cast<DcmPixelData*>(element)->hasRepresentation(EXS_JPEG2000LosslessOnly));
 }
 
 TEST(J2KDecoder, NumberOfFramesIsRewrittenWithTheClampedCount)
@@ -441,4 +448,74 @@ TEST(J2KDecoder, DirectDecodingNeverWritesPastTheBuffer)
                                         geometry, transformed)
                     .good());
     EXPECT_FALSE(transformed);
+}
+
+TEST(J2KDecoder, DamagedStreamsNeverEscapeTheBuffer)
+{
+    // Flipped bytes and cut streams: each decoding succeeds or fails, and never touches memory
+    // outside the frame buffer (this test is meant for the AddressSanitizer build too).
+    struct Case {
+        const char* sample;
+        DJ2KDecoder::FrameGeometry geometry;
+    } cases[] = {{"MR_small_jp2klossless.dcm", {64, 64, 1, 16}},
+                 {"SC_rgb_gdcm_KY.dcm", {100, 100, 3, 8}}};
+    std::mt19937 random(20240607);
+    LogCapture quiet("dcmtk.dcm2k", kFatal);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        auto file = LoadSample(c.sample);
+        const Bytes original = Codestreams(*file->getDataset())[0];
+        const std::size_t size = std::size_t(c.geometry.columns) * c.geometry.rows *
+                                 c.geometry.samplesPerPixel * c.geometry.bitsAllocated / 8;
+        int failures = 0;
+        for (int round = 0; round < 300; ++round) {
+            Bytes stream = original;
+            if (round % 4 == 3) {
+                stream.resize(random() % stream.size());
+            } else {
+                const int flips = 1 + random() % 4;
+                for (int f = 0; f < flips; ++f)
+                    stream[random() % stream.size()] = static_cast<std::uint8_t>(random());
+            }
+            // Exactly the frame's size, on the heap, so any overrun is caught.
+            std::unique_ptr<Uint8[]> buffer(new Uint8[size]);
+            OFBool transformed = OFFalse;
+            if (DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.get(), size,
+                                        c.geometry, transformed)
+                    .bad())
+                ++failures;
+        }
+        EXPECT_GT(failures, 0);
+    }
+}
+
+TEST(J2KDecoder, SharedByThreads)
+{
+    CodecScope codecs;
+    auto plain = LoadSample("MR_small.dcm");
+    const Bytes expected = PixelBytes(*plain->getDataset());
+    auto compressed = LoadSample("MR_small_jp2klossless.dcm");
+    // Datasets are not shared (the toolkit reads values lazily): each thread gets its own.
+    std::vector<std::vector<std::unique_ptr<DcmDataset>>> datasets(4);
+    for (auto& own : datasets)
+        for (int i = 0; i < 10; ++i)
+            own.push_back(std::make_unique<DcmDataset>(*compressed->getDataset()));
+    std::vector<std::thread> threads;
+    std::vector<int> good(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i) {
+                DcmDataset& dataset = *datasets[t][i];
+                if (!dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good() ||
+                    PixelBytes(dataset) != expected)
+                    continue;
+                // and back again
+                if (dataset.chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good())
+                    ++good[t];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, std::vector<int>(4, 10));
 }
