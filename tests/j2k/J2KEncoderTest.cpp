@@ -4,6 +4,7 @@
 #include "DJ2KCommon.h"
 #include "DJ2KRepresentationParameter.h"
 #include "J2KTestUtil.h"
+#include "UidRoot.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
@@ -262,7 +263,7 @@ TEST(J2KEncoder, LossyCompressionRecordsTheLoss)
     const std::string newUid = Text(*dataset, DCM_SOPInstanceUID);
     EXPECT_NE(newUid, uid);
     EXPECT_LE(newUid.size(), 64u);
-    EXPECT_EQ(newUid.rfind("2.25.", 0), 0u);
+    EXPECT_EQ(newUid.rfind(QUENDRA_INSTANCE_UID_ROOT ".", 0), 0u);
     DcmItem* source = nullptr;
     ASSERT_TRUE(dataset->findAndGetSequenceItem(DCM_SourceImageSequence, source, -1).good());
     EXPECT_EQ(Text(*source, DCM_ReferencedSOPInstanceUID), uid);

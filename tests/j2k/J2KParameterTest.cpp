@@ -2,7 +2,6 @@
 
 #include "DJ2KCodecParameter.h"
 #include "DJ2KCommon.h"
-#include "DJ2KInstanceUID.h"
 #include "DJ2KRepresentationParameter.h"
 #include "LogCapture.h"
 
@@ -11,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 
 using namespace testsupport;
 
@@ -91,18 +89,4 @@ TEST(J2KParameters, OpenJpegMessagesBecomeOneLogLine)
     EXPECT_TRUE(capture.Has(kError, "JPEG2000: first linesecond line"));
     EXPECT_TRUE(capture.Has(kWarn, "JPEG2000: careful"));
     EXPECT_TRUE(capture.Has(kDebug, "JPEG2000: note"));
-}
-
-TEST(J2KParameters, InstanceUIDsAreShortAndUnique)
-{
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        const std::string uid = DJ2KCreateInstanceUID().c_str();
-        ASSERT_LE(uid.size(), 64u);
-        ASSERT_EQ(uid.rfind("2.25.", 0), 0u) << uid;
-        ASSERT_EQ(uid.find_first_not_of("0123456789.", 0), std::string::npos) << uid;
-        // No leading zero in the number component.
-        ASSERT_NE(uid[5], '0') << uid;
-        ASSERT_TRUE(seen.insert(uid).second) << uid;
-    }
 }

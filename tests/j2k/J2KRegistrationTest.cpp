@@ -4,6 +4,7 @@
 #include "DJ2KEncoderRegistration.h"
 #include "DJ2KRepresentationParameter.h"
 #include "J2KTestUtil.h"
+#include "UidRoot.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
@@ -62,7 +63,7 @@ TEST(J2KRegistration, SettingsReachTheCodecsAndChangeOnlyByRegisteringAgain)
         ASSERT_TRUE(file->getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
         const std::string newUid = Text(*file->getDataset(), DCM_SOPInstanceUID);
         EXPECT_NE(newUid, uid);
-        EXPECT_EQ(newUid.rfind("2.25.", 0), 0u);
+        EXPECT_EQ(newUid.rfind(QUENDRA_INSTANCE_UID_ROOT ".", 0), 0u);
         EXPECT_TRUE(file->getDataset()->tagExists(DCM_SourceImageSequence));
     }
     // A second registration with other settings changes nothing.
