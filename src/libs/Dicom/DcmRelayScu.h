@@ -1,0 +1,44 @@
+#pragma once
+// What the find and move SCUs share: the set-up from the incoming association and the configured
+// destination, and the mirroring of the caller's presentation contexts.
+
+#include <list>
+#include <string>
+
+#include "DcmEntities.h"
+#include "VedAzorivScu.h"
+
+class DcmRelayScu : public VedAzorivScu {
+public:
+    explicit DcmRelayScu(int number) : VedAzorivScu(number) {}
+
+    // Keeps the incoming association's parameters (borrowed; they must outlive the exchange),
+    // copies the calling AE title, the destination and the TLS texts, and sets the network,
+    // DIMSE and TLS parameters (TLS from the destination's settings; empty texts count as not
+    // set). Does not connect. EC_IllegalParameter, changing nothing, when source, calling AE
+    // title or destination is missing.
+    OFCondition Init(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
+                     const std::string& trustedCertificateDir, const std::list<std::string>& trustedCertificateFiles,
+                     const std::string& cipherSuites, const std::string& readSeedFile,
+                     const std::string& writeSeedFile, unsigned long maxPDU, int timeout, int dimseTimeout);
+
+    // The caller's contexts, mirrored (VedAzorivScu::MirrorContexts).
+    OFCondition AddContexts(T_ASC_Parameters* params) override;
+
+    const std::string& GetCallingAETitle() const { return callingAETitle_; }
+    const DcmEntity& GetDestination() const { return destination_; }
+
+protected:
+    // Connects to the destination; a failure is logged ("Can not connect to ...") and returned.
+    OFCondition ConnectToDestination();
+
+private:
+    T_ASC_Parameters* source_ = nullptr;
+    std::string callingAETitle_;
+    DcmEntity destination_;
+    std::string trustedCertificateDir_;
+    std::list<std::string> trustedCertificateFiles_;
+    std::string cipherSuites_;
+    std::string readSeedFile_;
+    std::string writeSeedFile_;
+};

@@ -1,0 +1,125 @@
+#include "VedAzorivScu.h"
+
+#include <cstring>
+#include <string>
+
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/cond.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include "RouterLog.h"
+
+namespace {
+
+constexpr size_t kReportBufferSize = 40000;
+
+} // namespace
+
+VedAzorivScu::VedAzorivScu(int number) : number_(number) {}
+
+VedAzorivScu::~VedAzorivScu()
+{
+    CloseAssociation(EC_Normal);
+}
+
+void VedAzorivScu::Report(int level, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    OFLogger& logger = RouterLogger();
+    switch (level) {
+    case kTrace: case kDebug: case kInfo: case kWarn: case kError: case kFatal:
+        break;
+    default:
+        return;
+    }
+    if (!logger.isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
+        return;
+
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    va_end(args);
+
+    std::string line = "SCU-" + std::to_string(number_) + ": " + text;
+    switch (level) {
+    case kTrace: OFLOG_TRACE(logger, line); break;
+    case kDebug: OFLOG_DEBUG(logger, line); break;
+    case kInfo: OFLOG_INFO(logger, line); break;
+    case kWarn: OFLOG_WARN(logger, line); break;
+    case kError: OFLOG_ERROR(logger, line); break;
+    case kFatal:
+        line = std::string(__FILE__) + "(" + std::to_string(__LINE__) + "): " + line;
+        OFLOG_FATAL(logger, line);
+        break;
+    }
+}
+
+void VedAzorivScu::DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type)
+{
+    if (params == nullptr)
+        return;
+    OFLogger& logger = RouterLogger();
+    if (!logger.isEnabledFor(OFLogger::DEBUG_LOG_LEVEL))
+        return;
+    OFString dump;
+    ASC_dumpParameters(dump, params, type);
+    OFLOG_DEBUG(logger, "SCU-" << number_ << ": " << title << "\n" << dump);
+}
+
+void VedAzorivScu::ReportAssociationRQ(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Request parameter:", ASC_ASSOC_RQ);
+}
+
+void VedAzorivScu::ReportAssociationAC(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Acknowledge parameter:", ASC_ASSOC_AC);
+}
+
+void VedAzorivScu::ReportAssociationRJ(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Rejection parameter:", ASC_ASSOC_RJ);
+}
+
+bool VedAzorivScu::IsTraceEnabled() const
+{
+    return RouterLogger().isEnabledFor(OFLogger::TRACE_LOG_LEVEL);
+}
+
+void VedAzorivScu::TraceText(const std::string& text)
+{
+    OFLogger& logger = RouterLogger();
+    if (logger.isEnabledFor(OFLogger::TRACE_LOG_LEVEL))
+        OFLOG_TRACE(logger, "SCU-" << number_ << text);
+}
+
+OFCondition VedAzorivScu::MirrorContexts(T_ASC_Parameters* source, T_ASC_Parameters* params)
+{
+    if (source == nullptr)
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    const int count = ASC_countPresentationContexts(source);
+    if (count <= 0)
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+
+    const char* syntaxes[3];
+    if (gLocalByteOrder == EBO_LittleEndian) {
+        syntaxes[0] = UID_LittleEndianExplicitTransferSyntax;
+        syntaxes[1] = UID_BigEndianExplicitTransferSyntax;
+    } else {
+        syntaxes[0] = UID_BigEndianExplicitTransferSyntax;
+        syntaxes[1] = UID_LittleEndianExplicitTransferSyntax;
+    }
+    syntaxes[2] = UID_LittleEndianImplicitTransferSyntax;
+
+    OFCondition cond = EC_Normal;
+    for (int i = 0; i < count && cond.good(); ++i) {
+        T_ASC_PresentationContext context;
+        std::memset(&context, 0, sizeof context);
+        if (ASC_getPresentationContext(source, i, &context).bad())
+            continue; // never propose a context that could not be read
+        const auto id = static_cast<T_ASC_PresentationContextID>(2 * i + 1);
+        cond = ASC_addPresentationContext(params, id, context.abstractSyntax, syntaxes, 3, context.proposedRole);
+    }
+    return cond;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The router's SCU base: an SCU number that stands in every log line ("SCU-<n>: "), the DIMSE
+// timeout for the subclasses' DIMSE calls and the reporting through the logger "router".
+// AddContexts stays open: the echo, find, move and store SCUs and the forward SCU fill it in.
+
+#include "DcmBaseSCU.h"
+
+#include <string>
+
+#include <dcmtk/dcmnet/dimse.h>
+
+// A null pointer for an empty text (the form the SCU's TLS settings take).
+inline const char* NullIfEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+class VedAzorivScu : public DcmBaseSCU {
+public:
+    // number: the number of the association on whose behalf the SCU works.
+    explicit VedAzorivScu(int number);
+    // Releases an association that is still open (CloseAssociation with EC_Normal).
+    ~VedAzorivScu() override;
+
+    // Formats printf-style (cut at 40000 bytes) and logs "SCU-<n>: " + text at the level
+    // (0 TRACE .. 50000 FATAL; any other level writes nothing). FATAL lines begin with this
+    // source file's path and line.
+    void Report(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
+    // DEBUG dumps of the association request, acknowledgement and rejection.
+    void ReportAssociationRQ(T_ASC_Parameters* params) override;
+    void ReportAssociationAC(T_ASC_Parameters* params) override;
+    void ReportAssociationRJ(T_ASC_Parameters* params) override;
+
+    int GetNumber() const { return number_; }
+    // Greater than 0: non-blocking DIMSE calls with this timeout in seconds; else blocking.
+    void SetDimseTimeout(int seconds) { dimseTimeout_ = seconds; }
+    int GetDimseTimeout() const { return dimseTimeout_; }
+
+protected:
+    // Blocking mode and timeout for a DIMSE call, from the DIMSE timeout.
+    T_DIMSE_BlockingMode DimseBlockMode() const { return dimseTimeout_ > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING; }
+    int DimseTimeoutSeconds() const { return dimseTimeout_ > 0 ? dimseTimeout_ : 0; }
+
+    // Proposes every presentation context of `source` (the parameters of an incoming association)
+    // again on `params`: ids 1, 3, 5 ... by position, the same abstract syntax and proposed role,
+    // and the three uncompressed transfer syntaxes, Explicit VR in the machine's byte order first.
+    // DIMSE_NOVALIDPRESENTATIONCONTEXTID when `source` is missing or holds no context; a context
+    // that cannot be read is skipped; the first failed addition ends the call.
+    static OFCondition MirrorContexts(T_ASC_Parameters* source, T_ASC_Parameters* params);
+
+    // TRACE "SCU-<n>" + title + "\n" + the toolkit's dump of a DIMSE message with its dataset;
+    // the dump is built only when TRACE is enabled. Titles begin with ": ".
+    template <typename Message>
+    void TraceDump(const char* title, Message& message, DcmItem* dataset,
+                   T_ASC_PresentationContextID presentationContextId, DIMSE_direction direction)
+    {
+        if (!IsTraceEnabled())
+            return;
+        OFString dump;
+        DIMSE_dumpMessage(dump, message, direction, dataset, presentationContextId);
+        TraceText(std::string(title) + "\n" + dump.c_str());
+    }
+    bool IsTraceEnabled() const;
+    // TRACE "SCU-<n>" + text, unformatted and uncut.
+    void TraceText(const std::string& text);
+
+private:
+    void DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type);
+
+    int number_;
+    int dimseTimeout_ = 0;
+};

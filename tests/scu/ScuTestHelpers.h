@@ -1,0 +1,55 @@
+#pragma once
+// Helpers of the SCU tests: association parameters of an "incoming" association built offline,
+// an SCU that proposes a given context list, and destinations.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/assoc.h>
+
+#include "DcmEntities.h"
+#include "VedAzorivScu.h"
+
+namespace scutest {
+
+struct ParamsDeleter {
+    void operator()(T_ASC_Parameters* p) const { ASC_destroyAssociationParameters(&p); }
+};
+using Params = std::unique_ptr<T_ASC_Parameters, ParamsDeleter>;
+
+struct Proposed {
+    std::string abstractSyntax;
+    std::vector<std::string> transferSyntaxes;
+    T_ASC_SC_ROLE role = ASC_SC_ROLE_DEFAULT;
+};
+
+// Parameters holding these contexts (ids 1, 3, 5 ...), as a caller would have proposed them.
+Params MakeSourceParams(const std::vector<Proposed>& contexts);
+// Verification, Study Root FIND and MOVE, proposed with Implicit VR LE.
+Params QuerySourceParams();
+
+// An entity on 127.0.0.1.
+DcmEntity Destination(const std::string& aeTitle, int port);
+
+// A router SCU that proposes `proposal`. With `jpegCapable` it claims it can convert into the
+// two JPEG lossy syntaxes too; every conversion is recorded and succeeds without touching the
+// dataset.
+class ListScu : public VedAzorivScu {
+public:
+    explicit ListScu(int number) : VedAzorivScu(number) {}
+    OFCondition AddContexts(T_ASC_Parameters* params) override;
+    bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
+    bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
+
+    DcmPresentationContextList proposal;
+    bool jpegCapable = false;
+    std::vector<std::string> conversions;
+};
+
+// Adds a context with these syntaxes to the list.
+void Propose(DcmPresentationContextList& list, const std::string& abstractSyntax,
+             const std::vector<std::string>& transferSyntaxes);
+
+} // namespace scutest
