@@ -1,0 +1,193 @@
+// The find and move SCUs against dcmqrscp with a small database of pydicom's samples, and a
+// storescp as move destination.
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include "DcmFindScu.h"
+#include "DcmMoveScu.h"
+#include "LogCapture.h"
+#include "RouterLog.h"
+#include "ScuTestHelpers.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+using namespace scutest;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kSamples[] = {"CT_small.dcm", "MR_small.dcm", "rtplan.dcm"};
+
+std::string ElementOf(const fs::path& file, const DcmTagKey& tag)
+{
+    DcmFileFormat format;
+    OFString value;
+    if (format.loadFile(file.c_str()).good())
+        format.getDataset()->findAndGetOFString(tag, value);
+    return value.c_str();
+}
+
+class QrScu : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const fs::path db = root_.path() / "db";
+        const fs::path sink = root_.path() / "sink";
+        fs::create_directories(db);
+        fs::create_directories(sink);
+        std::vector<std::string> index = {"dcmqridx", db.string()};
+        for (const char* name : kSamples)
+            index.push_back(SamplePath(name).string());
+        ASSERT_EQ(testsupport::Run(index).code, 0);
+
+        sinkPort_ = FreePort();
+        ASSERT_TRUE(sink_.Start({"storescp", "-aet", "SINK", "-od", sink.string(), std::to_string(sinkPort_)}, {},
+                                root_.path()));
+        ASSERT_TRUE(WaitForPort(sinkPort_));
+
+        qrPort_ = FreePort();
+        downPort_ = FreePort();
+        const std::string config = "NetworkTCPPort = " + std::to_string(qrPort_) +
+                                   "\nMaxPDUSize = 16384\nMaxAssociations = 16\n"
+                                   "HostTable BEGIN\n"
+                                   "sink = (SINK, 127.0.0.1, " + std::to_string(sinkPort_) + ")\n"
+                                   "down = (DOWN, 127.0.0.1, " + std::to_string(downPort_) + ")\n"
+                                   "HostTable END\nVendorTable BEGIN\nVendorTable END\n"
+                                   "AETable BEGIN\nQRSCP " + db.string() + " RW (200, 1024mb) ANY\nAETable END\n";
+        WriteFile(root_.path() / "dcmqrscp.cfg", config);
+        ASSERT_TRUE(qr_.Start({"dcmqrscp", "-c", (root_.path() / "dcmqrscp.cfg").string()}, {}, root_.path()));
+        ASSERT_TRUE(WaitForPort(qrPort_));
+        destination_ = Destination("QRSCP", qrPort_);
+    }
+
+    fs::path SinkFolder() const { return root_.path() / "sink"; }
+
+    template <typename Scu>
+    void Init(Scu& scu)
+    {
+        ASSERT_TRUE(scu.Init(source_.get(), "ROUTER", &destination_, "", {}, "", "", "", 16384, 10, 10).good());
+    }
+
+    // Runs the exchange on a relay thread and takes the records here, as the SCP does.
+    template <typename Scu, typename Exchange>
+    auto Relay(Scu& scu, Exchange exchange)
+    {
+        OFCondition result;
+        std::thread relay([&] {
+            LogThreadCleanup cleanup;
+            result = exchange();
+        });
+        std::vector<decltype(scu.GetNextResponse())> records;
+        while (auto record = scu.GetNextResponse())
+            records.push_back(std::move(record));
+        relay.join();
+        EXPECT_TRUE(result.good()) << result.text();
+        return records;
+    }
+
+    std::vector<std::unique_ptr<DcmMoveResponse>> MoveStudy(const std::string& studyUid, const char* destination)
+    {
+        T_DIMSE_C_MoveRQ request;
+        std::memset(&request, 0, sizeof request);
+        request.MessageID = 3;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, UID_MOVEStudyRootQueryRetrieveInformationModel,
+                            sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.MoveDestination, destination, sizeof request.MoveDestination);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        DcmDataset query;
+        query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+        query.putAndInsertString(DCM_StudyInstanceUID, studyUid.c_str());
+        DcmMoveScu scu(2);
+        Init(scu);
+        return Relay(scu, [&] { return scu.Move(&request, &query); });
+    }
+
+    TempDir root_{"quendra-qr"};
+    ChildProcess sink_, qr_;
+    int sinkPort_ = 0, qrPort_ = 0, downPort_ = 0;
+    Params source_ = QuerySourceParams();
+    DcmEntity destination_;
+    LogCapture log_;
+};
+
+} // namespace
+
+TEST_F(QrScu, FindReturnsEveryStudyOfTheDatabase)
+{
+    T_DIMSE_C_FindRQ request;
+    std::memset(&request, 0, sizeof request);
+    request.MessageID = 1;
+    OFStandard::strlcpy(request.AffectedSOPClassUID, UID_FINDStudyRootQueryRetrieveInformationModel,
+                        sizeof request.AffectedSOPClassUID);
+    request.DataSetType = DIMSE_DATASET_PRESENT;
+    DcmDataset query;
+    query.putAndInsertString(DCM_QueryRetrieveLevel, "STUDY");
+    query.putAndInsertString(DCM_StudyInstanceUID, "");
+
+    DcmFindScu scu(1);
+    Init(scu);
+    const auto records = Relay(scu, [&] { return scu.Find(&request, &query); });
+
+    ASSERT_EQ(records.size(), std::size(kSamples) + 1) << log_.Dump();
+    std::set<std::string> found, expected;
+    for (size_t i = 0; i + 1 < records.size(); ++i) {
+        EXPECT_EQ(records[i]->number, static_cast<int>(i + 1));
+        EXPECT_EQ(records[i]->status, 0xFF00);
+        ASSERT_TRUE(records[i]->identifier);
+        OFString uid;
+        records[i]->identifier->findAndGetOFString(DCM_StudyInstanceUID, uid);
+        found.insert(uid.c_str());
+    }
+    for (const char* name : kSamples)
+        expected.insert(ElementOf(SamplePath(name), DCM_StudyInstanceUID));
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(records.back()->number, 0);
+    EXPECT_EQ(records.back()->status, 0x0000);
+    EXPECT_FALSE(records.back()->identifier);
+}
+
+TEST_F(QrScu, MoveDeliversTheStudyToTheDestination)
+{
+    const std::string study = ElementOf(SamplePath("CT_small.dcm"), DCM_StudyInstanceUID);
+    const auto records = MoveStudy(study, "SINK");
+    ASSERT_FALSE(records.empty()) << log_.Dump();
+    const auto& final = *records.back();
+    EXPECT_EQ(final.number, 0);
+    EXPECT_EQ(final.status, 0x0000);
+    EXPECT_EQ(final.completed, 1);
+    EXPECT_EQ(final.failed, 0);
+    for (size_t i = 0; i + 1 < records.size(); ++i)
+        EXPECT_EQ(records[i]->status, 0xFF00);
+
+    const std::string instance = ElementOf(SamplePath("CT_small.dcm"), DCM_SOPInstanceUID);
+    bool delivered = false;
+    for (const auto& entry : fs::directory_iterator(SinkFolder()))
+        delivered = delivered || ElementOf(entry.path(), DCM_SOPInstanceUID) == instance;
+    EXPECT_TRUE(delivered);
+}
+
+TEST_F(QrScu, MoveToADestinationThatIsDownOrUnknownEndsWithAFailure)
+{
+    const std::string study = ElementOf(SamplePath("MR_small.dcm"), DCM_StudyInstanceUID);
+    for (const char* destination : {"DOWN", "NOSUCHAE"}) {
+        SCOPED_TRACE(destination);
+        const auto records = MoveStudy(study, destination);
+        ASSERT_FALSE(records.empty()) << log_.Dump();
+        const auto& final = *records.back();
+        EXPECT_EQ(final.number, 0);
+        EXPECT_NE(final.status, 0x0000);
+        EXPECT_NE(final.status, 0xFF00);
+        EXPECT_EQ(final.completed, 0);
+    }
+}

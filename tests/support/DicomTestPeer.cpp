@@ -171,6 +171,8 @@ struct DicomTestPeer::Impl : public DcmSCP {
             if (options.abortOnRequest)
                 return EC_IllegalCall;
             for (int i = 0; i < options.findPending; ++i) {
+                if (i == options.abortAfterPending)
+                    return EC_IllegalCall;
                 Delay();
                 if (checkForCANCEL(presId, request.MessageID).good())
                     return sendFINDResponse(presId, request.MessageID, request.AffectedSOPClassUID, nullptr, 0xFE00);
@@ -181,6 +183,8 @@ struct DicomTestPeer::Impl : public DcmSCP {
                 if (cond.bad())
                     return cond;
             }
+            if (options.abortAfterPending >= 0)
+                return EC_IllegalCall;
             Delay();
             return sendFINDResponse(presId, request.MessageID, request.AffectedSOPClassUID, nullptr,
                                     options.findFinalStatus);
@@ -196,13 +200,18 @@ struct DicomTestPeer::Impl : public DcmSCP {
             Record("C-MOVE", info, dataset, destination.c_str());
             if (options.abortOnRequest)
                 return EC_IllegalCall;
-            for (const auto& counts : options.movePending) {
+            for (size_t i = 0; i < options.movePending.size(); ++i) {
+                const auto& counts = options.movePending[i];
+                if (static_cast<int>(i) == options.abortAfterPending)
+                    return EC_IllegalCall;
                 Delay();
                 cond = sendMOVEResponse(presId, request.MessageID, request.AffectedSOPClassUID, nullptr, 0xFF00,
                                         nullptr, counts.remaining, counts.completed, counts.failed, counts.warning);
                 if (cond.bad())
                     return cond;
             }
+            if (options.abortAfterPending >= 0)
+                return EC_IllegalCall;
             Delay();
             const auto& last = options.moveFinal;
             return sendMOVEResponse(presId, request.MessageID, request.AffectedSOPClassUID, nullptr,

@@ -26,6 +26,7 @@ struct TestPeerOptions {
     std::vector<std::string> transferSyntaxes;
     bool refuse = false;           // reject every association request
     bool abortOnRequest = false;   // abort the association instead of answering a DIMSE request
+    int abortAfterPending = -1;    // C-FIND/C-MOVE: abort after this many pending responses
     std::chrono::milliseconds delay{0};  // wait before each response (and between pending ones)
 
     unsigned short echoStatus = 0x0000;
