@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"
 #include "TestSupport.h"
+#include "TlsCertificates.h"
 
 using namespace testsupport;
 using namespace scutest;
@@ -26,7 +27,12 @@ protected:
     static void SetUpTestSuite()
     {
         certs_ = new TempDir("quendra-tls");
-        ASSERT_TRUE(MakeTestCertificates(certs_->path().string()));
+        ASSERT_TRUE(MakeTestCertificates(certs_->path()).ok);
+        // The client key once more, encrypted with the password "secret".
+        ASSERT_EQ(testsupport::Run({"openssl", "rsa", "-in", Cert("client.key"), "-aes256", "-passout", "pass:secret",
+                                    "-out", Cert("client_enc.key")})
+                      .code,
+                  0);
     }
     static void TearDownTestSuite()
     {

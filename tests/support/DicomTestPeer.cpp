@@ -341,26 +341,4 @@ bool DicomTestPeer::WaitForEnded(int count, std::chrono::milliseconds timeout) c
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->ended >= count; });
 }
 
-bool MakeTestCertificates(const std::string& folder)
-{
-    const fs::path dir(folder);
-    auto run = [](const std::vector<std::string>& argv) { return Run(argv).code == 0; };
-    auto p = [&](const char* name) { return (dir / name).string(); };
-    return run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "30", "-nodes", "-subj",
-                "/CN=Test CA", "-keyout", p("ca.key"), "-out", p("ca.pem"), "-addext",
-                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign"}) &&
-           run({"openssl", "req", "-newkey", "rsa:2048", "-sha256", "-nodes", "-subj", "/CN=server", "-keyout",
-                p("server.key"), "-out", p("server.csr")}) &&
-           run({"openssl", "x509", "-req", "-in", p("server.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
-                "-CAcreateserial", "-days", "30", "-sha256", "-out", p("server.pem")}) &&
-           run({"openssl", "req", "-newkey", "rsa:2048", "-sha256", "-nodes", "-subj", "/CN=client", "-keyout",
-                p("client.key"), "-out", p("client.csr")}) &&
-           run({"openssl", "x509", "-req", "-in", p("client.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"),
-                "-CAcreateserial", "-days", "30", "-sha256", "-out", p("client.pem")}) &&
-           run({"openssl", "rsa", "-in", p("client.key"), "-aes256", "-passout", "pass:secret", "-out",
-                p("client_enc.key")}) &&
-           run({"openssl", "genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
-                p("other.key")});
-}
-
 } // namespace testsupport

@@ -111,10 +111,4 @@ private:
     std::thread thread_;
 };
 
-// Standard certificate material for TLS tests, made with openssl in a folder: a CA (ca.pem),
-// server.pem/server.key and client.pem/client.key signed by it (RSA-2048, SHA-256),
-// client_enc.key (client.key with the password "secret") and other.key (a key that matches no
-// certificate). False when openssl failed.
-bool MakeTestCertificates(const std::string& folder);
-
 } // namespace testsupport
