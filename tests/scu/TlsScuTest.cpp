@@ -66,7 +66,7 @@ protected:
         return entity;
     }
 
-    OFCondition Echo(const DcmEntity& destination, const std::list<std::string>& trusted = {},
+    OFCondition Echo(const DcmEntity& destination, const std::vector<std::string>& trusted = {},
                      const std::string& trustedDir = "", const std::string& ciphers = "AES128-SHA:DES-CBC3-SHA")
     {
         const Params source = MakeSourceParams({{UID_VerificationSOPClass, {UID_LittleEndianImplicitTransferSyntax}}});

@@ -71,7 +71,7 @@ bool DcmBaseSCU::UseAuthentication() { return authenticate_; }
 const char* DcmBaseSCU::GetReadSeedFile() { return readSeedFile_; }
 const char* DcmBaseSCU::GetWriteSeedFile() { return writeSeedFile_; }
 const char* DcmBaseSCU::GetTrustedCertificateDir() { return trustedCertificateDir_; }
-const std::list<std::string>& DcmBaseSCU::GetTrustedCertificateFiles() { return trustedCertificateFiles_; }
+const std::vector<std::string>& DcmBaseSCU::GetTrustedCertificateFiles() { return trustedCertificateFiles_; }
 const char* DcmBaseSCU::GetDhParamFile() { return dhParamFile_; }
 const char* DcmBaseSCU::GetPrivateKeyPassword() { return privateKeyPassword_; }
 const char* DcmBaseSCU::GetPrivateKeyFile() { return privateKeyFile_; }
@@ -91,7 +91,7 @@ void DcmBaseSCU::SetNetworkParameters(int timeout, unsigned long maxPDU)
 void DcmBaseSCU::SetTlsParameters(bool secure, bool authenticate, const char* privateKeyFile,
                                   const char* certificateFile, const char* privateKeyPassword,
                                   const char* trustedCertificateDir,
-                                  const std::list<std::string>& trustedCertificateFiles, const char* cipherSuites,
+                                  const std::vector<std::string>& trustedCertificateFiles, const char* cipherSuites,
                                   const char* readSeedFile, const char* writeSeedFile, int certificateVerification,
                                   const char* dhParamFile)
 {
@@ -102,8 +102,7 @@ void DcmBaseSCU::SetTlsParameters(bool secure, bool authenticate, const char* pr
     privateKeyPassword_ = privateKeyPassword;
     trustedCertificateDir_ = trustedCertificateDir;
     trustedCertificateFiles_.clear();
-    trustedCertificateFiles_.insert(trustedCertificateFiles_.end(), trustedCertificateFiles.begin(),
-                                    trustedCertificateFiles.end());
+    trustedCertificateFiles_ = trustedCertificateFiles;
     cipherSuites_ = cipherSuites;
     readSeedFile_ = readSeedFile;
     writeSeedFile_ = writeSeedFile;

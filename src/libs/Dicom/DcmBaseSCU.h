@@ -8,7 +8,7 @@
 // condition. An SCU object is used by one thread at a time; it holds no lock. The base writes no
 // log line itself: every message goes through the virtual Report.
 
-#include <list>
+#include <vector>
 #include <string>
 
 #include <dcmtk/config/osconfig.h>
@@ -56,7 +56,7 @@ public:
     virtual const char* GetReadSeedFile();
     virtual const char* GetWriteSeedFile();
     virtual const char* GetTrustedCertificateDir();
-    virtual const std::list<std::string>& GetTrustedCertificateFiles();
+    virtual const std::vector<std::string>& GetTrustedCertificateFiles();
     virtual const char* GetDhParamFile();
     virtual const char* GetPrivateKeyPassword();
     virtual const char* GetPrivateKeyFile();
@@ -84,7 +84,7 @@ public:
     // has finished; the trusted-file list is copied.
     void SetTlsParameters(bool secure, bool authenticate, const char* privateKeyFile, const char* certificateFile,
                           const char* privateKeyPassword, const char* trustedCertificateDir,
-                          const std::list<std::string>& trustedCertificateFiles, const char* cipherSuites,
+                          const std::vector<std::string>& trustedCertificateFiles, const char* cipherSuites,
                           const char* readSeedFile, const char* writeSeedFile, int certificateVerification,
                           const char* dhParamFile);
 
@@ -114,7 +114,7 @@ private:
     const char* certificateFile_ = nullptr;
     const char* privateKeyPassword_ = nullptr;
     const char* trustedCertificateDir_ = nullptr;
-    std::list<std::string> trustedCertificateFiles_;
+    std::vector<std::string> trustedCertificateFiles_;
     const char* cipherSuites_ = kDefaultCipherSuites;
     const char* readSeedFile_ = nullptr;
     const char* writeSeedFile_ = nullptr;

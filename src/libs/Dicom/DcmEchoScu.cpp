@@ -12,7 +12,7 @@ OFCondition DcmEchoScu::AddContexts(T_ASC_Parameters* params)
 
 OFCondition DcmEchoScu::Echo(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                              const std::string& trustedCertificateDir,
-                             const std::list<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
+                             const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
                              const std::string& readSeedFile, const std::string& writeSeedFile,
                              unsigned long maxPDU, int timeout, int dimseTimeout, Uint16& status)
 {

@@ -2,7 +2,7 @@
 // Relays a C-ECHO to a configured entity with the presentation contexts the caller proposed to
 // the router, and hands the entity's DIMSE status back. One object serves one relayed echo.
 
-#include <list>
+#include <vector>
 #include <string>
 
 #include "DcmEntities.h"
@@ -18,7 +18,7 @@ public:
     // condition and leaves `status` unwritten. EC_IllegalParameter when source, calling AE title
     // or destination is missing. The texts must live for the duration of the call.
     OFCondition Echo(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
-                     const std::string& trustedCertificateDir, const std::list<std::string>& trustedCertificateFiles,
+                     const std::string& trustedCertificateDir, const std::vector<std::string>& trustedCertificateFiles,
                      const std::string& cipherSuites, const std::string& readSeedFile,
                      const std::string& writeSeedFile, unsigned long maxPDU, int timeout, int dimseTimeout,
                      Uint16& status);

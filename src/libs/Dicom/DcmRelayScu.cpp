@@ -3,7 +3,7 @@
 
 OFCondition DcmRelayScu::Init(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                               const std::string& trustedCertificateDir,
-                              const std::list<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
+                              const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
                               const std::string& readSeedFile, const std::string& writeSeedFile,
                               unsigned long maxPDU, int timeout, int dimseTimeout)
 {

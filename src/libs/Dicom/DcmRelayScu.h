@@ -2,7 +2,7 @@
 // What the find and move SCUs share: the set-up from the incoming association and the configured
 // destination, and the mirroring of the caller's presentation contexts.
 
-#include <list>
+#include <vector>
 #include <string>
 
 #include "DcmEntities.h"
@@ -18,7 +18,7 @@ public:
     // set). Does not connect. EC_IllegalParameter, changing nothing, when source, calling AE
     // title or destination is missing.
     OFCondition Init(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
-                     const std::string& trustedCertificateDir, const std::list<std::string>& trustedCertificateFiles,
+                     const std::string& trustedCertificateDir, const std::vector<std::string>& trustedCertificateFiles,
                      const std::string& cipherSuites, const std::string& readSeedFile,
                      const std::string& writeSeedFile, unsigned long maxPDU, int timeout, int dimseTimeout);
 
@@ -37,7 +37,7 @@ private:
     std::string callingAETitle_;
     DcmEntity destination_;
     std::string trustedCertificateDir_;
-    std::list<std::string> trustedCertificateFiles_;
+    std::vector<std::string> trustedCertificateFiles_;
     std::string cipherSuites_;
     std::string readSeedFile_;
     std::string writeSeedFile_;
