@@ -82,6 +82,19 @@ bool compare(const char* value, const char* pattern, bool regex)
 {
     if (value == nullptr || pattern == nullptr)
         return false;
+    bool regexFailed = false;
+    return compare(std::string(value), std::string(pattern), regex, regexFailed);
+}
+
+bool compare(const std::string& value, const std::string& pattern, bool regex)
+{
+    bool regexFailed = false;
+    return compare(value, pattern, regex, regexFailed);
+}
+
+bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed)
+{
+    regexFailed = false;
     if (!regex)
         return wildcardMatch(value, pattern);
     try {
@@ -89,12 +102,8 @@ bool compare(const char* value, const char* pattern, bool regex)
     } catch (const std::exception& e) {
         OFLOG_WARN(RouterLogger(), "Regular expression error (" << e.what() << ")");
     }
+    regexFailed = true;
     return false;
-}
-
-bool compare(const std::string& value, const std::string& pattern, bool regex)
-{
-    return compare(value.c_str(), pattern.c_str(), regex);
 }
 
 bool wildcardMatch(const char* value, const char* pattern)

@@ -23,6 +23,9 @@ inline const DcmTagKey kNoTagKey(0xffff, 0xffff);
 // gives false. Without regex: wildcardMatch. A null value or pattern gives false.
 bool compare(const char* value, const char* pattern, bool regex);
 bool compare(const std::string& value, const std::string& pattern, bool regex);
+// As compare; regexFailed tells whether the false came from a regular-expression error (after
+// the WARN), so that a caller can keep that false from being negated.
+bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed);
 
 // Whole-text wildcard match after trailing white space is cut from both texts: "*" matches any
 // run of characters (also none), "?" exactly one, every other byte itself, case-sensitive, no

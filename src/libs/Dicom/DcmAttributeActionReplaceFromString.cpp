@@ -1,0 +1,46 @@
+#include "DcmAttributeActionReplaceFromString.h"
+
+#include "DcmAttributeLog.h"
+#include "DcmAttributeReplace.h"
+#include "DcmAttributeXml.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+namespace Dicom {
+
+bool DcmAttributeActionReplaceFromString::process(unsigned long operation,
+                                                  DcmDataset* dataset) const
+{
+    DcmItem* item = workingItem(operation, dataset, "replace from string: ");
+    if (item == nullptr)
+        return false;
+    return replace::WriteTarget(item, getTagKey(),
+                                AttributesPrefix(operation) + "replace from string: ",
+                                useregexreplace_, regexreplace_, sourcestring_, false);
+}
+
+bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)
+{
+    if (!loadBase(node)) {
+        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+        return false;
+    }
+    xml::ReadText(node, "sourcestring", sourcestring_);
+    xml::ReadText(node, "regexreplace", regexreplace_);
+    xml::ReadBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+bool DcmAttributeActionReplaceFromString::save(TiXmlNode* node) const
+{
+    if (!saveBase(node)) {
+        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+        return false;
+    }
+    xml::WriteText(node, "sourcestring", sourcestring_);
+    xml::WriteText(node, "regexreplace", regexreplace_);
+    xml::WriteBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,147 @@
+#include "DcmAttributeBase.h"
+
+#include "DcmAttributeException.h"
+#include "DcmAttributeLog.h"
+#include "DcmAttributeXml.h"
+#include "DcmUtils.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+namespace Dicom {
+
+using namespace xml;
+
+// ---- DcmAttributeAction
+
+DcmAttributeAction::DcmAttributeAction() : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1) {}
+
+DcmAttributeAction::DcmAttributeAction(const DcmAttributeAction& other)
+    : description_(other.description_),
+      tagkey_(other.tagkey_),
+      seqkey_(other.seqkey_),
+      seqitem_(other.seqitem_)
+{
+}
+
+DcmAttributeAction::~DcmAttributeAction() = default;
+
+bool DcmAttributeAction::loadBase(TiXmlNode* node)
+{
+    if (node == nullptr)
+        return false;
+    ReadText(node, "description", description_);
+    ReadTagKey(node, "tagkey", tagkey_);
+    ReadTagKey(node, "seqkey", seqkey_);
+    seqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "seqitem"), -2, -2, 999);
+    return true;
+}
+
+bool DcmAttributeAction::saveBase(TiXmlNode* node) const
+{
+    if (node == nullptr)
+        return false;
+    WriteNumber(node, "type", static_cast<int>(getType()));
+    WriteText(node, "description", description_);
+    WriteTagKey(node, "tagkey", tagkey_);
+    WriteTagKey(node, "seqkey", seqkey_);
+    WriteNumber(node, "seqitem", seqitem_);
+    return true;
+}
+
+std::string DcmAttributeAction::typeName(int type)
+{
+    switch (type) {
+    case Add: return "Add tag";
+    case Prefix: return "Prefix";
+    case Suffix: return "Suffix";
+    case ReplaceFromString: return "Replace from string";
+    case ReplaceFromSource: return "Replace from tag";
+    case Delete: return "Delete tag";
+    case Clear: return "Clear tag";
+    case NewUID: return "New UID";
+    case LeadingZeros: return "Leading zeros";
+    case ConvertToUtf8: return "Convert to UTF8 (whole dataset)";
+    default: return "Unknown";
+    }
+}
+
+DcmAttributeAction::Type DcmAttributeAction::TypeFromVersion2(int version2Type,
+                                                              bool& noConditions)
+{
+    noConditions = (version2Type % 2) == 0;
+    if (version2Type >= 2 && version2Type <= 15)
+        return static_cast<Type>(version2Type / 2);
+    return Add;
+}
+
+DcmItem* DcmAttributeAction::workingItem(unsigned long operation, DcmDataset* dataset,
+                                         const char* prefix) const
+{
+    return resolveItem(operation, dataset, seqkey_, seqitem_, prefix,
+                       "failed to create working item");
+}
+
+DcmItem* DcmAttributeAction::resolveItem(unsigned long operation, DcmDataset* dataset,
+                                         const DcmTagKey& seqKey, int seqItem,
+                                         const char* prefix, const char* failureText)
+{
+    if (dataset == nullptr)
+        throw ActionException("invalid parameter");
+    DcmItem* item = nullptr;
+    const OFCondition status = getItem(item, dataset, seqKey, seqItem, true);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), AttributesPrefix(operation)
+                                       << prefix << failureText << " - action failed ("
+                                       << status.text() << ")");
+        return nullptr;
+    }
+    if (item == nullptr)
+        throw ActionException("invalid item");
+    return item;
+}
+
+// ---- DcmAttributeCondition
+
+DcmAttributeCondition::DcmAttributeCondition() : istrue_(true), isregex_(false) {}
+
+DcmAttributeCondition::~DcmAttributeCondition() = default;
+
+bool DcmAttributeCondition::loadBase(TiXmlNode* node)
+{
+    if (node == nullptr)
+        return false;
+    ReadText(node, "description", description_);
+    ReadBool(node, "istrue", istrue_);
+    ReadBool(node, "isregex", isregex_);
+    return true;
+}
+
+DcmItem* DcmAttributeCondition::findItem(unsigned long operation, DcmDataset* dataset,
+                                         const DcmTagKey& seqKey, int seqItem,
+                                         const char* prefix)
+{
+    DcmItem* item = nullptr;
+    const OFCondition status = getItem(item, dataset, seqKey, seqItem, false);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), AttributesPrefix(operation)
+                                       << prefix << "failed to find working item - action failed ("
+                                       << status.text() << ")");
+        return nullptr;
+    }
+    if (item == nullptr)
+        throw ConditionException("invalid item");
+    return item;
+}
+
+bool DcmAttributeCondition::saveBase(TiXmlNode* node) const
+{
+    if (node == nullptr)
+        return false;
+    WriteNumber(node, "type", static_cast<int>(getType()));
+    WriteText(node, "description", description_);
+    WriteBool(node, "istrue", istrue_);
+    WriteBool(node, "isregex", isregex_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,157 @@
+#pragma once
+// The abstract bases of the attribute rules' actions and conditions.
+//
+// Actions and conditions are built when the configuration is read (or edited by the
+// configuration program) and then only read: process and check are const and keep no state,
+// so one object may run on several association threads at once.
+
+#include <string>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctagkey.h>
+
+class DcmDataset;
+class DcmItem;
+class TiXmlNode;
+
+namespace Dicom {
+
+// One action of an attribute rule. It works on one element (tagkey) of a working item: the
+// dataset itself (seqkey (ffff,ffff)) or item number seqitem (1-based) of the sequence seqkey.
+class DcmAttributeAction {
+public:
+    // The type numbers are stored in router.xml and must not change.
+    enum Type : int {
+        Add = 0,
+        Prefix = 1,
+        Suffix = 2,
+        ReplaceFromString = 3,
+        ReplaceFromSource = 4,
+        Delete = 5,
+        Clear = 6,
+        NewUID = 7,
+        LeadingZeros = 8,
+        ConvertToUtf8 = 9,
+    };
+
+    // Description empty, tagkey and seqkey (ffff,ffff), seqitem -1.
+    DcmAttributeAction();
+    // Copies the four base fields.
+    DcmAttributeAction(const DcmAttributeAction& other);
+    DcmAttributeAction& operator=(const DcmAttributeAction&) = delete;
+    virtual ~DcmAttributeAction();
+
+    // Applies the action to the dataset (in a rule: the rule's copy). True when the action did
+    // its work or found nothing to do, false when it failed (after a WARN). Throws
+    // ActionException "invalid parameter" for a null dataset.
+    virtual bool process(unsigned long operation, DcmDataset* dataset) const = 0;
+    virtual Type getType() const = 0;
+    // Reads the object from an "action" element; false (after an ERROR "Config: ...") for a
+    // null node. Unreadable numbers throw the standard conversion exceptions.
+    virtual bool load(TiXmlNode* node) = 0;
+    // Writes the object's attributes onto an "action" element; false for a null node.
+    virtual bool save(TiXmlNode* node) const = 0;
+
+    // Reads description, tagkey, seqkey and seqitem; false only for a null node. An absent text
+    // attribute keeps the current value; seqitem reads as -2 when absent, empty or outside
+    // -2..999. A tag text of eight characters that does not begin with hexadecimal digits
+    // throws std::invalid_argument "invalid stoi argument".
+    bool loadBase(TiXmlNode* node);
+    // Writes type, description, tagkey, seqkey, seqitem in this order; false only for a null
+    // node.
+    bool saveBase(TiXmlNode* node) const;
+
+    const std::string& getDescription() const { return description_; }
+    void setDescription(std::string description) { description_ = std::move(description); }
+    const DcmTagKey& getTagKey() const { return tagkey_; }
+    void setTagKey(const DcmTagKey& key) { tagkey_ = key; }
+    const DcmTagKey& getSeqKey() const { return seqkey_; }
+    void setSeqKey(const DcmTagKey& key) { seqkey_ = key; }
+    int getSeqItem() const { return seqitem_; }
+    void setSeqItem(int item) { seqitem_ = item; }
+
+    // Display name of a type number ("Add tag", ...); "Unknown" for any other number.
+    static std::string typeName(int type);
+    // Maps a version-2.0 rule type: 2k and 2k+1 give k for k = 1..7, everything else 0 (add).
+    // noConditions is set for even types (rules without conditions).
+    static Type TypeFromVersion2(int version2Type, bool& noConditions);
+
+protected:
+    // The common start of process for actions on one element: the working item from seqkey
+    // and seqitem, created when missing. Throws ActionException "invalid parameter" for a null
+    // dataset and "invalid item" when the lookup succeeds without an item; on a failed lookup
+    // logs WARN prefix + "failed to create working item - action failed (<condition>)" and
+    // gives null.
+    DcmItem* workingItem(unsigned long operation, DcmDataset* dataset,
+                         const char* prefix) const;
+    // Resolves an item by the working-item rule (create set); on failure WARN prefix +
+    // failureText + " - action failed (<condition>)" and null; "invalid item" as above.
+    static DcmItem* resolveItem(unsigned long operation, DcmDataset* dataset,
+                                const DcmTagKey& seqKey, int seqItem, const char* prefix,
+                                const char* failureText);
+
+private:
+    std::string description_;
+    DcmTagKey tagkey_;
+    DcmTagKey seqkey_;
+    int seqitem_;
+};
+
+// One condition of an attribute rule.
+class DcmAttributeCondition {
+public:
+    // The type numbers are stored in router.xml and must not change.
+    enum Type : int {
+        Exists = 0,
+        Compare = 1,
+        SendingAE = 2,
+        ReceivingAE = 3,
+    };
+
+    // Description empty, istrue true, isregex false.
+    DcmAttributeCondition();
+    DcmAttributeCondition(const DcmAttributeCondition&) = default;
+    DcmAttributeCondition& operator=(const DcmAttributeCondition&) = delete;
+    virtual ~DcmAttributeCondition();
+
+    // The condition's verdict on the dataset (in a rule: the rule's copy) and the calling
+    // (sending) and called (receiving) AE titles; negated when istrue is false, except where a
+    // condition says otherwise. Throws ConditionException "invalid parameter" / "invalid item".
+    virtual bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+                       const std::string& called) const = 0;
+    virtual Type getType() const = 0;
+    // Reads the object from a "condition" element; false (after an ERROR "Config: ...") for a
+    // null node.
+    virtual bool load(TiXmlNode* node) = 0;
+    // Writes the object's attributes onto a "condition" element; false for a null node.
+    virtual bool save(TiXmlNode* node) const = 0;
+
+    // Reads description (absent: kept), istrue and isregex (bool rule; absent or unreadable:
+    // kept); false only for a null node.
+    bool loadBase(TiXmlNode* node);
+    // Writes type, description, istrue, isregex in this order; false only for a null node.
+    bool saveBase(TiXmlNode* node) const;
+
+    const std::string& getDescription() const { return description_; }
+    void setDescription(std::string description) { description_ = std::move(description); }
+    bool isTrue() const { return istrue_; }
+    void setIsTrue(bool value) { istrue_ = value; }
+    bool isRegex() const { return isregex_; }
+    void setIsRegex(bool value) { isregex_ = value; }
+
+protected:
+    // The item a condition on one element looks in: the dataset for seqKey (ffff,ffff), else
+    // item number seqItem (1-based) of the sequence seqKey, found also in nested items and
+    // never created. On failure WARN prefix + "failed to find working item - action failed
+    // (<condition>)" and null; throws ConditionException "invalid item" when the lookup
+    // succeeds without an item.
+    static DcmItem* findItem(unsigned long operation, DcmDataset* dataset,
+                             const DcmTagKey& seqKey, int seqItem, const char* prefix);
+
+private:
+    std::string description_;
+    bool istrue_;
+    bool isregex_;
+};
+
+} // namespace Dicom

@@ -1,0 +1,37 @@
+#pragma once
+// Condition type 0: an element is present.
+
+#include "DcmAttributeBase.h"
+
+namespace Dicom {
+
+class DcmAttributeConditionExists : public DcmAttributeCondition {
+public:
+    // tagkey and seqkey (ffff,ffff), seqitem -1.
+    DcmAttributeConditionExists();
+
+    // Whether tagkey is present (also without a value) in the working item or anywhere in the
+    // sequences nested in it; negated when istrue is false. A working item that cannot be found
+    // gives WARN "cond 'exists': failed to find working item - action failed (...)" and false,
+    // whatever istrue says.
+    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+               const std::string& called) const override;
+    Type getType() const override { return Exists; }
+    // Base attributes, then tagkey, seqkey, seqitem (0..999; absent or outside: 0).
+    bool load(TiXmlNode* node) override;
+    bool save(TiXmlNode* node) const override;
+
+    const DcmTagKey& getTagKey() const { return tagkey_; }
+    void setTagKey(const DcmTagKey& key) { tagkey_ = key; }
+    const DcmTagKey& getSeqKey() const { return seqkey_; }
+    void setSeqKey(const DcmTagKey& key) { seqkey_ = key; }
+    int getSeqItem() const { return seqitem_; }
+    void setSeqItem(int item) { seqitem_ = item; }
+
+private:
+    DcmTagKey tagkey_;
+    DcmTagKey seqkey_;
+    int seqitem_;
+};
+
+} // namespace Dicom

@@ -1,0 +1,30 @@
+#pragma once
+// Condition type 3: the called (receiving) AE title matches a pattern (wildcard or regular expression).
+
+#include "DcmAttributeBase.h"
+
+namespace Dicom {
+
+class DcmAttributeConditionReceivingAE : public DcmAttributeCondition {
+public:
+    // match empty.
+    DcmAttributeConditionReceivingAE() = default;
+
+    // Matches the called (receiving) AE title against match (Dicom::compare with isregex); negated when istrue is
+    // false. The dataset is not looked at. Throws ConditionException "invalid parameter" when
+    // that AE title is empty.
+    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+               const std::string& called) const override;
+    Type getType() const override { return ReceivingAE; }
+    // Base attributes, then match.
+    bool load(TiXmlNode* node) override;
+    bool save(TiXmlNode* node) const override;
+
+    const std::string& getMatch() const { return match_; }
+    void setMatch(std::string match) { match_ = std::move(match); }
+
+private:
+    std::string match_;
+};
+
+} // namespace Dicom

@@ -1,0 +1,67 @@
+#include "DcmAttributeReplace.h"
+
+#include "DcmAttributeLog.h"
+#include "DcmRegex.h"
+#include "DcmUtils.h"
+
+#include <dcmtk/dcmdata/dcerror.h>
+
+namespace Dicom::replace {
+
+bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix,
+                 bool useRegex, const std::string& expression, const std::string& text,
+                 bool traceRewrite)
+{
+    const std::string tag = tagKeyLogText(tagKey);
+    std::string present;
+    OFCondition status = getStringValue(item, tagKey, present, true);
+    const bool found = status.good();
+    if (status.bad() && status != EC_TagNotFound) {
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
+                                          << " - action failed (" << status.text() << ")");
+        return false;
+    }
+
+    if (found && useRegex && !expression.empty()) {
+        if (traceRewrite)
+            OFLOG_TRACE(RouterLogger(), prefix << "process target value using regular expressions: input='"
+                                               << present << "' regex='" << expression
+                                               << "' replace='" << text << "'");
+        std::string value;
+        try {
+            value = regexReplace(present, expression, text);
+        } catch (const std::exception& e) {
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error (" << e.what() << ")");
+            return false;
+        }
+        if (traceRewrite)
+            OFLOG_TRACE(RouterLogger(), prefix << "new target value after regular expression is applied: "
+                                               << value);
+        status = putStringValue(item, tagKey, value, true);
+        if (status.bad()) {
+            OFLOG_WARN(RouterLogger(), prefix << "failed to apply string to " << tag
+                                              << " - action failed (" << status.text() << ")");
+            return false;
+        }
+        OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
+        return true;
+    }
+
+    if (!found)
+        OFLOG_DEBUG(RouterLogger(), prefix << "element " << tag << " does not exist (create)");
+    if (!useRegex) {
+        OFLOG_DEBUG(RouterLogger(), prefix << "ignore replace regex (disabled)");
+    } else if (expression.empty()) {
+        OFLOG_WARN(RouterLogger(), prefix << "ignore replace regex (empty expression)");
+    }
+    status = putStringValue(item, tagKey, text, true);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), prefix << "failed to apply new value to " << tag
+                                          << " - action failed (" << status.text() << ")");
+        return false;
+    }
+    OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
+    return true;
+}
+
+} // namespace Dicom::replace
