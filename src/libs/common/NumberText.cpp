@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <stdexcept>
 
 int ParseInt(const std::string& text, int base)
@@ -29,4 +32,19 @@ uint64_t ParseUInt64(const std::string& text, int base)
     if (errno == ERANGE)
         throw std::out_of_range("stoull argument out of range");
     return static_cast<uint64_t>(value);
+}
+
+std::string FixedText(double value, int decimals)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(decimals) << value;
+    return out.str();
+}
+
+double KiloBytesPerSecond(double bytes, double seconds)
+{
+    if (!(seconds > 0.0))
+        return 0.0;
+    return bytes / 1024.0 / seconds;
 }

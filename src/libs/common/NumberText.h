@@ -16,3 +16,11 @@ int ParseInt(const std::string& text, int base = 10);
 // argument" when no digit can be read and std::out_of_range "stoull argument out of range" when
 // the value needs more than 64 bits.
 uint64_t ParseUInt64(const std::string& text, int base = 10);
+
+// A number in fixed notation with the given number of decimals, always in the classic "C"
+// locale (a decimal point, no grouping), whatever the process locale is: "0.125", "4096.00".
+std::string FixedText(double value, int decimals);
+
+// The transfer-rate figure of the log lines: bytes / 1024 / seconds in KByte/s, 0 when the time
+// is not positive (a transfer too quick for the clock) or not a number.
+double KiloBytesPerSecond(double bytes, double seconds);
