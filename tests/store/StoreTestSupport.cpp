@@ -14,7 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace storetest {
 
@@ -68,6 +73,84 @@ std::string Text(DcmItem& item, const DcmTagKey& key)
     if (item.findAndGetOFString(key, value).bad())
         return {};
     return value.c_str();
+}
+
+std::string Difference(DcmItem& a, DcmItem& b)
+{
+    if (a.card() != b.card())
+        return "element count " + std::to_string(a.card()) + " against " + std::to_string(b.card());
+    for (unsigned long i = 0; i < a.card(); ++i) {
+        DcmElement* x = a.getElement(i);
+        DcmElement* y = b.getElement(i);
+        if (x->getTag() != y->getTag())
+            return "tag " + std::string(x->getTag().toString().c_str()) + " against " + y->getTag().toString().c_str();
+        if (x->compare(*y) != 0)
+            return "value of " + std::string(x->getTag().toString().c_str());
+    }
+    return {};
+}
+
+struct StoreScpProcess {
+    testsupport::ChildProcess child;
+    testsupport::TempDir dir{"quendra-storescp"};
+};
+
+StoreScp::StoreScp() = default;
+StoreScp::~StoreScp() { Stop(); }
+
+bool StoreScp::Start(const std::string& aeTitle, const std::vector<std::string>& options)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        process = std::make_unique<StoreScpProcess>();
+        folder = process->dir / "in";
+        std::filesystem::create_directories(folder);
+        port = testsupport::FreePort();
+        std::vector<std::string> argv = {"storescp", "-aet", aeTitle, "-od", folder.string()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(std::to_string(port));
+        if (!process->child.Start(argv, {}, process->dir.path()))
+            continue;
+        if (testsupport::WaitForPort(port, std::chrono::seconds(5)))
+            return true;
+        process->child.Signal(SIGKILL);
+        process->child.Wait();
+    }
+    return false;
+}
+
+void StoreScp::Stop()
+{
+    if (process && process->child.Running()) {
+        process->child.Signal(SIGTERM);
+        process->child.Wait(std::chrono::seconds(5));
+    }
+}
+
+std::vector<std::filesystem::path> StoreScp::Files() const
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool StoreScp::WaitForFiles(size_t count, int milliseconds) const
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Files().size() < count) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string StoreScp::Output() const
+{
+    return process ? process->child.Stdout() + process->child.Stderr() : std::string();
 }
 
 } // namespace storetest

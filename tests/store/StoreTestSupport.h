@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <cstdint>
+#include <dcmtk/dcmdata/dcitem.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,5 +31,37 @@ Bytes DecodedPixels(const DcmDataset& dataset);
 
 // The text of the first value of an element (empty when absent).
 std::string Text(DcmItem& item, const DcmTagKey& key);
+
+// Empty when the two items hold the same elements with the same values (sequences compared item
+// by item); else a description of the first difference.
+std::string Difference(DcmItem& a, DcmItem& b);
+
+struct StoreScpProcess;
+
+// storescp as a destination on 127.0.0.1 and a free port, writing what it receives into a folder.
+class StoreScp {
+public:
+    StoreScp();
+    ~StoreScp();
+    StoreScp(const StoreScp&) = delete;
+    StoreScp& operator=(const StoreScp&) = delete;
+
+    // Starts storescp with the AE title and extra options (e.g. "+xa", "--ignore"); retries with
+    // another port when the chosen one was taken. False when it does not come up.
+    bool Start(const std::string& aeTitle, const std::vector<std::string>& options = {});
+    void Stop();
+    int Port() const { return port; }
+    const std::filesystem::path& Folder() const { return folder; }
+    // The files received so far, sorted by name.
+    std::vector<std::filesystem::path> Files() const;
+    // Waits until at least `count` files arrived.
+    bool WaitForFiles(size_t count, int milliseconds = 10000) const;
+    std::string Output() const;
+
+private:
+    std::unique_ptr<StoreScpProcess> process;
+    std::filesystem::path folder;
+    int port = 0;
+};
 
 } // namespace storetest
