@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Routing speed: the same objects sent once straight from storescu to storescp and once through
+# the router (storescu -> Router -> storescp), one association each, in one run. Prints both
+# times and the ratio routed/direct of the throughput (1.0 = no cost for routing).
+#
+#   bench/route-store.sh [build-dir] [count] [sample] [runs]
+#
+# The objects are made from a pydicom sample (default CT_small.dcm) with new Study, Series and
+# SOP Instance UIDs. Every process runs with TCP_NODELAY=1. Not a test: nothing is asserted.
+set -euo pipefail
+
+BUILD_DIR=$(cd "${1:-build}" && pwd)
+COUNT=${2:-500}
+SAMPLE=${3:-CT_small.dcm}
+RUNS=${4:-3}
+PYDICOM_DATA=/usr/lib/python3/dist-packages/pydicom/data/test_files
+ROUTER="$BUILD_DIR/bin/Router"
+[ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
+
+export TCP_NODELAY=1
+WORK=$(mktemp -d /tmp/quendra-bench-XXXXXX)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+wait_port() {
+  for _ in $(seq 1 200); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "nothing listens on port $1" >&2; exit 1
+}
+now() { date +%s.%N; }
+
+# --- the objects ---------------------------------------------------------------------------
+mkdir -p "$WORK/data"
+/usr/bin/python3 - "$PYDICOM_DATA/$SAMPLE" "$WORK/data" "$COUNT" <<'PY'
+import sys
+import pydicom
+from pydicom.uid import generate_uid
+source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+ds = pydicom.dcmread(source)
+ds.StudyInstanceUID = generate_uid()
+ds.SeriesInstanceUID = generate_uid()
+for i in range(count):
+    ds.SOPInstanceUID = generate_uid()
+    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    ds.InstanceNumber = i + 1
+    ds.save_as(f"{folder}/obj{i:05d}.dcm", write_like_original=False)
+PY
+BYTES=$(du -sb "$WORK/data" | cut -f1)
+
+# --- destination and router ----------------------------------------------------------------
+SINK_PORT=$(free_port)
+storescp --ignore -aet SINK "$SINK_PORT" > "$WORK/storescp.log" 2>&1 &
+PIDS+=($!)
+wait_port "$SINK_PORT"
+
+ROUTER_PORT=$(free_port)
+export PROGRAMDATA="$WORK/programdata"
+mkdir -p "$PROGRAMDATA/Quendra/conf" "$PROGRAMDATA/Quendra/log" "$PROGRAMDATA/Quendra/temp"
+cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
+<vedazoriv version="3">
+    <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
+    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="16384" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
+    <entities>
+        <entitylist>
+            <entity alias="Source" aetitle="SRC" hostname="127.0.0.1" port="104" enableconversion="false" preferredsyntax="2" />
+            <entity alias="Sink" aetitle="SINK" hostname="127.0.0.1" port="$SINK_PORT" enableconversion="false" preferredsyntax="2" />
+        </entitylist>
+        <accesslist>
+            <access aetitle="SINK" allowall="true" />
+        </accesslist>
+    </entities>
+    <forward enable="false" />
+    <attributes enable="false" />
+    <aemapping enable="false" />
+</vedazoriv>
+XML
+"$ROUTER" -console > "$WORK/router.console" 2>&1 &
+PIDS+=($!)
+wait_port "$ROUTER_PORT"
+
+# --- runs, alternating direct and routed ---------------------------------------------------
+run() { # port -> seconds
+  local start end
+  start=$(now)
+  storescu -aet SRC -aec SINK 127.0.0.1 "$1" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
+    { echo "storescu failed:" >&2; cat "$WORK/storescu.log" >&2; exit 1; }
+  end=$(now)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+DIRECT=()
+ROUTED=()
+for _ in $(seq 1 "$RUNS"); do
+  DIRECT+=("$(run "$SINK_PORT")")
+  ROUTED+=("$(run "$ROUTER_PORT")")
+done
+D=$(printf '%s\n' "${DIRECT[@]}" | median)
+R=$(printf '%s\n' "${ROUTED[@]}" | median)
+
+printf 'objects:  %d x %s (%d bytes in all), %d runs each, medians\n' "$COUNT" "$SAMPLE" "$BYTES" "$RUNS"
+awk -v n="$COUNT" -v d="$D" -v r="$R" 'BEGIN {
+  printf "direct:   %.3f s  (%.0f objects/s)\n", d, n / d
+  printf "routed:   %.3f s  (%.0f objects/s)\n", r, n / r
+  printf "ratio routed/direct (throughput): %.2f\n", d / r
+}'
