@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -76,12 +75,18 @@ DcmPassphraseCipher::DcmPassphraseCipher(std::filesystem::path keyFile) : keyFil
 
 bool DcmPassphraseCipher::LoadKey(std::string& key, std::string& error) const
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(keyFile_, ec)) {
+        error = "key file '" + keyFile_.string() + "' is not a regular file";
+        return false;
+    }
     std::ifstream in(keyFile_, std::ios::binary);
-    if (!in) {
+    std::string text;
+    std::getline(in, text);
+    if (in.bad() || (!in && !in.eof())) {
         error = "cannot read key file '" + keyFile_.string() + "'";
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     text = Trim(std::move(text));
     std::vector<unsigned char> raw;
     const bool ok = Base64Decode(text, raw) && raw.size() == kKeySize;

@@ -1,0 +1,581 @@
+// Reading router.xml: every section, the corrections, broken files.
+
+#include "ConfigTestSupport.h"
+#include "DcmUtils.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+using namespace testsupport;
+using namespace configtest;
+
+namespace {
+
+// Reads `content` (written to a fresh file) into `config`.
+bool ReadText(const std::string& content, DcmConfiguration& config, TempDir& dir)
+{
+    const auto path = dir / "router.xml";
+    WriteFile(path, content);
+    return config.ReadXMLConfiguration(path.string());
+}
+
+std::vector<LogRecord> WarningsAndErrors(const LogCapture& log)
+{
+    std::vector<LogRecord> out;
+    for (const auto& r : log.Records())
+        if (r.level >= kWarn)
+            out.push_back(r);
+    return out;
+}
+
+const char* kEntities = R"(
+  <entities>
+    <entitylist>
+      <entity alias="ct" aetitle="CT1" hostname="h" port="104" />
+      <entity alias="pacs" aetitle="PACS" hostname="h" port="104" />
+    </entitylist>
+    <accesslist><access aetitle="PACS" allowall="true" /></accesslist>
+  </entities>
+  <attributes enable="false" />)";
+
+} // namespace
+
+TEST(ConfigModel, Defaults)
+{
+    const DcmConfiguration c;
+    EXPECT_EQ(c.logmode, 0);
+    EXPECT_EQ(c.logmaxsize, 10485760);
+    EXPECT_EQ(c.logmaxcount, 1);
+    EXPECT_EQ(c.loglevel, 30000);
+    EXPECT_EQ(c.aetitle, "VEDAZORIV");
+    EXPECT_TRUE(c.enableinsecure);
+    EXPECT_EQ(c.insecureport, 14000);
+    EXPECT_FALSE(c.enablesecure);
+    EXPECT_EQ(c.secureport, 2762);
+    EXPECT_EQ(c.maxassociations, 25);
+    EXPECT_EQ(c.maxassociationsae, 15);
+    EXPECT_EQ(c.maxpdu, 16384);
+    EXPECT_TRUE(c.enablesearchforall);
+    EXPECT_FALSE(c.enablepseudo);
+    EXPECT_FALSE(c.rejectwithoutimplementationuid);
+    EXPECT_FALSE(c.acceptunknownsop);
+    EXPECT_EQ(c.dimsetimeout, 0);
+    EXPECT_EQ(c.acsetimeout, 60);
+    EXPECT_EQ(c.cyphersuites, "AES128-SHA:DES-CBC3-SHA");
+    EXPECT_EQ(c.certverification, 0);
+    EXPECT_TRUE(c.privatepassword.empty());
+    EXPECT_TRUE(c.trustedcertfiles.empty());
+    EXPECT_EQ(c.codecparams.jpeg.sv, 6);
+    EXPECT_EQ(c.codecparams.jpeg.quality, 90);
+    EXPECT_TRUE(c.codecparams.jpeg.huffmanoptimize);
+    EXPECT_TRUE(c.codecparams.jpeg.usePixelValues);
+    EXPECT_TRUE(c.codecparams.rle.createOffsetTable);
+    EXPECT_EQ(c.codecparams.jpeg2000.ratio, 1);
+    EXPECT_EQ(c.codecparams.jpegls.deviation, 2);
+    EXPECT_EQ(c.codecparams.jpegls.t3, 21);
+    EXPECT_EQ(c.codecparams.jpegls.reset, 64);
+    EXPECT_EQ(c.codecparams.jpegls.interleavemode, 2);
+    EXPECT_TRUE(c.entities.entitylist.empty());
+    EXPECT_TRUE(c.entities.accesslist.empty());
+    EXPECT_FALSE(c.enableforward);
+    EXPECT_TRUE(c.asynchron);
+    EXPECT_EQ(c.maxprocesses, 10);
+    EXPECT_EQ(c.retries, 3);
+    EXPECT_EQ(c.waittime, 180);
+    EXPECT_TRUE(c.forwardrules.empty());
+    EXPECT_EQ(c.forwardrules.counter, -1);
+    EXPECT_FALSE(c.enableattributes);
+    EXPECT_TRUE(c.attributes.empty());
+    EXPECT_FALSE(c.enableaemapping);
+    EXPECT_TRUE(c.aemapping.Empty());
+    EXPECT_EQ(c.passwordsEnciphered, 1);
+    // The spool default is the data folder's temp folder, not created by the configuration.
+    const auto temp = TestProgramData() / "Quendra" / "temp";
+    EXPECT_EQ(c.storefolder, temp.string());
+    EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST(ConfigRead, EverySectionOfAVersion3File)
+{
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(c.ReadXMLConfiguration(DataFile("v3-full.xml").string())) << log.Dump();
+    EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
+    EXPECT_TRUE(log.Has(kTrace, "Config: load from '" + DataFile("v3-full.xml").string() + "'"));
+
+    EXPECT_EQ(c.logmode, 1);
+    EXPECT_EQ(c.logmaxsize, 204800);
+    EXPECT_EQ(c.logmaxcount, 7);
+    EXPECT_EQ(c.loglevel, 10000);
+    EXPECT_EQ(c.aetitle, "ROUTER_A");
+    EXPECT_TRUE(c.enablesecure);
+    EXPECT_EQ(c.insecureport, 11112);
+    EXPECT_EQ(c.secureport, 11113);
+    EXPECT_EQ(c.maxassociations, 50);
+    EXPECT_EQ(c.maxpdu, 131072);
+    EXPECT_FALSE(c.enablesearchforall);
+    EXPECT_TRUE(c.rejectwithoutimplementationuid);
+    EXPECT_TRUE(c.acceptunknownsop);
+    EXPECT_EQ(c.dimsetimeout, 30);
+    EXPECT_EQ(c.acsetimeout, 20);
+    EXPECT_EQ(c.cyphersuites, "AES256-SHA");
+    EXPECT_EQ(c.certverification, 2);
+    EXPECT_EQ(c.dhparamfile, "/etc/dh.pem");
+    EXPECT_EQ(c.trustedcertfiles, (std::vector<std::string>{"/etc/quendra/ca1.pem", "/etc/quendra/ca & 2.pem"}));
+    EXPECT_EQ(c.codecparams.jpeg.deccolorconversion, 3);
+    EXPECT_EQ(c.codecparams.jpeg.compressedbits, 12);
+    EXPECT_EQ(c.codecparams.jpeg.quality, 75);
+    EXPECT_FALSE(c.codecparams.jpeg.truelossless);
+    EXPECT_EQ(c.codecparams.jpeg2000.ratio, 20);
+    EXPECT_EQ(c.codecparams.jpegls.limit, 10);
+    EXPECT_EQ(c.codecparams.jpegls.interleavemode, 1);
+
+    ASSERT_EQ(c.entities.entitylist.size(), 3u);
+    const DcmEntity& ct = c.entities.entitylist.front();
+    EXPECT_EQ(ct.alias, "CT scanner");
+    EXPECT_EQ(ct.port, 4006);
+    EXPECT_FALSE(ct.enableconversion);
+    EXPECT_EQ(ct.preferredsyntax, 24);
+    EXPECT_TRUE(ct.secure);
+    EXPECT_FALSE(ct.authenticate);
+    EXPECT_EQ(ct.certverification, 1);
+    EXPECT_EQ(c.entities.entitylist.back().port, 11114);
+    ASSERT_EQ(c.entities.accesslist.size(), 2u);
+    const DcmAccess& pacs = c.entities.accesslist.front();
+    EXPECT_FALSE(pacs.allowall);
+    ASSERT_EQ(pacs.entities.size(), 2u);
+    EXPECT_TRUE(c.entities.IsAccessAllowed("PACS", "VIEW"));
+    EXPECT_FALSE(c.entities.IsAccessAllowed("PACS", "PACS"));
+    EXPECT_TRUE(c.entities.IsAccessAllowed("VIEW", "PACS"));
+
+    EXPECT_TRUE(c.enableforward);
+    EXPECT_FALSE(c.asynchron);
+    EXPECT_EQ(c.storefolder, "/srv/spool");
+    EXPECT_EQ(c.retries, 5);
+    EXPECT_EQ(c.waittime, 30);
+    EXPECT_EQ(c.maxprocesses, 0);
+    ASSERT_EQ(c.forwardrules.size(), 3u);
+    const Dicom::Rule& night = c.forwardrules.back();
+    EXPECT_EQ(night.index, 2);
+    EXPECT_EQ(night.priority, 1);
+    EXPECT_EQ(night.conditions->GetListType(), 1);
+    ASSERT_EQ(night.conditions->size(), 6u);
+    std::vector<int> types;
+    for (const auto& cond : *night.conditions)
+        types.push_back(cond.type);
+    EXPECT_EQ(types, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    const auto& tagCondition = *std::next(night.conditions->begin(), 4);
+    EXPECT_EQ(tagCondition.tagkey, DCM_PatientID);
+    EXPECT_EQ(tagCondition.index, 4);
+    EXPECT_FALSE(std::next(night.conditions->begin(), 1)->istrue);
+    EXPECT_EQ(std::next(night.conditions->begin(), 3)->daystart, 5);
+    EXPECT_EQ(c.forwardrules.front().priority, 2);
+
+    EXPECT_TRUE(c.enableattributes);
+    ASSERT_EQ(c.attributes.size(), 2u);
+    const auto& rule = *c.attributes.begin();
+    EXPECT_EQ(rule->GetName(), "institution");
+    EXPECT_EQ(rule->GetActions().size(), 2u);
+    EXPECT_EQ(rule->GetConditions().size(), 2u);
+    EXPECT_EQ(rule->GetConditions().getListType(), 1);
+    EXPECT_TRUE((*std::next(c.attributes.begin()))->GetActions().empty());
+
+    EXPECT_TRUE(c.enableaemapping);
+    EXPECT_EQ(c.aemapping.GetEntry("CT1"), "CT_MAPPED");
+    EXPECT_EQ(c.aemapping.Entries().begin()->first, "A_FIRST");
+    EXPECT_EQ(c.passwordsEnciphered, 1);
+}
+
+TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
+{
+    TempDir dir;
+    const std::string path = (dir / "router.xml").string();
+    struct Case {
+        const char* name;
+        const char* content;  // null: no file at all
+        std::string message;
+    } cases[] = {
+        {"missing", nullptr, "Config: faild to load XML configuration file '" + path + "' (file not found)"},
+        {"not XML", "this is not <xml", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
+        {"empty", "", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
+        {"unclosed", "<vedazoriv version=\"3\"><common>", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
+        {"other root", "<router version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
+        {"root in other case", "<Vedazoriv version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
+        {"comment only", "<!-- vedazoriv -->\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
+        {"version 3.0", "<vedazoriv version=\"3.0\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
+        {"version 2", "<vedazoriv version=\"2\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
+        {"version empty", "<vedazoriv version=\"\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(path);
+        if (c.content != nullptr)
+            WriteFile(path, c.content);
+        LogCapture log;
+        DcmConfiguration config;
+        EXPECT_FALSE(config.ReadXMLConfiguration(path)) << c.name;
+        const auto errors = WarningsAndErrors(log);
+        ASSERT_EQ(errors.size(), 1u) << c.name << "\n" << log.Dump();
+        EXPECT_EQ(errors[0].level, kError) << c.name;
+        EXPECT_EQ(errors[0].message, c.message) << c.name;
+        EXPECT_FALSE(fs::exists(path + ".v2.bak")) << c.name;
+    }
+
+    // A folder in place of the file.
+    fs::remove(path);
+    fs::create_directory(path);
+    LogCapture log;
+    DcmConfiguration config;
+    EXPECT_FALSE(config.ReadXMLConfiguration(path));
+    EXPECT_TRUE(log.Has(kError, "Config: failed to load XML configuration file '" + path + "' (parsing error)")) << log.Dump();
+}
+
+TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
+{
+    struct Case {
+        std::string name;
+        std::string body;
+        std::vector<std::pair<int, std::string>> messages;
+        std::function<void(const DcmConfiguration&)> check;
+    } cases[] = {
+        {"AE title of 20 characters",
+         R"(<dicom aetitle="ABCDEFGHIJKLMNOPQRST" />)",
+         {{kWarn, "Config: AE title 'ABCDEFGHIJKLMNOPQRST' exceeds 16 character (AE title truncated to 'ABCDEFGHIJKLMNOP')"}},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "ABCDEFGHIJKLMNOP"); }},
+        {"AE title of 16 characters",
+         R"(<dicom aetitle="ABCDEFGHIJKLMNOP" />)", {},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "ABCDEFGHIJKLMNOP"); }},
+        {"empty AE title",
+         R"(<dicom aetitle="" />)",
+         {{kError, "Config: AE title is empty (use default 'VEDAZORIV')"}},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "VEDAZORIV"); }},
+        {"absent AE title keeps the default",
+         R"(<dicom maxpdu="8192" />)", {},
+         [](const DcmConfiguration& c) {
+             EXPECT_EQ(c.aetitle, "VEDAZORIV");
+             EXPECT_EQ(c.maxpdu, 8192);
+         }},
+        {"equal ports",
+         R"(<dicom enableinsecure="true" insecureport="104" enablesecure="true" secureport="104" />)",
+         {{kWarn, "Config: the ports for secure (104) and insecure (104) connections have to be different (increase secure port to 105)"}},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.secureport, 105); }},
+        {"equal ports at the top of the range",
+         R"(<dicom enableinsecure="true" insecureport="65535" enablesecure="true" secureport="65535" />)",
+         {{kWarn, "Config: the ports for secure (65535) and insecure (65535) connections have to be different (increase secure port to 65534)"}},
+         [](const DcmConfiguration& c) {
+             EXPECT_EQ(c.secureport, 65534);
+             EXPECT_EQ(c.insecureport, 65535);
+         }},
+        {"equal ports, only one enabled",
+         R"(<dicom enableinsecure="true" insecureport="104" enablesecure="false" secureport="104" />)", {},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.secureport, 104); }},
+        {"values outside their ranges keep the defaults",
+         R"(<common logmode="2" logmaxsize="1000" loglevel="-1" />
+            <dicom insecureport="70000" maxassociations="0" maxassociationsae="101" maxpdu="131073"
+                   dimsetimeout="10001" acsetimeout="abc" enablesearchforall="maybe" enablepseudo="" />
+            <ssl certverification="3" />
+            <jpeg sv="0" pt="16" quality="101" smoothing="x" />
+            <jpeg2000 ratio="1001" />
+            <jpegls t1="129" reset="256" interleavemode="4" />
+            <forward retries="-1" waittime="0" maxprocesses="65536" />)",
+         {},
+         [](const DcmConfiguration& c) {
+             EXPECT_EQ(c.logmode, 0);
+             EXPECT_EQ(c.logmaxsize, 10485760);
+             EXPECT_EQ(c.loglevel, 30000);
+             EXPECT_EQ(c.insecureport, 14000);
+             EXPECT_EQ(c.maxassociations, 25);
+             EXPECT_EQ(c.maxassociationsae, 15);
+             EXPECT_EQ(c.maxpdu, 16384);
+             EXPECT_EQ(c.dimsetimeout, 0);
+             EXPECT_EQ(c.acsetimeout, 0);  // text that is no number reads as 0, inside 0..10000
+             EXPECT_TRUE(c.enablesearchforall);
+             EXPECT_FALSE(c.enablepseudo);
+             EXPECT_EQ(c.certverification, 0);
+             EXPECT_EQ(c.codecparams.jpeg.sv, 6);
+             EXPECT_EQ(c.codecparams.jpeg.pt, 0);
+             EXPECT_EQ(c.codecparams.jpeg.quality, 90);
+             EXPECT_EQ(c.codecparams.jpeg.smoothing, 0);
+             EXPECT_EQ(c.codecparams.jpeg2000.ratio, 1);
+             EXPECT_EQ(c.codecparams.jpegls.t1, 3);
+             EXPECT_EQ(c.codecparams.jpegls.reset, 64);
+             EXPECT_EQ(c.codecparams.jpegls.interleavemode, 2);
+             EXPECT_EQ(c.retries, 3);
+             EXPECT_EQ(c.waittime, 180);
+             EXPECT_EQ(c.maxprocesses, 10);
+         }},
+        {"compressed bits 10",
+         R"(<jpeg compressedbits="10" />)",
+         {{kWarn, "Config: correct JPEG parameter 'compressed bits' (allowed values: 0-default, 8, 12, 16)"},
+          {kInfo, "Config: new value for JPEG parameter 'compressed bits': 0 (auto)"}},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.codecparams.jpeg.compressedbits, 0); }},
+        {"compressed bits 16",
+         R"(<jpeg compressedbits="16" />)", {},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.codecparams.jpeg.compressedbits, 16); }},
+        {"undecipherable pass phrase",
+         R"(<ssl privatepassword="v1:bm90IGEgcGFzcyBwaHJhc2UgYXQgYWxsIQ==" />)",
+         {{kWarn, "Config: a pass phrase cannot be deciphered (read as empty)"}},
+         [](const DcmConfiguration& c) { EXPECT_EQ(c.privatepassword, ""); }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        LogCapture log;
+        DcmConfiguration config;
+        ASSERT_TRUE(ReadText(Version3(c.body + kEntities), config, dir)) << c.name;
+        const auto records = WarningsAndErrors(log);
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& r : log.Records())
+            if (r.level >= kInfo)
+                got.emplace_back(r.level, r.message);
+        EXPECT_EQ(got, c.messages) << c.name;
+        c.check(config);
+    }
+}
+
+TEST(ConfigRead, EntitiesAndAccessList)
+{
+    const std::string body = R"(
+  <entities>
+    <entitylist>
+      <entity alias="one" aetitle="DUP" hostname="first" port="1" />
+      <!-- a comment is no entity -->
+      <entity alias="two" aetitle="DUP" hostname="second" port="2" />
+      <entity alias="w" aetitle="W97" preferredsyntax="97" />
+      <entity alias="w" aetitle="W98" preferredsyntax="98" />
+      <entity alias="w" aetitle="W99" preferredsyntax="99" />
+      <entity alias="u" aetitle="U50" preferredsyntax="50" />
+      <entity alias="v" aetitle="V23" preferredsyntax="23" />
+      <entity alias="x" aetitle="X100" preferredsyntax="100" />
+      <entity alias="nohost" aetitle="NOHOST" />
+    </entitylist>
+    <accesslist>
+      <access aetitle="DUP" allowall="false">
+        <accessentries alias="nobody" />
+        <accessentries alias="ghost" />
+      </access>
+      <access aetitle="DUP" allowall="true" />
+      <access aetitle="W97" allowall="false">
+        <accessentries alias="one" />
+        <accessentries alias="w" />
+        text between the entries
+      </access>
+      <access aetitle="V23" allowall="false">
+        <accessentries alias="v" />
+      </access>
+      <access aetitle="U50" />
+    </accesslist>
+  </entities>
+  <attributes />)";
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(ReadText(Version3(body), c, dir));
+
+    std::vector<std::pair<int, std::string>> expected = {
+        {kInfo, "Config: Wavelet (Lossless) transfer syntax is retired and will be replaced with JPEG-LS lossless"},
+        {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
+        {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
+        {kWarn, "Config: unsupported transfer syntax 50, ignored"},
+        {kWarn, "Config: no modality found named 'nobody' (access entry ignored)"},
+        {kWarn, "Config: no modality found named 'ghost' (access entry ignored)"},
+        {kWarn, "Config: access list for 'DUP' is empty (allow all)"},
+        {kWarn, "Config: access list for 'V23' is empty (allow all)"},
+    };
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& r : log.Records())
+        if (r.level >= kInfo)
+            got.emplace_back(r.level, r.message);
+    EXPECT_EQ(got, expected);
+
+    std::map<std::string, int> syntax;
+    for (const auto& e : c.entities.entitylist)
+        syntax[e.aetitle] = e.preferredsyntax;
+    EXPECT_EQ(syntax, (std::map<std::string, int>{{"DUP", 2}, {"W97", 24}, {"W98", 25}, {"W99", 25},
+                                                  {"U50", 2}, {"V23", 23}, {"X100", 2}, {"NOHOST", 2}}));
+    DcmEntity dup;
+    ASSERT_TRUE(c.entities.FindEntity("DUP", dup));
+    EXPECT_EQ(dup.hostname, "first");
+    DcmEntity nohost;
+    ASSERT_TRUE(c.entities.FindEntity("NOHOST", nohost));
+    EXPECT_EQ(nohost.hostname, "");
+    EXPECT_EQ(nohost.port, 104);
+
+    ASSERT_EQ(c.entities.accesslist.size(), 4u);
+    const DcmAccess* dupAccess = c.entities.accesslist.Find("DUP");
+    ASSERT_NE(dupAccess, nullptr);
+    EXPECT_TRUE(dupAccess->allowall);  // the aliases matched nobody: allow all
+    EXPECT_TRUE(c.entities.IsAccessAllowed("DUP", "W99"));
+    EXPECT_FALSE(c.entities.IsAccessAllowed("DUP", "STRANGER"));
+    // "w" is the alias of three entities: the first (W97) is the entry's own title and is not
+    // added, so the entry allows DUP only.
+    const DcmAccess* w97 = c.entities.accesslist.Find("W97");
+    ASSERT_NE(w97, nullptr);
+    EXPECT_FALSE(w97->allowall);
+    ASSERT_EQ(w97->entities.size(), 1u);
+    EXPECT_EQ(w97->entities.front().aetitle, "DUP");
+    EXPECT_TRUE(c.entities.accesslist.Find("V23")->allowall);
+    EXPECT_TRUE(c.entities.accesslist.Find("U50")->allowall);
+}
+
+TEST(ConfigRead, NoEntitiesAtAll)
+{
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(ReadText(Version3("<attributes/>"), c, dir));
+    const auto messages = WarningsAndErrors(log);
+    ASSERT_EQ(messages.size(), 1u) << log.Dump();
+    EXPECT_EQ(messages[0].message, "Config: there are no DICOM modalities configured (the application will not accept any association request)");
+    EXPECT_EQ(messages[0].level, kWarn);
+}
+
+TEST(ConfigRead, ForwardRules)
+{
+    const std::string body = std::string(kEntities) + R"xml(
+  <forward enable="true">
+    <forwardlist>
+      <action status="1" description="always" type="0" priority="2" aetitle="PACS" listtype="1">
+        <condition type="0" aetitle="IGNORED" />
+      </action>
+      <!-- comments are no rules -->
+      <action status="1" description="to nowhere" type="0" aetitle="NOWHERE" />
+      <rule description="no status, other element name" type="1" aetitle="CT1" listtype="1">
+        <cond type="5" tagkey="(0010, 0020)" tagcomparevalue="ID*" />
+        <condition type="4" tagkey="zzzz0010" />
+        <condition type="4" tagkey="0010002" />
+        <condition type="9" timestart="24" timeend="-1" daystart="7" dayend="3" istrue="no" />
+        <!-- not a condition -->
+        <condition />
+      </rule>
+      <action status="1" description="bad type" type="2" aetitle="PACS" />
+      <action status="1" description="no destination" type="0" />
+    </forwardlist>
+  </forward>)xml";
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(ReadText(Version3(body), c, dir));
+    std::vector<std::pair<int, std::string>> expected = {
+        {kWarn, "Config: Cannot find AETitle 'NOWHERE' in host list (ignore forward rule)"},
+        {kWarn, "Config: invalid tag key 'zzzz0010' in forward condition (condition has no tag)"},
+        {kWarn, "Config: Cannot find AETitle '' in host list (ignore forward rule)"},
+    };
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& r : WarningsAndErrors(log))
+        got.emplace_back(r.level, r.message);
+    EXPECT_EQ(got, expected);
+
+    EXPECT_TRUE(c.enableforward);
+    ASSERT_EQ(c.forwardrules.size(), 3u);
+    auto rule = c.forwardrules.begin();
+    EXPECT_EQ(rule->index, 0);
+    EXPECT_EQ(rule->type, 0);
+    EXPECT_EQ(rule->priority, 2);
+    EXPECT_TRUE(rule->conditions->empty()) << "conditions of an 'always' rule are not read";
+    EXPECT_EQ(rule->conditions->GetListType(), 0);
+    ++rule;
+    EXPECT_EQ(rule->index, 1);
+    EXPECT_EQ(rule->status, -1);
+    EXPECT_EQ(rule->priority, -1);
+    EXPECT_EQ(rule->conditions->GetListType(), 1);
+    ASSERT_EQ(rule->conditions->size(), 5u);
+    auto cond = rule->conditions->begin();
+    EXPECT_EQ(cond->type, 5);
+    EXPECT_EQ(cond->tagkey, DCM_PatientID);
+    EXPECT_EQ(cond->tagcomparevalue, "ID*");
+    EXPECT_EQ(cond->aetitle, "UNKNOWN");
+    ++cond;
+    EXPECT_EQ(cond->tagkey, Dicom::kNoTagKey);
+    ++cond;
+    EXPECT_EQ(cond->tagkey, Dicom::kNoTagKey) << "seven digits are no tag";
+    ++cond;
+    EXPECT_EQ(cond->type, -1);
+    EXPECT_EQ(cond->timestart, 0);
+    EXPECT_EQ(cond->timeend, 0);
+    EXPECT_EQ(cond->daystart, -1);
+    EXPECT_EQ(cond->dayend, 3);
+    EXPECT_FALSE(cond->istrue);
+    EXPECT_EQ(cond->index, 3);
+    ++cond;
+    EXPECT_EQ(cond->type, -1);
+    EXPECT_EQ(cond->aetitle, "UNKNOWN");
+    EXPECT_EQ(cond->index, 4);
+    ++rule;
+    EXPECT_EQ(rule->type, -1) << "a rule of an invalid type stays in the list";
+}
+
+TEST(ConfigRead, ForwardingWithoutRulesIsSwitchedOff)
+{
+    const char* cases[] = {
+        R"(<forward enable="true"><forwardlist/></forward>)",
+        R"(<forward enable="true"><forwardlist><action status="1" type="0" aetitle="NOWHERE"/></forwardlist></forward>)",
+        R"(<forward enable="true"/>)",
+    };
+    for (const char* forward : cases) {
+        TempDir dir;
+        LogCapture log;
+        DcmConfiguration c;
+        ASSERT_TRUE(ReadText(Version3(std::string(kEntities) + forward), c, dir));
+        EXPECT_FALSE(c.enableforward) << forward;
+        EXPECT_TRUE(log.Has(kWarn, "Config: there are no forward rules configured (forward module disabled)")) << forward;
+    }
+}
+
+TEST(ConfigRead, AttributeSectionAndMapping)
+{
+    const std::string body = std::string(R"(
+  <entities><entitylist><entity alias="a" aetitle="A" /></entitylist></entities>
+  <aemapping enable="yes">
+    <aemappinglist>
+      <aemapping incomingae="IN1" outgoingae="OUT1" />
+      <aemapping incomingae="IN2" />
+      <!-- skipped -->
+      <aemapping incomingae="IN1" outgoingae="OTHER" />
+      <aemapping incomingae="IN3" outgoingae="" />
+    </aemappinglist>
+  </aemapping>)");
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(ReadText(Version3(body), c, dir));
+    std::vector<std::pair<int, std::string>> expected = {
+        {kWarn, "Config: failed to load attribute rules - attribute rules not available (attributes node not found)"},
+        {kError, "Incoming or outgoing aetitle is not valid (empty)"},
+    };
+    std::vector<std::pair<int, std::string>> got;
+    for (const auto& r : WarningsAndErrors(log))
+        got.emplace_back(r.level, r.message);
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(c.enableattributes);
+    EXPECT_TRUE(c.enableaemapping);
+    ASSERT_EQ(c.aemapping.Entries().size(), 1u);
+    EXPECT_EQ(c.aemapping.GetEntry("IN1"), "OUT1");
+}
+
+TEST(ConfigRead, UnreadableAttributeRuleKeepsTheRulesBeforeIt)
+{
+    const std::string body = R"(
+  <entities><entitylist><entity alias="a" aetitle="A" /></entitylist></entities>
+  <attributes enable="true">
+    <attribute name="first" description="kept">
+      <actionlist><action type="5" description="delete" tagkey="00100010" seqkey="ffffffff" seqitem="-2" /></actionlist>
+    </attribute>
+    <attribute name="broken" description="dropped">
+      <actionlist><action type="5" description="bad tag" tagkey="zzzz0010" seqkey="ffffffff" seqitem="-2" /></actionlist>
+    </attribute>
+    <attribute name="after" description="not read" />
+  </attributes>
+  <aemapping enable="true"><aemappinglist><aemapping incomingae="X" outgoingae="Y" /></aemappinglist></aemapping>)";
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration c;
+    ASSERT_TRUE(ReadText(Version3(body), c, dir));
+    EXPECT_TRUE(log.Has(kWarn, "Config: failed to load attribute rules - attribute rules not available (invalid stoi argument)")) << log.Dump();
+    EXPECT_TRUE(c.enableattributes);
+    ASSERT_EQ(c.attributes.size(), 1u);
+    EXPECT_EQ((*c.attributes.begin())->GetName(), "first");
+    EXPECT_EQ(c.aemapping.GetEntry("X"), "Y") << "the mapping is still read";
+    EXPECT_FALSE(fs::exists(dir / "router.xml.v2.bak"));
+}

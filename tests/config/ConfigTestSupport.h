@@ -1,0 +1,24 @@
+#pragma once
+// Helpers of the configuration tests: a text form of every setting (so two configurations can be
+// compared with a readable difference) and small router.xml fixtures.
+
+#include "DcmConfiguration.h"
+#include "TestSupport.h"
+
+#include <string>
+
+namespace configtest {
+
+// Every setting of the configuration, one per line; pass phrases included.
+std::string Describe(const DcmConfiguration& config);
+
+// A version-3 file holding `body` inside the root element.
+std::string Version3(const std::string& body);
+
+// tests/config/data/<name>
+testsupport::fs::path DataFile(const std::string& name);
+
+// Runs xmllint --noout on the file; empty when it is well-formed, else xmllint's complaint.
+std::string XmlLintErrors(const testsupport::fs::path& file);
+
+} // namespace configtest
