@@ -579,3 +579,13 @@ TEST(ConfigRead, UnreadableAttributeRuleKeepsTheRulesBeforeIt)
     EXPECT_EQ(c.aemapping.GetEntry("X"), "Y") << "the mapping is still read";
     EXPECT_FALSE(fs::exists(dir / "router.xml.v2.bak"));
 }
+
+TEST(ConfigRead, ExampleConfigurationOfTheProject)
+{
+    LogCapture log;
+    DcmConfiguration c;
+    const auto example = SourceDir() / "examples" / "router.xml";
+    ASSERT_TRUE(c.ReadXMLConfiguration(example.string())) << log.Dump();
+    EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
+    EXPECT_TRUE(c.entities.IsAccessAllowed("ARCHIVE", "MODALITY"));
+}
