@@ -72,13 +72,13 @@ struct MultiFrame {
 
 MultiFrame MakeMultiFrame()
 {
-    ImageSpec spec;
-    spec.rows = 24;
-    spec.columns = 20;
-    spec.frames = 3;
-    spec.bitsStored = 12;
+    ImageShape shape;
+    shape.rows = 24;
+    shape.columns = 20;
+    shape.frames = 3;
+    shape.bitsStored = 12;
     MultiFrame m;
-    m.dataset = MakeImage(spec, [](int f, std::size_t i) { return (i * 37 + f * 1000) % 4096; });
+    m.dataset = MakeImage(shape, [](int f, std::size_t i) { return (i * 37 + f * 1000) % 4096; });
     m.pixels = PixelBytes(*m.dataset);
     EXPECT_TRUE(m.dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
     m.codestreams = Codestreams(*m.dataset);
@@ -335,12 +335,12 @@ TEST(J2KDecoder, ColourLabelsFollowTheColourTransform)
     } cases[] = {{"YBR_FULL", 0}, {"RGB", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.photometric);
-        ImageSpec spec;
-        spec.samples = 3;
-        spec.bitsAllocated = spec.bitsStored = 8;
-        spec.photometric = c.photometric;
-        spec.planar = c.planar;
-        auto dataset = MakeImage(spec, [](int, std::size_t i) { return i * 7; });
+        ImageShape shape;
+        shape.samples = 3;
+        shape.bitsAllocated = shape.bitsStored = 8;
+        shape.photometric = c.photometric;
+        shape.planar = c.planar;
+        auto dataset = MakeImage(shape, [](int, std::size_t i) { return i * 7; });
         ASSERT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
         DcmDataset copy(*dataset);
         SetFragments(copy, EXS_JPEG2000LosslessOnly, Codestreams(*dataset));

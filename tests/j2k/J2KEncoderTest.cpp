@@ -68,36 +68,36 @@ struct RoundTrip {
 
 std::vector<RoundTrip> RoundTrips()
 {
-    auto image = [](ImageSpec spec, std::function<std::uint32_t(int, std::size_t)> value) {
-        return [=] { return MakeImage(spec, value); };
+    auto image = [](ImageShape shape, std::function<std::uint32_t(int, std::size_t)> value) {
+        return [=] { return MakeImage(shape, value); };
     };
-    ImageSpec twelve;
+    ImageShape twelve;
     twelve.rows = 33;
     twelve.columns = 17;
     twelve.bitsStored = 12;
     twelve.frames = 3;
-    ImageSpec signed12 = twelve;
+    ImageShape signed12 = twelve;
     signed12.pixelRepresentation = 1;
     signed12.frames = 1;
-    ImageSpec signed8;
+    ImageShape signed8;
     signed8.bitsAllocated = signed8.bitsStored = 8;
     signed8.pixelRepresentation = 1;
     signed8.photometric = "MONOCHROME1";
-    ImageSpec pixel;
+    ImageShape pixel;
     pixel.rows = pixel.columns = 1;
-    ImageSpec row;
+    ImageShape row;
     row.rows = 1;
     row.columns = 7;
-    ImageSpec column;
+    ImageShape column;
     column.rows = 9;
     column.columns = 1;
-    ImageSpec planarRgb;
+    ImageShape planarRgb;
     planarRgb.samples = 3;
     planarRgb.bitsAllocated = planarRgb.bitsStored = 8;
     planarRgb.photometric = "RGB";
     planarRgb.planar = 1;
     planarRgb.frames = 2;
-    ImageSpec ybr = planarRgb;
+    ImageShape ybr = planarRgb;
     ybr.photometric = "YBR_FULL";
     ybr.planar = 0;
     ybr.frames = 1;
@@ -229,11 +229,11 @@ TEST(J2KEncoder, BitsStoredBecomeThePrecision)
                  {16, 8, 0, 8, false, "8"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bitsStored) + " in " + std::to_string(c.bitsAllocated));
-        ImageSpec spec;
-        spec.bitsAllocated = c.bitsAllocated;
-        spec.bitsStored = c.bitsStored;
-        spec.pixelRepresentation = c.pixelRepresentation;
-        auto dataset = MakeImage(spec, [](int, std::size_t i) { return i * 13; });
+        ImageShape shape;
+        shape.bitsAllocated = c.bitsAllocated;
+        shape.bitsStored = c.bitsStored;
+        shape.pixelRepresentation = c.pixelRepresentation;
+        auto dataset = MakeImage(shape, [](int, std::size_t i) { return i * 13; });
         ASSERT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
         const SizInfo siz = ReadSiz(Codestreams(*dataset)[0]);
         EXPECT_EQ(siz.components, 1);
@@ -389,12 +389,12 @@ TEST(J2KEncoder, RefusedImages)
     CodecScope codecs;
     for (const char* photometric : {"PALETTE COLOR", "YBR_FULL_422"}) {
         SCOPED_TRACE(photometric);
-        ImageSpec spec;
-        spec.bitsAllocated = spec.bitsStored = 8;
+        ImageShape shape;
+        shape.bitsAllocated = shape.bitsStored = 8;
         if (std::string(photometric) == "YBR_FULL_422")
-            spec.samples = 3;
-        spec.photometric = photometric;
-        auto dataset = MakeImage(spec, [](int, std::size_t i) { return i; });
+            shape.samples = 3;
+        shape.photometric = photometric;
+        auto dataset = MakeImage(shape, [](int, std::size_t i) { return i; });
         LogCapture capture("dcmtk.dcm2k");
         const OFCondition status = dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr);
         EXPECT_TRUE(status == EJ2K_UnsupportedPhotometricInterpretation) << status.text();
@@ -413,7 +413,7 @@ TEST(J2KEncoder, NestedImageGetsNoInstanceAttributes)
 {
     CodecScope codecs;
     auto dataset = SampleDataset("MR_small.dcm");
-    ImageSpec iconSpec;
+    ImageShape iconSpec;
     iconSpec.rows = iconSpec.columns = 8;
     iconSpec.bitsAllocated = iconSpec.bitsStored = 8;
     auto icon = MakeImage(iconSpec, [](int, std::size_t i) { return i * 3; });
@@ -440,10 +440,10 @@ TEST(J2KEncoder, NestedImageGetsNoInstanceAttributes)
 TEST(J2KEncoder, OverlaysInHighBitsSurvive)
 {
     CodecScope codecs;
-    ImageSpec spec;
-    spec.rows = spec.columns = 16;
-    spec.bitsStored = 12;
-    auto dataset = MakeImage(spec, [](int, std::size_t i) { return i * 11; });
+    ImageShape shape;
+    shape.rows = shape.columns = 16;
+    shape.bitsStored = 12;
+    auto dataset = MakeImage(shape, [](int, std::size_t i) { return i * 11; });
     // An overlay in bit 12 of the pixel data: the diagonal.
     std::vector<Uint16> words(16 * 16);
     for (std::size_t i = 0; i < words.size(); ++i)

@@ -80,7 +80,7 @@ std::vector<Bytes> Codestreams(DcmDataset& dataset)
     return frames;
 }
 
-std::unique_ptr<DcmDataset> MakeImage(const ImageSpec& spec,
+std::unique_ptr<DcmDataset> MakeImage(const ImageShape& shape,
                                       const std::function<std::uint32_t(int, std::size_t)>& value)
 {
     auto dataset = std::make_unique<DcmDataset>();
@@ -92,32 +92,32 @@ std::unique_ptr<DcmDataset> MakeImage(const ImageSpec& spec,
     dataset->putAndInsertString(DCM_PatientName, "TEST^J2K");
     dataset->putAndInsertString(DCM_Modality, "CT");
     dataset->putAndInsertString(DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIAL");
-    dataset->putAndInsertUint16(DCM_SamplesPerPixel, spec.samples);
-    dataset->putAndInsertString(DCM_PhotometricInterpretation, spec.photometric.c_str());
-    if (spec.samples > 1)
-        dataset->putAndInsertUint16(DCM_PlanarConfiguration, spec.planar);
-    if (spec.frames > 1)
-        dataset->putAndInsertString(DCM_NumberOfFrames, std::to_string(spec.frames).c_str());
-    dataset->putAndInsertUint16(DCM_Rows, spec.rows);
-    dataset->putAndInsertUint16(DCM_Columns, spec.columns);
-    dataset->putAndInsertUint16(DCM_BitsAllocated, spec.bitsAllocated);
-    dataset->putAndInsertUint16(DCM_BitsStored, spec.bitsStored);
-    dataset->putAndInsertUint16(DCM_HighBit, spec.bitsStored - 1);
-    dataset->putAndInsertUint16(DCM_PixelRepresentation, spec.pixelRepresentation);
+    dataset->putAndInsertUint16(DCM_SamplesPerPixel, shape.samples);
+    dataset->putAndInsertString(DCM_PhotometricInterpretation, shape.photometric.c_str());
+    if (shape.samples > 1)
+        dataset->putAndInsertUint16(DCM_PlanarConfiguration, shape.planar);
+    if (shape.frames > 1)
+        dataset->putAndInsertString(DCM_NumberOfFrames, std::to_string(shape.frames).c_str());
+    dataset->putAndInsertUint16(DCM_Rows, shape.rows);
+    dataset->putAndInsertUint16(DCM_Columns, shape.columns);
+    dataset->putAndInsertUint16(DCM_BitsAllocated, shape.bitsAllocated);
+    dataset->putAndInsertUint16(DCM_BitsStored, shape.bitsStored);
+    dataset->putAndInsertUint16(DCM_HighBit, shape.bitsStored - 1);
+    dataset->putAndInsertUint16(DCM_PixelRepresentation, shape.pixelRepresentation);
 
-    const std::size_t perFrame = std::size_t(spec.rows) * spec.columns * spec.samples;
+    const std::size_t perFrame = std::size_t(shape.rows) * shape.columns * shape.samples;
     const std::uint32_t mask =
-        spec.bitsStored >= 32 ? 0xFFFFFFFFu : ((1u << spec.bitsStored) - 1);
-    if (spec.bitsAllocated == 8) {
-        Bytes bytes(perFrame * spec.frames);
-        for (int f = 0; f < spec.frames; ++f)
+        shape.bitsStored >= 32 ? 0xFFFFFFFFu : ((1u << shape.bitsStored) - 1);
+    if (shape.bitsAllocated == 8) {
+        Bytes bytes(perFrame * shape.frames);
+        for (int f = 0; f < shape.frames; ++f)
             for (std::size_t i = 0; i < perFrame; ++i)
                 bytes[f * perFrame + i] = static_cast<std::uint8_t>(value(f, i) & mask);
         dataset->putAndInsertUint8Array(DCM_PixelData, bytes.data(),
                                         static_cast<unsigned long>(bytes.size()));
     } else {
-        std::vector<Uint16> words(perFrame * spec.frames);
-        for (int f = 0; f < spec.frames; ++f)
+        std::vector<Uint16> words(perFrame * shape.frames);
+        for (int f = 0; f < shape.frames; ++f)
             for (std::size_t i = 0; i < perFrame; ++i)
                 words[f * perFrame + i] = static_cast<Uint16>(value(f, i) & mask);
         dataset->putAndInsertUint16Array(DCM_PixelData, words.data(),

@@ -41,7 +41,7 @@ Bytes PixelBytes(DcmDataset& dataset);
 std::vector<Bytes> Codestreams(DcmDataset& dataset);
 
 // Describes a made-up image.
-struct ImageSpec {
+struct ImageShape {
     std::uint16_t rows = 16, columns = 16, samples = 1;
     std::uint16_t bitsAllocated = 16, bitsStored = 16, pixelRepresentation = 0;
     std::uint16_t planar = 0;
@@ -51,7 +51,7 @@ struct ImageSpec {
 
 // A dataset (CT image SOP class, fresh UIDs) whose sample at (frame, index) is value(frame,
 // index); samples are stored at the width of Bits Allocated (8 or 16) and masked to Bits Stored.
-std::unique_ptr<DcmDataset> MakeImage(const ImageSpec& spec,
+std::unique_ptr<DcmDataset> MakeImage(const ImageShape& shape,
                                       const std::function<std::uint32_t(int, std::size_t)>& value);
 
 // Decodes a codestream with opj_decompress into planar raw samples (1 byte up to 8 bits,
