@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace testsupport {
@@ -139,6 +140,115 @@ RawAssociateAnswer DecodeAssociateAnswer(const RawPdu& pdu)
         }
     }
     return answer;
+}
+
+namespace {
+
+void PutLE16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// One element of a command set (group 0000), Implicit VR Little Endian.
+void PutElement(std::vector<uint8_t>& out, uint16_t element, const std::vector<uint8_t>& value)
+{
+    PutLE16(out, 0x0000);
+    PutLE16(out, element);
+    PutLE32(out, static_cast<uint32_t>(value.size()));
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+uint32_t GetLE32(const std::vector<uint8_t>& in, size_t at)
+{
+    return uint32_t(in[at]) | (uint32_t(in[at + 1]) << 8) | (uint32_t(in[at + 2]) << 16) | (uint32_t(in[at + 3]) << 24);
+}
+
+} // namespace
+
+RawCommandElement RawUS(uint16_t element, uint16_t value)
+{
+    RawCommandElement e;
+    e.element = element;
+    PutLE16(e.value, value);
+    return e;
+}
+
+RawCommandElement RawUI(uint16_t element, const std::string& uid)
+{
+    RawCommandElement e;
+    e.element = element;
+    e.value.assign(uid.begin(), uid.end());
+    if (e.value.size() % 2 != 0)
+        e.value.push_back(0);
+    return e;
+}
+
+std::vector<RawCommandElement> RawRequest(uint16_t commandField, const std::string& sopClassUID, uint16_t messageId,
+                                          uint16_t dataSetType)
+{
+    std::vector<RawCommandElement> elements = {RawUI(0x0002, sopClassUID), RawUS(0x0100, commandField),
+                                               RawUS(0x0110, messageId), RawUS(0x0800, dataSetType)};
+    if (commandField == 0x0001 || commandField == 0x0010 || commandField == 0x0020 || commandField == 0x0021)
+        elements.push_back(RawUS(0x0700, 0));
+    return elements;
+}
+
+std::vector<uint8_t> EncodeCommandPData(uint8_t contextId, std::vector<RawCommandElement> elements)
+{
+    std::sort(elements.begin(), elements.end(),
+              [](const RawCommandElement& a, const RawCommandElement& b) { return a.element < b.element; });
+    std::vector<uint8_t> body;
+    for (const auto& e : elements)
+        PutElement(body, e.element, e.value);
+    std::vector<uint8_t> command;
+    std::vector<uint8_t> length;
+    PutLE32(length, static_cast<uint32_t>(body.size()));
+    PutElement(command, 0x0000, length);
+    command.insert(command.end(), body.begin(), body.end());
+
+    std::vector<uint8_t> pdu = {0x04, 0x00};
+    Put32(pdu, static_cast<uint32_t>(command.size() + 6));
+    Put32(pdu, static_cast<uint32_t>(command.size() + 2)); // PDV item length
+    pdu.push_back(contextId);
+    pdu.push_back(0x03); // command, last fragment
+    pdu.insert(pdu.end(), command.begin(), command.end());
+    return pdu;
+}
+
+std::optional<RawCommand> DecodeCommandPData(const RawPdu& pdu)
+{
+    const auto& b = pdu.body;
+    if (pdu.type != 0x04 || b.size() < 6 || (b[5] & 0x01) == 0)
+        return std::nullopt;
+    const uint32_t pdvLength = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+    const size_t end = std::min<size_t>(b.size(), 4 + pdvLength);
+    RawCommand command;
+    for (size_t at = 6; at + 8 <= end;) {
+        const uint16_t group = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+        const uint16_t element = static_cast<uint16_t>(b[at + 2] | (b[at + 3] << 8));
+        const uint32_t length = GetLE32(b, at + 4);
+        at += 8;
+        if (group != 0 || at + length > end)
+            break;
+        if (length == 2 && element == 0x0100)
+            command.commandField = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+        if (length == 2 && element == 0x0900)
+            command.status = static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+        at += length;
+    }
+    return command;
+}
+
+bool RawDicomClient::SendCommand(uint8_t contextId, const std::vector<RawCommandElement>& elements)
+{
+    return Send(EncodeCommandPData(contextId, elements));
 }
 
 RawDicomClient::~RawDicomClient()

@@ -46,6 +46,30 @@ struct RawAssociateAnswer {
 
 RawAssociateAnswer DecodeAssociateAnswer(const RawPdu& pdu);
 
+// One element of a DIMSE command set (group 0000).
+struct RawCommandElement {
+    uint16_t element = 0;
+    std::vector<uint8_t> value;
+};
+RawCommandElement RawUS(uint16_t element, uint16_t value);
+RawCommandElement RawUI(uint16_t element, const std::string& uid);
+// The elements of a request: Affected SOP Class UID, Command Field, Message ID, Priority (for
+// C-STORE, C-FIND, C-GET and C-MOVE) and Data Set Type (0x0101: no dataset follows).
+std::vector<RawCommandElement> RawRequest(uint16_t commandField, const std::string& sopClassUID, uint16_t messageId = 1,
+                                          uint16_t dataSetType = 0x0101);
+
+// A P-DATA-TF PDU carrying one whole command set (Implicit VR Little Endian, elements sorted,
+// group length added) in one PDV of the presentation context.
+std::vector<uint8_t> EncodeCommandPData(uint8_t contextId, std::vector<RawCommandElement> elements);
+
+// The command set of a P-DATA-TF PDU whose first PDV is a whole command: its Command Field and,
+// for responses, its Status. Empty when the PDU is no such P-DATA.
+struct RawCommand {
+    uint16_t commandField = 0;
+    std::optional<uint16_t> status;
+};
+std::optional<RawCommand> DecodeCommandPData(const RawPdu& pdu);
+
 class RawDicomClient {
 public:
     RawDicomClient() = default;
@@ -63,6 +87,8 @@ public:
     bool Release(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // A-ABORT (source 0, reason 0).
     bool Abort();
+    // Sends a command set (EncodeCommandPData).
+    bool SendCommand(uint8_t contextId, const std::vector<RawCommandElement>& elements);
     // True when the peer closed the connection (a read gives end of file) within the time-out.
     bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Close();

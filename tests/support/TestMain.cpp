@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
@@ -14,6 +17,9 @@ int main(int argc, char** argv)
     if (mkdtemp(root.data()) != nullptr)
         setenv("PROGRAMDATA", root.c_str(), 1);
     setenv("TCP_NODELAY", "1", 1);
+    // Routers started by a test write a status block of their own, never the real one.
+    const std::string statusName = "QuendraTest-" + std::to_string(getpid());
+    setenv("QUENDRA_STATUS_NAME", statusName.c_str(), 0);
     std::signal(SIGPIPE, SIG_IGN);
 
     testing::InitGoogleTest(&argc, argv);
@@ -21,5 +27,7 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
+    shm_unlink(("/Global\\" + statusName).c_str());
+    shm_unlink(("/Global\\Mutex_" + statusName).c_str());
     return result;
 }
