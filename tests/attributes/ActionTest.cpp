@@ -491,7 +491,7 @@ TEST(ActionWorkingItem, SequenceItemsAreFoundOrMade)
 
 TEST(ActionCommonStart, NullDatasetThrows)
 {
-    for (int type = 0; type <= 8; ++type) {
+    for (int type = 0; type <= 9; ++type) {
         auto action = DcmAttributeActionFactory::create(0, static_cast<DcmAttributeAction::Type>(type));
         try {
             action->process(0, nullptr);
@@ -507,7 +507,7 @@ TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
     const char* names[] = {"Add tag", "Prefix", "Suffix", "Replace from string", "Replace from tag",
                            "Delete tag", "Clear tag", "New UID", "Leading zeros",
                            "Convert to UTF8 (whole dataset)"};
-    for (int type = 0; type <= 8; ++type) {
+    for (int type = 0; type <= 9; ++type) {
         auto action = DcmAttributeActionFactory::create(3, static_cast<DcmAttributeAction::Type>(type));
         ASSERT_TRUE(action) << type;
         EXPECT_EQ(action->getType(), type);

@@ -57,8 +57,9 @@ TEST(ActionXml, SaveWritesEveryAttributeInOrder)
         R"(<action type="6" description="" tagkey="ffffffff" seqkey="ffffffff" seqitem="-1" start="0" count="18446744073709551615" />)",
         R"(<action type="7" description="" tagkey="ffffffff" seqkey="ffffffff" seqitem="-1" />)",
         R"(<action type="8" description="" tagkey="ffffffff" seqkey="ffffffff" seqitem="-1" count="1" />)",
+        R"(<action type="9" description="" tagkey="ffffffff" seqkey="ffffffff" seqitem="-1" />)",
     };
-    for (int type = 0; type <= 8; ++type) {
+    for (int type = 0; type <= 9; ++type) {
         auto action = DcmAttributeActionFactory::create(0, static_cast<DcmAttributeAction::Type>(type));
         TiXmlElement element("action");
         EXPECT_TRUE(action->save(&element));

@@ -2,6 +2,7 @@
 
 #include "DcmAttributeActionAdd.h"
 #include "DcmAttributeActionClear.h"
+#include "DcmAttributeActionConvertToUtf8.h"
 #include "DcmAttributeActionDelete.h"
 #include "DcmAttributeActionLeadingZeros.h"
 #include "DcmAttributeActionNewUID.h"
@@ -29,6 +30,8 @@ std::unique_ptr<DcmAttributeAction> DcmAttributeActionFactory::create(
     case DcmAttributeAction::NewUID: return std::make_unique<DcmAttributeActionNewUID>();
     case DcmAttributeAction::LeadingZeros:
         return std::make_unique<DcmAttributeActionLeadingZeros>();
+    case DcmAttributeAction::ConvertToUtf8:
+        return std::make_unique<DcmAttributeActionConvertToUtf8>();
     default: break;
     }
     OFLOG_ERROR(RouterLogger(), AttributesPrefix(operation) << "unknown action type (skip action)");

@@ -1,0 +1,47 @@
+#include "DcmAttributeActionConvertToUtf8.h"
+
+#include "CharsetDefinition.h"
+#include "DcmAttributeException.h"
+#include "DcmAttributeLog.h"
+#include "DcmUnicodeItem.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+namespace Dicom {
+
+bool DcmAttributeActionConvertToUtf8::process(unsigned long operation, DcmDataset* dataset) const
+{
+    if (dataset == nullptr)
+        throw ActionException("invalid parameter");
+    const CharsetDefinition utf8("ISO_IR 192", CharsetCodeElement("ISO_IR 192", nullptr),
+                                 CharsetCodeElement(), true, false);
+    const std::string prefix = AttributesPrefix(operation) + "to UTF8: ";
+    const OFCondition status = DcmUnicodeItem::ConvertToCharset(*dataset, utf8);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), prefix << "failed to convert dataset - action failed ("
+                                          << status.text() << ")");
+        return false;
+    }
+    OFLOG_INFO(RouterLogger(), prefix << "dataset converted");
+    return true;
+}
+
+bool DcmAttributeActionConvertToUtf8::load(TiXmlNode* node)
+{
+    if (!loadBase(node)) {
+        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+        return false;
+    }
+    return true;
+}
+
+bool DcmAttributeActionConvertToUtf8::save(TiXmlNode* node) const
+{
+    if (!saveBase(node)) {
+        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+        return false;
+    }
+    return true;
+}
+
+} // namespace Dicom
