@@ -49,6 +49,8 @@ struct DicomTestPeer::Impl : public DcmSCP {
     std::vector<std::string> stored;
     int echoes = 0;
     int ended = 0;
+    int released = 0;
+    int stores = 0;
 
     void Delay() const
     {
@@ -107,6 +109,12 @@ struct DicomTestPeer::Impl : public DcmSCP {
             desiredAction = DCMSCP_ACTION_REFUSE_ASSOCIATION;
     }
 
+    void notifyReleaseRequest() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++released;
+    }
+
     void notifyAssociationTermination() override
     {
         {
@@ -155,10 +163,18 @@ struct DicomTestPeer::Impl : public DcmSCP {
                 return cond;
             std::unique_ptr<DcmDataset> owned(dataset);
             Record("C-STORE", info, dataset);
-            if (options.abortOnRequest)
+            int storeNumber = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                storeNumber = ++stores;
+            }
+            if (options.abortOnRequest || storeNumber == options.abortAtStore)
                 return EC_IllegalCall;
             Delay();
-            return sendSTOREResponse(presId, request, options.storeStatus);
+            const auto chosen = options.storeStatusByInstance.find(request.AffectedSOPInstanceUID);
+            const unsigned short status =
+                chosen != options.storeStatusByInstance.end() ? chosen->second : options.storeStatus;
+            return sendSTOREResponse(presId, request, status);
         }
         case DIMSE_C_FIND_RQ: {
             T_DIMSE_C_FindRQ& request = message->msg.CFindRQ;
@@ -333,6 +349,12 @@ int DicomTestPeer::EndedAssociations() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->ended;
+}
+
+int DicomTestPeer::ReleasedAssociations() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->released;
 }
 
 bool DicomTestPeer::WaitForEnded(int count, std::chrono::milliseconds timeout) const

@@ -6,6 +6,7 @@
 // One association at a time.
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,10 +28,14 @@ struct TestPeerOptions {
     bool refuse = false;           // reject every association request
     bool abortOnRequest = false;   // abort the association instead of answering a DIMSE request
     int abortAfterPending = -1;    // C-FIND/C-MOVE: abort after this many pending responses
+    int abortAtStore = 0;          // abort instead of answering the n-th C-STORE (1-based, counted
+                                   // over the peer's life); 0 = never
     std::chrono::milliseconds delay{0};  // wait before each response (and between pending ones)
 
     unsigned short echoStatus = 0x0000;
     unsigned short storeStatus = 0x0000;
+    // C-STORE status per SOP Instance UID, in place of storeStatus for those instances.
+    std::map<std::string, unsigned short> storeStatusByInstance;
 
     // C-FIND: this many pending responses (each a copy of the request identifier with
     // (0010,0020) set to "ID<n>"), then the final status.
@@ -96,8 +101,10 @@ public:
     size_t DatasetCount() const;
     // Copy of the n-th received dataset record (command, syntax, destination, dataset).
     TestPeerDataset DatasetAt(size_t index) const;
-    // Number of associations that ended (released, aborted or dropped).
+    // Number of associations that ended (released, aborted or dropped), and of those the
+    // calling side released in order.
     int EndedAssociations() const;
+    int ReleasedAssociations() const;
     // Waits until `count` associations have ended or the time-out passes.
     bool WaitForEnded(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 

@@ -1,0 +1,408 @@
+#include "DcmForwardScu.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <utility>
+
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/cond.h>
+#include <dcmtk/dcmnet/diutil.h>
+#include <dcmtk/dcmnet/dimse.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include "DcmStatusText.h"
+#include "DcmStopWatch.h"
+#include "DcmUtils.h"
+#include "NumberText.h"
+#include "RouterLog.h"
+
+namespace Dicom {
+
+namespace {
+
+constexpr size_t kReportBufferSize = 40000;
+
+// The syntaxes the SCU converts from and into, in the order of its list.
+constexpr E_TransferSyntax kSupported[] = {
+    EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
+    EXS_JPEGProcess1, EXS_JPEGProcess2_4, EXS_JPEGProcess3_5, EXS_JPEGProcess6_8, EXS_JPEGProcess7_9,
+    EXS_JPEGProcess10_12, EXS_JPEGProcess11_13, EXS_JPEGProcess14, EXS_JPEGProcess15,
+    EXS_JPEGProcess16_18, EXS_JPEGProcess17_19, EXS_JPEGProcess20_22, EXS_JPEGProcess21_23,
+    EXS_JPEGProcess24_26, EXS_JPEGProcess25_27, EXS_JPEGProcess28, EXS_JPEGProcess29,
+    EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_JPEGLSLossy, EXS_RLELossless,
+    EXS_DeflatedLittleEndianExplicit, EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
+};
+
+const char* const kUncompressed[] = {
+    UID_LittleEndianExplicitTransferSyntax,
+    UID_BigEndianExplicitTransferSyntax,
+    UID_LittleEndianImplicitTransferSyntax,
+};
+
+void AddUncompressed(DcmPresentationContext& context)
+{
+    for (const char* uid : kUncompressed)
+        context.AddTransferSyntax(std::string(uid));
+}
+
+std::string XferUid(E_TransferSyntax xfer)
+{
+    const char* uid = DcmXfer(xfer).getXferID();
+    return uid != nullptr ? uid : "";
+}
+
+// Delivered: success and the system's warning statuses only.
+bool IsDelivered(Uint16 status)
+{
+    return status == 0x0000 || IsWarningStatus(status);
+}
+
+// The condition with which a dataset the peer did not take is reported.
+OFCondition RefusedCondition(Uint16 status)
+{
+    const std::string text = FormatText("Status 0x%04x - %s", status, DU_cstoreStatusString(status));
+    return makeOFCondition(OFM_dcmnet, 0x0FF1, OF_error, text.c_str());
+}
+
+} // namespace
+
+DcmForwardScu::DcmForwardScu(const std::string& taskName)
+    : VedAzorivScu(0), taskName_(taskName)
+{
+    for (const E_TransferSyntax syntax : kSupported)
+        supportedSyntaxes_.push_back(XferUid(syntax));
+    converter_ = std::make_unique<DcmConvert>("FORWARD-" + taskName_);
+}
+
+DcmForwardScu::~DcmForwardScu()
+{
+    // Closed here, while the forward prefix still applies to the lines it writes.
+    CloseAssociation(EC_Normal);
+}
+
+OFCondition DcmForwardScu::InitForward(const DcmCodecParams* codecParams, const std::string& callingAETitle,
+                                       const DcmEntity* destination, const std::string& trustedCertificateDir,
+                                       const std::vector<std::string>& trustedCertificateFiles,
+                                       const std::string& cipherSuites, const std::string& readSeedFile,
+                                       const std::string& writeSeedFile, DcmForwardSopClasses sopClasses,
+                                       unsigned long maxPDU, int acseTimeout, int dimseTimeout)
+{
+    if (codecParams == nullptr || destination == nullptr)
+        return EC_IllegalParameter;
+
+    codecParams_ = codecParams;
+    callingAETitle_ = callingAETitle;
+    destination_ = *destination;
+    trustedCertificateDir_ = trustedCertificateDir;
+    trustedCertificateFiles_ = trustedCertificateFiles;
+    cipherSuites_ = cipherSuites;
+    readSeedFile_ = readSeedFile;
+    writeSeedFile_ = writeSeedFile;
+    sopClasses_ = std::move(sopClasses);
+    SetDimseTimeout(dimseTimeout);
+    exchangeFailed_ = false;
+
+    SetNetworkParameters(acseTimeout, maxPDU);
+    // The texts are borrowed by the base until the connection is made; they live in members.
+    SetTlsParameters(destination_.secure, destination_.authenticate, NullIfEmpty(destination_.privatekeyfile),
+                     NullIfEmpty(destination_.certificatefile), NullIfEmpty(destination_.privatepassword),
+                     NullIfEmpty(trustedCertificateDir_), trustedCertificateFiles_, NullIfEmpty(cipherSuites_),
+                     NullIfEmpty(readSeedFile_), NullIfEmpty(writeSeedFile_), destination_.certverification,
+                     nullptr);
+
+    const OFCondition cond = Connect(callingAETitle_.c_str(), destination_.aetitle.c_str(),
+                                     destination_.hostname.c_str(), destination_.port);
+    if (cond.bad()) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Can not connect to '" << destination_.aetitle << "' ("
+                                             << cond.text() << ")");
+        if (CloseAssociation(cond).bad())
+            OFLOG_DEBUG(RouterLogger(), Prefix() << "Failed closing the association (" << cond.text()
+                                                 << " - ignored)");
+    }
+    return cond;
+}
+
+OFCondition DcmForwardScu::AddContexts(T_ASC_Parameters* params)
+{
+    if (sopClasses_.empty())
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    DcmPresentationContextList list;
+    BuildPresentationContextList(list);
+    if (list.empty()) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Empty list of presentation contexts");
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    }
+    return list.AddToAssociation(params, ASC_SC_ROLE_SCU);
+}
+
+void DcmForwardScu::BuildPresentationContextList(DcmPresentationContextList& list) const
+{
+    OFLOG_TRACE(RouterLogger(), Prefix() << "Build presentation context list");
+    BuildPresentationContextList(list, static_cast<E_TransferSyntax>(destination_.preferredsyntax),
+                                 destination_.enableconversion, destination_.deflatednonimage);
+    if (list.size() > kMaxContexts) {
+        OFLOG_WARN(RouterLogger(), Prefix() << "Too many presentation contexts (only the first "
+                                            << kMaxContexts << " contexts will be negotiated)");
+        list.erase(std::next(list.begin(), kMaxContexts), list.end());
+    }
+}
+
+void DcmForwardScu::BuildPresentationContextList(DcmPresentationContextList& list, E_TransferSyntax preferred,
+                                                 bool enableConversion, bool deflate) const
+{
+    if (!enableConversion)
+        OFLOG_DEBUG(RouterLogger(), Prefix() << "Conversion disabled by configuration.");
+    const bool twoContexts = sopClasses_.size() <= kTwoContextLimit;
+
+    list.clear();
+    for (const DcmForwardSopClass& entry : sopClasses_) {
+        if (!enableConversion) {
+            DcmPresentationContext context(list.GetNextContextId(), entry.sopClassUid);
+            context.AddTransferSyntax(entry.transferSyntaxUid);
+            const DcmXfer own(entry.transferSyntaxUid.c_str());
+            if (entry.transferSyntaxUid != UID_LittleEndianImplicitTransferSyntax && !own.isLossy())
+                context.AddTransferSyntax(std::string(UID_LittleEndianImplicitTransferSyntax));
+            list.push_back(std::move(context));
+            continue;
+        }
+        const bool image = dcmIsImageStorageSOPClassUID(entry.sopClassUid.c_str()) ||
+                           isUnknownUID(entry.sopClassUid);
+        if (image) {
+            AddImageContexts(list, entry, preferred, twoContexts);
+            continue;
+        }
+        if (deflate && twoContexts) {
+            DcmPresentationContext deflated(list.GetNextContextId(), entry.sopClassUid);
+            deflated.AddTransferSyntax(std::string(UID_DeflatedExplicitVRLittleEndianTransferSyntax));
+            list.push_back(std::move(deflated));
+            DcmPresentationContext plain(list.GetNextContextId(), entry.sopClassUid);
+            AddUncompressed(plain);
+            list.push_back(std::move(plain));
+        } else {
+            DcmPresentationContext context(list.GetNextContextId(), entry.sopClassUid);
+            if (deflate)
+                context.AddTransferSyntax(std::string(UID_DeflatedExplicitVRLittleEndianTransferSyntax));
+            AddUncompressed(context);
+            list.push_back(std::move(context));
+        }
+    }
+}
+
+void DcmForwardScu::AddImageContexts(DcmPresentationContextList& list, const DcmForwardSopClass& entry,
+                                     E_TransferSyntax preferred, bool twoContexts) const
+{
+    std::string target = XferUid(preferred);
+    if (!target.empty() && list.HasProposed(entry.sopClassUid, target))
+        return;
+    if (!Dicom::contains(supportedSyntaxes_, entry.transferSyntaxUid)) {
+        DcmPresentationContext context(list.GetNextContextId(), entry.sopClassUid);
+        context.AddTransferSyntax(entry.transferSyntaxUid);
+        list.push_back(std::move(context));
+        return;
+    }
+    if (preferred == EXS_JPEGProcess1 || preferred == EXS_JPEGProcess2_4)
+        target = XferUid(entry.bitsStored > 8 ? EXS_JPEGProcess2_4 : EXS_JPEGProcess1);
+
+    if (twoContexts) {
+        // A preferred syntax the toolkit does not know adds no context of its own.
+        if (!target.empty()) {
+            DcmPresentationContext first(list.GetNextContextId(), entry.sopClassUid);
+            first.AddTransferSyntax(target);
+            list.push_back(std::move(first));
+        }
+        DcmPresentationContext second(list.GetNextContextId(), entry.sopClassUid);
+        AddUncompressed(second);
+        list.push_back(std::move(second));
+    } else {
+        DcmPresentationContext context(list.GetNextContextId(), entry.sopClassUid);
+        context.AddTransferSyntax(target);
+        AddUncompressed(context);
+        list.push_back(std::move(context));
+    }
+}
+
+OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
+{
+    T_ASC_Association* association = GetAssociation();
+    if (association == nullptr) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "no association");
+        return DIMSE_ILLEGALASSOCIATION;
+    }
+    const DIC_US messageId = association->nextMsgID++;
+
+    if (dataset == nullptr) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "No dataset to process (NULL)");
+        return DIMSE_BADDATA;
+    }
+
+    std::string sopClass;
+    std::string sopInstance;
+    OFCondition cond = getSopUids(dataset, sopClass, sopInstance);
+    if (cond.bad()) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Invalid dataset (" << cond.text() << ")");
+        return cond;
+    }
+    const char* sopClassName = dcmFindNameOfUID(sopClass.c_str(), "Unknown SOP Class");
+
+    const DcmXfer original(dataset->getOriginalXfer());
+    OFLOG_DEBUG(RouterLogger(), Prefix() << "Transfer syntax of dataset is '" << original.getXferName() << "' ("
+                                         << original.getXferID() << ")");
+
+    DcmXfer xfer(original);
+    const T_ASC_PresentationContextID presId = SelectPresentationContext(dataset, sopClass, xfer);
+    if (presId == 0) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "No presentation context ID found for " << sopClass << "/"
+                                             << sopClassName);
+        return EC_CannotChangeRepresentation;
+    }
+
+    T_DIMSE_C_StoreRQ request;
+    std::memset(&request, 0, sizeof request);
+    request.MessageID = messageId;
+    OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+    OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+    request.DataSetType = DIMSE_DATASET_PRESENT;
+    request.Priority = DIMSE_PRIORITY_MEDIUM;
+
+    OFLOG_DEBUG(RouterLogger(), Prefix() << "Transfer syntax for transfer is '" << XferText(xfer));
+    OFLogger& logger = RouterLogger();
+    if (logger.isEnabledFor(OFLogger::TRACE_LOG_LEVEL)) {
+        OFString dump;
+        DIMSE_dumpMessage(dump, request, DIMSE_OUTGOING, nullptr, presId);
+        OFLOG_TRACE(logger, Prefix() << "C-STORE request\n" << dump);
+    }
+    OFLOG_TRACE(logger, Prefix() << "Begin forward transfer");
+
+    T_DIMSE_C_StoreRSP response;
+    std::memset(&response, 0, sizeof response);
+    DcmDataset* statusDetail = nullptr;
+    DcmStopWatch watch;
+    try {
+        cond = DIMSE_storeUser(association, presId, &request, nullptr, dataset, nullptr, nullptr, DimseBlockMode(),
+                               DimseTimeoutSeconds(), &response, &statusDetail);
+        if (cond.good() && logger.isEnabledFor(OFLogger::INFO_LOG_LEVEL) && IsDelivered(response.DimseStatus)) {
+            const double seconds = watch.GetElapsedSeconds();
+            const double bytes = static_cast<double>(dataset->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
+            OFLOG_INFO(logger, Prefix() << "Dataset transferred in " << FixedText(seconds, 3) << " seconds (UID: "
+                                        << sopInstance << ", " << FixedText(bytes, 0) << " byte, "
+                                        << FixedText(KiloBytesPerSecond(bytes, seconds), 2) << " KByte/s)");
+        }
+    } catch (...) {
+        OFLOG_ERROR(logger, Prefix() << "Exception during transfer");
+        response.DimseStatus = 0xC000;
+        cond = EC_CorruptedData;
+    }
+
+    if (cond.good() && logger.isEnabledFor(OFLogger::TRACE_LOG_LEVEL)) {
+        OFString dump;
+        DIMSE_dumpMessage(dump, response, DIMSE_INCOMING, nullptr, presId);
+        OFLOG_TRACE(logger, Prefix() << "C-STORE response\n" << dump);
+    }
+
+    if (cond.bad()) {
+        // The exchange itself failed: the association cannot be trusted with another dataset.
+        exchangeFailed_ = true;
+        lastStatus_ = 0xC000;
+    } else {
+        lastStatus_ = response.DimseStatus;
+        if (!IsDelivered(response.DimseStatus))
+            cond = RefusedCondition(response.DimseStatus);
+        else if (response.DimseStatus != 0)
+            OFLOG_WARN(logger, Prefix() << "C-STORE answered with warning status " << StatusToText(response.DimseStatus)
+                                        << " (UID: " << sopInstance << ")");
+    }
+    if (cond.bad())
+        OFLOG_ERROR(logger, Prefix() << "C-STORE failed (" << cond.text() << ")");
+
+    delete statusDetail;
+    return cond;
+}
+
+bool DcmForwardScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
+{
+    const DcmXfer target(transferSyntax.c_str());
+    if (target.getXfer() == EXS_Unknown) {
+        OFLOG_WARN(RouterLogger(), Prefix() << "Conversion failed - unsupported transfer syntax " << transferSyntax);
+        return false;
+    }
+    if (dataset == nullptr)
+        return false;
+    try {
+        if (dataset->hasRepresentation(target.getXfer(), nullptr))
+            return true;
+        if (!converter_) {
+            OFLOG_WARN(RouterLogger(), Prefix() << "Conversion failed - no converter for " << XferText(target));
+            return false;
+        }
+        return converter_->convert(dataset, target, codecParams_).good();
+    } catch (...) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Conversion failed (unknown exception)");
+        return false;
+    }
+}
+
+bool DcmForwardScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
+{
+    return Dicom::contains(supportedSyntaxes_, transferSyntax);
+}
+
+void DcmForwardScu::Report(int level, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    OFLogger& logger = RouterLogger();
+    switch (level) {
+    case kTrace: case kDebug: case kInfo: case kWarn: case kError: case kFatal:
+        break;
+    default:
+        return;
+    }
+    if (!logger.isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
+        return;
+
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    va_end(args);
+
+    const std::string line = Prefix() + text;
+    switch (level) {
+    case kTrace: OFLOG_TRACE(logger, line); break;
+    case kDebug: OFLOG_DEBUG(logger, line); break;
+    case kInfo: OFLOG_INFO(logger, line); break;
+    case kWarn: OFLOG_WARN(logger, line); break;
+    case kError: OFLOG_ERROR(logger, line); break;
+    case kFatal: OFLOG_FATAL(logger, line); break;
+    }
+}
+
+void DcmForwardScu::DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type)
+{
+    if (params == nullptr)
+        return;
+    OFLogger& logger = RouterLogger();
+    if (!logger.isEnabledFor(OFLogger::DEBUG_LOG_LEVEL))
+        return;
+    OFString dump;
+    ASC_dumpParameters(dump, params, type);
+    OFLOG_DEBUG(logger, Prefix() << title << "\n" << dump);
+}
+
+void DcmForwardScu::ReportAssociationRQ(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Request parameter:", ASC_ASSOC_RQ);
+}
+
+void DcmForwardScu::ReportAssociationAC(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Acknowledge parameter:", ASC_ASSOC_AC);
+}
+
+void DcmForwardScu::ReportAssociationRJ(T_ASC_Parameters* params)
+{
+    DumpParameters(params, "Rejection parameter:", ASC_ASSOC_RJ);
+}
+
+} // namespace Dicom

@@ -1,0 +1,85 @@
+#include "ForwardTestSupport.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <gtest/gtest.h>
+
+#include "DcmUtils.h"
+#include "TestSupport.h"
+
+namespace forwardtest {
+
+std::unique_ptr<DcmConfiguration> MakeConfiguration()
+{
+    auto configuration = std::make_unique<DcmConfiguration>();
+    configuration->enableforward = true;
+    configuration->asynchron = false;
+    configuration->retries = 1;
+    configuration->waittime = 1;
+    configuration->acsetimeout = 5;
+    configuration->dimsetimeout = 10;
+    return configuration;
+}
+
+DcmEntity& AddEntity(DcmConfiguration& configuration, const std::string& aeTitle, int port)
+{
+    DcmEntity entity;
+    entity.alias = aeTitle;
+    entity.aetitle = aeTitle;
+    entity.hostname = "127.0.0.1";
+    entity.port = port;
+    configuration.entities.AddEntity(entity);
+    for (auto& added : configuration.entities.entitylist)
+        if (added.aetitle == aeTitle)
+            return added;
+    ADD_FAILURE() << "entity " << aeTitle << " not added";
+    return configuration.entities.entitylist.back();
+}
+
+void AddFile(Dicom::DcmForwardTask& task, const std::filesystem::path& file)
+{
+    DcmFileFormat format;
+    std::string sopClass;
+    std::string syntax;
+    int bits = 0;
+    if (format.loadFile(file.c_str()).good()) {
+        OFString text;
+        if (format.getDataset()->findAndGetOFString(DCM_SOPClassUID, text).good())
+            sopClass = text.c_str();
+        syntax = DcmXfer(format.getDataset()->getOriginalXfer()).getXferID();
+        bits = Dicom::getBitsStored(format.getDataset());
+    }
+    task.AddFile(file.string(), sopClass, syntax, bits);
+}
+
+std::string InstanceUid(const std::filesystem::path& file)
+{
+    DcmFileFormat format;
+    OFString uid;
+    if (format.loadFile(file.c_str()).bad() ||
+        format.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).bad())
+        return {};
+    return uid.c_str();
+}
+
+bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file)
+{
+    const std::filesystem::path text = file.string() + ".dump";
+    testsupport::WriteFile(text, dump);
+    const auto result = testsupport::Run({"dump2dcm", "-q", "+te", text.string(), file.string()});
+    std::filesystem::remove(text);
+    EXPECT_EQ(0, result.code) << result.err;
+    return result.code == 0;
+}
+
+std::vector<ContextText> Describe(const DcmPresentationContextList& list)
+{
+    std::vector<ContextText> out;
+    for (const auto& context : list)
+        out.emplace_back(context.GetAbstractSyntax(), context.GetTransferSyntaxes());
+    return out;
+}
+
+} // namespace forwardtest

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers of the forwarding tests: a configuration with entities on loopback, spool files for a
+// task, and the presentation contexts of a list in comparable form.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DcmConfiguration.h"
+#include "DcmForwardTask.h"
+#include "DcmPresentationContextList.h"
+
+namespace forwardtest {
+
+// A configuration for forwarding tests: forwarding on, inline tasks unless changed, one attempt,
+// a wait of 1 s, short network timeouts and a store folder that the caller sets.
+std::unique_ptr<DcmConfiguration> MakeConfiguration();
+
+// Adds an entity on 127.0.0.1 with default conversion settings and returns it for changes.
+DcmEntity& AddEntity(DcmConfiguration& configuration, const std::string& aeTitle, int port);
+
+// Adds a DICOM file to the task with its SOP class, syntax and Bits Stored, as the process does.
+void AddFile(Dicom::DcmForwardTask& task, const std::filesystem::path& file);
+
+// The SOP Instance UID of a DICOM file (empty when unreadable).
+std::string InstanceUid(const std::filesystem::path& file);
+
+// Runs dump2dcm on a text dump (one "(gggg,eeee) VR [value]" line per element) into a file.
+bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
+
+// A context as (abstract syntax, transfer syntaxes).
+using ContextText = std::pair<std::string, std::vector<std::string>>;
+std::vector<ContextText> Describe(const DcmPresentationContextList& list);
+
+} // namespace forwardtest
