@@ -100,6 +100,8 @@ struct SyntaxCase {
     const char* imageSyntax;       // what an uncompressed image arrives in
 };
 
+void PrintTo(const SyntaxCase& c, std::ostream* out) { *out << c.option; }
+
 class ForwardSyntaxes : public ForwardTask, public ::testing::WithParamInterface<SyntaxCase> {};
 
 // Every sample arrives with the same attributes, and images with the same pixels, whatever the
@@ -142,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forward, ForwardSyntaxes,
     ::testing::Values(SyntaxCase{"+xa", EXS_LittleEndianExplicit, UID_LittleEndianExplicitTransferSyntax},
                       SyntaxCase{"+xs", EXS_JPEGProcess14SV1, UID_JPEGProcess14SV1TransferSyntax},
-                      SyntaxCase{"+xv", EXS_JPEG2000LosslessOnly, UID_JPEG2000LosslessOnlyTransferSyntax}));
+                      SyntaxCase{"+xv", EXS_JPEG2000LosslessOnly, UID_JPEG2000LosslessOnlyTransferSyntax}),
+    [](const ::testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.option + 1); });
 
 TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
 {
@@ -355,6 +358,8 @@ struct CallingCase {
     const char* expected;
 };
 
+void PrintTo(const CallingCase& c, std::ostream* out) { *out << c.sender << (c.mapping ? " mapped" : ""); }
+
 class ForwardCalling : public ForwardTask, public ::testing::WithParamInterface<CallingCase> {};
 
 TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
@@ -375,7 +380,10 @@ TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
 INSTANTIATE_TEST_SUITE_P(Forward, ForwardCalling,
                          ::testing::Values(CallingCase{false, "SENDER", "SENDER"},
                                            CallingCase{true, "SENDER", "MAPPED"},
-                                           CallingCase{true, "OTHER", "OTHER"}));
+                                           CallingCase{true, "OTHER", "OTHER"}),
+                         [](const ::testing::TestParamInfo<CallingCase>& info) {
+                             return std::string(info.param.mapping ? "Mapped" : "Unmapped") + info.param.sender;
+                         });
 
 TEST_F(ForwardTask, ThreadedLaunchIsSendingBeforeItReturns)
 {

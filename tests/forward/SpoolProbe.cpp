@@ -1,0 +1,52 @@
+// Spools DICOM files with a forward process in a child process, for the tests that need another
+// user or a mount namespace of their own:
+//
+//     forward_spool_probe <store folder> <file>...
+//
+// Each file is added for the destination "A" of association 7; the log goes to stderr. Prints
+// "added <n>" and then "entry <name> <size>" for everything in the process folder. Exit code 0
+// when every file was added, 1 when any was refused, 2 on bad arguments.
+
+#include <filesystem>
+#include <iostream>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include "DcmConfiguration.h"
+#include "DcmForwardProcess.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::cerr << "usage: forward_spool_probe <store folder> <file>...\n";
+        return 2;
+    }
+    OFLog::configure(OFLogger::TRACE_LOG_LEVEL);
+    DcmConfiguration configuration;
+    configuration.storefolder = argv[1];
+    Dicom::DcmForwardProcess process(7, &configuration, nullptr);
+
+    int added = 0;
+    for (int i = 2; i < argc; ++i) {
+        DcmFileFormat file;
+        if (file.loadFile(argv[i]).bad()) {
+            std::cerr << "cannot load " << argv[i] << "\n";
+            return 2;
+        }
+        file.loadAllDataIntoMemory();
+        DcmDataset* dataset = file.getDataset();
+        OFString sopClass;
+        dataset->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        if (process.AddDataset(&dataset, sopClass.c_str(), "SENDER", "A"))
+            ++added;
+    }
+    std::cout << "added " << added << "\n";
+    std::error_code error;
+    if (!process.GetFolder().empty())
+        for (const auto& entry : std::filesystem::directory_iterator(process.GetFolder(), error))
+            std::cout << "entry " << entry.path().filename().string() << " "
+                      << std::filesystem::file_size(entry.path(), error) << "\n";
+    return added == argc - 2 ? 0 : 1;
+}
