@@ -1,6 +1,6 @@
 #include "RouterScpFactory.h"
 
-#include "BasicRouterScp.h"
+#include "VedAzorivScp.h"
 
 #include <mutex>
 
@@ -19,7 +19,7 @@ std::unique_ptr<DcmBaseSCP> CreateRouterScp(const std::string& productName, cons
         if (replacement)
             return replacement(productName, productVersion, fileVersion);
     }
-    return std::make_unique<BasicRouterScp>(productName, productVersion, fileVersion);
+    return std::make_unique<VedAzorivScp>(productName, productVersion, fileVersion);
 }
 
 void SetRouterScpFactory(RouterScpFactory factory)

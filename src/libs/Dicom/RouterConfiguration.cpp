@@ -1,0 +1,3 @@
+#include "RouterConfiguration.h"
+
+DcmConfiguration* theConfiguration = nullptr;

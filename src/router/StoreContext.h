@@ -1,0 +1,31 @@
+#pragma once
+// cStoreContext: what one association carries from one C-STORE to the next. Created by the
+// association's first C-STORE (VedAzorivScp::PrepareStore), finished once when its command loop
+// ends (VedAzorivScp::FinishStore). Used only on the association's own thread.
+
+#include "DcmStopWatch.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/assoc.h>
+
+#include <cstdint>
+
+class VedAzorivScp;
+
+class cStoreContext {
+public:
+    cStoreContext(VedAzorivScp* scp, T_ASC_Association* association, uint32_t associationId)
+        : scp(scp), association(association), associationId(associationId)
+    {
+    }
+    cStoreContext(const cStoreContext&) = delete;
+    cStoreContext& operator=(const cStoreContext&) = delete;
+
+    VedAzorivScp* scp;                 // not owned
+    T_ASC_Association* association;    // the incoming association, not owned
+    uint16_t status = 0;               // response status of the last C-STORE
+    uint8_t presentationContextId = 0; // of the C-STORE that created the context
+    uint32_t associationId;            // the association number
+    bool noRouting = false;            // the router's own AE title was called
+    DcmStopWatch stopWatch;            // restarted before each dataset is received
+};

@@ -1,0 +1,395 @@
+// VedAzorivScp: construction, start-up (Init), logging set-up and shut-down (Exit).
+
+#include "VedAzorivScp.h"
+
+#include "AppFolders.h"
+#include "DcmConditions.h"
+#include "DcmConfiguration.h"
+#include "DcmPlugin.h"
+#include "LogReplay.h"
+#include "PortProbe.h"
+#include "RouterConfiguration.h"
+#include "RouterLog.h"
+#include "SystemHelpers.h"
+
+#include "DJ2KDecoderRegistration.h"
+#include "DJ2KEncoderRegistration.h"
+
+#include <dcmtk/dcmdata/dcdict.h>
+#include <dcmtk/dcmdata/dcobject.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmjpeg/djdecode.h>
+#include <dcmtk/dcmjpeg/djencode.h>
+#include <dcmtk/dcmjpls/djdecode.h>
+#include <dcmtk/dcmjpls/djencode.h>
+#include <dcmtk/dcmnet/dul.h>
+#include <dcmtk/oflog/fileap.h>
+#include <dcmtk/oflog/layout.h>
+#include <dcmtk/ofstd/ofchrenc.h>
+
+#include <openssl/crypto.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The layout of every line of router.log.
+constexpr const char* kLogPattern = "%D{%y%m%d:%H%M%S} %6p  %m%n";
+
+constexpr unsigned kMinPDU = 4096;
+constexpr unsigned kMaxPDU = 131072;
+
+// The appender this process put on the logger "router" (replaced by a second InitLogging).
+dcmtk::log4cplus::SharedAppenderPtr routerAppender;
+
+void Info(const std::string& text)
+{
+    OFLOG_INFO(RouterLogger(), text);
+}
+
+const char* TextOrNull(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
+
+} // namespace
+
+VedAzorivScp::VedAzorivScp(const std::string& productName, const std::string& productVersion,
+                           const std::string& fileVersion)
+    : productName(productName), productVersion(productVersion), fileVersion(fileVersion)
+{
+    InitFolders();
+}
+
+VedAzorivScp::~VedAzorivScp()
+{
+    transferSyntaxes.clear();
+    nonStorageSOPClasses.clear();
+    // Normally gone since Exit; a server that never ran still may hold them.
+    StopForwarding();
+    pluginManager.reset();
+}
+
+bool VedAzorivScp::InitFolders()
+{
+    // Each file function creates its folder when missing; a data folder that cannot be made
+    // leaves the path as it is (logging then reports the failure).
+    auto path = [](std::filesystem::path (*get)()) {
+        try {
+            return get().string();
+        } catch (const std::exception&) {
+            return std::string();
+        }
+    };
+    rootFolder = GetExecutableFolder().string();
+    configurationFile = path(&::GetConfigurationFile);
+    logFile = path(&::GetLogFile);
+    pluginFile = path(&::GetPluginConfigurationFile);
+    return true;
+}
+
+std::string VedAzorivScp::StatusBlockName()
+{
+    const char* name = std::getenv("QUENDRA_STATUS_NAME");
+    return name != nullptr ? name : "";
+}
+
+void VedAzorivScp::StartupFailureNotice(const char* reason)
+{
+    std::fprintf(stderr, "%s: start-up failed (%s), see %s\n", productName.c_str(), reason, logFile.c_str());
+    std::fflush(stderr);
+}
+
+OFCondition VedAzorivScp::Init()
+{
+    // 1. The one configuration of the process. What the reader logs is kept until the log file
+    //    is set up and then written there too.
+    delete theConfiguration;
+    theConfiguration = new DcmConfiguration();
+    DcmConfiguration& config = *theConfiguration;
+    bool read;
+    LogReplay readerRecords(RouterLogger());
+    read = config.ReadXMLConfiguration(configurationFile);
+    readerRecords.Stop();
+
+    // 2. Logging, also after a failed read (defaults or what was read before the failure).
+    InitLogging();
+    readerRecords.Replay();
+
+    // 3. Banner.
+    Info(productName + " " + productVersion + " (" + fileVersion + ")");
+    Info("Root folder: " + rootFolder);
+    Info("Log file: " + logFile);
+    Info("Configuration file: " + configurationFile);
+    Info("Plugin file: " + pluginFile);
+    Info("External libraries:");
+    Info(std::string("  DCMTK ") + OFFIS_DCMTK_VERSION_STRING + "  " + OFFIS_DCMTK_RELEASEDATE);
+    Info(std::string("  ") + OpenSSL_version(OPENSSL_VERSION));
+    Info(std::string("  libpng ") + PNG_LIBPNG_VER_STRING);
+    Info(std::string("  ") + OFCharacterEncoding::getLibraryVersionString().c_str());
+    Info(std::string("  zlib ") + zlibVersion());
+
+    // 4.
+    if (!read) {
+        OFLOG_ERROR(RouterLogger(), "Initialization failed (Configuration error)");
+        StartupFailureNotice("Configuration error");
+        return EC_ConfigurationError;
+    }
+
+    // 5., 6. Status block.
+    const std::string blockName = StatusBlockName();
+    if (!status.Open(blockName.c_str()))
+        OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status.GetLastErrorText() << ")");
+    status.SetState(1);
+
+    // 7. Peers are logged by address; damaged input is read as far as it goes.
+    dcmDisableGethostbyaddr.set(OFTrue);
+    dcmIgnoreParsingErrors.set(OFTrue);
+
+    // 8. Forward spool folder.
+    if (!FileExists(config.storefolder)) {
+        std::string temp;
+        try {
+            temp = GetTempFolder(true).string();
+        } catch (const std::exception&) {
+            temp = GetTempFolder(false).string();
+        }
+        config.storefolder = temp;
+        OFLOG_WARN(RouterLogger(),
+                   "Can't access temporary forward store folder (use default temp folder '" << temp << "')");
+    }
+
+    // 9. Maximum PDU.
+    const unsigned maxPdu = static_cast<unsigned>(config.maxpdu);
+    if (maxPdu < kMinPDU || maxPdu > kMaxPDU) {
+        OFLOG_WARN(RouterLogger(), "Invalid MaxPDUSize (correct automatically)");
+        config.maxpdu = static_cast<int>(maxPdu < kMinPDU ? kMinPDU : kMaxPDU);
+    }
+
+    // 10., 11. The ports must be free.
+    if (config.enableinsecure) {
+        OFCondition cond = ProbePort(config.insecureport, false);
+        if (cond.bad())
+            return cond;
+    }
+    if (config.enablesecure) {
+        OFCondition cond = ProbePort(config.secureport, true);
+        if (cond.bad())
+            return cond;
+    }
+
+    // 12.-14. The generic SCP's parameters.
+    SetNetworkParameters(config.aetitle.c_str(), config.enableinsecure, config.insecureport, config.enablesecure,
+                         config.secureport);
+    SetAssociationParameters(config.acsetimeout, static_cast<uint32_t>(config.maxpdu),
+                             config.rejectwithoutimplementationuid, true,
+                             static_cast<uint32_t>(config.maxassociations),
+                             static_cast<uint32_t>(config.maxassociationsae));
+    SetTLSParameters(TextOrNull(config.privatekeyfile), TextOrNull(config.certificatefile),
+                     TextOrNull(config.privatepassword), TextOrNull(config.trustedcertificatedir),
+                     config.trustedcertfiles, TextOrNull(config.cyphersuites), TextOrNull(config.readseedfile),
+                     TextOrNull(config.writeseedfile), config.certverification, TextOrNull(config.dhparamfile));
+
+    // 15. What the router accepts from its peers' datasets.
+    dcmEnableUnknownVRGeneration.set(OFTrue);
+    dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
+    dcmIgnoreParsingErrors.set(OFTrue);
+    dcmEnableAutomaticInputDataCorrection.set(OFTrue);
+
+    // 16. Codecs.
+    RegisterCodecs();
+
+    // 17. Transfer syntaxes offered for non-storage contexts, in walking order.
+    transferSyntaxes.clear();
+    transferSyntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    transferSyntaxes.push_back(UID_BigEndianExplicitTransferSyntax);
+    transferSyntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+
+    // 18. The non-storage services the router serves.
+    nonStorageSOPClasses.clear();
+    nonStorageSOPClasses.push_back(UID_VerificationSOPClass);
+    nonStorageSOPClasses.push_back(UID_FINDPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_MOVEPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_RETIRED_FINDPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_RETIRED_MOVEPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_FINDStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_MOVEStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_FINDModalityWorklistInformationModel);
+
+    CheckHosting();
+
+    // 19. Plug-ins.
+    InitPlugins();
+
+    // 20. Forwarding.
+    if (config.enableforward)
+        StartForwarding();
+
+    // 21.
+    status.SetState(2);
+    return EC_Normal;
+}
+
+OFCondition VedAzorivScp::ProbePort(int port, bool tls)
+{
+    OFLOG_DEBUG(RouterLogger(), "Check network port " << port << " is free");
+    if (plat::IsPortInUse(port)) {
+        OFLOG_ERROR(RouterLogger(),
+                    "Cannot bind server to network port " << port << " (network port in use by other application)");
+        StartupFailureNotice(FormatText("network port %d in use", port).c_str());
+        return EC_FailedBindToPort;
+    }
+    if (tls)
+        OFLOG_INFO(RouterLogger(), "Server is listening to TLS/SSL network port " << port);
+    else
+        OFLOG_INFO(RouterLogger(), "Server is listening to network port " << port);
+    return EC_Normal;
+}
+
+void VedAzorivScp::RegisterCodecs()
+{
+    const Dicom::DcmCodecParams& codec = theConfiguration->codecparams;
+
+    DJ2KDecoderRegistration::registerCodecs(codec.jpeg2000.uidcreation, codec.jpeg2000.ignoreoffsettable);
+    DJ2KEncoderRegistration::registerCodecs(static_cast<Uint32>(codec.jpeg2000.fragmentsize),
+                                            codec.jpeg2000.createoffsettable, codec.jpeg2000.uidcreation,
+                                            codec.jpeg2000.secondarycapture);
+
+    DcmRLEDecoderRegistration::registerCodecs(codec.rle.createSOPInstanceUID, codec.rle.reverseDecompressionByteOrder);
+    DcmRLEEncoderRegistration::registerCodecs(codec.rle.createSOPInstanceUID, codec.rle.fragmentSize,
+                                              codec.rle.createOffsetTable, codec.rle.convertToSC);
+
+    const Dicom::DcmJpegParams& jpeg = codec.jpeg;
+    // The predictor-6 and Cornell workarounds stay off whatever the configuration says.
+    DJDecoderRegistration::registerCodecs(static_cast<E_DecompressionColorSpaceConversion>(jpeg.deccolorconversion),
+                                          static_cast<E_UIDCreation>(jpeg.uidcreation),
+                                          static_cast<E_PlanarConfiguration>(jpeg.planar), OFFalse, OFFalse);
+    DJEncoderRegistration::registerCodecs(
+        static_cast<E_CompressionColorSpaceConversion>(jpeg.enccolorconversion),
+        static_cast<E_UIDCreation>(jpeg.uidcreation), jpeg.huffmanoptimize, jpeg.smoothing, jpeg.compressedbits,
+        static_cast<Uint32>(jpeg.fragmentsize), jpeg.createoffsettable, static_cast<E_SubSampling>(jpeg.subsampling),
+        jpeg.useybr422, jpeg.secondarycapture, jpeg.windowType, jpeg.windowParameter, jpeg.voiCenter, jpeg.voiWidth,
+        jpeg.roiLeft, jpeg.roiTop, jpeg.roiWidth, jpeg.roiHeight, jpeg.usePixelValues, jpeg.useModalityRescale,
+        jpeg.acceptwrongpalettetags, jpeg.acrnemacompatibility, jpeg.truelossless);
+
+    // JPEG-LS: the toolkit takes the coding parameters only as a whole (0 = its defaults), has
+    // no limit parameter and no "uninterleaved" mode.
+    const Dicom::DcmJpegLsParams& jpegls = codec.jpegls;
+    if (jpegls.limit != 0)
+        OFLOG_DEBUG(RouterLogger(), "JPEG-LS limit " << jpegls.limit << " is not supported (ignored)");
+    DJLSCodecParameter::interleaveMode interleave = DJLSCodecParameter::interleaveDefault;
+    switch (jpegls.interleavemode) {
+    case 1: interleave = DJLSCodecParameter::interleaveSample; break;
+    case 2: interleave = DJLSCodecParameter::interleaveLine; break;
+    case 3:
+        OFLOG_WARN(RouterLogger(), "JPEG-LS interleave mode 3 is not supported (default mode used)");
+        break;
+    default: break;
+    }
+    const bool options = jpegls.optionsenabled;
+    DJLSEncoderRegistration::registerCodecs(options ? jpegls.t1 : 0, options ? jpegls.t2 : 0, options ? jpegls.t3 : 0,
+                                            options ? jpegls.reset : 0, jpegls.prefercookedmode,
+                                            static_cast<Uint32>(jpegls.fragmentsize), jpegls.createoffsettable,
+                                            static_cast<JLS_UIDCreation>(jpegls.uidcreation),
+                                            jpegls.secondarycapture, interleave);
+    DJLSDecoderRegistration::registerCodecs(static_cast<JLS_UIDCreation>(jpegls.uidcreation),
+                                            static_cast<JLS_PlanarConfiguration>(jpegls.planar),
+                                            jpegls.ignoreoffsettable);
+}
+
+void VedAzorivScp::UnregisterCodecs()
+{
+    DJ2KDecoderRegistration::cleanup();
+    DJ2KEncoderRegistration::cleanup();
+    DcmRLEDecoderRegistration::cleanup();
+    DcmRLEEncoderRegistration::cleanup();
+    DJDecoderRegistration::cleanup();
+    DJEncoderRegistration::cleanup();
+    DJLSDecoderRegistration::cleanup();
+    DJLSEncoderRegistration::cleanup();
+}
+
+void VedAzorivScp::InitPlugins()
+{
+    OFLOG_DEBUG(RouterLogger(), "Initialize plugin system");
+    pluginManager = std::make_unique<DcmPlugin::Manager>(theConfiguration);
+    const std::string folder = GetPluginsFolder().string();
+    std::list<DcmPlugin::PluginFile> list;
+    DcmPlugin::Manager::getPlugins(folder, list);
+    if (list.empty()) {
+        OFLOG_DEBUG(RouterLogger(), "No plugins found in " << folder);
+        return;
+    }
+    for (const DcmPlugin::PluginFile& file : list) {
+        if (pluginManager->loadPlugin(file.path.string()))
+            OFLOG_INFO(RouterLogger(), "Plugin loaded: " << file.name << " " << file.version);
+    }
+}
+
+void VedAzorivScp::StartForwarding()
+{
+    // Forwarding comes with its own module; this build has none, so the router runs without.
+    OFLOG_WARN(RouterLogger(), "Forwarding is not available (forward rules are not applied)");
+}
+
+void VedAzorivScp::StopForwarding()
+{
+}
+
+OFCondition VedAzorivScp::Exit()
+{
+    status.SetState(3);
+    StopForwarding();
+    pluginManager.reset();
+    status.SetState(4);
+    status.Reset();
+    transferSyntaxes.clear();
+    nonStorageSOPClasses.clear();
+    UnregisterCodecs();
+    delete theConfiguration;
+    theConfiguration = nullptr;
+    return EC_Normal;
+}
+
+void VedAzorivScp::InitLogging()
+{
+    using namespace dcmtk::log4cplus;
+    int mode = 0, maxSize = 10485760, maxCount = 1, level = 20000;
+    if (theConfiguration != nullptr) {
+        mode = theConfiguration->logmode;
+        maxSize = theConfiguration->logmaxsize;
+        maxCount = theConfiguration->logmaxcount;
+        level = theConfiguration->loglevel;
+    }
+
+    // Only the logger "router" writes: the toolkit's loggers take the root's level (OFF).
+    Logger root = Logger::getRoot();
+    root.removeAllAppenders();
+    root.setLogLevel(OFF_LOG_LEVEL);
+    OFLogger& router = RouterLogger();
+    router.setLogLevel(static_cast<LogLevel>(level));
+    if (routerAppender) {
+        router.removeAppender(routerAppender);
+        routerAppender = SharedAppenderPtr();
+    }
+
+    // The appenders do not create the log folder themselves.
+    try {
+        GetLogFolder(true);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: cannot create the log folder (%s)\n", productName.c_str(), e.what());
+    }
+    SharedAppenderPtr appender;
+    if (mode != 0)
+        appender = SharedAppenderPtr(new DailyRollingFileAppender(logFile.c_str(), DAILY, true, maxCount));
+    else
+        appender = SharedAppenderPtr(new RollingFileAppender(logFile.c_str(), maxSize, maxCount, true));
+    appender->setLayout(OFunique_ptr<Layout>(new PatternLayout(kLogPattern)));
+    router.addAppender(appender);
+    routerAppender = appender;
+}

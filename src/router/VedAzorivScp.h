@@ -1,0 +1,152 @@
+#pragma once
+// VedAzorivScp: the router's DICOM SCP. The generic SCP (DcmBaseSCP) runs the networks and the
+// acceptance steps; this class supplies what makes it a router:
+//   - start-up and shut-down: router.xml into theConfiguration, router.log, the start banner,
+//     the status block, the port probes, the codecs, the negotiation lists, the plug-ins and
+//     forwarding (VedAzorivScp.cpp);
+//   - the association policy: AE-title and access checks, the responding AE title and the
+//     presentation-context negotiation (VedAzorivScpPolicy.cpp);
+//   - the command loop of an accepted association and the report operations
+//     (VedAzorivScpCommands.cpp);
+//   - the services: C-ECHO (VedAzorivScpEcho.cpp), C-STORE (VedAzorivScpStore.cpp), C-FIND and
+//     C-MOVE (VedAzorivScpRelay.cpp).
+//
+// Threads: Init, Exit and the policy run on the router thread; the command loop and the handlers
+// run on the association threads, several at once. Everything those threads read (the
+// configuration, the two lists, the plug-in manager, the status block) is built by Init before
+// any network opens and released by Exit after every association thread has ended.
+
+#include "DcmBaseSCP.h"
+#include "DcmStatus.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+#include <dcmtk/dcmnet/dimse.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class cStoreContext;
+class DcmDataset;
+namespace DcmPlugin {
+class Manager;
+}
+
+class VedAzorivScp : public DcmBaseSCP {
+public:
+    // The product strings are shown in the start banner. The status block is not opened here.
+    VedAzorivScp(const std::string& productName, const std::string& productVersion, const std::string& fileVersion);
+    ~VedAzorivScp() override;
+
+    // --- start-up and shut-down (router thread) -------------------------------------------------
+    // Reads router.xml into a new theConfiguration, sets up logging and everything the
+    // associations need, and sets the network, association and TLS parameters. EC_Normal, or
+    // "Configuration error" (module 0, code 5) when router.xml could not be read, or "Failed bind
+    // to port" (module 0, code 1) when a configured port is taken.
+    OFCondition Init() override;
+    // Releases in order what Init built (forwarding, plug-ins, status, lists, codecs,
+    // configuration). Always EC_Normal. Also right after a failed Init.
+    OFCondition Exit() override;
+    // The log set-up from the configuration (defaults without one): router.log only.
+    virtual void InitLogging();
+    // Fills the four paths of the banner; true.
+    bool InitFolders();
+    // Creates the plug-in manager and loads the plug-ins of the program's "plugins" folder.
+    void InitPlugins();
+
+    // --- association policy (router thread, one request at a time) -------------------------------
+    bool CheckCallingAETitle(const char* callingAETitle) override;
+    bool CheckCalledAETitle(const char* calledAETitle) override;
+    bool CheckServiceAccess(T_ASC_Parameters* params) override;
+    std::string GetRespondingAETitle(uint32_t associationNumber, T_ASC_Association* assoc) override;
+    OFCondition NegotiatePresentationContexts(uint32_t associationNumber, T_ASC_Association* assoc) override;
+    OFCondition AcceptStorageContext(const unsigned associationNumber, T_ASC_Association* assoc,
+                                     const T_ASC_PresentationContext& context, const E_TransferSyntax& preferred);
+    OFCondition AcceptUnknownContext(const unsigned associationNumber, T_ASC_Association* assoc,
+                                     const T_ASC_PresentationContext& context, const E_TransferSyntax& preferred);
+    OFCondition AcceptNonStorageContexts(unsigned associationNumber, T_ASC_Association* assoc,
+                                         const T_ASC_PresentationContext& context);
+    // The called entity's preferred transfer syntax into `preferred` (unchanged when the router
+    // itself is called or the entity is not configured).
+    void FindPreferredSyntax(unsigned associationNumber, const char* calledAETitle, E_TransferSyntax& preferred);
+    // Promiscuous mode: this router offers no setting for it, so it stays off and this returns
+    // true.
+    bool CheckHosting();
+
+    // --- command loop (association threads) ------------------------------------------------------
+    OFCondition ReceiveAndHandleCommands(uint32_t associationNumber, T_ASC_Association* assoc) override;
+
+    OFCondition HandleEchoRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+                                  T_DIMSE_C_EchoRQ* request, unsigned char presentationContextId);
+    OFCondition HandleFindRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+                                  T_DIMSE_C_FindRQ* request, unsigned char presentationContextId);
+    OFCondition HandleMoveRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+                                  T_DIMSE_C_MoveRQ* request, unsigned char presentationContextId);
+    // The C-STORE of an association: PrepareStore makes (first C-STORE) or reuses the
+    // association's context through `context`; HandleStoreRequest receives and answers one
+    // dataset; FinishStore ends the association's store work and deletes the context (null is
+    // allowed). The command loop calls FinishStore once at its end whenever a C-STORE came in.
+    void PrepareStore(cStoreContext** context, T_ASC_Association* assoc, unsigned associationNumber,
+                      unsigned char presentationContextId);
+    OFCondition HandleStoreRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+                                   T_DIMSE_C_StoreRQ* request, unsigned char presentationContextId,
+                                   cStoreContext* context);
+    void FinishStore(cStoreContext* context, int associationNumber);
+
+    // --- reports (any thread) ----------------------------------------------------------------------
+    // "SCP: " + text, and "SCP-<n>: " + text, at the level (0 TRACE .. 40000 ERROR; 50000 FATAL
+    // with the reporting source file and line in front; any other level writes nothing).
+    void ReportGlobal(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
+    void ReportAssociation(int level, uint32_t associationNumber, const char* format, ...) override
+        __attribute__((format(printf, 4, 5)));
+    // DEBUG dumps of the association parameters.
+    void ReportAssociationRQ(uint32_t associationNumber, T_ASC_Parameters* params) override;
+    void ReportAssociationAC(uint32_t associationNumber, T_ASC_Parameters* params) override;
+    void ReportAssociationRJ(uint32_t associationNumber, T_ASC_Parameters* params) override;
+    // TRACE dumps of the responses sent by the providers.
+    void dumpFindResponse(int associationNumber, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers);
+    void dumpMoveResponse(int associationNumber, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset);
+    void dumpStoreResponse(int associationNumber, T_DIMSE_C_StoreRSP* response);
+
+    // --- what Init built, for the handlers ---------------------------------------------------------
+    DcmStatus& GetStatus() { return status; }
+    DcmPlugin::Manager* GetPluginManager() const { return pluginManager.get(); }
+    const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes; }
+    const std::vector<std::string>& GetNonStorageSOPClasses() const { return nonStorageSOPClasses; }
+    bool IsPromiscuous() const { return promiscuous; }
+
+    const std::string& GetRootFolder() const { return rootFolder; }
+    const std::string& GetConfigurationFile() const { return configurationFile; }
+    const std::string& GetLogFile() const { return logFile; }
+    const std::string& GetPluginFile() const { return pluginFile; }
+
+    // Name of the status block: empty for the default ("DcmStatus"). The environment variable
+    // QUENDRA_STATUS_NAME, when set, gives the name (so tests never touch the real block).
+    static std::string StatusBlockName();
+
+private:
+    void RegisterCodecs();
+    void UnregisterCodecs();
+    // Forwarding: start the forward module when enabled (Init), stop it (Exit).
+    void StartForwarding();
+    void StopForwarding();
+    // A line on standard error for a start-up that ends the router (also seen in the console).
+    void StartupFailureNotice(const char* reason);
+    OFCondition ProbePort(int port, bool tls);
+
+    std::string rootFolder;
+    std::string configurationFile;
+    std::string logFile;
+    std::string pluginFile;
+    std::string productName;
+    std::string productVersion;
+    std::string fileVersion;
+    bool promiscuous = false;
+    std::string hostedAETitle;
+    DcmStatus status;
+    std::unique_ptr<DcmPlugin::Manager> pluginManager;
+    std::vector<std::string> transferSyntaxes;
+    std::vector<std::string> nonStorageSOPClasses;
+    bool statusOpen = false;
+};

@@ -1,0 +1,240 @@
+// VedAzorivScp: the command loop of an accepted association and the report operations.
+
+#include "VedAzorivScp.h"
+
+#include "RouterLog.h"
+#include "StoreContext.h"
+
+#include <dcmtk/dcmnet/dimse.h>
+#include <dcmtk/dcmnet/diutil.h>
+
+#include <cstdarg>
+
+namespace {
+
+// Report texts are cut below this length.
+constexpr size_t kReportBufferSize = 40000;
+
+void Log(int level, const std::string& text)
+{
+    OFLogger& logger = RouterLogger();
+    switch (level) {
+    case DcmBaseSCP::kTrace: OFLOG_TRACE(logger, text); break;
+    case DcmBaseSCP::kDebug: OFLOG_DEBUG(logger, text); break;
+    case DcmBaseSCP::kInfo: OFLOG_INFO(logger, text); break;
+    case DcmBaseSCP::kWarn: OFLOG_WARN(logger, text); break;
+    case DcmBaseSCP::kError: OFLOG_ERROR(logger, text); break;
+    case DcmBaseSCP::kFatal: OFLOG_FATAL(logger, __FILE__ << "(" << __LINE__ << "): " << text); break;
+    default: break;
+    }
+}
+
+std::string AssociationPrefix(uint32_t number)
+{
+    return "SCP-" + std::to_string(number) + ": ";
+}
+
+bool TraceEnabled()
+{
+    return RouterLogger().isEnabledFor(OFLogger::TRACE_LOG_LEVEL);
+}
+
+bool DebugEnabled()
+{
+    return RouterLogger().isEnabledFor(OFLogger::DEBUG_LOG_LEVEL);
+}
+
+// The status-block counter set of a command, or -1 for commands that are not counted.
+enum : int { kFindService = DcmStatus::ServiceFind, kMoveService = DcmStatus::ServiceMove,
+             kStoreService = DcmStatus::ServiceStore };
+
+} // namespace
+
+OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Association* assoc)
+{
+    OFCondition cond = EC_Normal;
+    cStoreContext* storeContext = nullptr;
+    bool storeContextCreated = false;
+
+    try {
+        while (cond.good()) {
+            T_ASC_PresentationContextID presentationContextId = 0;
+            T_DIMSE_Message message;
+            // DIMSE reads block here; the toolkit's socket time-out still ends a dead connection.
+            cond = DIMSE_receiveCommand(assoc, DIMSE_BLOCKING, 0, &presentationContextId, &message, nullptr,
+                                        nullptr);
+            if (cond.bad())
+                break;
+
+            if (TraceEnabled()) {
+                OFString dump;
+                DIMSE_dumpMessage(dump, message, DIMSE_INCOMING, nullptr, presentationContextId);
+                Log(kTrace, AssociationPrefix(number) + "Received command\n" + dump.c_str());
+            }
+
+            switch (message.CommandField) {
+            case DIMSE_C_STORE_RQ:
+                status.SetActive(kStoreService, true);
+                try {
+                    PrepareStore(&storeContext, assoc, number, presentationContextId);
+                    storeContextCreated = true;
+                    const OFCondition result = HandleStoreRequest(assoc, number, &message.msg.CStoreRQ,
+                                                                  presentationContextId, storeContext);
+                    if (result.bad())
+                        status.CountError(kStoreService);
+                    else
+                        status.CountTransfer(kStoreService);
+                    cond = result;
+                } catch (...) {
+                    ReportAssociation(kError, number, "Unknown exception while handling C-STORE-RQ command");
+                }
+                status.SetActive(kStoreService, false);
+                break;
+            case DIMSE_C_FIND_RQ:
+                status.SetActive(kFindService, true);
+                try {
+                    const OFCondition result =
+                        HandleFindRequest(assoc, number, &message.msg.CFindRQ, presentationContextId);
+                    if (result.bad())
+                        status.CountError(kFindService);
+                    status.CountTransfer(kFindService);
+                    cond = result;
+                } catch (...) {
+                    ReportAssociation(kError, number, "Unknown exception while handling C-FIND-RQ command");
+                }
+                status.SetActive(kFindService, false);
+                break;
+            case DIMSE_C_MOVE_RQ:
+                status.SetActive(kMoveService, true);
+                try {
+                    const OFCondition result =
+                        HandleMoveRequest(assoc, number, &message.msg.CMoveRQ, presentationContextId);
+                    if (result.bad())
+                        status.CountError(kMoveService);
+                    status.CountTransfer(kMoveService);
+                    cond = result;
+                } catch (...) {
+                    ReportAssociation(kError, number, "Unknown exception while handling C-MOVE-RQ command");
+                }
+                status.SetActive(kMoveService, false);
+                break;
+            case DIMSE_C_ECHO_RQ:
+                try {
+                    cond = HandleEchoRequest(assoc, number, &message.msg.CEchoRQ, presentationContextId);
+                } catch (...) {
+                    ReportAssociation(kError, number, "Unknown exception while handling C-ECHO-RQ command");
+                }
+                break;
+            case DIMSE_C_GET_RQ:
+                ReportAssociation(kWarn, number, "Command C-GET-RQ is not supported");
+                cond = DIMSE_BADCOMMANDTYPE;
+                break;
+            case DIMSE_N_EVENT_REPORT_RQ:
+            case DIMSE_N_GET_RQ:
+            case DIMSE_N_SET_RQ:
+            case DIMSE_N_ACTION_RQ:
+            case DIMSE_N_CREATE_RQ:
+            case DIMSE_N_DELETE_RQ:
+                ReportAssociation(kWarn, number, "Normalized commands (DIMSE-N_xxx_RQ) are not supported");
+                cond = DIMSE_BADCOMMANDTYPE;
+                break;
+            case DIMSE_C_CANCEL_RQ:
+                ReportAssociation(kWarn, number, "Late C-CANCEL-RQ, ignoring");
+                break;
+            default:
+                ReportAssociation(kWarn, number, "Command (0x%08x) is not supported",
+                                  static_cast<unsigned>(message.CommandField));
+                cond = DIMSE_BADCOMMANDTYPE;
+                break;
+            }
+        }
+    } catch (...) {
+        ReportAssociation(kError, number, "Exception while handing messages");
+        cond = DIMSE_OUTOFRESOURCES;
+    }
+
+    // The association's store work always ends here, also after an exception: forwarding must
+    // learn that the association is complete, and the routing association must be released.
+    if (storeContextCreated)
+        FinishStore(storeContext, static_cast<int>(number));
+    return cond;
+}
+
+// ---- reports ------------------------------------------------------------------------------------
+
+void VedAzorivScp::ReportGlobal(int level, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    va_end(args);
+    Log(level, "SCP: " + text);
+}
+
+void VedAzorivScp::ReportAssociation(int level, uint32_t number, const char* format, ...)
+{
+    if (format == nullptr)
+        return;
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    va_end(args);
+    Log(level, AssociationPrefix(number) + text);
+}
+
+namespace {
+
+void DumpParameters(uint32_t number, T_ASC_Parameters* params, const char* title, ASC_associateType type)
+{
+    if (params == nullptr || !DebugEnabled())
+        return;
+    OFString dump;
+    ASC_dumpParameters(dump, params, type);
+    OFLOG_DEBUG(RouterLogger(), AssociationPrefix(number) << title << "\n" << dump);
+}
+
+} // namespace
+
+void VedAzorivScp::ReportAssociationRQ(uint32_t number, T_ASC_Parameters* params)
+{
+    DumpParameters(number, params, "Request parameter:", ASC_ASSOC_RQ);
+}
+
+void VedAzorivScp::ReportAssociationAC(uint32_t number, T_ASC_Parameters* params)
+{
+    DumpParameters(number, params, "Acknowledge parameter:", ASC_ASSOC_AC);
+}
+
+void VedAzorivScp::ReportAssociationRJ(uint32_t number, T_ASC_Parameters* params)
+{
+    DumpParameters(number, params, "Rejection parameter:", ASC_ASSOC_RJ);
+}
+
+void VedAzorivScp::dumpFindResponse(int number, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers)
+{
+    if (response == nullptr || !TraceEnabled())
+        return;
+    OFString dump;
+    DIMSE_dumpMessage(dump, *response, DIMSE_OUTGOING, identifiers, 0);
+    OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": C-FIND response " << count << "\n" << dump);
+}
+
+void VedAzorivScp::dumpMoveResponse(int number, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset)
+{
+    if (response == nullptr || !TraceEnabled())
+        return;
+    OFString dump;
+    DIMSE_dumpMessage(dump, *response, DIMSE_OUTGOING, dataset, 0);
+    OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": C-MOVE response " << count << "\n" << dump);
+}
+
+void VedAzorivScp::dumpStoreResponse(int number, T_DIMSE_C_StoreRSP* response)
+{
+    if (response == nullptr || !TraceEnabled())
+        return;
+    OFString dump;
+    DIMSE_dumpMessage(dump, *response, DIMSE_OUTGOING, nullptr, 0);
+    OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": Sent C-STORE response\n" << dump);
+}
