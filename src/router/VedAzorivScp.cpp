@@ -204,23 +204,8 @@ OFCondition VedAzorivScp::Init()
     // 16. Codecs.
     RegisterCodecs();
 
-    // 17. Transfer syntaxes offered for non-storage contexts, in walking order.
-    transferSyntaxes.clear();
-    transferSyntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    transferSyntaxes.push_back(UID_BigEndianExplicitTransferSyntax);
-    transferSyntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
-
-    // 18. The non-storage services the router serves.
-    nonStorageSOPClasses.clear();
-    nonStorageSOPClasses.push_back(UID_VerificationSOPClass);
-    nonStorageSOPClasses.push_back(UID_FINDPatientRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_MOVEPatientRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_RETIRED_FINDPatientStudyOnlyQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_RETIRED_MOVEPatientStudyOnlyQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_FINDStudyRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_MOVEStudyRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_FINDModalityWorklistInformationModel);
-
+    // 17., 18. The lists of the negotiation.
+    InitNegotiationLists();
     CheckHosting();
 
     // 19. Plug-ins.
@@ -300,6 +285,26 @@ void VedAzorivScp::RegisterCodecs()
     DJLSDecoderRegistration::registerCodecs(static_cast<JLS_UIDCreation>(jpegls.uidcreation),
                                             static_cast<JLS_PlanarConfiguration>(jpegls.planar),
                                             jpegls.ignoreoffsettable);
+}
+
+void VedAzorivScp::InitNegotiationLists()
+{
+    // Transfer syntaxes offered for non-storage contexts, in walking order.
+    transferSyntaxes.clear();
+    transferSyntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
+    transferSyntaxes.push_back(UID_BigEndianExplicitTransferSyntax);
+    transferSyntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+
+    // The non-storage services the router serves.
+    nonStorageSOPClasses.clear();
+    nonStorageSOPClasses.push_back(UID_VerificationSOPClass);
+    nonStorageSOPClasses.push_back(UID_FINDPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_MOVEPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_RETIRED_FINDPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_RETIRED_MOVEPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_FINDStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_MOVEStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses.push_back(UID_FINDModalityWorklistInformationModel);
 }
 
 void VedAzorivScp::UnregisterCodecs()

@@ -52,6 +52,8 @@ public:
     virtual void InitLogging();
     // Fills the four paths of the banner; true.
     bool InitFolders();
+    // Fills the transfer-syntax list and the non-storage SOP class list of the negotiation.
+    void InitNegotiationLists();
     // Creates the plug-in manager and loads the plug-ins of the program's "plugins" folder.
     void InitPlugins();
 
@@ -148,5 +150,4 @@ private:
     std::unique_ptr<DcmPlugin::Manager> pluginManager;
     std::vector<std::string> transferSyntaxes;
     std::vector<std::string> nonStorageSOPClasses;
-    bool statusOpen = false;
 };
