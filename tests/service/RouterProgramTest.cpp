@@ -175,7 +175,7 @@ TEST(RouterProgram, ConsoleAcceptsAndRejectsAndStopsOnSigterm)
     echo = Echo(settings.port, "STRANGER");
     EXPECT_NE(echo.code, 0);
     EXPECT_NE(echo.err.find("Calling AE Title Not Recognized"), std::string::npos) << echo.err;
-    echo = Echo(settings.port, "MODALITY", "ARCHIVE");
+    echo = Echo(settings.port, "MODALITY", "NOBODY");
     EXPECT_NE(echo.err.find("Called AE Title Not Recognized"), std::string::npos) << echo.err;
 
     // Reject bytes and the identity of the acknowledgement, seen by a raw client.
@@ -185,7 +185,7 @@ TEST(RouterProgram, ConsoleAcceptsAndRejectsAndStopsOnSigterm)
         RawAssociateRQ rq;
         rq.callingAETitle = "MODALITY";
         rq.calledAETitle = "ROUTER";
-        rq.contexts[0].abstractSyntax = "1.2.840.10008.5.1.4.1.1.2"; // CT storage: not served here
+        rq.contexts[0].abstractSyntax = "1.2.826.0.1.3680043.2.1143.555"; // unknown class: not served
         const RawAssociateAnswer answer = client.Associate(rq);
         EXPECT_EQ(answer.type, 0x03);
         EXPECT_EQ(answer.result, 1);

@@ -1,0 +1,263 @@
+// The router's start-up and shut-down as a real process: the banner and the log file, the states
+// of the status block seen from this (second) process, the checks that end a start-up, and the
+// warnings that do not.
+
+#include "RouterFixture.h"
+#include "TestSupport.h"
+
+#include "DcmStatus.h"
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <thread>
+#include <zlib.h>
+
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Listens on 127.0.0.1:port for its lifetime (another program holding a router port).
+class PortHolder {
+public:
+    explicit PortHolder(int port)
+    {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+    }
+    ~PortHolder() { close(fd_); }
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// Records every change of the status block's state while it runs.
+class StateRecorder {
+public:
+    explicit StateRecorder(RouterFixture& router) : status_(router.Status())
+    {
+        thread_ = std::thread([this] {
+            int last = -2;
+            while (!stop_) {
+                const int state = status_ != nullptr ? status_->GetState() : -1;
+                if (state != last) {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    states_.push_back(state);
+                    last = state;
+                }
+                std::this_thread::yield();
+            }
+        });
+    }
+    ~StateRecorder() { Stop(); }
+    std::vector<int> Stop()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        return states_;
+    }
+
+private:
+    DcmStatus* status_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<int> states_;
+    std::thread thread_;
+};
+
+std::string Joined(const std::vector<int>& values)
+{
+    std::string text;
+    for (int v : values)
+        text += std::to_string(v) + " ";
+    return text;
+}
+
+} // namespace
+
+TEST(RouterStartup, StatesBannerAndLogThroughStartAndStop)
+{
+    RouterFixture router;
+    router.Config().Set("common", "loglevel", 20000).Entity("MODALITY", 104);
+    TempDir gates("quendra-gates");
+    const fs::path startGate = gates / "start", stopGate = gates / "stop";
+    WriteFile(startGate, "");
+    router.UsePlugins({GATE_PLUGIN});
+    router.SetEnvironment("QUENDRA_TEST_START_GATE", startGate.string());
+    router.SetEnvironment("QUENDRA_TEST_STOP_GATE", stopGate.string());
+    ASSERT_NE(router.Status(), nullptr);
+    StateRecorder recorder(router);
+
+    // Held while the plug-ins load: configuration read, block open, no network yet.
+    ASSERT_TRUE(router.Launch());
+    ASSERT_TRUE(router.WaitForState(1)) << router.Diagnostics();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(router.State(), 1);
+    EXPECT_FALSE(PortOpen(router.Port()));
+    fs::remove(startGate);
+    ASSERT_TRUE(router.WaitForState(2)) << router.Diagnostics();
+    EXPECT_TRUE(WaitForPort(router.Port()));
+
+    // Held while the plug-ins are released: stopping.
+    WriteFile(stopGate, "");
+    router.Process().Signal(SIGTERM);
+    ASSERT_TRUE(router.WaitForState(3)) << router.Diagnostics();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(router.State(), 3);
+    fs::remove(stopGate);
+    EXPECT_EQ(router.WaitForExit(), 0);
+    EXPECT_EQ(router.State(), 0);
+
+    // Every state in its order; 4 lasts too short to be seen every time.
+    std::vector<int> states = recorder.Stop();
+    states.erase(std::remove(states.begin(), states.end(), 4), states.end());
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 2, 3, 0})) << Joined(states);
+
+    const std::string bin = router.Folder().string() + "/bin";
+    const std::vector<std::string> banner = {
+        "Quendra 3.1.0.0 (3.1.0.0)",
+        "Root folder: " + bin,
+        "Log file: " + router.LogFile().string(),
+        "Configuration file: " + router.ConfigurationFile().string(),
+        "Plugin file: " + (router.DataFolder() / "conf" / "plugin.xml").string(),
+        "External libraries:",
+        std::string("  DCMTK ") + OFFIS_DCMTK_VERSION_STRING + "  " + OFFIS_DCMTK_RELEASEDATE,
+        std::string("  zlib ") + zlibVersion(),
+        "Server is listening to network port " + std::to_string(router.Port()),
+        "Plugin loaded: gate 1.0",
+    };
+    for (const auto& line : banner)
+        EXPECT_TRUE(router.HasLogLine("INFO", line)) << line << "\n" << router.Log();
+    EXPECT_TRUE(router.LogContains("INFO", "  OpenSSL 3.")) << router.Log();
+    EXPECT_TRUE(router.LogContains("INFO", "  libpng 1.6.")) << router.Log();
+    EXPECT_TRUE(router.LogContains("INFO", "  GNU C library (iconv), version ")) << router.Log();
+    // The toolkit's own loggers write nothing, and nothing below INFO is written.
+    for (const auto& line : router.LogLines()) {
+        EXPECT_NE(line.level, "DEBUG") << line.text;
+        EXPECT_NE(line.level, "TRACE") << line.text;
+    }
+}
+
+TEST(RouterStartup, WarningsThatDoNotEndTheStartUp)
+{
+    RouterFixture router;
+    // The configuration's default level (WARN): no banner, but every warning.
+    router.Config()
+        .Unset("common", "loglevel")
+        .Entity("MODALITY", 104)
+        .Entity("ARCHIVE", FreePort())
+        .Set("forward", "enable", true)
+        .Set("forward", "storefolder", (router.Folder() / "no" / "such" / "folder").string())
+        .Child("forward", "<forwardlist><action status=\"1\" description=\"all\" type=\"0\" priority=\"0\" "
+                          "aetitle=\"ARCHIVE\" /></forwardlist>")
+        .Set("jpegls", "interleavemode", 3);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    EXPECT_EQ(router.Stop(), 0);
+
+    const std::string temp = (router.DataFolder() / "temp").string();
+    EXPECT_TRUE(router.HasLogLine("WARN", "Can't access temporary forward store folder (use default temp folder '" +
+                                              temp + "')"))
+        << router.Log();
+    EXPECT_TRUE(fs::is_directory(temp));
+    EXPECT_TRUE(router.HasLogLine("WARN", "Forwarding is not available (forward rules are not applied)"));
+    EXPECT_TRUE(router.HasLogLine("WARN", "JPEG-LS interleave mode 3 is not supported (default mode used)"));
+    EXPECT_FALSE(router.LogContains("INFO", "External libraries:"));
+    for (const auto& line : router.LogLines())
+        EXPECT_TRUE(line.level == "WARN" || line.level == "ERROR") << line.level << " " << line.text;
+}
+
+TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;
+        std::string readerLine;
+    };
+    const std::vector<Case> cases = {
+        {"missing", std::nullopt, "Config: faild to load XML configuration file '%s' (file not found)"},
+        {"not XML", std::string("<vedazoriv version=\"3\">\n  <dicom"),
+         "Config: failed to load XML configuration file '%s' (parsing error)"},
+        {"other root", std::string("<configuration />\n"),
+         "Config: failed to load XML configuration file '%s' (not a router configuration file)"},
+    };
+    for (const auto& c : cases) {
+        RouterFixture router;
+        if (c.content)
+            router.WriteConfiguration(*c.content);
+        else
+            router.RemoveConfiguration();
+        ASSERT_TRUE(router.Launch());
+        EXPECT_EQ(router.WaitForExit(), 0) << c.name;
+        std::string readerLine = c.readerLine;
+        readerLine.replace(readerLine.find("%s"), 2, router.ConfigurationFile().string());
+        // What the reader said before the log file was set up is in the log file too.
+        EXPECT_TRUE(router.HasLogLine("ERROR", readerLine)) << c.name << "\n" << router.Log();
+        EXPECT_TRUE(router.HasLogLine("ERROR", "Initialization failed (Configuration error)")) << c.name;
+        EXPECT_NE(router.Process().Stderr().find("Quendra: start-up failed (Configuration error), see " +
+                                                 router.LogFile().string()),
+                  std::string::npos)
+            << c.name << "\n" << router.Process().Stderr();
+        // The status block was never opened.
+        EXPECT_EQ(router.State(), 0);
+        EXPECT_FALSE(router.LogContains("DEBUG", "SCP: Association"));
+    }
+}
+
+TEST(RouterStartup, TakenPortEndsTheStartUp)
+{
+    {
+        // Both networks: the plain port is probed first and fails; the TLS port is not probed.
+        RouterFixture router;
+        const int tlsPort = router.EnableTls();
+        router.Config().Entity("MODALITY", 104);
+        PortHolder holder(router.Port());
+        ASSERT_TRUE(holder.ok());
+        ASSERT_TRUE(router.Launch());
+        EXPECT_EQ(router.WaitForExit(), 0);
+        const std::string port = std::to_string(router.Port());
+        EXPECT_TRUE(router.HasLogLine("DEBUG", "Check network port " + port + " is free")) << router.Log();
+        EXPECT_TRUE(router.HasLogLine("ERROR", "Cannot bind server to network port " + port +
+                                                   " (network port in use by other application)"));
+        EXPECT_FALSE(router.LogContains("DEBUG", "Check network port " + std::to_string(tlsPort)));
+        EXPECT_TRUE(router.HasLogLine("ERROR", "SCP: An error occurred; shutdown server (Failed bind to port)"));
+        EXPECT_NE(router.Process().Stderr().find("Quendra: start-up failed (network port " + port + " in use)"),
+                  std::string::npos)
+            << router.Process().Stderr();
+        // Exit went through the states and zeroed the block.
+        EXPECT_EQ(router.State(), 0);
+    }
+    {
+        // TLS only: only the TLS port is probed.
+        RouterFixture router;
+        const int tlsPort = router.EnableTls();
+        router.Config().Set("dicom", "enableinsecure", false).Entity("MODALITY", 104);
+        PortHolder holder(tlsPort);
+        ASSERT_TRUE(holder.ok());
+        ASSERT_TRUE(router.Launch());
+        EXPECT_EQ(router.WaitForExit(), 0);
+        EXPECT_FALSE(router.LogContains("DEBUG", "Check network port " + std::to_string(router.Port())));
+        EXPECT_TRUE(router.HasLogLine("ERROR", "Cannot bind server to network port " + std::to_string(tlsPort) +
+                                                   " (network port in use by other application)"))
+            << router.Log();
+    }
+}
