@@ -10,7 +10,6 @@
 
 #include <dcmtk/dcmnet/dimse.h>
 
-#include <list>
 
 OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, const unsigned number,
                                             T_DIMSE_C_EchoRQ* request, unsigned char presentationContextId)
@@ -39,9 +38,8 @@ OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, const unsi
     if (config.enableaemapping)
         calling = config.aemapping.GetEntry(calling);
 
-    const std::list<std::string> trustedFiles(config.trustedcertfiles.begin(), config.trustedcertfiles.end());
     Uint16 status = 0;
-    OFCondition cond = scu.Echo(assoc->params, calling.c_str(), &entity, config.trustedcertificatedir, trustedFiles,
+    OFCondition cond = scu.Echo(assoc->params, calling.c_str(), &entity, config.trustedcertificatedir, config.trustedcertfiles,
                                 config.cyphersuites, config.readseedfile, config.writeseedfile,
                                 static_cast<unsigned long>(config.maxpdu), config.acsetimeout, config.dimsetimeout,
                                 status);
