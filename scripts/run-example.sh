@@ -16,6 +16,6 @@ if [ ! -f "$DATA/conf/router.xml" ]; then
     > "$DATA/conf/router.xml"
   echo "Example configuration written to $DATA/conf/router.xml"
 fi
-echo "Data folder: $DATA"
+echo "Data folder: $DATA (log: $DATA/log/router.log)"
 echo "Try: echoscu -aet MODALITY -aec VEDAZORIV 127.0.0.1 14000"
 exec "$BUILD_DIR/bin/Router" -console

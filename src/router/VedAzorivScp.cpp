@@ -107,21 +107,20 @@ void VedAzorivScp::StartupFailureNotice(const char* reason)
 
 OFCondition VedAzorivScp::Init()
 {
-    // 1. The one configuration of the process. What the reader logs is kept until the log file
-    //    is set up and then written there too.
+    // The one configuration of the process. What the reader logs is kept until the log file is
+    // set up and then written there too (it says why a configuration could not be read).
     delete theConfiguration;
     theConfiguration = new DcmConfiguration();
     DcmConfiguration& config = *theConfiguration;
-    bool read;
     LogReplay readerRecords(RouterLogger());
-    read = config.ReadXMLConfiguration(configurationFile);
+    const bool read = config.ReadXMLConfiguration(configurationFile);
     readerRecords.Stop();
 
-    // 2. Logging, also after a failed read (defaults or what was read before the failure).
+    // Logging, also after a failed read (defaults or what was read before the failure).
     InitLogging();
     readerRecords.Replay();
 
-    // 3. Banner.
+    // The start banner.
     Info(productName + " " + productVersion + " (" + fileVersion + ")");
     Info("Root folder: " + rootFolder);
     Info("Log file: " + logFile);
@@ -134,24 +133,23 @@ OFCondition VedAzorivScp::Init()
     Info(std::string("  ") + OFCharacterEncoding::getLibraryVersionString().c_str());
     Info(std::string("  zlib ") + zlibVersion());
 
-    // 4.
     if (!read) {
         OFLOG_ERROR(RouterLogger(), "Initialization failed (Configuration error)");
         StartupFailureNotice("Configuration error");
         return EC_ConfigurationError;
     }
 
-    // 5., 6. Status block.
+    // The status block: starting.
     const std::string blockName = StatusBlockName();
     if (!status.Open(blockName.c_str()))
         OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status.GetLastErrorText() << ")");
     status.SetState(1);
 
-    // 7. Peers are logged by address; damaged input is read as far as it goes.
+    // Peers are logged by address; damaged input is read as far as it goes.
     dcmDisableGethostbyaddr.set(OFTrue);
     dcmIgnoreParsingErrors.set(OFTrue);
 
-    // 8. Forward spool folder.
+    // The forward spool folder must exist.
     if (!FileExists(config.storefolder)) {
         std::string temp;
         try {
@@ -164,14 +162,14 @@ OFCondition VedAzorivScp::Init()
                    "Can't access temporary forward store folder (use default temp folder '" << temp << "')");
     }
 
-    // 9. Maximum PDU.
+    // The maximum PDU the networks can take.
     const unsigned maxPdu = static_cast<unsigned>(config.maxpdu);
     if (maxPdu < kMinPDU || maxPdu > kMaxPDU) {
         OFLOG_WARN(RouterLogger(), "Invalid MaxPDUSize (correct automatically)");
         config.maxpdu = static_cast<int>(maxPdu < kMinPDU ? kMinPDU : kMaxPDU);
     }
 
-    // 10., 11. The ports must be free.
+    // The ports must be free: plain first, and a taken one ends the start-up.
     if (config.enableinsecure) {
         OFCondition cond = ProbePort(config.insecureport, false);
         if (cond.bad())
@@ -183,7 +181,7 @@ OFCondition VedAzorivScp::Init()
             return cond;
     }
 
-    // 12.-14. The generic SCP's parameters.
+    // The generic SCP's parameters.
     SetNetworkParameters(config.aetitle.c_str(), config.enableinsecure, config.insecureport, config.enablesecure,
                          config.secureport);
     SetAssociationParameters(config.acsetimeout, static_cast<uint32_t>(config.maxpdu),
@@ -195,27 +193,27 @@ OFCondition VedAzorivScp::Init()
                      config.trustedcertfiles, TextOrNull(config.cyphersuites), TextOrNull(config.readseedfile),
                      TextOrNull(config.writeseedfile), config.certverification, TextOrNull(config.dhparamfile));
 
-    // 15. What the router accepts from its peers' datasets.
+    // What the router accepts from its peers' datasets.
     dcmEnableUnknownVRGeneration.set(OFTrue);
     dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
     dcmIgnoreParsingErrors.set(OFTrue);
     dcmEnableAutomaticInputDataCorrection.set(OFTrue);
 
-    // 16. Codecs.
+    // Codecs, with the configured parameters.
     RegisterCodecs();
 
-    // 17., 18. The lists of the negotiation.
+    // The lists of the negotiation.
     InitNegotiationLists();
     CheckHosting();
 
-    // 19. Plug-ins.
+    // Plug-ins.
     InitPlugins();
 
-    // 20. Forwarding.
+    // Forwarding.
     if (config.enableforward)
         StartForwarding();
 
-    // 21.
+    // Running.
     status.SetState(2);
     return EC_Normal;
 }
