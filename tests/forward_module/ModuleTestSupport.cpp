@@ -1,0 +1,134 @@
+#include "ModuleTestSupport.h"
+
+#include <csignal>
+#include <thread>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+
+namespace forwardtest {
+
+using namespace testsupport;
+
+StoreScpPeer::StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra)
+    : aeTitle_(aeTitle), extra_(std::move(extra)), folder_("quendra-fwd-peer"), port_(FreePort())
+{
+}
+
+StoreScpPeer::~StoreScpPeer()
+{
+    Stop();
+}
+
+bool StoreScpPeer::Start()
+{
+    Stop();
+    std::vector<std::string> argv {"storescp", "-aet", aeTitle_, "-od", folder_.path().string(), "+uf"};
+    argv.insert(argv.end(), extra_.begin(), extra_.end());
+    argv.push_back(std::to_string(port_));
+    child_ = std::make_unique<ChildProcess>();
+    if (!child_->Start(argv))
+        return false;
+    return WaitForPort(port_);
+}
+
+void StoreScpPeer::Stop()
+{
+    if (child_) {
+        child_->Signal(SIGKILL);
+        child_->Wait();
+        child_.reset();
+    }
+}
+
+size_t StoreScpPeer::Received() const
+{
+    return FileCount(folder_.path());
+}
+
+std::vector<std::string> StoreScpPeer::ReceivedUids() const
+{
+    std::vector<std::string> uids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_.path(), ec)) {
+        DcmFileFormat file;
+        OFString uid;
+        if (file.loadFile(entry.path().c_str()).good() &&
+            file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).good())
+            uids.emplace_back(uid.c_str());
+    }
+    return uids;
+}
+
+bool StoreScpPeer::WaitForReceived(size_t count, std::chrono::milliseconds timeout) const
+{
+    return WaitUntil([&] { return Received() >= count; }, timeout);
+}
+
+std::string TestUid(int n)
+{
+    return "1.2.826.0.1.3680043.9.7777." + std::to_string(n);
+}
+
+std::unique_ptr<DcmDataset> MakeDataset(const std::string& sopInstanceUid)
+{
+    DcmFileFormat file;
+    if (file.loadFile(SamplePath("CT_small.dcm").c_str()).bad())
+        return nullptr;
+    file.loadAllDataIntoMemory();
+    std::unique_ptr<DcmDataset> dataset(new DcmDataset(*file.getDataset()));
+    dataset->putAndInsertString(DCM_SOPInstanceUID, sopInstanceUid.c_str());
+    return dataset;
+}
+
+std::vector<fs::path> WriteObjects(const fs::path& folder, int count, int first)
+{
+    std::vector<fs::path> files;
+    DcmFileFormat file;
+    if (file.loadFile(SamplePath("CT_small.dcm").c_str()).bad())
+        return files;
+    file.loadAllDataIntoMemory();
+    for (int n = first; n < first + count; ++n) {
+        const std::string uid = TestUid(n);
+        file.getDataset()->putAndInsertString(DCM_SOPInstanceUID, uid.c_str());
+        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, uid.c_str());
+        const fs::path path = folder / ("obj" + std::to_string(n) + ".dcm");
+        if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good())
+            files.push_back(path);
+    }
+    return files;
+}
+
+size_t FileCount(const fs::path& folder)
+{
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_regular_file())
+            ++count;
+    return count;
+}
+
+std::vector<fs::path> SubFolders(const fs::path& folder)
+{
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.is_directory())
+            folders.push_back(entry.path());
+    return folders;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+} // namespace forwardtest

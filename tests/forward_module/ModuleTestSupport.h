@@ -1,0 +1,63 @@
+#pragma once
+// Helpers of the forwarding tests: storescp destinations, numbered test objects, folder counts
+// and waits.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+
+#include "TestSupport.h"
+
+namespace forwardtest {
+
+namespace fs = std::filesystem;
+
+// A storescp child on a free port that writes what it receives into its own folder, each
+// received object under a unique name (so an object received twice shows as two files).
+class StoreScpPeer {
+public:
+    // extra: further storescp options (for example {"--sleep-during", "2"}).
+    explicit StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra = {});
+    ~StoreScpPeer();
+    // Starts storescp (on the port chosen at construction) and waits until it listens.
+    bool Start();
+    void Stop();
+    int Port() const { return port_; }
+    const std::string& AETitle() const { return aeTitle_; }
+    const fs::path& Folder() const { return folder_.path(); }
+    // Objects received so far, and the SOP Instance UIDs among them (one entry per file).
+    size_t Received() const;
+    std::vector<std::string> ReceivedUids() const;
+    // Waits until at least `count` objects arrived.
+    bool WaitForReceived(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+private:
+    std::string aeTitle_;
+    std::vector<std::string> extra_;
+    testsupport::TempDir folder_;
+    int port_;
+    std::unique_ptr<testsupport::ChildProcess> child_;
+};
+
+// CT_small.dcm with the SOP Instance UID replaced ("1.2.826.0.1.3680043.9.7777.<n>" by default).
+std::unique_ptr<DcmDataset> MakeDataset(const std::string& sopInstanceUid);
+std::string TestUid(int n);
+// Writes `count` such objects as files into `folder` (named "obj<n>.dcm", UIDs TestUid(first..)).
+std::vector<fs::path> WriteObjects(const fs::path& folder, int count, int first = 1);
+
+// Regular files directly in a folder (0 when it does not exist).
+size_t FileCount(const fs::path& folder);
+// Process folders (sub-folders) directly in a folder.
+std::vector<fs::path> SubFolders(const fs::path& folder);
+
+// Polls the condition every 50 ms until it holds or the time-out passes.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+} // namespace forwardtest
