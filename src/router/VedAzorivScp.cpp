@@ -5,6 +5,7 @@
 #include "AppFolders.h"
 #include "DcmConditions.h"
 #include "DcmConfiguration.h"
+#include "DcmForward.h"
 #include "DcmPlugin.h"
 #include "LogReplay.h"
 #include "PortProbe.h"
@@ -35,6 +36,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -334,14 +336,39 @@ void VedAzorivScp::InitPlugins()
     }
 }
 
+std::unique_ptr<Dicom::DcmForward> CreateDcmForward()
+{
+    return std::unique_ptr<Dicom::DcmForward>(new (std::nothrow) Dicom::DcmForward());
+}
+
 void VedAzorivScp::StartForwarding()
 {
-    // Forwarding comes with its own module; this build has none, so the router runs without.
-    OFLOG_WARN(RouterLogger(), "Forwarding is not available (forward rules are not applied)");
+    StopForwarding();
+    forward = CreateDcmForward();
+    if (!forward) {
+        OFLOG_FATAL(RouterLogger(), __FILE__ << "(" << __LINE__ << "): "
+                                             << "SCP: can not create forward process (memory exhausted)");
+        return;
+    }
+    // A module that refuses to start stays: it tells the association threads that datasets the
+    // rules select cannot be kept.
+    if (forward->Init(theConfiguration, &status)) {
+        try {
+            forward->Start();
+        } catch (const std::exception& e) {
+            OFLOG_ERROR(RouterLogger(), "SCP: can not start forward thread (" << e.what() << ")");
+        }
+    }
 }
 
 void VedAzorivScp::StopForwarding()
 {
+    // Runs once the association threads have ended, so nobody calls into the module any more.
+    if (!forward)
+        return;
+    forward->Stop();
+    forward->Join();
+    forward.reset();
 }
 
 OFCondition VedAzorivScp::Exit()

@@ -32,6 +32,12 @@ class DcmDataset;
 namespace DcmPlugin {
 class Manager;
 }
+namespace Dicom {
+class DcmForward;
+}
+
+// Makes the forward module (not yet initialised); null when memory is exhausted.
+std::unique_ptr<Dicom::DcmForward> CreateDcmForward();
 
 class VedAzorivScp : public DcmBaseSCP {
 public:
@@ -114,6 +120,9 @@ public:
     // --- what Init built, for the handlers ---------------------------------------------------------
     DcmStatus& GetStatus() { return status; }
     DcmPlugin::Manager* GetPluginManager() const { return pluginManager.get(); }
+    // The forward module; null when forwarding is off or the module could not be made. A module
+    // that refused to start is kept (it answers every dataset itself).
+    Dicom::DcmForward* GetForward() const { return forward.get(); }
     const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes; }
     const std::vector<std::string>& GetNonStorageSOPClasses() const { return nonStorageSOPClasses; }
     bool IsPromiscuous() const { return promiscuous; }
@@ -148,6 +157,7 @@ private:
     std::string hostedAETitle;
     DcmStatus status;
     std::unique_ptr<DcmPlugin::Manager> pluginManager;
+    std::unique_ptr<Dicom::DcmForward> forward;
     std::vector<std::string> transferSyntaxes;
     std::vector<std::string> nonStorageSOPClasses;
 };

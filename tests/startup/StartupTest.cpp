@@ -179,7 +179,8 @@ TEST(RouterStartup, WarningsThatDoNotEndTheStartUp)
                                               temp + "')"))
         << router.Log();
     EXPECT_TRUE(fs::is_directory(temp));
-    EXPECT_TRUE(router.HasLogLine("WARN", "Forwarding is not available (forward rules are not applied)"));
+    // The forward module ran on that folder.
+    EXPECT_TRUE(router.HasLogLine("ERROR", "FORWARD: Forward stopped")) << router.Log();
     EXPECT_TRUE(router.HasLogLine("WARN", "JPEG-LS interleave mode 3 is not supported (default mode used)"));
     EXPECT_FALSE(router.LogContains("INFO", "External libraries:"));
     for (const auto& line : router.LogLines())

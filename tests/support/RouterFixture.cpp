@@ -196,6 +196,7 @@ RouterFixture::RouterFixture() : root_("quendra-router"), port_(FreePort()), sta
     fs::create_directories(root_ / "run");
     fs::create_directories(root_ / "units");
     fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "tmp");
     config_.Set("dicom", "enableinsecure", true).Set("dicom", "insecureport", port_);
 }
 
@@ -242,6 +243,9 @@ std::map<std::string, std::optional<std::string>> RouterFixture::Environment() c
         {"QUENDRA_RUN_DIR", (root_ / "run").string()},
         {"QUENDRA_UNIT_DIR", (root_ / "units").string()},
         {"XDG_CONFIG_HOME", (root_ / "config").string()},
+        // The router's system temporary folder (forwarding falls back to it and looks through it
+        // at start-up): private, so routers of other tests never see each other's spool.
+        {"TMPDIR", (root_ / "tmp").string()},
         {"NOTIFY_SOCKET", std::nullopt},
         {"QUENDRA_SERVICE_NAME", std::nullopt},
         {"QUENDRA_PIDFILE_FD", std::nullopt},

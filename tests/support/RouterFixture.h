@@ -75,8 +75,9 @@ struct RouterLogLine {
 
 class RouterFixture {
 public:
-    // A private data folder (PROGRAMDATA), run and unit folders, a status block of its own and a
-    // free plain port, already set into the configuration (dicom insecureport, aetitle ROUTER).
+    // A private data folder (PROGRAMDATA), run, unit and temporary (TMPDIR) folders, a status
+    // block of its own and a free plain port, already set into the configuration (dicom
+    // insecureport, aetitle ROUTER).
     RouterFixture();
     // Kills a router that still runs.
     ~RouterFixture();
