@@ -91,6 +91,20 @@ public:
                                   T_DIMSE_C_FindRQ* request, unsigned char presentationContextId);
     OFCondition HandleMoveRequest(T_ASC_Association* assoc, const unsigned associationNumber,
                                   T_DIMSE_C_MoveRQ* request, unsigned char presentationContextId);
+    // The provider callbacks of the C-FIND and C-MOVE relays (callbackData: the relay context).
+    // The first call starts the relay thread; every call answers with the next response that the
+    // called entity returned. A cancelled C-FIND is answered with the cancel status at once (the
+    // relay runs on to its end); a cancelled C-MOVE is relayed on to the entity's final response.
+    static void findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE_C_FindRQ* request,
+                                DcmDataset* requestIdentifiers, int responseCount, T_DIMSE_C_FindRSP* response,
+                                DcmDataset** responseIdentifiers, DcmDataset** statusDetail);
+    static void moveSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE_C_MoveRQ* request,
+                                DcmDataset* requestIdentifiers, int responseCount, T_DIMSE_C_MoveRSP* response,
+                                DcmDataset** statusDetail, DcmDataset** responseIdentifiers);
+    // Bodies of the relay threads (context: the relay context): run the outgoing C-FIND or C-MOVE.
+    // 0 when it succeeded, else 1.
+    static unsigned int StartFindSCU(void* context);
+    static unsigned int StartMoveSCU(void* context);
     // The C-STORE of an association: PrepareStore makes (first C-STORE) or reuses the
     // association's context through `context`; HandleStoreRequest receives and answers one
     // dataset; FinishStore ends the association's store work and deletes the context (null is

@@ -1,0 +1,70 @@
+#pragma once
+// Real query/retrieve peers for tests, on 127.0.0.1 and free ports:
+//   - QrArchive: dcmqrscp (fork mode; never its -s flag) over a database indexed with dcmqridx
+//     from the given files, with a host table of move destinations;
+//   - StoreSink: a storescp that writes what it receives into a folder of its own.
+//
+//     StoreSink sink("SINK");
+//     ASSERT_TRUE(sink.Start());
+//     QrArchive archive("QRSCP");
+//     archive.AddDestination("SINK", sink.Port());
+//     ASSERT_TRUE(archive.Start({SamplePath("CT_small.dcm")})) << archive.Diagnostics();
+
+#include "TestSupport.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+class QrArchive {
+public:
+    explicit QrArchive(std::string aeTitle = "QRSCP");
+    QrArchive(const QrArchive&) = delete;
+    QrArchive& operator=(const QrArchive&) = delete;
+
+    // A move destination that dcmqrscp knows (its HostTable); call before Start.
+    void AddDestination(const std::string& aeTitle, int port);
+    // Indexes the files into a fresh database and starts dcmqrscp; false when indexing or the
+    // start failed or the port did not open.
+    bool Start(const std::vector<fs::path>& files);
+    int Port() const { return port_; }
+    const std::string& AETitle() const { return aeTitle_; }
+    // The configuration and dcmqrscp's output, for failure messages.
+    std::string Diagnostics() const;
+
+private:
+    std::string aeTitle_;
+    TempDir dir_{"quendra-qrscp"};
+    std::vector<std::pair<std::string, int>> destinations_;
+    int port_ = 0;
+    ChildProcess process_;
+};
+
+class StoreSink {
+public:
+    explicit StoreSink(std::string aeTitle = "SINK");
+    StoreSink(const StoreSink&) = delete;
+    StoreSink& operator=(const StoreSink&) = delete;
+
+    // Starts storescp on a free port; false when it did not open.
+    bool Start();
+    int Port() const { return port_; }
+    const std::string& AETitle() const { return aeTitle_; }
+    fs::path Folder() const { return dir_ / "received"; }
+    // SOP Instance UIDs of the files received so far.
+    std::set<std::string> InstanceUids() const;
+
+private:
+    std::string aeTitle_;
+    TempDir dir_{"quendra-sink"};
+    int port_ = 0;
+    ChildProcess process_;
+};
+
+// The first value of a top-level element of a DICOM file; empty when absent or unreadable.
+std::string FileElement(const fs::path& file, unsigned short group, unsigned short element);
+
+} // namespace testsupport
