@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/oflog/oflog.h>
@@ -85,6 +86,17 @@ void VedAzorivScu::ReportAssociationRJ(T_ASC_Parameters* params)
 bool VedAzorivScu::IsTraceEnabled() const
 {
     return RouterLogger().isEnabledFor(OFLogger::TRACE_LOG_LEVEL);
+}
+
+std::unique_ptr<DcmItem> VedAzorivScu::WithoutPatientNames(DcmItem* dataset) const
+{
+    if (!hidePatientNames_ || dataset == nullptr)
+        return nullptr;
+    std::unique_ptr<DcmItem> copy(static_cast<DcmItem*>(dataset->clone()));
+    for (const DcmTagKey& key : {DCM_PatientName, DCM_OtherPatientNames, DCM_PatientBirthName,
+                                 DCM_PatientMotherBirthName})
+        copy->findAndDeleteElement(key, OFTrue, OFTrue);
+    return copy;
 }
 
 void VedAzorivScu::TraceText(const std::string& text)

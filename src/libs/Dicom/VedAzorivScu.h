@@ -5,6 +5,7 @@
 
 #include "DcmBaseSCU.h"
 
+#include <memory>
 #include <string>
 
 #include <dcmtk/dcmnet/dimse.h>
@@ -29,6 +30,9 @@ public:
     void ReportAssociationRJ(T_ASC_Parameters* params) override;
 
     int GetNumber() const { return number_; }
+    // With this set, the message dumps leave patient names out (the router sets it while
+    // pseudonymisation is on, so the log holds no name of a patient).
+    void SetHidePatientNames(bool hide) { hidePatientNames_ = hide; }
     // Greater than 0: non-blocking DIMSE calls with this timeout in seconds; else blocking.
     void SetDimseTimeout(int seconds) { dimseTimeout_ = seconds; }
     int GetDimseTimeout() const { return dimseTimeout_; }
@@ -54,10 +58,15 @@ protected:
         if (!IsTraceEnabled())
             return;
         OFString dump;
-        DIMSE_dumpMessage(dump, message, direction, dataset, presentationContextId);
+        std::unique_ptr<DcmItem> withoutNames = WithoutPatientNames(dataset);
+        DIMSE_dumpMessage(dump, message, direction, withoutNames ? withoutNames.get() : dataset,
+                          presentationContextId);
         TraceText(std::string(title) + "\n" + dump.c_str());
     }
     bool IsTraceEnabled() const;
+    // A copy of the dataset without patient names, at every level, when they are to be hidden;
+    // else null.
+    std::unique_ptr<DcmItem> WithoutPatientNames(DcmItem* dataset) const;
     // TRACE "SCU-<n>" + text, unformatted and uncut.
     void TraceText(const std::string& text);
 
@@ -66,4 +75,5 @@ private:
 
     int number_;
     int dimseTimeout_ = 0;
+    bool hidePatientNames_ = false;
 };
