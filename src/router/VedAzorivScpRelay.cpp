@@ -73,6 +73,8 @@ OFCondition InitRelayScu(Scu& scu, T_ASC_Association* assoc, RelayTarget& target
     const DcmConfiguration& config = *theConfiguration;
     if (config.enableaemapping)
         target.calling = config.aemapping.GetEntry(target.calling);
+    // The relay's message dumps show no patient name while pseudonymisation is on.
+    scu.SetHidePatientNames(config.enablepseudo);
     const std::list<std::string> trustedFiles(config.trustedcertfiles.begin(), config.trustedcertfiles.end());
     return scu.Init(assoc->params, target.calling.c_str(), &target.entity, config.trustedcertificatedir,
                     trustedFiles, config.cyphersuites, config.readseedfile, config.writeseedfile,
