@@ -20,7 +20,6 @@
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dimse.h>
 
-#include <list>
 #include <string>
 #include <system_error>
 
@@ -75,9 +74,8 @@ OFCondition InitRelayScu(Scu& scu, T_ASC_Association* assoc, RelayTarget& target
         target.calling = config.aemapping.GetEntry(target.calling);
     // The relay's message dumps show no patient name while pseudonymisation is on.
     scu.SetHidePatientNames(config.enablepseudo);
-    const std::list<std::string> trustedFiles(config.trustedcertfiles.begin(), config.trustedcertfiles.end());
     return scu.Init(assoc->params, target.calling.c_str(), &target.entity, config.trustedcertificatedir,
-                    trustedFiles, config.cyphersuites, config.readseedfile, config.writeseedfile,
+                    config.trustedcertfiles, config.cyphersuites, config.readseedfile, config.writeseedfile,
                     static_cast<unsigned long>(config.maxpdu), config.acsetimeout, config.dimsetimeout);
 }
 

@@ -1,5 +1,7 @@
 #include "QrRequester.h"
 
+#include <cstdio>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
@@ -44,7 +46,7 @@ bool QrRequester::Open()
     if (cond.good())
         cond = negotiateAssociation();
     if (cond.bad())
-        fprintf(stderr, "QrRequester: %s\n", cond.text());
+        std::fprintf(stderr, "QrRequester: %s\n", cond.text());
     return cond.good();
 }
 

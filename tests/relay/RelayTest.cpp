@@ -46,49 +46,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     return true;
 }
 
-// True once something listens on 127.0.0.1/0.0.0.0:port, seen in /proc/net/tcp without
-// connecting (a connect would count as an association of the router).
-bool Listening(int port)
-{
-    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-        std::istringstream in(ReadFile(table));
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            const auto colon = local.rfind(':');
-            if (state == "0A" && colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port)
-                return true;
-        }
-    }
-    return false;
-}
-
-// Starts the router and waits until its plain port listens.
+// Starts the router; it listens once Start returns.
 void StartRouter(RouterFixture& router)
 {
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    ASSERT_TRUE(WaitFor([&] { return Listening(router.Port()); })) << router.Diagnostics();
-}
-
-// A line "SCP-<n>" + text at this level, whatever the association number.
-bool HasAssociationLine(const RouterFixture& router, const std::string& level, const std::string& text)
-{
-    for (const auto& line : router.LogLines()) {
-        if (line.level != level || line.text.rfind("SCP-", 0) != 0)
-            continue;
-        const size_t digits = line.text.find_first_not_of("0123456789", 4);
-        if (digits > 4 && digits != std::string::npos && line.text.substr(digits) == text)
-            return true;
-    }
-    return false;
-}
-
-bool WaitForAssociationLine(const RouterFixture& router, const std::string& level, const std::string& text)
-{
-    return WaitFor([&] { return HasAssociationLine(router, level, text); });
 }
 
 // The identifiers written by `findscu -X`, each printed without (0008,0054), sorted; and the
@@ -143,6 +104,13 @@ protected:
     }
 
     void StartRouter() { ::StartRouter(router_); }
+    // The router ends in order (and, under the sanitizers, clean).
+    void TearDown() override
+    {
+        if (router_.Running()) {
+            EXPECT_EQ(router_.Stop(), 0) << router_.Diagnostics();
+        }
+    }
 
     // findscu -X into a fresh folder; the folder.
     fs::path Findscu(int port, const std::string& called, const std::vector<std::string>& extra = {})
@@ -354,6 +322,13 @@ protected:
         StartRouter(router_);
     }
 
+    void TearDown() override
+    {
+        if (router_.Running()) {
+            EXPECT_EQ(router_.Stop(), 0) << router_.Diagnostics();
+        }
+    }
+
     OFCondition Find(DcmDataset& query, std::vector<FindReply>& replies)
     {
         QrRequester requester("REQ", "PEER", router_.Port());
@@ -368,13 +343,17 @@ protected:
     RouterFixture router_;
 };
 
-TEST_F(RelayPeer, FindPassesEveryStatusAndReplacesTheRetrieveAETitle)
+TEST_F(RelayPeer, FindPassesEveryStatusAndReplacesTheRetrieveAETitleUnderTheMappedCaller)
 {
     TestPeerOptions options;
     options.findPending = 3;
     options.findPendingStatus = 0xFF01;
     options.findFinalStatus = 0x0000;
-    Start(options);
+    Start(options, [](RouterXml& config) {
+        config.Set("aemapping", "enable", true)
+            .Child("aemapping", "<aemappinglist><aemapping incomingae=\"REQ\" outgoingae=\"MAPPED\" />"
+                                "</aemappinglist>");
+    });
 
     std::vector<FindReply> replies;
     const auto query = StudyQuery({{DCM_PatientID, ""}, {DCM_RetrieveAETitle, "OLD"}});
@@ -389,6 +368,9 @@ TEST_F(RelayPeer, FindPassesEveryStatusAndReplacesTheRetrieveAETitle)
     }
     EXPECT_EQ(replies[3].status, 0x0000);
     EXPECT_FALSE(replies[3].identifier);
+    // The relay calls the entity under the mapped AE title.
+    ASSERT_EQ(peer_->Associations().size(), 1u);
+    EXPECT_EQ(peer_->Associations()[0].callingAETitle, "MAPPED");
 }
 
 TEST_F(RelayPeer, PseudonymisationEmptiesTheRequestNameAndReplacesTheResponseNames)
