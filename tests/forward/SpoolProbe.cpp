@@ -16,6 +16,7 @@
 
 #include "DcmConfiguration.h"
 #include "DcmForwardProcess.h"
+#include "RouterLog.h"
 
 int main(int argc, char** argv)
 {
@@ -23,7 +24,9 @@ int main(int argc, char** argv)
         std::cerr << "usage: forward_spool_probe <store folder> <file>...\n";
         return 2;
     }
-    OFLog::configure(OFLogger::TRACE_LOG_LEVEL);
+    // The router's lines in full; the toolkit's own only from warnings on.
+    OFLog::configure(OFLogger::WARN_LOG_LEVEL);
+    RouterLogger().setLogLevel(OFLogger::TRACE_LOG_LEVEL);
     DcmConfiguration configuration;
     configuration.storefolder = argv[1];
     Dicom::DcmForwardProcess process(7, &configuration, nullptr);

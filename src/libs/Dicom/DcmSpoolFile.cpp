@@ -21,49 +21,78 @@ OFCondition ErrnoCondition(const char* what, int error)
     return makeOFCondition(OFM_dcmdata, 0x0FF2, OF_error, text.c_str());
 }
 
-// A consumer that writes to a file descriptor and remembers the first failure. After a failure
-// it discards everything, so that the encoder runs to its end and reports the status.
+// A consumer that writes to a file descriptor through a buffer (the encoder hands over many
+// small pieces) and remembers the first failure. After a failure it discards everything, so that
+// the encoder runs to its end and reports the status.
 class FdConsumer : public DcmConsumer {
 public:
-    explicit FdConsumer(int fd) : fd_(fd) {}
+    explicit FdConsumer(int fd) : fd_(fd) { buffer_.reserve(kBufferSize); }
 
     OFBool good() const override { return status_.good(); }
     OFCondition status() const override { return status_; }
-    OFBool isFlushed() const override { return OFTrue; }
+    OFBool isFlushed() const override { return buffer_.empty(); }
     offile_off_t avail() const override { return std::numeric_limits<offile_off_t>::max(); }
-    void flush() override {}
+
+    void flush() override
+    {
+        WriteOut(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
 
     offile_off_t write(const void* buf, offile_off_t buflen) override
     {
         if (status_.bad() || buflen <= 0)
             return buflen;
         const char* data = static_cast<const char*>(buf);
-        offile_off_t done = 0;
-        while (done < buflen) {
-            const ssize_t written = ::write(fd_, data + done, static_cast<size_t>(buflen - done));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                status_ = ErrnoCondition("Write error", errno);
-                break;
-            }
-            if (written == 0) {
-                status_ = ErrnoCondition("Write error", ENOSPC);
-                break;
-            }
-            done += written;
-        }
+        const size_t length = static_cast<size_t>(buflen);
+        if (buffer_.size() + length > kBufferSize)
+            flush();
+        if (length >= kBufferSize)
+            WriteOut(data, length);
+        else
+            buffer_.insert(buffer_.end(), data, data + length);
         return buflen;
     }
 
 private:
+    static constexpr size_t kBufferSize = 256 * 1024;
+
+    void WriteOut(const char* data, size_t length)
+    {
+        size_t done = 0;
+        while (status_.good() && done < length) {
+            const ssize_t written = ::write(fd_, data + done, length - done);
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                status_ = ErrnoCondition("Write error", errno);
+            } else if (written == 0) {
+                status_ = ErrnoCondition("Write error", ENOSPC);
+            } else {
+                done += static_cast<size_t>(written);
+            }
+        }
+    }
+
     int fd_;
+    std::vector<char> buffer_;
     OFCondition status_ = EC_Normal;
 };
 
 class FdOutputStream : public DcmOutputStream {
 public:
     explicit FdOutputStream(int fd) : DcmOutputStream(&consumer_), consumer_(fd) {}
+
+    // Drains a compression filter, then the buffer; the first write failure, if any.
+    OFCondition Finish()
+    {
+        for (int pass = 0; pass < 100 && !DcmOutputStream::isFlushed() && consumer_.good(); ++pass)
+            DcmOutputStream::flush();
+        consumer_.flush();
+        if (consumer_.good() && !DcmOutputStream::isFlushed())
+            return ErrnoCondition("Write error", EIO);  // data the filter would not give up
+        return consumer_.status();
+    }
 
 private:
     FdConsumer consumer_;
@@ -89,13 +118,9 @@ OFCondition WriteDicomFile(DcmFileFormat& file, int fd, E_TransferSyntax xfer)
     OFCondition cond = file.write(stream, xfer, EET_UndefinedLength, &cache, EGL_recalcGL, EPD_noChange, 0, 0, 0,
                                   EWM_createNewMeta);
     file.transferEnd();
-    if (cond.good()) {
-        stream.flush();
-        if (!stream.isFlushed())
-            cond = ErrnoCondition("Write error", EIO);
-    }
-    if (cond.good() && stream.status().bad())
-        cond = stream.status();
+    const OFCondition written = stream.Finish();
+    if (cond.good())
+        cond = written;
     return cond;
 }
 
