@@ -6,13 +6,17 @@
 #   bench/route-store.sh [build-dir] [count] [sample] [runs]
 #
 # The objects are made from a pydicom sample (default CT_small.dcm) with new Study, Series and
-# SOP Instance UIDs. Every process runs with TCP_NODELAY=1. Not a test: nothing is asserted.
+# SOP Instance UIDs; with ROWS=n in the environment their image is enlarged to n x n pixels
+# (ROWS=512 gives 512 KiB CT objects). MAXPDU=n sets the PDU size of all three programs.
+# Every process runs with TCP_NODELAY=1. Not a test: nothing is asserted.
 set -euo pipefail
 
 BUILD_DIR=$(cd "${1:-build}" && pwd)
 COUNT=${2:-500}
 SAMPLE=${3:-CT_small.dcm}
 RUNS=${4:-3}
+ROWS=${ROWS:-0}
+MAXPDU=${MAXPDU:-16384}
 PYDICOM_DATA=/usr/lib/python3/dist-packages/pydicom/data/test_files
 ROUTER="$BUILD_DIR/bin/Router"
 [ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
@@ -40,12 +44,16 @@ now() { date +%s.%N; }
 
 # --- the objects ---------------------------------------------------------------------------
 mkdir -p "$WORK/data"
-/usr/bin/python3 - "$PYDICOM_DATA/$SAMPLE" "$WORK/data" "$COUNT" <<'PY'
+/usr/bin/python3 - "$PYDICOM_DATA/$SAMPLE" "$WORK/data" "$COUNT" "$ROWS" <<'PY'
 import sys
 import pydicom
 from pydicom.uid import generate_uid
-source, folder, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+source, folder, count, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 ds = pydicom.dcmread(source)
+if rows > 0:
+    frame = len(ds.PixelData) // (ds.Rows * ds.Columns)
+    ds.Rows = ds.Columns = rows
+    ds.PixelData = bytes((i * 7) & 0xFF for i in range(rows * rows * frame))
 ds.StudyInstanceUID = generate_uid()
 ds.SeriesInstanceUID = generate_uid()
 for i in range(count):
@@ -58,7 +66,7 @@ BYTES=$(du -sb "$WORK/data" | cut -f1)
 
 # --- destination and router ----------------------------------------------------------------
 SINK_PORT=$(free_port)
-storescp --ignore -aet SINK "$SINK_PORT" > "$WORK/storescp.log" 2>&1 &
+storescp --ignore --max-pdu "$MAXPDU" -aet SINK "$SINK_PORT" > "$WORK/storescp.log" 2>&1 &
 PIDS+=($!)
 wait_port "$SINK_PORT"
 
@@ -68,7 +76,7 @@ mkdir -p "$PROGRAMDATA/Quendra/conf" "$PROGRAMDATA/Quendra/log" "$PROGRAMDATA/Qu
 cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
 <vedazoriv version="3">
     <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
-    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="16384" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
+    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="$MAXPDU" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
     <entities>
         <entitylist>
             <entity alias="Source" aetitle="SRC" hostname="127.0.0.1" port="104" enableconversion="false" preferredsyntax="2" />
@@ -91,7 +99,7 @@ wait_port "$ROUTER_PORT"
 run() { # port -> seconds
   local start end
   start=$(now)
-  storescu -aet SRC -aec SINK 127.0.0.1 "$1" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
+  storescu --max-pdu "$MAXPDU" -aet SRC -aec SINK 127.0.0.1 "$1" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
     { echo "storescu failed:" >&2; cat "$WORK/storescu.log" >&2; exit 1; }
   end=$(now)
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
@@ -107,7 +115,7 @@ done
 D=$(printf '%s\n' "${DIRECT[@]}" | median)
 R=$(printf '%s\n' "${ROUTED[@]}" | median)
 
-printf 'objects:  %d x %s (%d bytes in all), %d runs each, medians\n' "$COUNT" "$SAMPLE" "$BYTES" "$RUNS"
+printf 'objects:  %d x %s (%d bytes in all), PDU %d, %d runs each, medians\n' "$COUNT" "$SAMPLE" "$BYTES" "$MAXPDU" "$RUNS"
 awk -v n="$COUNT" -v d="$D" -v r="$R" 'BEGIN {
   printf "direct:   %.3f s  (%.0f objects/s)\n", d, n / d
   printf "routed:   %.3f s  (%.0f objects/s)\n", r, n / r

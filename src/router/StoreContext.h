@@ -4,11 +4,13 @@
 // ends (VedAzorivScp::FinishStore). Used only on the association's own thread.
 
 #include "DcmStopWatch.h"
+#include "DcmStoreScu.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
 #include <cstdint>
+#include <memory>
 
 class VedAzorivScp;
 
@@ -26,6 +28,10 @@ public:
     uint16_t status = 0;               // response status of the last C-STORE
     uint8_t presentationContextId = 0; // of the C-STORE that created the context
     uint32_t associationId;            // the association number
+    // Routing towards the called entity; null when the router itself is called, the called AE
+    // title is not a configured entity, or the SCU could not be made. Connects at its first
+    // dataset and is released when the association ends.
+    std::unique_ptr<DcmStoreScu> storeScu;
     bool noRouting = false;            // the router's own AE title was called
     DcmStopWatch stopWatch;            // restarted before each dataset is received
 };

@@ -277,8 +277,12 @@ void VedAzorivScp::RegisterCodecs()
     default: break;
     }
     const bool options = jpegls.optionsenabled;
+    // The toolkit's cooked JPEG-LS encoder writes past its buffer when a frame does not compress
+    // (noise, tiny colour images): the raw encoder is used whatever the setting says.
+    if (jpegls.prefercookedmode)
+        OFLOG_DEBUG(RouterLogger(), "JPEG-LS cooked mode is not used (raw mode instead)");
     DJLSEncoderRegistration::registerCodecs(options ? jpegls.t1 : 0, options ? jpegls.t2 : 0, options ? jpegls.t3 : 0,
-                                            options ? jpegls.reset : 0, jpegls.prefercookedmode,
+                                            options ? jpegls.reset : 0, OFFalse,
                                             static_cast<Uint32>(jpegls.fragmentsize), jpegls.createoffsettable,
                                             static_cast<JLS_UIDCreation>(jpegls.uidcreation),
                                             jpegls.secondarycapture, interleave);

@@ -115,6 +115,16 @@ public:
                                    T_DIMSE_C_StoreRQ* request, unsigned char presentationContextId,
                                    cStoreContext* context);
     void FinishStore(cStoreContext* context, int associationNumber);
+    // The toolkit's store-provider callback, with the association's cStoreContext as user data:
+    // at the end of a received dataset it runs the pipeline (checks, pseudonymisation, attribute
+    // rules, plug-ins, routing, forwarding) and leaves the status to answer in the response.
+    static void storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
+                                 char* imageFileName, DcmDataset** dataset, T_DIMSE_C_StoreRSP* response,
+                                 DcmDataset** statusDetail);
+    // Checks a received dataset against its request: 0xC000 into `status` for a missing dataset or
+    // an invalid SOP Class or Instance UID, 0xA900 for a SOP class other than the request's;
+    // otherwise `status` stays as it is.
+    void CheckDataset(int associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status);
 
     // --- reports (any thread) ----------------------------------------------------------------------
     // "SCP: " + text, and "SCP-<n>: " + text, at the level (0 TRACE .. 40000 ERROR; 50000 FATAL
@@ -151,6 +161,9 @@ public:
     static std::string StatusBlockName();
 
 private:
+    // The pipeline of storeSCPCallback for one received dataset.
+    void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
+                              T_DIMSE_C_StoreRSP& response);
     void RegisterCodecs();
     void UnregisterCodecs();
     // Forwarding: start the forward module when enabled (Init), stop it (Exit).

@@ -175,7 +175,8 @@ void VedAzorivScp::ReportGlobal(int level, const char* format, ...)
 
 void VedAzorivScp::ReportAssociation(int level, uint32_t number, const char* format, ...)
 {
-    if (format == nullptr)
+    // Called several times for every object: nothing is formatted for a level that is off.
+    if (format == nullptr || !RouterLogger().isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
         return;
     va_list args;
     va_start(args, format);

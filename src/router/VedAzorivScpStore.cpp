@@ -1,32 +1,37 @@
-// VedAzorivScp: C-STORE. Each dataset is received into memory and answered; as long as nothing
-// routes or forwards it, the answer is the warning 0xB006.
+// VedAzorivScp: C-STORE reception and routing. Each dataset is received into memory; when it has
+// arrived, one pipeline runs on it, each step seeing the changes of the steps before: checks,
+// transfer-time log, pseudonymisation, attribute rules, plug-ins, routing to the called entity and
+// forwarding. The C-STORE response carries the status the pipeline leaves (the destination's
+// answer when the dataset was routed).
 
 #include "VedAzorivScp.h"
 
 #include "DcmConfiguration.h"
+#include "DcmPlugin.h"
+#include "DcmPseudo.h"
+#include "DcmStatusText.h"
+#include "DcmUtils.h"
+#include "NumberText.h"
 #include "RouterConfiguration.h"
+#include "RouterLog.h"
 #include "StoreContext.h"
 
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dimse.h>
+
+#include <string>
 
 namespace {
 
-void StoreCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ*, char*,
-                   DcmDataset** dataset, T_DIMSE_C_StoreRSP* response, DcmDataset**)
+std::string CalledAETitle(T_ASC_Association* assoc)
 {
-    if (progress == nullptr || progress->state != DIMSE_StoreEnd || dataset == nullptr || *dataset == nullptr)
-        return;
-    auto* context = static_cast<cStoreContext*>(callbackData);
-    if (context == nullptr) {
-        response->DimseStatus = 0xA700;
-        return;
-    }
-    context->scp->ReportAssociation(DcmBaseSCP::kDebug, context->associationId,
-                                    "Dataset not routed (report warning status)");
-    response->DimseStatus = 0xB006;
-    context->scp->dumpStoreResponse(static_cast<int>(context->associationId), response);
-    context->status = response->DimseStatus;
+    return assoc != nullptr && assoc->params != nullptr ? assoc->params->DULparams.calledAPTitle : "";
+}
+
+std::string CallingAETitle(T_ASC_Association* assoc)
+{
+    return assoc != nullptr && assoc->params != nullptr ? assoc->params->DULparams.callingAPTitle : "";
 }
 
 } // namespace
@@ -36,16 +41,41 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
 {
     try {
         if (*context != nullptr) {
+            // The routing decision holds for the whole association.
             (*context)->stopWatch.Restart();
             return;
         }
         *context = new cStoreContext(this, assoc, number);
+        cStoreContext& store = **context;
         ReportAssociation(kTrace, number, "Prepare C-STORE context");
-        (*context)->presentationContextId = presentationContextId;
-        (*context)->status = 0;
-        if (assoc != nullptr && assoc->params != nullptr && theConfiguration != nullptr &&
-            theConfiguration->aetitle == assoc->params->DULparams.calledAPTitle)
-            (*context)->noRouting = true;
+
+        const std::string called = CalledAETitle(assoc);
+        std::string calling = CallingAETitle(assoc);
+        store.presentationContextId = presentationContextId;
+        store.status = 0;
+
+        const DcmConfiguration& config = *theConfiguration;
+        if (called == config.aetitle) {
+            store.noRouting = true;
+            return;
+        }
+
+        DcmEntity destination;
+        if (!config.entities.FindEntity(called, destination)) {
+            store.status = 0xA700;
+            ReportAssociation(kError, number, "Configuration error - cannot find called entity (abort request)");
+            return;
+        }
+
+        store.storeScu = std::make_unique<DcmStoreScu>(static_cast<int>(number));
+        if (config.enableaemapping)
+            calling = config.aemapping.GetEntry(calling);
+        const OFCondition init = store.storeScu->Init(
+            assoc->params, &config.codecparams, calling.c_str(), &destination, config.trustedcertificatedir,
+            config.trustedcertfiles, config.cyphersuites, config.readseedfile, config.writeseedfile,
+            static_cast<unsigned long>(config.maxpdu), config.acsetimeout, config.dimsetimeout);
+        if (init.bad())
+            ReportAssociation(kError, number, "Initializing of C-STORE scu failed (%s)", init.text());
     } catch (...) {
         ReportAssociation(kError, number, "Exception while preparing store request");
     }
@@ -63,14 +93,21 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
         return DIMSE_NULLKEY;
     }
     try {
+        if (!dcmIsaStorageSOPClassUID(request->AffectedSOPClassUID)) {
+            // Received and processed all the same; the callback reports it as a previous error.
+            if (context != nullptr)
+                context->status = 0xA800;
+            status.CountError(DcmStatus::ServiceStore);
+        }
         if (context != nullptr)
             context->stopWatch.Restart();
+
         const int timeout = theConfiguration != nullptr ? theConfiguration->dimsetimeout : 0;
         DcmFileFormat file;
         DcmDataset* dataset = file.getDataset();
-        OFCondition cond = DIMSE_storeProvider(assoc, presentationContextId, request, nullptr, 0, &dataset,
-                                               StoreCallback, context, timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING,
-                                               timeout > 0 ? timeout : 0);
+        const OFCondition cond =
+            DIMSE_storeProvider(assoc, presentationContextId, request, nullptr, 0, &dataset, storeSCPCallback,
+                                context, timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING, timeout > 0 ? timeout : 0);
         if (cond.bad())
             ReportAssociation(kError, number, "C-STORE failed (%s)", cond.text());
         return cond;
@@ -82,10 +119,197 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
     }
 }
 
+void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
+                                    char* /*imageFileName*/, DcmDataset** received, T_DIMSE_C_StoreRSP* response,
+                                    DcmDataset** /*statusDetail*/)
+{
+    if (progress == nullptr || progress->state != DIMSE_StoreEnd || received == nullptr || *received == nullptr ||
+        response == nullptr)
+        return;
+    auto* context = static_cast<cStoreContext*>(callbackData);
+    if (context == nullptr) {
+        // No SCP to report through: the router's logger directly, with the number 0.
+        OFLOG_ERROR(RouterLogger(), "SCP-0: Internal error (no context data)");
+        response->DimseStatus = 0xA700;
+        return;
+    }
+    if (context->scp == nullptr) {
+        OFLOG_ERROR(RouterLogger(), "SCP-" << context->associationId << ": Internal error (no access to context data)");
+        response->DimseStatus = 0xA700;
+        return;
+    }
+    context->scp->ProcessStoredDataset(*context, request, **received, *response);
+}
+
+void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
+                                        T_DIMSE_C_StoreRSP& response)
+{
+    const uint32_t number = context.associationId;
+    Uint16& status = response.DimseStatus;
+
+    if (IsErrorStatus(context.status))
+        ReportAssociation(kWarn, number, "Previous status is error status (ignored)");
+    if (context.association == nullptr) {
+        ReportAssociation(kError, number, "Source association gone");
+        status = context.status = 0xA700;
+        dumpStoreResponse(static_cast<int>(number), &response);
+        return;
+    }
+    if (context.association->params == nullptr) {
+        ReportAssociation(kError, number, "Invalid association parameter");
+        status = context.status = 0xA700;
+        dumpStoreResponse(static_cast<int>(number), &response);
+        return;
+    }
+    const std::string calling = CallingAETitle(context.association);
+    const std::string called = CalledAETitle(context.association);
+    const DcmConfiguration& config = *theConfiguration;
+
+    // 1. The dataset must be what the request announced.
+    CheckDataset(static_cast<int>(number), request, &dataset, status);
+    if (IsErrorStatus(status)) {
+        ReportAssociation(kError, number, "Dataset check failed");
+        status = context.status = 0xA700;
+        return;
+    }
+
+    // 2. Transfer time (only computed when it is logged).
+    if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
+        const double seconds = context.stopWatch.GetElapsedSeconds();
+        const Uint32 bytes = dataset.calcElementLength(dataset.getOriginalXfer(), EET_UndefinedLength);
+        ReportAssociation(kInfo, number, "Dataset received in %s seconds (UID: %s, %lu byte, %s KByte/s)",
+                          FixedText(seconds, 3).c_str(), request->AffectedSOPInstanceUID,
+                          static_cast<unsigned long>(bytes), FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
+    }
+
+    // 3. Pseudonymisation. A dataset that may still carry the real name goes nowhere.
+    if (config.enablepseudo) {
+        bool nameSafe = true;
+        try {
+            const OFCondition pseudo = DcmPseudo(static_cast<int>(number)).PseudonymizeDataset(dataset);
+            if (pseudo.bad()) {
+                ReportAssociation(kWarn, number, "Anonymization failed");
+                nameSafe = pseudo == EC_TagNotFound;
+            }
+        } catch (...) {
+            ReportAssociation(kError, number, "Exception during pseudonymization");
+            nameSafe = false;
+        }
+        if (!nameSafe) {
+            ReportAssociation(kError, number, "Patient name not removed - dataset neither routed nor forwarded");
+            status = context.status = 0xA700;
+            dumpStoreResponse(static_cast<int>(number), &response);
+            return;
+        }
+    } else {
+        ReportAssociation(kTrace, number, "Pseudonymization/Anonymization not enabled");
+    }
+
+    // 4. Attribute rules.
+    if (config.enableattributes) {
+        ReportAssociation(kTrace, number, "Process attribute modifications");
+        try {
+            if (config.attributes.process(number, &dataset, calling, called))
+                ReportAssociation(kDebug, number, "Applying attribute modifications finshed");
+            else
+                ReportAssociation(kWarn, number, "Applying attribute modifications failed");
+        } catch (...) {
+            ReportAssociation(kError, number, "Exception while changing attributes");
+        }
+    } else {
+        ReportAssociation(kTrace, number, "Modifications of attributes not enabled");
+    }
+
+    // 5. Plug-ins.
+    if (DcmPlugin::Manager* plugins = GetPluginManager()) {
+        try {
+            ReportAssociation(kTrace, number, "Check plugin(s) for dataset handling");
+            DcmPlugin::HandlerRegistry* registry = plugins->getHandlerRegistry();
+            if (registry != nullptr && registry->getHandlerCount() > 0) {
+                ReportAssociation(kTrace, number, "%lu plugin(s) for dataset handling registered",
+                                  static_cast<unsigned long>(registry->getHandlerCount()));
+                ReportAssociation(kDebug, number, "Process dataset by plugins");
+                if (registry->handleDataset(static_cast<int>(number), context.association, &dataset))
+                    ReportAssociation(kDebug, number, "Dataset processed by plugins successfully");
+                else
+                    ReportAssociation(kWarn, number, "Failed to process dataset by plugins");
+            } else {
+                ReportAssociation(kDebug, number, "No dataset plugin registered");
+            }
+        } catch (...) {
+            ReportAssociation(kError, number, "Exception while handling dataset by plugins");
+        }
+    }
+
+    // 6. Routing to the called entity (the store SCU converts a copy when the destination needs
+    // another syntax; the dataset itself stays as received).
+    if (!context.noRouting) {
+        ReportAssociation(kTrace, number, "Route dataset to '%s'", called.c_str());
+        try {
+            if (context.storeScu) {
+                const OFCondition routed = context.storeScu->Store(&dataset, status);
+                if (routed.bad()) {
+                    ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
+                    status = 0xA700;
+                }
+            } else {
+                ReportAssociation(kError, number, "Routing failed (C-STORE scu not initialized)");
+                status = 0xA700;
+            }
+        } catch (...) {
+            ReportAssociation(kError, number, "Exception while routing dataset");
+            status = 0xA700;
+        }
+    } else {
+        ReportAssociation(kInfo, number, "skip routing of the dataset (called AE is router AE)");
+    }
+
+    // 7. Forwarding by rules. This build has no forward module: with forwarding enabled every
+    // dataset takes the module's "not available" path (the start-up warned about it).
+    if (config.enableforward) {
+        ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
+        ReportAssociation(kError, number, "Forward failed (forward module not available)");
+    } else {
+        ReportAssociation(kTrace, number, "Forward not enabled");
+    }
+
+    dumpStoreResponse(static_cast<int>(number), &response);
+    context.status = status;
+}
+
+void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status)
+{
+    const auto id = static_cast<uint32_t>(number);
+    if (dataset == nullptr) {
+        ReportAssociation(kError, id, "Dataset not valid (NULL)");
+        status = 0xC000;
+        return;
+    }
+    std::string sopClass;
+    std::string sopInstance;
+    const OFCondition uids = Dicom::getSopUids(dataset, sopClass, sopInstance);
+    if (uids.bad()) {
+        ReportAssociation(kError, id, "Invalid dataset (%s)", uids.text());
+        status = 0xC000;
+        return;
+    }
+    if (request == nullptr || sopClass != request->AffectedSOPClassUID) {
+        status = 0xA900;
+        ReportAssociation(kError, id, "Dataset does not match SOP class in request");
+    }
+}
+
 void VedAzorivScp::FinishStore(cStoreContext* context, int number)
 {
     try {
-        delete context;
+        // Forwarding learns here that the association is complete (once there is a forward module).
+        if (context != nullptr) {
+            if (context->storeScu) {
+                context->storeScu->CloseAssociation(EC_Normal);
+                context->storeScu.reset();
+            }
+            delete context;
+        }
     } catch (...) {
         ReportAssociation(kError, static_cast<uint32_t>(number), "Exception while finishing store request");
     }

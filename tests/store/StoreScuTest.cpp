@@ -298,6 +298,34 @@ TEST(StoreScuSend, ConvertsACopyForTheDestination)
     EXPECT_EQ(Difference(*dataset, *pristine->getDataset()), "");
 }
 
+TEST(StoreScuSend, LossyConversionAnnouncesTheNewInstance)
+{
+    // The JPEG encoder gives a lossy copy a new SOP Instance UID; the request must name it, or a
+    // careful destination refuses the object.
+    RegisterCodecs();
+    StoreScp sink;
+    ASSERT_TRUE(sink.Start("SINK", {"+xx"}));
+    SourceParams source({{UID_CTImageStorage, kLEE}});
+    Dicom::DcmCodecParams codecs;
+    const DcmEntity destination = Destination(sink.Port(), EXS_JPEGProcess1);
+    auto scu = MakeScu(source, destination, &codecs);
+    auto ct = LoadSample("CT_small.dcm");
+    const std::string uid = Text(*ct->getDataset(), DCM_SOPInstanceUID);
+    LogCapture capture;
+    Uint16 status = 0xFFFF;
+    ASSERT_TRUE(scu->Store(ct->getDataset(), status).good()) << capture.Dump();
+    EXPECT_EQ(status, 0x0000) << capture.Dump();
+    ASSERT_TRUE(sink.WaitForFiles(1));
+    auto received = Load(sink.Files().front());
+    EXPECT_EQ(received->getDataset()->getOriginalXfer(), EXS_JPEGProcess2_4);
+    const std::string newUid = Text(*received->getDataset(), DCM_SOPInstanceUID);
+    EXPECT_NE(newUid, uid);
+    EXPECT_TRUE(capture.Contains(kInfo, "SCU-3: Dataset transferred in ")) << capture.Dump();
+    EXPECT_TRUE(capture.Contains(kInfo, "(UID: " + newUid + ", ")) << capture.Dump();
+    // The object handed in keeps its identity.
+    EXPECT_EQ(Text(*ct->getDataset(), DCM_SOPInstanceUID), uid);
+}
+
 TEST(StoreScuSend, DestinationStatusesReachTheCaller)
 {
     struct Case {

@@ -5,6 +5,10 @@
 #include "TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/assoc.h>
+#include <dcmtk/dcmnet/dimse.h>
+#include <dcmtk/ofstd/ofstd.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmjpeg/djdecode.h>
@@ -17,6 +21,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -88,6 +93,67 @@ std::string Difference(DcmItem& a, DcmItem& b)
             return "value of " + std::string(x->getTag().toString().c_str());
     }
     return {};
+}
+
+std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, const std::string& called,
+                                       const std::vector<DcmDataset*>& datasets, const std::string& sopClassOverride)
+{
+    T_ASC_Network* network = nullptr;
+    if (ASC_initializeNetwork(NET_REQUESTOR, 0, 10, &network).bad())
+        return {};
+    T_ASC_Parameters* params = nullptr;
+    ASC_createAssociationParameters(&params, 16384);
+    ASC_setAPTitles(params, calling.c_str(), called.c_str(), nullptr);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ASC_setPresentationAddresses(params, "localhost", address.c_str());
+    for (size_t i = 0; i < datasets.size(); ++i) {
+        OFString sopClass;
+        datasets[i]->findAndGetOFString(DCM_SOPClassUID, sopClass);
+        const DcmXfer xfer(datasets[i]->getOriginalXfer());
+        const char* uncompressed[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax,
+                                      UID_BigEndianExplicitTransferSyntax};
+        const char* own[] = {xfer.getXferID()};
+        const bool encapsulated = xfer.isEncapsulated();
+        ASC_addPresentationContext(params, static_cast<T_ASC_PresentationContextID>(2 * i + 1), sopClass.c_str(),
+                                   encapsulated ? own : uncompressed, encapsulated ? 1 : 3);
+    }
+    std::vector<int> statuses;
+    T_ASC_Association* assoc = nullptr;
+    if (ASC_requestAssociation(network, params, &assoc).good()) {
+        DIC_US messageId = 1;
+        for (size_t i = 0; i < datasets.size(); ++i) {
+            const auto id = static_cast<T_ASC_PresentationContextID>(2 * i + 1);
+            OFString sopClass;
+            OFString sopInstance;
+            datasets[i]->findAndGetOFString(DCM_SOPClassUID, sopClass);
+            if (datasets[i]->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() || sopInstance.empty())
+                sopInstance = "1.2.3.4";  // announced all the same
+            T_DIMSE_C_StoreRQ request;
+            std::memset(&request, 0, sizeof request);
+            request.MessageID = messageId++;
+            const std::string affected = sopClassOverride.empty() ? std::string(sopClass.c_str()) : sopClassOverride;
+            OFStandard::strlcpy(request.AffectedSOPClassUID, affected.c_str(), sizeof request.AffectedSOPClassUID);
+            OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+            request.DataSetType = DIMSE_DATASET_PRESENT;
+            request.Priority = DIMSE_PRIORITY_MEDIUM;
+            T_DIMSE_C_StoreRSP response;
+            std::memset(&response, 0, sizeof response);
+            DcmDataset* detail = nullptr;
+            const OFCondition cond = DIMSE_storeUser(assoc, id, &request, nullptr, datasets[i], nullptr, nullptr,
+                                                     DIMSE_BLOCKING, 0, &response, &detail);
+            delete detail;
+            statuses.push_back(cond.good() ? response.DimseStatus : -1);
+        }
+        ASC_releaseAssociation(assoc);
+        ASC_destroyAssociation(&assoc);
+    } else {
+        if (assoc != nullptr)
+            ASC_destroyAssociation(&assoc);
+        else
+            ASC_destroyAssociationParameters(&params);
+    }
+    ASC_dropNetwork(&network);
+    return statuses;
 }
 
 struct StoreScpProcess {

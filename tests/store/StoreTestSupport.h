@@ -36,6 +36,16 @@ std::string Text(DcmItem& item, const DcmTagKey& key);
 // by item); else a description of the first difference.
 std::string Difference(DcmItem& a, DcmItem& b);
 
+// Sends the datasets with C-STORE over one association from `calling` to `called` on
+// 127.0.0.1:port, each in a presentation context of its own (its SOP class with the syntax it was
+// read in, or the three uncompressed syntaxes). The request's Affected SOP Class UID is the
+// dataset's own unless `sopClassOverride` is set; a dataset without SOP Instance UID is announced
+// as 1.2.3.4. One status per dataset: the response's, or -1
+// when the exchange failed. Empty when the association was not accepted.
+std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, const std::string& called,
+                                       const std::vector<DcmDataset*>& datasets,
+                                       const std::string& sopClassOverride = "");
+
 struct StoreScpProcess;
 
 // storescp as a destination on 127.0.0.1 and a free port, writing what it receives into a folder.

@@ -167,6 +167,17 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
         return EC_Normal;
     }
 
+    // A lossy conversion may have given the copy a new SOP Instance UID (and a conversion to
+    // Secondary Capture a new SOP class): the request announces what is actually sent.
+    if (toSend != dataset) {
+        std::string convertedClass;
+        std::string convertedInstance;
+        if (Dicom::getSopUids(toSend, convertedClass, convertedInstance).good()) {
+            sopClass = convertedClass;
+            sopInstance = convertedInstance;
+        }
+    }
+
     T_DIMSE_C_StoreRQ request;
     std::memset(&request, 0, sizeof request);
     request.MessageID = association->nextMsgID++;
