@@ -7,6 +7,7 @@
 #include "VedAzorivScp.h"
 
 #include "DcmConfiguration.h"
+#include "DcmForward.h"
 #include "DcmPlugin.h"
 #include "DcmPseudo.h"
 #include "DcmStatusText.h"
@@ -264,11 +265,40 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         ReportAssociation(kInfo, number, "skip routing of the dataset (called AE is router AE)");
     }
 
-    // 7. Forwarding by rules. This build has no forward module: with forwarding enabled every
-    // dataset takes the module's "not available" path (the start-up warned about it).
+    // 7. Forwarding by rules: the dataset is on disk for every selected destination before the
+    // answer goes out. A dataset a rule selected but that could not be kept for every
+    // destination is answered with a failure, so that the sender sends it again.
     if (config.enableforward) {
         ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
-        ReportAssociation(kError, number, "Forward failed (forward module not available)");
+        if (Dicom::DcmForward* module = GetForward()) {
+            try {
+                DcmDataset* pointer = &dataset;
+                switch (module->OfferDataset(&pointer, calling, called, static_cast<int>(number))) {
+                case Dicom::ForwardResult::Spooled:
+                    ReportAssociation(kTrace, number, "Forward scheduled");
+                    break;
+                case Dicom::ForwardResult::NotSpooled:
+                    ReportAssociation(kError, number,
+                                      "Forward failed (dataset not spooled for every destination), report failure status");
+                    status = 0xA700;
+                    break;
+                case Dicom::ForwardResult::NotSelected:
+                    if (context.noRouting) {
+                        ReportAssociation(kWarn, number,
+                                          "No forward scheduled for dataset (and no routing), report warning status");
+                        status = 0xB006;
+                    } else {
+                        ReportAssociation(kDebug, number, "No forward scheduled for dataset");
+                    }
+                    break;
+                }
+            } catch (...) {
+                ReportAssociation(kError, number, "Exception while forwarding dataset");
+                status = 0xA700;
+            }
+        } else {
+            ReportAssociation(kError, number, "Forward failed (forward module not available)");
+        }
     } else {
         ReportAssociation(kTrace, number, "Forward not enabled");
     }
@@ -302,7 +332,15 @@ void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDatas
 void VedAzorivScp::FinishStore(cStoreContext* context, int number)
 {
     try {
-        // Forwarding learns here that the association is complete (once there is a forward module).
+        // Forwarding learns that the association is complete: its spooled datasets may go.
+        if (theConfiguration != nullptr && theConfiguration->enableforward) {
+            if (Dicom::DcmForward* module = GetForward())
+                module->AssocFinished(number);
+        }
+    } catch (...) {
+        ReportAssociation(kError, static_cast<uint32_t>(number), "Exception while finishing store request");
+    }
+    try {
         if (context != nullptr) {
             if (context->storeScu) {
                 context->storeScu->CloseAssociation(EC_Normal);

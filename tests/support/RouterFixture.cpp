@@ -291,7 +291,10 @@ bool RouterFixture::Launch()
 {
     if (!configurationWritten_)
         WriteConfiguration();
-    return child_.Start({Program().string(), "-console"}, Environment(), root_.path());
+    std::vector<std::string> argv = launchPrefix_;
+    argv.push_back(Program().string());
+    argv.push_back("-console");
+    return child_.Start(argv, Environment(), root_.path());
 }
 
 void RouterFixture::RemoveConfiguration()

@@ -95,6 +95,10 @@ public:
     void UsePlugins(const std::vector<fs::path>& plugins);
     // Extra environment variables of the router process.
     void SetEnvironment(const std::string& name, const std::optional<std::string>& value);
+    // Starts the router through this command, with the program and "-console" appended (for
+    // example unshare(1) and a shell that mounts a small file system, then execs "$@"). The
+    // command must exec the router in the end, so that the child process is the router.
+    void LaunchThrough(const std::vector<std::string>& prefix) { launchPrefix_ = prefix; }
 
     // Writes router.xml as built (Start does it too) or the given text, or removes it.
     void WriteConfiguration();
@@ -153,6 +157,7 @@ private:
     std::string statusName_;
     std::vector<fs::path> plugins_;
     std::map<std::string, std::optional<std::string>> extraEnv_;
+    std::vector<std::string> launchPrefix_;
     bool configurationWritten_ = false;
     ChildProcess child_;
     std::unique_ptr<DcmStatus> status_;

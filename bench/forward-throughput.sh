@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Forwarding speed: the same objects sent through the router twice per run, over one
+# association each: once to a destination that no forward rule selects (routing only) and once
+# to one that a rule selects (routing plus spooling every object before its answer, and
+# forwarding to a second destination after the association ended). Prints both times, the
+# ratio of the throughputs (1.0 = spooling costs nothing; the aim is >= 0.5), and when the last
+# forwarded object arrived, counted from the start of the sending.
+#
+#   bench/forward-throughput.sh [build-dir] [count] [runs]
+#
+# The objects are synthetic CT images, 512 x 512 x 16 bit (12 stored), 512 KiB each, with their
+# own SOP Instance UIDs. Every process runs with TCP_NODELAY=1. Not a test: nothing is asserted.
+set -euo pipefail
+
+BUILD_DIR=$(cd "${1:-build}" && pwd)
+COUNT=${2:-500}
+RUNS=${3:-3}
+ROUTER="$BUILD_DIR/bin/Router"
+[ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
+
+export TCP_NODELAY=1
+WORK=$(mktemp -d /tmp/quendra-bench-fwd-XXXXXX)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+wait_port() {
+  for _ in $(seq 1 200); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.05
+  done
+  echo "nothing listens on port $1" >&2; exit 1
+}
+now() { date +%s.%N; }
+files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
+
+# --- the objects ---------------------------------------------------------------------------
+mkdir -p "$WORK/data"
+/usr/bin/python3 - "$WORK/data" "$COUNT" <<'PY'
+import sys
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+folder, count = sys.argv[1], int(sys.argv[2])
+ds = Dataset()
+ds.file_meta = FileMetaDataset()
+ds.file_meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
+ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+ds.is_little_endian = True
+ds.is_implicit_VR = False
+ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
+ds.Modality = "CT"
+ds.PatientName = "Bench^Forward"
+ds.PatientID = "BENCH"
+ds.StudyInstanceUID = generate_uid()
+ds.SeriesInstanceUID = generate_uid()
+ds.Rows = ds.Columns = 512
+ds.SamplesPerPixel = 1
+ds.PhotometricInterpretation = "MONOCHROME2"
+ds.BitsAllocated = 16
+ds.BitsStored = 12
+ds.HighBit = 11
+ds.PixelRepresentation = 0
+pixels = bytes((i * 7) & 0xFF for i in range(4096)) * 128  # 512 KiB
+for i in range(count):
+    ds.SOPInstanceUID = generate_uid()
+    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
+    ds.InstanceNumber = i + 1
+    ds.PixelData = pixels
+    ds.save_as(f"{folder}/obj{i:05d}.dcm", write_like_original=False)
+PY
+BYTES=$(du -sb "$WORK/data" | cut -f1)
+
+# --- destinations and router ---------------------------------------------------------------
+# SINK takes the routed copies (under both called AE titles); FWD takes the forwarded ones and
+# writes them, each under a name of its own, so arrivals can be counted.
+SINK_PORT=$(free_port)
+storescp --ignore -aet SINK "$SINK_PORT" > "$WORK/sink.log" 2>&1 &
+PIDS+=($!)
+mkdir -p "$WORK/forwarded"
+FWD_PORT=$(free_port)
+storescp +uf -od "$WORK/forwarded" -aet FWD "$FWD_PORT" > "$WORK/fwd.log" 2>&1 &
+PIDS+=($!)
+wait_port "$SINK_PORT"
+wait_port "$FWD_PORT"
+
+ROUTER_PORT=$(free_port)
+export PROGRAMDATA="$WORK/programdata"
+export TMPDIR="$WORK/tmp"
+mkdir -p "$PROGRAMDATA/Quendra/conf" "$PROGRAMDATA/Quendra/log" "$WORK/spool" "$TMPDIR"
+cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
+<vedazoriv version="3">
+    <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
+    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="16384" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
+    <entities>
+        <entitylist>
+            <entity alias="Source" aetitle="SRC" hostname="127.0.0.1" port="104" enableconversion="false" preferredsyntax="2" />
+            <entity alias="Sink" aetitle="SINK" hostname="127.0.0.1" port="$SINK_PORT" enableconversion="false" preferredsyntax="2" />
+            <entity alias="Sink forwarding" aetitle="SINKF" hostname="127.0.0.1" port="$SINK_PORT" enableconversion="false" preferredsyntax="2" />
+            <entity alias="Forward target" aetitle="FWD" hostname="127.0.0.1" port="$FWD_PORT" enableconversion="false" preferredsyntax="2" />
+        </entitylist>
+        <accesslist>
+            <access aetitle="SINK" allowall="true" />
+            <access aetitle="SINKF" allowall="true" />
+        </accesslist>
+    </entities>
+    <forward enable="true" asynchron="true" storefolder="$WORK/spool" retries="3" waittime="5" maxprocesses="10">
+        <forwardlist>
+            <action status="1" description="objects sent to SINKF" type="1" priority="0" aetitle="FWD" listtype="0">
+                <condition type="1" tagkey="ffffffff" tagcomparevalue="" aetitle="SINKF" timestart="0" timeend="0" daystart="-1" dayend="-1" istrue="true" />
+            </action>
+        </forwardlist>
+    </forward>
+    <attributes enable="false" />
+    <aemapping enable="false" />
+</vedazoriv>
+XML
+"$ROUTER" -console > "$WORK/router.console" 2>&1 &
+PIDS+=($!)
+wait_port "$ROUTER_PORT"
+
+# --- runs, alternating routing only and routing with forwarding -----------------------------
+send() { # called AE -> seconds
+  local start end
+  start=$(now)
+  storescu -aet SRC -aec "$1" 127.0.0.1 "$ROUTER_PORT" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
+    { echo "storescu failed:" >&2; cat "$WORK/storescu.log" >&2; exit 1; }
+  end=$(now)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+PLAIN=()
+FORWARDING=()
+ARRIVED=()
+for run in $(seq 1 "$RUNS"); do
+  PLAIN+=("$(send SINK)")
+  start=$(now)
+  FORWARDING+=("$(send SINKF)")
+  expected=$((run * COUNT))
+  for _ in $(seq 1 6000); do
+    [ "$(files_in "$WORK/forwarded")" -ge "$expected" ] && break
+    sleep 0.05
+  done
+  got=$(files_in "$WORK/forwarded")
+  [ "$got" -ge "$expected" ] || { echo "only $got of $expected objects forwarded" >&2; exit 1; }
+  ARRIVED+=("$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')")
+  # Wait until the spool is empty again before the next run.
+  for _ in $(seq 1 600); do
+    [ -z "$(ls -A "$WORK/spool")" ] && break
+    sleep 0.05
+  done
+done
+P=$(printf '%s\n' "${PLAIN[@]}" | median)
+F=$(printf '%s\n' "${FORWARDING[@]}" | median)
+A=$(printf '%s\n' "${ARRIVED[@]}" | median)
+
+printf 'objects:  %d x 512 KiB CT (%d bytes in all), %d runs each, medians\n' "$COUNT" "$BYTES" "$RUNS"
+awk -v n="$COUNT" -v p="$P" -v f="$F" -v a="$A" 'BEGIN {
+  printf "routing only:          %.3f s  (%.0f objects/s)\n", p, n / p
+  printf "routing + forwarding:  %.3f s  (%.0f objects/s)\n", f, n / f
+  printf "ratio (throughput, forwarding / routing only): %.2f\n", p / f
+  printf "last forwarded object arrived after %.3f s\n", a
+}'

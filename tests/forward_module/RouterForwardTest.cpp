@@ -1,0 +1,301 @@
+// Forwarding through the router: storescu -> Router -> storescp destinations selected by forward
+// rules, on loopback. The answers the sender gets, delivery after a destination comes back,
+// restarts after a kill and after a shutdown with work left, and a spool disk that fills up.
+
+#include <csignal>
+#include <sstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+
+#include "ModuleTestSupport.h"
+#include "RouterFixture.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+using namespace forwardtest;
+
+namespace {
+
+// The C-STORE responses storescu received, in order: the statuses, and the SOP Instance UID
+// each response was for.
+struct StoreRun {
+    int code = -1;
+    std::vector<int> statuses;
+    std::vector<std::string> uids;
+    std::string output;
+};
+
+StoreRun Storescu(int port, const std::string& calling, const std::string& called, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> argv = {"storescu", "-d", "-nh", "-aet", calling, "-aec", called, "+sd", "127.0.0.1",
+                                     std::to_string(port)};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    const RunResult result = Run(argv);
+    StoreRun run;
+    run.code = result.code;
+    run.output = result.out + result.err;
+    // Each response is dumped as an incoming message with its UID and status.
+    std::istringstream lines(run.output);
+    bool incoming = false;
+    std::string uid;
+    auto value = [](const std::string& line, const char* key) {
+        const auto colon = line.find(':', line.find(key));
+        const auto start = line.find_first_not_of(' ', colon + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("INCOMING DIMSE MESSAGE") != std::string::npos) {
+            incoming = true;
+            uid.clear();
+        } else if (incoming && line.find("Affected SOP Instance UID") != std::string::npos) {
+            uid = value(line, "Affected SOP Instance UID");
+        } else if (incoming && line.find("DIMSE Status") != std::string::npos) {
+            run.uids.push_back(uid);
+            run.statuses.push_back(std::stoi(value(line, "DIMSE Status").substr(2, 4), nullptr, 16));
+            incoming = false;
+        }
+    }
+    return run;
+}
+
+// A forward rule element: always (no conditions) or with these condition elements (AND).
+std::string Rule(const std::string& destination, const std::string& conditions = "")
+{
+    return "<action status=\"1\" description=\"to " + destination + "\" type=\"" + (conditions.empty() ? "0" : "1") +
+           "\" priority=\"0\" aetitle=\"" + destination + "\" listtype=\"0\">" + conditions + "</action>";
+}
+
+std::string CallingIs(const std::string& pattern)
+{
+    return "<condition type=\"0\" aetitle=\"" + pattern + "\" />";
+}
+
+std::string TagIs(const std::string& tag, const std::string& value)
+{
+    return "<condition type=\"5\" tagkey=\"" + tag + "\" tagcomparevalue=\"" + value + "\" />";
+}
+
+// A copy of an object with another SOP Instance UID.
+fs::path WithUid(const fs::path& source, const fs::path& target, const std::string& uid)
+{
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(source.c_str()).good());
+    file.getDataset()->putAndInsertString(DCM_SOPInstanceUID, uid.c_str());
+    file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, uid.c_str());
+    EXPECT_TRUE(file.saveFile(target.c_str(), EXS_LittleEndianExplicit).good());
+    return target;
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& uids)
+{
+    return {uids.begin(), uids.end()};
+}
+
+class RouterForwardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        spool = router.Folder() / "spool";
+        fs::create_directories(spool);
+        router.Config()
+            .Set("forward", "enable", true)
+            .Set("forward", "storefolder", spool.string())
+            .Set("forward", "waittime", 1)
+            .Entity("SRC", 104)
+            .Access("ROUTER");
+    }
+
+    void Rules(const std::string& rules) { router.Config().Child("forward", "<forwardlist>" + rules + "</forwardlist>"); }
+
+    RouterFixture router;
+    fs::path spool;
+    TempDir objects {"quendra-fwd-objects"};
+};
+
+} // namespace
+
+// Every answer the sender can get from forwarding, and what reaches the two destinations.
+TEST_F(RouterForwardTest, AnswersAndDeliveryByRules)
+{
+    StoreScpPeer dest1("DEST1"), dest2("DEST2");
+    ASSERT_TRUE(dest1.Start());
+    ASSERT_TRUE(dest2.Start());
+    router.Config().Entity("OTHER", 104).Entity("DEST1", dest1.Port()).Entity("DEST2", dest2.Port()).Access("DEST2");
+    Rules(Rule("DEST1", CallingIs("SRC")) + Rule("DEST2", CallingIs("SRC") + TagIs("00080060", "CT")));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path cts = objects / "ct";
+    fs::create_directories(cts);
+    WriteObjects(cts, 3);
+    const fs::path mr = WithUid(SamplePath("MR_small.dcm"), objects / "mr.dcm", TestUid(10));
+    const fs::path hostile = WithUid(SamplePath("CT_small.dcm"), objects / "hostile.dcm", "1.2.3/4");
+    const fs::path other = WithUid(SamplePath("CT_small.dcm"), objects / "other.dcm", TestUid(20));
+    const fs::path routed = WithUid(SamplePath("CT_small.dcm"), objects / "routed.dcm", TestUid(30));
+
+    // Association 1: selected for both destinations, spooled: success.
+    StoreRun run = Storescu(router.Port(), "SRC", "ROUTER", {cts.string()});
+    EXPECT_EQ(run.statuses, (std::vector<int>{0, 0, 0})) << run.output;
+    EXPECT_TRUE(router.HasLogLine("TRACE", "SCP-1: Forward scheduled"));
+    // Association 2: an MR only for DEST1.
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {mr.string()}).statuses, std::vector<int>{0});
+    // Association 3: no rule for this sender, nothing routes it: warning.
+    EXPECT_EQ(Storescu(router.Port(), "OTHER", "ROUTER", {other.string()}).statuses, std::vector<int>{0xB006});
+    EXPECT_TRUE(router.HasLogLine("WARN", "SCP-3: No forward scheduled for dataset (and no routing), report warning status"));
+    // Association 4: selected, but its UID cannot name a spool file: failure, and the sender knows.
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {hostile.string()}).statuses, std::vector<int>{0xA700});
+    EXPECT_TRUE(router.LogContains("ERROR", "SCP-4: Forward failed (dataset not spooled"));
+    // Association 5: routed to DEST2 and forwarded to both: the routing destination's answer.
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "DEST2", {routed.string()}).statuses, std::vector<int>{0});
+
+    ASSERT_TRUE(dest1.WaitForReceived(5)) << router.Log();
+    ASSERT_TRUE(dest2.WaitForReceived(5)) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+
+    const std::vector<std::string> first = {TestUid(1), TestUid(2), TestUid(3)};
+    std::set<std::string> expect1(first.begin(), first.end());
+    expect1.insert({TestUid(10), TestUid(30)});
+    EXPECT_EQ(AsSet(dest1.ReceivedUids()), expect1);
+    EXPECT_EQ(dest1.Received(), 5u);
+    // DEST2: the three CTs forwarded, and the routed CT twice (routed, then forwarded).
+    std::vector<std::string> received2 = dest2.ReceivedUids();
+    std::sort(received2.begin(), received2.end());
+    EXPECT_EQ(received2, (std::vector<std::string>{TestUid(1), TestUid(2), TestUid(3), TestUid(30), TestUid(30)}));
+}
+
+// A destination that is down while 200 objects come in: every object is acknowledged, and once
+// the destination is up each arrives exactly once.
+TEST_F(RouterForwardTest, DestinationDownThenUpDeliversEverythingOnce)
+{
+    StoreScpPeer dest("DEST");
+    router.Config().Entity("DEST", dest.Port()).Set("forward", "retries", 1000);
+    Rules(Rule("DEST"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path folder = objects / "many";
+    fs::create_directories(folder);
+    ASSERT_EQ(WriteObjects(folder, 200).size(), 200u);
+    const StoreRun run = Storescu(router.Port(), "SRC", "ROUTER", {folder.string()});
+    ASSERT_EQ(run.statuses, std::vector<int>(200, 0)) << run.output.substr(0, 2000);
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("INFO", "FORWARD-1-1: Forward failed (next try at"); }))
+        << router.Log();
+
+    ASSERT_TRUE(dest.Start());
+    ASSERT_TRUE(dest.WaitForReceived(200, std::chrono::seconds(60))) << dest.Received();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(dest.Received(), 200u);
+    EXPECT_EQ(AsSet(dest.ReceivedUids()).size(), 200u);
+}
+
+// The router is killed while it forwards; after the restart everything arrives. A spool folder
+// without a manifest is reported and kept.
+TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
+{
+    StoreScpPeer dest("DEST", {"--sleep-after", "1"});
+    ASSERT_TRUE(dest.Start());
+    router.Config().Entity("DEST", dest.Port());
+    Rules(Rule("DEST"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path folder = objects / "some";
+    fs::create_directories(folder);
+    WriteObjects(folder, 5);
+    ASSERT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {folder.string()}).statuses, std::vector<int>(5, 0));
+    ASSERT_TRUE(dest.WaitForReceived(1)) << router.Log();
+    router.Process().Signal(SIGKILL);
+    ASSERT_EQ(router.Process().Wait(), 128 + SIGKILL);
+    ASSERT_LT(dest.Received(), 5u);
+    ASSERT_EQ(SubFolders(spool).size(), 1u);
+
+    const fs::path bare = spool / "200101000000_77";
+    fs::create_directories(bare);
+    WriteFile(bare / "1.2.3", "x");
+    WriteFile(bare / "1.2.4", "y");
+
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    EXPECT_TRUE(router.WaitForLogLine("WARN", "FORWARD: Spool folder '" + bare.string() +
+                                                  "' has no manifest (2 file(s) kept, not forwarded)"))
+        << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return AsSet(dest.ReceivedUids()).size() == 5; }, std::chrono::seconds(30)))
+        << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool) == std::vector<fs::path>{bare}; })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_TRUE(fs::exists(bare / "1.2.3"));
+}
+
+// Shutdown while one destination is being sent to and the other waits for its retry: the send
+// completes before the router ends, the folder stays, and the next start delivers the rest.
+TEST_F(RouterForwardTest, ShutdownWithWorkLeftDeliversItAtTheNextStart)
+{
+    StoreScpPeer slow("SLOW", {"--max-pdu", "131072", "--sleep-during", "1"});
+    StoreScpPeer later("LATER");
+    ASSERT_TRUE(slow.Start());
+    router.Config().Entity("SLOW", slow.Port()).Entity("LATER", later.Port()).Set("forward", "waittime", 60);
+    Rules(Rule("SLOW") + Rule("LATER"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path folder = objects / "one";
+    fs::create_directories(folder);
+    WriteObjects(folder, 1);
+    ASSERT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {folder.string()}).statuses, std::vector<int>{0});
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("INFO", "FORWARD-1-1: Forward failed (next try at"); }))
+        << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("DEBUG", "FORWARD-1-2: Start forward task"); }));
+    ASSERT_EQ(slow.Received(), 0u);
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(slow.Received(), 1u) << router.Log();
+    EXPECT_TRUE(router.HasLogLine("WARN", "FORWARD: Wait for shutdown - 1 forward task(s) of forward 1 are running"))
+        << router.Log();
+    ASSERT_EQ(SubFolders(spool).size(), 1u);
+
+    ASSERT_TRUE(later.Start());
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    ASSERT_TRUE(later.WaitForReceived(1)) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(slow.Received(), 1u);
+    EXPECT_EQ(later.ReceivedUids(), std::vector<std::string>{TestUid(1)});
+}
+
+// A spool disk that fills up: what could not be spooled is refused, and everything that was
+// acknowledged arrives.
+TEST_F(RouterForwardTest, FullSpoolRefusesAndLosesNothingAcknowledged)
+{
+    if (testsupport::Run({"unshare", "-m", "true"}).code != 0)
+        GTEST_SKIP() << "no mount namespace here";
+    StoreScpPeer dest("DEST");
+    ASSERT_TRUE(dest.Start());
+    router.Config().Entity("DEST", dest.Port());
+    Rules(Rule("DEST"));
+    // The router sees a 128 KiB file system on its spool folder: room for about three objects.
+    router.LaunchThrough({"unshare", "-m", "--", "sh", "-c",
+                          "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + spool.string() + "' && exec \"$@\"", "sh"});
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path folder = objects / "six";
+    fs::create_directories(folder);
+    WriteObjects(folder, 6);
+    const StoreRun run = Storescu(router.Port(), "SRC", "ROUTER", {folder.string()});
+    ASSERT_EQ(run.statuses.size(), 6u) << run.output;
+    std::set<std::string> acknowledged;
+    for (size_t i = 0; i < run.statuses.size(); ++i) {
+        EXPECT_TRUE(run.statuses[i] == 0 || run.statuses[i] == 0xA700) << run.uids[i] << ": " << run.statuses[i];
+        if (run.statuses[i] == 0)
+            acknowledged.insert(run.uids[i]);
+    }
+    EXPECT_GE(acknowledged.size(), 1u);
+    EXPECT_LT(acknowledged.size(), 6u) << router.Log();
+    EXPECT_TRUE(router.LogContains("ERROR", "Forward failed (dataset not spooled")) << router.Log();
+
+    ASSERT_TRUE(dest.WaitForReceived(acknowledged.size())) << router.Log();
+    EXPECT_TRUE(router.WaitForLogLine("INFO", "FORWARD-1: Forward process finished (all tasks finished)"));
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(AsSet(dest.ReceivedUids()), acknowledged);
+    EXPECT_EQ(dest.Received(), acknowledged.size());
+}
