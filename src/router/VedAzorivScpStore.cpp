@@ -21,6 +21,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -55,6 +56,8 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
         store.presentationContextId = presentationContextId;
         store.status = 0;
 
+        if (theConfiguration == nullptr)
+            throw std::logic_error("no configuration");
         const DcmConfiguration& config = *theConfiguration;
         if (called == config.aetitle) {
             store.noRouting = true;
@@ -164,6 +167,11 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     }
     const std::string calling = CallingAETitle(context.association);
     const std::string called = CalledAETitle(context.association);
+    if (theConfiguration == nullptr) {
+        ReportAssociation(kError, number, "Internal error (no access to context data)");
+        status = context.status = 0xA700;
+        return;
+    }
     const DcmConfiguration& config = *theConfiguration;
 
     // 1. The dataset must be what the request announced.
