@@ -2,9 +2,6 @@
 
 #include "DcmAttributeLog.h"
 #include "DcmAttributeXml.h"
-#include "DcmUtils.h"
-
-#include <dcmtk/dcmdata/dcdatset.h>
 
 namespace Dicom {
 
@@ -42,40 +39,20 @@ std::string PadDigitRuns(const std::string& value, size_t width)
 
 bool DcmAttributeActionLeadingZeros::process(unsigned long operation, DcmDataset* dataset) const
 {
-    DcmItem* item = workingItem(operation, dataset, "leading zeros: ");
-    if (item == nullptr)
-        return false;
-    const std::string prefix = AttributesPrefix(operation) + "leading zeros: ";
-    const std::string tag = tagKeyLogText(getTagKey());
-    if (!item->tagExistsWithValue(getTagKey(), OFTrue)) {
-        OFLOG_INFO(RouterLogger(), prefix << "element " << tag
-                                          << " not found or has no value - nothing to do");
-        return true;
-    }
-    std::string value;
-    OFCondition status = getStringValue(item, getTagKey(), value, true);
-    if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
-                                          << " - action failed (" << status.text() << ")");
-        return false;
-    }
-    if (count_ > kMaxCount) {
-        OFLOG_WARN(RouterLogger(), prefix << "count " << count_ << " is greater than "
-                                          << kMaxCount << " - action failed");
-        return false;
-    }
-    OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
-                                       << value << "'");
-    const std::string padded = PadDigitRuns(value, static_cast<size_t>(count_));
-    OFLOG_TRACE(RouterLogger(), prefix << "new value " << padded);
-    status = putStringValue(item, getTagKey(), padded, true);
-    if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to apply string to " << tag
-                                          << " - action failed (" << status.text() << ")");
-        return false;
-    }
-    OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
-    return true;
+    return rewriteValue(
+        operation, dataset, "leading zeros: ", Needs::Value, "string",
+        [this](std::string& value, const std::string& prefix) {
+            if (count_ > kMaxCount) {
+                OFLOG_WARN(RouterLogger(), prefix << "count " << count_ << " is greater than "
+                                                  << kMaxCount << " - action failed");
+                return Edit::Fail;
+            }
+            OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
+                                               << value << "'");
+            value = PadDigitRuns(value, static_cast<size_t>(count_));
+            OFLOG_TRACE(RouterLogger(), prefix << "new value " << value);
+            return Edit::Write;
+        });
 }
 
 bool DcmAttributeActionLeadingZeros::load(TiXmlNode* node)

@@ -2,38 +2,16 @@
 
 #include "DcmAttributeLog.h"
 #include "DcmAttributeXml.h"
-#include "DcmUtils.h"
-
-#include <dcmtk/dcmdata/dcdatset.h>
 
 namespace Dicom {
 
 bool DcmAttributeActionPrefix::process(unsigned long operation, DcmDataset* dataset) const
 {
-    DcmItem* item = workingItem(operation, dataset, "prefix: ");
-    if (item == nullptr)
-        return false;
-    const std::string prefix = AttributesPrefix(operation) + "prefix: ";
-    const std::string tag = tagKeyLogText(getTagKey());
-    if (!item->tagExists(getTagKey(), OFTrue)) {
-        OFLOG_INFO(RouterLogger(), prefix << "element " << tag << " does not exist - nothing to do");
-        return true;
-    }
-    std::string value;
-    OFCondition status = getStringValue(item, getTagKey(), value, true);
-    if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
-                                          << " - action failed (" << status.text() << ")");
-        return false;
-    }
-    status = putStringValue(item, getTagKey(), prefix_ + value, true);
-    if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to apply prefix to " << tag
-                                          << " - action failed (" << status.text() << ")");
-        return false;
-    }
-    OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
-    return true;
+    return rewriteValue(operation, dataset, "prefix: ", Needs::Element, "prefix",
+                        [this](std::string& value, const std::string&) {
+                            value = prefix_ + value;
+                            return Edit::Write;
+                        });
 }
 
 bool DcmAttributeActionPrefix::load(TiXmlNode* node)

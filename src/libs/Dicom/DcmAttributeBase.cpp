@@ -2,6 +2,7 @@
 
 #include "DcmAttributeException.h"
 #include "DcmAttributeLog.h"
+#include "DcmAttributeValue.h"
 #include "DcmAttributeXml.h"
 #include "DcmUtils.h"
 
@@ -98,6 +99,39 @@ DcmItem* DcmAttributeAction::resolveItem(unsigned long operation, DcmDataset* da
     if (item == nullptr)
         throw ActionException("invalid item");
     return item;
+}
+
+bool DcmAttributeAction::rewriteValue(unsigned long operation, DcmDataset* dataset,
+                                      const char* kind, Needs needs, const char* what,
+                                      const ValueEdit& edit) const
+{
+    DcmItem* item = workingItem(operation, dataset, kind);
+    if (item == nullptr)
+        return false;
+    const std::string prefix = AttributesPrefix(operation) + kind;
+    const std::string tag = tagKeyLogText(tagkey_);
+    if (needs == Needs::Element && !item->tagExists(tagkey_, OFTrue)) {
+        OFLOG_INFO(RouterLogger(), prefix << "element " << tag << " does not exist - nothing to do");
+        return true;
+    }
+    if (needs == Needs::Value && !item->tagExistsWithValue(tagkey_, OFTrue)) {
+        OFLOG_INFO(RouterLogger(), prefix << "element " << tag
+                                          << " not found or has no value - nothing to do");
+        return true;
+    }
+    std::string value;
+    const OFCondition status = getStringValue(item, tagkey_, value, true);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
+                                          << " - action failed (" << status.text() << ")");
+        return false;
+    }
+    switch (edit(value, prefix)) {
+    case Edit::Keep: return true;
+    case Edit::Fail: return false;
+    case Edit::Write: break;
+    }
+    return WriteChangedValue(item, tagkey_, value, prefix, what);
 }
 
 // ---- DcmAttributeCondition

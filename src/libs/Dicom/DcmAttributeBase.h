@@ -5,6 +5,7 @@
 // configuration program) and then only read: process and check are const and keep no state,
 // so one object may run on several association threads at once.
 
+#include <functional>
 #include <string>
 
 #include <dcmtk/config/osconfig.h>
@@ -89,6 +90,26 @@ protected:
     static DcmItem* resolveItem(unsigned long operation, DcmDataset* dataset,
                                 const DcmTagKey& seqKey, int seqItem, const char* prefix,
                                 const char* failureText);
+
+    // What the edit of rewriteValue decided.
+    enum class Edit {
+        Write,  // write the edited value back
+        Keep,   // leave the element as it is: the action did its work (true)
+        Fail,   // the action failed (false); the edit has logged why
+    };
+    // Which elements rewriteValue works on: any present one, or only one with a value.
+    enum class Needs { Element, Value };
+    using ValueEdit = std::function<Edit(std::string& value, const std::string& prefix)>;
+    // The course of the actions that change the value of tagkey: the working item (as
+    // workingItem, with kind as prefix), then the element's UTF-8 value (nested items too),
+    // which edit changes in place, and the written value (WriteChangedValue with what). edit
+    // gets the full log prefix "Attributes<n>: " + kind. An element that is missing (INFO
+    // "element <tag> does not exist - nothing to do"), or with Needs::Value missing or empty
+    // (INFO "element <tag> not found or has no value - nothing to do"), is left alone (true);
+    // a value that cannot be read gives WARN "failed to retrieve element value of <tag> -
+    // action failed (<condition>)" and false.
+    bool rewriteValue(unsigned long operation, DcmDataset* dataset, const char* kind,
+                      Needs needs, const char* what, const ValueEdit& edit) const;
 
 private:
     std::string description_;

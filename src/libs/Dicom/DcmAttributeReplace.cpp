@@ -1,6 +1,7 @@
 #include "DcmAttributeReplace.h"
 
 #include "DcmAttributeLog.h"
+#include "DcmAttributeValue.h"
 #include "DcmRegex.h"
 #include "DcmUtils.h"
 
@@ -14,7 +15,7 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
 {
     const std::string tag = tagKeyLogText(tagKey);
     std::string present;
-    OFCondition status = getStringValue(item, tagKey, present, true);
+    const OFCondition status = getStringValue(item, tagKey, present, true);
     const bool found = status.good();
     if (status.bad() && status != EC_TagNotFound) {
         OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
@@ -37,14 +38,7 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
         if (traceRewrite)
             OFLOG_TRACE(RouterLogger(), prefix << "new target value after regular expression is applied: "
                                                << value);
-        status = putStringValue(item, tagKey, value, true);
-        if (status.bad()) {
-            OFLOG_WARN(RouterLogger(), prefix << "failed to apply string to " << tag
-                                              << " - action failed (" << status.text() << ")");
-            return false;
-        }
-        OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
-        return true;
+        return WriteChangedValue(item, tagKey, value, prefix, "string");
     }
 
     if (!found)
@@ -54,14 +48,7 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
     } else if (expression.empty()) {
         OFLOG_WARN(RouterLogger(), prefix << "ignore replace regex (empty expression)");
     }
-    status = putStringValue(item, tagKey, text, true);
-    if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to apply new value to " << tag
-                                          << " - action failed (" << status.text() << ")");
-        return false;
-    }
-    OFLOG_INFO(RouterLogger(), prefix << tag << " changed");
-    return true;
+    return WriteChangedValue(item, tagKey, text, prefix, "new value");
 }
 
 } // namespace Dicom::replace
