@@ -35,20 +35,16 @@ bool DcmAttributeActionAdd::process(unsigned long operation, DcmDataset* dataset
 
 bool DcmAttributeActionAdd::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadText(node, "tagvalue", value_);
     return true;
 }
 
 bool DcmAttributeActionAdd::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteText(node, "tagvalue", value_);
     return true;
 }

@@ -24,10 +24,8 @@ bool DcmAttributeActionClear::process(unsigned long operation, DcmDataset* datas
 
 bool DcmAttributeActionClear::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadUInt64(node, "start", start_);
     xml::ReadUInt64(node, "count", count_);
     return true;
@@ -35,10 +33,8 @@ bool DcmAttributeActionClear::load(TiXmlNode* node)
 
 bool DcmAttributeActionClear::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteNumber(node, "start", start_);
     xml::WriteNumber(node, "count", count_);
     return true;

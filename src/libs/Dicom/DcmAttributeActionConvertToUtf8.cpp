@@ -28,20 +28,12 @@ bool DcmAttributeActionConvertToUtf8::process(unsigned long operation, DcmDatase
 
 bool DcmAttributeActionConvertToUtf8::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
-        return false;
-    }
-    return true;
+    return loadBaseOrLog(node);
 }
 
 bool DcmAttributeActionConvertToUtf8::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
-        return false;
-    }
-    return true;
+    return saveBaseOrLog(node);
 }
 
 } // namespace Dicom

@@ -30,20 +30,12 @@ bool DcmAttributeActionDelete::process(unsigned long operation, DcmDataset* data
 
 bool DcmAttributeActionDelete::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
-        return false;
-    }
-    return true;
+    return loadBaseOrLog(node);
 }
 
 bool DcmAttributeActionDelete::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
-        return false;
-    }
-    return true;
+    return saveBaseOrLog(node);
 }
 
 } // namespace Dicom

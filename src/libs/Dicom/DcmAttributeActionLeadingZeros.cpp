@@ -57,20 +57,16 @@ bool DcmAttributeActionLeadingZeros::process(unsigned long operation, DcmDataset
 
 bool DcmAttributeActionLeadingZeros::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadUInt64(node, "count", count_);
     return true;
 }
 
 bool DcmAttributeActionLeadingZeros::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteNumber(node, "count", count_);
     return true;
 }

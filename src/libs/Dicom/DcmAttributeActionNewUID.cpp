@@ -49,20 +49,12 @@ bool DcmAttributeActionNewUID::process(unsigned long operation, DcmDataset* data
 
 bool DcmAttributeActionNewUID::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
-        return false;
-    }
-    return true;
+    return loadBaseOrLog(node);
 }
 
 bool DcmAttributeActionNewUID::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
-        return false;
-    }
-    return true;
+    return saveBaseOrLog(node);
 }
 
 } // namespace Dicom

@@ -53,10 +53,8 @@ bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
 
 bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadTagKey(node, "sourcetag", sourcetag_);
     xml::ReadTagKey(node, "sourceseq", sourceseq_);
     sourceseqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "sourceseqitem"), 0, 0, 999);
@@ -71,10 +69,8 @@ bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
 
 bool DcmAttributeActionReplaceFromSource::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteTagKey(node, "sourcetag", sourcetag_);
     xml::WriteTagKey(node, "sourceseq", sourceseq_);
     xml::WriteNumber(node, "sourceseqitem", sourceseqitem_);

@@ -21,10 +21,8 @@ bool DcmAttributeActionReplaceFromString::process(unsigned long operation,
 
 bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadText(node, "sourcestring", sourcestring_);
     xml::ReadText(node, "regexreplace", regexreplace_);
     xml::ReadBool(node, "useregexreplace", useregexreplace_);
@@ -33,10 +31,8 @@ bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)
 
 bool DcmAttributeActionReplaceFromString::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteText(node, "sourcestring", sourcestring_);
     xml::WriteText(node, "regexreplace", regexreplace_);
     xml::WriteBool(node, "useregexreplace", useregexreplace_);

@@ -16,20 +16,16 @@ bool DcmAttributeActionSuffix::process(unsigned long operation, DcmDataset* data
 
 bool DcmAttributeActionSuffix::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadText(node, "prefix", suffix_);
     return true;
 }
 
 bool DcmAttributeActionSuffix::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteText(node, "prefix", suffix_);
     return true;
 }

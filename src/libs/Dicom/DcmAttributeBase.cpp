@@ -49,6 +49,22 @@ bool DcmAttributeAction::saveBase(TiXmlNode* node) const
     return true;
 }
 
+bool DcmAttributeAction::loadBaseOrLog(TiXmlNode* node)
+{
+    if (loadBase(node))
+        return true;
+    OFLOG_ERROR(RouterLogger(), "Config: failed to read action base attributes");
+    return false;
+}
+
+bool DcmAttributeAction::saveBaseOrLog(TiXmlNode* node) const
+{
+    if (saveBase(node))
+        return true;
+    OFLOG_ERROR(RouterLogger(), "Config: failed to save action base attributes");
+    return false;
+}
+
 std::string DcmAttributeAction::typeName(int type)
 {
     switch (type) {
@@ -148,6 +164,22 @@ bool DcmAttributeCondition::loadBase(TiXmlNode* node)
     ReadBool(node, "istrue", istrue_);
     ReadBool(node, "isregex", isregex_);
     return true;
+}
+
+bool DcmAttributeCondition::loadBaseOrLog(TiXmlNode* node)
+{
+    if (loadBase(node))
+        return true;
+    OFLOG_ERROR(RouterLogger(), "Config: failed to read condition base attributes");
+    return false;
+}
+
+bool DcmAttributeCondition::saveBaseOrLog(TiXmlNode* node) const
+{
+    if (saveBase(node))
+        return true;
+    OFLOG_ERROR(RouterLogger(), "Config: failed to save condition base attributes");
+    return false;
 }
 
 DcmItem* DcmAttributeCondition::findItem(unsigned long operation, DcmDataset* dataset,

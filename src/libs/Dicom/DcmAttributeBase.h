@@ -78,6 +78,10 @@ public:
     static Type TypeFromVersion2(int version2Type, bool& noConditions);
 
 protected:
+    // loadBase and saveBase for the load and save of a type: a failure also gives ERROR
+    // "Config: failed to read action base attributes" ("... to save ...").
+    bool loadBaseOrLog(TiXmlNode* node);
+    bool saveBaseOrLog(TiXmlNode* node) const;
     // The common start of process for actions on one element: the working item from seqkey
     // and seqitem, created when missing. Throws ActionException "invalid parameter" for a null
     // dataset and "invalid item" when the lookup succeeds without an item; on a failed lookup
@@ -161,6 +165,10 @@ public:
     void setIsRegex(bool value) { isregex_ = value; }
 
 protected:
+    // loadBase and saveBase for the load and save of a type: a failure also gives ERROR
+    // "Config: failed to read condition base attributes" ("... to save ...").
+    bool loadBaseOrLog(TiXmlNode* node);
+    bool saveBaseOrLog(TiXmlNode* node) const;
     // The item a condition on one element looks in: the dataset for seqKey (ffff,ffff), else
     // item number seqItem (1-based) of the sequence seqKey, found also in nested items and
     // never created. On failure WARN prefix + "failed to find working item - action failed

@@ -46,10 +46,8 @@ bool DcmAttributeConditionCompare::check(unsigned long operation, DcmDataset* da
 
 bool DcmAttributeConditionCompare::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read condition base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadTagKey(node, "tagkey", tagkey_);
     xml::ReadTagKey(node, "seqkey", seqkey_);
     seqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "seqitem"), 0, 0, 999);
@@ -59,10 +57,8 @@ bool DcmAttributeConditionCompare::load(TiXmlNode* node)
 
 bool DcmAttributeConditionCompare::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save condition base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteTagKey(node, "tagkey", tagkey_);
     xml::WriteTagKey(node, "seqkey", seqkey_);
     xml::WriteNumber(node, "seqitem", seqitem_);

@@ -24,20 +24,16 @@ bool DcmAttributeConditionSendingAE::check(unsigned long, DcmDataset*, const std
 
 bool DcmAttributeConditionSendingAE::load(TiXmlNode* node)
 {
-    if (!loadBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to read condition base attributes");
+    if (!loadBaseOrLog(node))
         return false;
-    }
     xml::ReadText(node, "match", match_);
     return true;
 }
 
 bool DcmAttributeConditionSendingAE::save(TiXmlNode* node) const
 {
-    if (!saveBase(node)) {
-        OFLOG_ERROR(RouterLogger(), "Config: failed to save condition base attributes");
+    if (!saveBaseOrLog(node))
         return false;
-    }
     xml::WriteText(node, "match", match_);
     return true;
 }
