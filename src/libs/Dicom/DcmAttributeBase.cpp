@@ -182,6 +182,16 @@ bool DcmAttributeCondition::saveBaseOrLog(TiXmlNode* node) const
     return false;
 }
 
+bool DcmAttributeCondition::matchVerdict(const std::string& value,
+                                         const std::string& pattern) const
+{
+    bool regexFailed = false;
+    const bool matches = compare(value, pattern, isregex_, regexFailed);
+    if (regexFailed)
+        return false;
+    return istrue_ ? matches : !matches;
+}
+
 DcmItem* DcmAttributeCondition::findItem(unsigned long operation, DcmDataset* dataset,
                                          const DcmTagKey& seqKey, int seqItem,
                                          const char* prefix)

@@ -169,6 +169,10 @@ protected:
     // "Config: failed to read condition base attributes" ("... to save ...").
     bool loadBaseOrLog(TiXmlNode* node);
     bool saveBaseOrLog(TiXmlNode* node) const;
+    // Matches value against pattern (Dicom::compare with isregex): the match, negated when
+    // istrue is false. An expression that does not compile or a search the library gave up
+    // gives false, whatever istrue says.
+    bool matchVerdict(const std::string& value, const std::string& pattern) const;
     // The item a condition on one element looks in: the dataset for seqKey (ffff,ffff), else
     // item number seqItem (1-based) of the sequence seqKey, found also in nested items and
     // never created. On failure WARN prefix + "failed to find working item - action failed

@@ -1,14 +1,14 @@
 #pragma once
 // Condition type 1: an element's value matches a pattern (wildcard or regular expression).
 
-#include "DcmAttributeBase.h"
+#include "DcmAttributeConditionElement.h"
 
 namespace Dicom {
 
-class DcmAttributeConditionCompare : public DcmAttributeCondition {
+class DcmAttributeConditionCompare : public DcmAttributeConditionElement {
 public:
     // tagkey and seqkey (ffff,ffff), seqitem -1, match empty.
-    DcmAttributeConditionCompare();
+    DcmAttributeConditionCompare() = default;
 
     // Reads the element's whole value as UTF-8 (first occurrence, nested items included) and
     // matches it against match (Dicom::compare with isregex); negated when istrue is false. A
@@ -21,19 +21,10 @@ public:
     bool load(TiXmlNode* node) override;
     bool save(TiXmlNode* node) const override;
 
-    const DcmTagKey& getTagKey() const { return tagkey_; }
-    void setTagKey(const DcmTagKey& key) { tagkey_ = key; }
-    const DcmTagKey& getSeqKey() const { return seqkey_; }
-    void setSeqKey(const DcmTagKey& key) { seqkey_ = key; }
-    int getSeqItem() const { return seqitem_; }
-    void setSeqItem(int item) { seqitem_ = item; }
     const std::string& getMatch() const { return match_; }
     void setMatch(std::string match) { match_ = std::move(match); }
 
 private:
-    DcmTagKey tagkey_;
-    DcmTagKey seqkey_;
-    int seqitem_;
     std::string match_;
 };
 

@@ -1,14 +1,14 @@
 #pragma once
 // Condition type 0: an element is present.
 
-#include "DcmAttributeBase.h"
+#include "DcmAttributeConditionElement.h"
 
 namespace Dicom {
 
-class DcmAttributeConditionExists : public DcmAttributeCondition {
+class DcmAttributeConditionExists : public DcmAttributeConditionElement {
 public:
     // tagkey and seqkey (ffff,ffff), seqitem -1.
-    DcmAttributeConditionExists();
+    DcmAttributeConditionExists() = default;
 
     // Whether tagkey is present (also without a value) in the working item or anywhere in the
     // sequences nested in it; negated when istrue is false. A working item that cannot be found
@@ -20,18 +20,6 @@ public:
     // Base attributes, then tagkey, seqkey, seqitem (0..999; absent or outside: 0).
     bool load(TiXmlNode* node) override;
     bool save(TiXmlNode* node) const override;
-
-    const DcmTagKey& getTagKey() const { return tagkey_; }
-    void setTagKey(const DcmTagKey& key) { tagkey_ = key; }
-    const DcmTagKey& getSeqKey() const { return seqkey_; }
-    void setSeqKey(const DcmTagKey& key) { seqkey_ = key; }
-    int getSeqItem() const { return seqitem_; }
-    void setSeqItem(int item) { seqitem_ = item; }
-
-private:
-    DcmTagKey tagkey_;
-    DcmTagKey seqkey_;
-    int seqitem_;
 };
 
 } // namespace Dicom

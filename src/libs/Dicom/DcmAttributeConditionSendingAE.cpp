@@ -1,41 +1,11 @@
 #include "DcmAttributeConditionSendingAE.h"
 
-#include "DcmAttributeException.h"
-#include "DcmAttributeLog.h"
-#include "DcmAttributeXml.h"
-#include "DcmUtils.h"
-
 namespace Dicom {
 
 bool DcmAttributeConditionSendingAE::check(unsigned long, DcmDataset*, const std::string& calling,
                                            const std::string& called) const
 {
-    const std::string& title = calling;
-    if (title.empty())
-        throw ConditionException("invalid parameter");
-    // An expression that does not compile or a search the library gave up makes the
-    // condition false, whatever istrue says.
-    bool regexFailed = false;
-    const bool matches = compare(title, match_, isRegex(), regexFailed);
-    if (regexFailed)
-        return false;
-    return isTrue() ? matches : !matches;
-}
-
-bool DcmAttributeConditionSendingAE::load(TiXmlNode* node)
-{
-    if (!loadBaseOrLog(node))
-        return false;
-    xml::ReadText(node, "match", match_);
-    return true;
-}
-
-bool DcmAttributeConditionSendingAE::save(TiXmlNode* node) const
-{
-    if (!saveBaseOrLog(node))
-        return false;
-    xml::WriteText(node, "match", match_);
-    return true;
+    return checkTitle(calling);
 }
 
 } // namespace Dicom

@@ -1,11 +1,11 @@
 #pragma once
 // Condition type 2: the calling (sending) AE title matches a pattern (wildcard or regular expression).
 
-#include "DcmAttributeBase.h"
+#include "DcmAttributeConditionAETitle.h"
 
 namespace Dicom {
 
-class DcmAttributeConditionSendingAE : public DcmAttributeCondition {
+class DcmAttributeConditionSendingAE : public DcmAttributeConditionAETitle {
 public:
     // match empty.
     DcmAttributeConditionSendingAE() = default;
@@ -16,15 +16,6 @@ public:
     bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
                const std::string& called) const override;
     Type getType() const override { return SendingAE; }
-    // Base attributes, then match.
-    bool load(TiXmlNode* node) override;
-    bool save(TiXmlNode* node) const override;
-
-    const std::string& getMatch() const { return match_; }
-    void setMatch(std::string match) { match_ = std::move(match); }
-
-private:
-    std::string match_;
 };
 
 } // namespace Dicom
