@@ -2,17 +2,14 @@
 // The ordered, owning list of a rule's conditions with its list type.
 
 #include "DcmAttributeBase.h"
+#include "DcmAttributeList.h"
 
 #include <cstdint>
-#include <list>
-#include <memory>
 
 namespace Dicom {
 
-class DcmAttributeConditions {
+class DcmAttributeConditions : public DcmAttributeList<DcmAttributeCondition> {
 public:
-    using List = std::list<std::unique_ptr<DcmAttributeCondition>>;
-
     // Empty list, list type 0.
     DcmAttributeConditions() = default;
 
@@ -27,19 +24,7 @@ public:
     void setListType(int type) { listType_ = type; }
     int getListType() const { return listType_; }
 
-    void push_back(std::unique_ptr<DcmAttributeCondition> condition) { list_.push_back(std::move(condition)); }
-    bool empty() const { return list_.empty(); }
-    size_t size() const { return list_.size(); }
-    void clear() { list_.clear(); }
-    List::iterator begin() { return list_.begin(); }
-    List::iterator end() { return list_.end(); }
-    List::const_iterator begin() const { return list_.begin(); }
-    List::const_iterator end() const { return list_.end(); }
-    List& list() { return list_; }
-    const List& list() const { return list_; }
-
 private:
-    List list_;
     int32_t listType_ = 0;
 };
 

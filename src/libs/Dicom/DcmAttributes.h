@@ -16,7 +16,6 @@
 #include "DcmAttributeConditions.h"
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 
@@ -66,10 +65,8 @@ private:
     DcmAttributeConditions conditions_;
 };
 
-class DcmAttributes {
+class DcmAttributes : public DcmAttributeList<DcmAttribute> {
 public:
-    using List = std::list<std::unique_ptr<DcmAttribute>>;
-
     // Runs every rule in list order on the dataset. A standard exception out of one rule is
     // logged (ERROR "failed to process attribute (...)") and the next rule runs. False (after
     // an ERROR) for a null dataset, an empty AE title, or an exception that is not a standard
@@ -101,20 +98,8 @@ public:
     // saveSection.
     bool saveRules(TiXmlNode* attributesNode) const;
 
-    void push_back(std::unique_ptr<DcmAttribute> rule) { list_.push_back(std::move(rule)); }
-    bool empty() const { return list_.empty(); }
-    size_t size() const { return list_.size(); }
-    void clear() { list_.clear(); }
-    List::iterator begin() { return list_.begin(); }
-    List::iterator end() { return list_.end(); }
-    List::const_iterator begin() const { return list_.begin(); }
-    List::const_iterator end() const { return list_.end(); }
-    List& list() { return list_; }
-    const List& list() const { return list_; }
-
 private:
     void appendRules(TiXmlNode* attributesNode) const;
-    List list_;
 };
 
 } // namespace Dicom
