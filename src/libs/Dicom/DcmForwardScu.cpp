@@ -22,8 +22,6 @@ namespace Dicom {
 
 namespace {
 
-constexpr size_t kReportBufferSize = 40000;
-
 // The syntaxes the SCU converts from and into, in the order of its list.
 constexpr E_TransferSyntax kSupported[] = {
     EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
@@ -350,59 +348,25 @@ bool DcmForwardScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
 
 void DcmForwardScu::Report(int level, const char* format, ...)
 {
-    if (format == nullptr)
-        return;
-    OFLogger& logger = RouterLogger();
-    switch (level) {
-    case kTrace: case kDebug: case kInfo: case kWarn: case kError: case kFatal:
-        break;
-    default:
-        return;
-    }
-    if (!logger.isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
-        return;
-
     va_list args;
     va_start(args, format);
-    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    ReportV(Prefix(), false, level, format, args);
     va_end(args);
-
-    const std::string line = Prefix() + text;
-    switch (level) {
-    case kTrace: OFLOG_TRACE(logger, line); break;
-    case kDebug: OFLOG_DEBUG(logger, line); break;
-    case kInfo: OFLOG_INFO(logger, line); break;
-    case kWarn: OFLOG_WARN(logger, line); break;
-    case kError: OFLOG_ERROR(logger, line); break;
-    case kFatal: OFLOG_FATAL(logger, line); break;
-    }
-}
-
-void DcmForwardScu::DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type)
-{
-    if (params == nullptr)
-        return;
-    OFLogger& logger = RouterLogger();
-    if (!logger.isEnabledFor(OFLogger::DEBUG_LOG_LEVEL))
-        return;
-    OFString dump;
-    ASC_dumpParameters(dump, params, type);
-    OFLOG_DEBUG(logger, Prefix() << title << "\n" << dump);
 }
 
 void DcmForwardScu::ReportAssociationRQ(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Request parameter:", ASC_ASSOC_RQ);
+    DumpParameters(Prefix(), params, "Request parameter:", ASC_ASSOC_RQ);
 }
 
 void DcmForwardScu::ReportAssociationAC(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Acknowledge parameter:", ASC_ASSOC_AC);
+    DumpParameters(Prefix(), params, "Acknowledge parameter:", ASC_ASSOC_AC);
 }
 
 void DcmForwardScu::ReportAssociationRJ(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Rejection parameter:", ASC_ASSOC_RJ);
+    DumpParameters(Prefix(), params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
 } // namespace Dicom

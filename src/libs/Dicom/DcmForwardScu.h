@@ -110,7 +110,6 @@ public:
     void SetSopClasses(DcmForwardSopClasses sopClasses) { sopClasses_ = std::move(sopClasses); }
 
 private:
-    void DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type);
     std::string Prefix() const { return "FORWARD-" + taskName_ + ": "; }
 
     const DcmCodecParams* codecParams_ = nullptr;

@@ -25,6 +25,15 @@ VedAzorivScu::~VedAzorivScu()
 
 void VedAzorivScu::Report(int level, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    ReportV(LinePrefix(), true, level, format, args);
+    va_end(args);
+}
+
+void VedAzorivScu::ReportV(const std::string& linePrefix, bool sourcePosition, int level,
+                           const char* format, va_list args)
+{
     if (format == nullptr)
         return;
     OFLogger& logger = RouterLogger();
@@ -37,12 +46,8 @@ void VedAzorivScu::Report(int level, const char* format, ...)
     if (!logger.isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
         return;
 
-    va_list args;
-    va_start(args, format);
     const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
-    va_end(args);
-
-    std::string line = "SCU-" + std::to_string(number_) + ": " + text;
+    std::string line = linePrefix + text;
     switch (level) {
     case kTrace: OFLOG_TRACE(logger, line); break;
     case kDebug: OFLOG_DEBUG(logger, line); break;
@@ -50,13 +55,15 @@ void VedAzorivScu::Report(int level, const char* format, ...)
     case kWarn: OFLOG_WARN(logger, line); break;
     case kError: OFLOG_ERROR(logger, line); break;
     case kFatal:
-        line = std::string(__FILE__) + "(" + std::to_string(__LINE__) + "): " + line;
+        if (sourcePosition)
+            line = std::string(__FILE__) + "(" + std::to_string(__LINE__) + "): " + line;
         OFLOG_FATAL(logger, line);
         break;
     }
 }
 
-void VedAzorivScu::DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type)
+void VedAzorivScu::DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,
+                                  const char* title, ASC_associateType type)
 {
     if (params == nullptr)
         return;
@@ -65,22 +72,22 @@ void VedAzorivScu::DumpParameters(T_ASC_Parameters* params, const char* title, A
         return;
     OFString dump;
     ASC_dumpParameters(dump, params, type);
-    OFLOG_DEBUG(logger, "SCU-" << number_ << ": " << title << "\n" << dump);
+    OFLOG_DEBUG(logger, linePrefix << title << "\n" << dump);
 }
 
 void VedAzorivScu::ReportAssociationRQ(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Request parameter:", ASC_ASSOC_RQ);
+    DumpParameters(LinePrefix(), params, "Request parameter:", ASC_ASSOC_RQ);
 }
 
 void VedAzorivScu::ReportAssociationAC(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Acknowledge parameter:", ASC_ASSOC_AC);
+    DumpParameters(LinePrefix(), params, "Acknowledge parameter:", ASC_ASSOC_AC);
 }
 
 void VedAzorivScu::ReportAssociationRJ(T_ASC_Parameters* params)
 {
-    DumpParameters(params, "Rejection parameter:", ASC_ASSOC_RJ);
+    DumpParameters(LinePrefix(), params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
 bool VedAzorivScu::IsTraceEnabled() const

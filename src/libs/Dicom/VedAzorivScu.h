@@ -5,6 +5,7 @@
 
 #include "DcmBaseSCU.h"
 
+#include <cstdarg>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,17 @@ public:
     int GetDimseTimeout() const { return dimseTimeout_; }
 
 protected:
+    // Report's work under any line prefix: formats printf-style (cut at 40000 bytes) and logs
+    // linePrefix + text at the level (0 TRACE .. 50000 FATAL; any other level, a null format or
+    // a level the logger is not enabled for writes nothing). With sourcePosition, FATAL lines
+    // begin with this source file's path and line.
+    static void ReportV(const std::string& linePrefix, bool sourcePosition, int level,
+                        const char* format, va_list args);
+    // DEBUG linePrefix + title + "\n" + the toolkit's dump of the association parameters of the
+    // type; nothing for null parameters.
+    static void DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,
+                               const char* title, ASC_associateType type);
+
     // Blocking mode and timeout for a DIMSE call, from the DIMSE timeout.
     T_DIMSE_BlockingMode DimseBlockMode() const { return dimseTimeout_ > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING; }
     int DimseTimeoutSeconds() const { return dimseTimeout_ > 0 ? dimseTimeout_ : 0; }
@@ -71,7 +83,7 @@ protected:
     void TraceText(const std::string& text);
 
 private:
-    void DumpParameters(T_ASC_Parameters* params, const char* title, ASC_associateType type);
+    std::string LinePrefix() const { return "SCU-" + std::to_string(number_) + ": "; }
 
     int number_;
     int dimseTimeout_ = 0;
