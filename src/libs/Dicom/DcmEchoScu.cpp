@@ -20,19 +20,12 @@ OFCondition DcmEchoScu::Echo(T_ASC_Parameters* source, const char* callingAETitl
         return EC_IllegalParameter;
 
     source_ = source;
-    SetDimseTimeout(dimseTimeout);
-    SetNetworkParameters(timeout, maxPDU);
-    SetTlsParameters(destination->secure, destination->authenticate, NullIfEmpty(destination->privatekeyfile),
-                     NullIfEmpty(destination->certificatefile), NullIfEmpty(destination->privatepassword),
-                     NullIfEmpty(trustedCertificateDir), trustedCertificateFiles, NullIfEmpty(cipherSuites),
-                     NullIfEmpty(readSeedFile), NullIfEmpty(writeSeedFile), destination->certverification, nullptr);
-
-    OFCondition cond = Connect(callingAETitle, destination->aetitle.c_str(), destination->hostname.c_str(),
-                               destination->port);
-    if (cond.bad()) {
-        Report(kError, "Can not connect to '%s' (%s)", destination->aetitle.c_str(), cond.text());
+    const DcmScuDestination target{callingAETitle, *destination, trustedCertificateDir, trustedCertificateFiles,
+                                   cipherSuites, readSeedFile, writeSeedFile};
+    ConfigureFor(target, maxPDU, timeout, dimseTimeout);
+    OFCondition cond = ConnectTo(target);
+    if (cond.bad())
         return cond;
-    }
 
     cond = SendEcho(status);
     CloseAssociation(cond);

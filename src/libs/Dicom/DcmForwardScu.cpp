@@ -91,34 +91,16 @@ OFCondition DcmForwardScu::InitForward(const DcmCodecParams* codecParams, const 
         return EC_IllegalParameter;
 
     codecParams_ = codecParams;
-    callingAETitle_ = callingAETitle;
-    destination_ = *destination;
-    trustedCertificateDir_ = trustedCertificateDir;
-    trustedCertificateFiles_ = trustedCertificateFiles;
-    cipherSuites_ = cipherSuites;
-    readSeedFile_ = readSeedFile;
-    writeSeedFile_ = writeSeedFile;
+    destination_ = {callingAETitle, *destination, trustedCertificateDir, trustedCertificateFiles,
+                    cipherSuites, readSeedFile, writeSeedFile};
     sopClasses_ = std::move(sopClasses);
-    SetDimseTimeout(dimseTimeout);
     exchangeFailed_ = false;
+    ConfigureFor(destination_, maxPDU, acseTimeout, dimseTimeout);
 
-    SetNetworkParameters(acseTimeout, maxPDU);
-    // The texts are borrowed by the base until the connection is made; they live in members.
-    SetTlsParameters(destination_.secure, destination_.authenticate, NullIfEmpty(destination_.privatekeyfile),
-                     NullIfEmpty(destination_.certificatefile), NullIfEmpty(destination_.privatepassword),
-                     NullIfEmpty(trustedCertificateDir_), trustedCertificateFiles_, NullIfEmpty(cipherSuites_),
-                     NullIfEmpty(readSeedFile_), NullIfEmpty(writeSeedFile_), destination_.certverification,
-                     nullptr);
-
-    const OFCondition cond = Connect(callingAETitle_.c_str(), destination_.aetitle.c_str(),
-                                     destination_.hostname.c_str(), destination_.port);
-    if (cond.bad()) {
-        OFLOG_ERROR(RouterLogger(), Prefix() << "Can not connect to '" << destination_.aetitle << "' ("
-                                             << cond.text() << ")");
-        if (CloseAssociation(cond).bad())
-            OFLOG_DEBUG(RouterLogger(), Prefix() << "Failed closing the association (" << cond.text()
-                                                 << " - ignored)");
-    }
+    const OFCondition cond = ConnectTo(destination_);
+    if (cond.bad() && CloseAssociation(cond).bad())
+        OFLOG_DEBUG(RouterLogger(), Prefix() << "Failed closing the association (" << cond.text()
+                                             << " - ignored)");
     return cond;
 }
 
@@ -138,8 +120,9 @@ OFCondition DcmForwardScu::AddContexts(T_ASC_Parameters* params)
 void DcmForwardScu::BuildPresentationContextList(DcmPresentationContextList& list) const
 {
     OFLOG_TRACE(RouterLogger(), Prefix() << "Build presentation context list");
-    BuildPresentationContextList(list, static_cast<E_TransferSyntax>(destination_.preferredsyntax),
-                                 destination_.enableconversion, destination_.deflatednonimage);
+    const DcmEntity& entity = destination_.entity;
+    BuildPresentationContextList(list, static_cast<E_TransferSyntax>(entity.preferredsyntax),
+                                 entity.enableconversion, entity.deflatednonimage);
     if (list.size() > kMaxContexts) {
         OFLOG_WARN(RouterLogger(), Prefix() << "Too many presentation contexts (only the first "
                                             << kMaxContexts << " contexts will be negotiated)");

@@ -102,11 +102,11 @@ public:
 
     const std::string& GetTaskName() const { return taskName_; }
     const DcmForwardSopClasses& GetSopClasses() const { return sopClasses_; }
-    const DcmEntity& GetDestination() const { return destination_; }
+    const DcmEntity& GetDestination() const { return destination_.entity; }
 
     // Settings without connecting (used by InitForward; lets the context builder be examined
     // without a peer).
-    void SetDestination(const DcmEntity& destination) { destination_ = destination; }
+    void SetDestination(const DcmEntity& destination) { destination_.entity = destination; }
     void SetSopClasses(DcmForwardSopClasses sopClasses) { sopClasses_ = std::move(sopClasses); }
 
 private:
@@ -114,13 +114,7 @@ private:
 
     const DcmCodecParams* codecParams_ = nullptr;
     DcmForwardSopClasses sopClasses_;
-    std::string callingAETitle_;
-    DcmEntity destination_;
-    std::string trustedCertificateDir_;
-    std::vector<std::string> trustedCertificateFiles_;
-    std::string cipherSuites_;
-    std::string readSeedFile_;
-    std::string writeSeedFile_;
+    DcmScuDestination destination_;
     std::string taskName_;
     std::vector<std::string> supportedSyntaxes_;
     std::unique_ptr<DcmConvert> converter_;

@@ -25,8 +25,8 @@ public:
     // The caller's contexts, mirrored (VedAzorivScu::MirrorContexts).
     OFCondition AddContexts(T_ASC_Parameters* params) override;
 
-    const std::string& GetCallingAETitle() const { return callingAETitle_; }
-    const DcmEntity& GetDestination() const { return destination_; }
+    const std::string& GetCallingAETitle() const { return destination_.callingAETitle; }
+    const DcmEntity& GetDestination() const { return destination_.entity; }
 
 protected:
     // Connects to the destination; a failure is logged ("Can not connect to ...") and returned.
@@ -34,11 +34,5 @@ protected:
 
 private:
     T_ASC_Parameters* source_ = nullptr;
-    std::string callingAETitle_;
-    DcmEntity destination_;
-    std::string trustedCertificateDir_;
-    std::vector<std::string> trustedCertificateFiles_;
-    std::string cipherSuites_;
-    std::string readSeedFile_;
-    std::string writeSeedFile_;
+    DcmScuDestination destination_;
 };

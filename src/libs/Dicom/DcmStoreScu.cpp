@@ -87,31 +87,17 @@ OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecPar
 
     sourceParams = source;
     codecParams = codecs;
-    callingAETitle = calling;
-    destination = *entity;
-    trustedCertificateDir = trustedDir;
-    trustedCertificateFiles = trustedFiles;
-    cipherSuites = ciphers;
-    readSeedFile = readSeed;
-    writeSeedFile = writeSeed;
-    SetDimseTimeout(dimseTimeout);
-
-    SetNetworkParameters(timeout, maxPDU);
-    SetTlsParameters(destination.secure, destination.authenticate, NullIfEmpty(destination.privatekeyfile),
-                     NullIfEmpty(destination.certificatefile), NullIfEmpty(destination.privatepassword),
-                     NullIfEmpty(trustedCertificateDir), trustedCertificateFiles, NullIfEmpty(cipherSuites),
-                     NullIfEmpty(readSeedFile), NullIfEmpty(writeSeedFile), destination.certverification, nullptr);
+    destination = {calling, *entity, trustedDir, trustedFiles, ciphers, readSeed, writeSeed};
+    ConfigureFor(destination, maxPDU, timeout, dimseTimeout);
     return EC_Normal;
 }
 
 OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status)
 {
     if (!IsConnected()) {
-        Report(kDebug, "Connect to '%s'", destination.aetitle.c_str());
-        const OFCondition connected = Connect(callingAETitle.c_str(), destination.aetitle.c_str(),
-                                              destination.hostname.c_str(), destination.port);
+        Report(kDebug, "Connect to '%s'", destination.entity.aetitle.c_str());
+        const OFCondition connected = ConnectTo(destination);
         if (connected.bad()) {
-            Report(kError, "Can not connect to '%s' (%s)", destination.aetitle.c_str(), connected.text());
             status = 0xA700;
             return connected;
         }
@@ -265,9 +251,9 @@ OFCondition DcmStoreScu::AddContexts(T_ASC_Parameters* params)
 
 void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted)
 {
-    const auto preferred = static_cast<E_TransferSyntax>(destination.preferredsyntax);
-    const bool conversion = destination.enableconversion;
-    const bool deflated = destination.deflatednonimage;
+    const auto preferred = static_cast<E_TransferSyntax>(destination.entity.preferredsyntax);
+    const bool conversion = destination.entity.enableconversion;
+    const bool deflated = destination.entity.deflatednonimage;
 
     Report(kTrace, "Build presentation context list");
     BuildPresentationContextList(list, accepted, preferred, conversion, deflated, true, true, true);

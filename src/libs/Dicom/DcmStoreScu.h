@@ -87,13 +87,7 @@ private:
 
     T_ASC_Parameters* sourceParams = nullptr;
     const Dicom::DcmCodecParams* codecParams = nullptr;
-    std::string callingAETitle;
-    DcmEntity destination;
-    std::string trustedCertificateDir;
-    std::vector<std::string> trustedCertificateFiles;
-    std::string cipherSuites;
-    std::string readSeedFile;
-    std::string writeSeedFile;
+    DcmScuDestination destination;
     std::vector<std::string> supportedSyntaxes;
     std::unique_ptr<DcmConvert> converter;
 

@@ -90,6 +90,29 @@ void VedAzorivScu::ReportAssociationRJ(T_ASC_Parameters* params)
     DumpParameters(LinePrefix(), params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
+void VedAzorivScu::ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU,
+                                int timeout, int dimseTimeout)
+{
+    const DcmEntity& entity = destination.entity;
+    SetDimseTimeout(dimseTimeout);
+    SetNetworkParameters(timeout, maxPDU);
+    SetTlsParameters(entity.secure, entity.authenticate, NullIfEmpty(entity.privatekeyfile),
+                     NullIfEmpty(entity.certificatefile), NullIfEmpty(entity.privatepassword),
+                     NullIfEmpty(destination.trustedCertificateDir), destination.trustedCertificateFiles,
+                     NullIfEmpty(destination.cipherSuites), NullIfEmpty(destination.readSeedFile),
+                     NullIfEmpty(destination.writeSeedFile), entity.certverification, nullptr);
+}
+
+OFCondition VedAzorivScu::ConnectTo(const DcmScuDestination& destination)
+{
+    const DcmEntity& entity = destination.entity;
+    const OFCondition cond = Connect(destination.callingAETitle.c_str(), entity.aetitle.c_str(),
+                                     entity.hostname.c_str(), entity.port);
+    if (cond.bad())
+        Report(kError, "Can not connect to '%s' (%s)", entity.aetitle.c_str(), cond.text());
+    return cond;
+}
+
 bool VedAzorivScu::IsTraceEnabled() const
 {
     return RouterLogger().isEnabledFor(OFLogger::TRACE_LOG_LEVEL);

@@ -4,6 +4,7 @@
 // AddContexts stays open: the echo, find, move and store SCUs and the forward SCU fill it in.
 
 #include "DcmBaseSCU.h"
+#include "DcmScuDestination.h"
 
 #include <cstdarg>
 #include <memory>
@@ -49,6 +50,17 @@ protected:
     // type; nothing for null parameters.
     static void DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,
                                const char* title, ASC_associateType type);
+
+    // Sets the DIMSE timeout, SetNetworkParameters (timeout, maxPDU) and SetTlsParameters for
+    // the destination: its secure and authenticate flags, private key file, certificate file and
+    // key password, its trust material, cipher suites and seed files, its verification mode and
+    // no DH parameter file (every empty text as null). The texts stay borrowed: destination must
+    // live until Connect has finished. Does not connect.
+    void ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU, int timeout,
+                      int dimseTimeout);
+    // Connects to the destination's entity under its calling AE title; a failure gives ERROR
+    // "Can not connect to '<AE title>' (<reason>)" through Report and its condition.
+    OFCondition ConnectTo(const DcmScuDestination& destination);
 
     // Blocking mode and timeout for a DIMSE call, from the DIMSE timeout.
     T_DIMSE_BlockingMode DimseBlockMode() const { return dimseTimeout_ > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING; }
