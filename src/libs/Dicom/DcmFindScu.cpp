@@ -7,25 +7,16 @@
 OFCondition DcmFindScu::Find(T_DIMSE_C_FindRQ* request, DcmDataset* identifier)
 {
     DcmResponseQueueFinisher<DcmFindResponse> finisher(queue_);
-    if (identifier == nullptr)
-        return DIMSE_NODATAAVAILABLE;
-    if (request == nullptr)
-        return DIMSE_NULLKEY;
-
-    OFCondition cond = ConnectToDestination();
+    OFCondition cond = OpenRelay(request, identifier);
     if (cond.bad())
         return cond;
 
     request_ = request;
     identifier_ = identifier;
     T_ASC_Association* assoc = GetAssociation();
-    const T_ASC_PresentationContextID presId =
-        ASC_findAcceptedPresentationContextID(assoc, request->AffectedSOPClassUID);
-    if (presId == 0) {
-        // The association stays open until the SCU is deleted.
-        Report(kError, "No valid presentation context");
+    const T_ASC_PresentationContextID presId = AcceptedContextId(request->AffectedSOPClassUID);
+    if (presId == 0) // the association stays open until the SCU is deleted
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
-    }
 
     TraceDump(": C-FIND request", *request, identifier, presId, DIMSE_OUTGOING);
 

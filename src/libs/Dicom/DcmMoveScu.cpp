@@ -17,12 +17,7 @@ Uint16 Count(const T_DIMSE_C_MoveRSP& response, unsigned int flag, DIC_US value)
 OFCondition DcmMoveScu::Move(T_DIMSE_C_MoveRQ* request, DcmDataset* identifier)
 {
     DcmResponseQueueFinisher<DcmMoveResponse> finisher(queue_);
-    if (identifier == nullptr)
-        return DIMSE_NODATAAVAILABLE;
-    if (request == nullptr)
-        return DIMSE_NULLKEY;
-
-    OFCondition cond = ConnectToDestination();
+    OFCondition cond = OpenRelay(request, identifier);
     if (cond.bad())
         return cond;
 
@@ -39,12 +34,9 @@ OFCondition DcmMoveScu::SendMove()
         return DIMSE_ILLEGALASSOCIATION;
     assoc->nextMsgID++;
 
-    const T_ASC_PresentationContextID presId =
-        ASC_findAcceptedPresentationContextID(assoc, request_->AffectedSOPClassUID);
-    if (presId == 0) {
-        Report(kError, "No valid presentation context");
+    const T_ASC_PresentationContextID presId = AcceptedContextId(request_->AffectedSOPClassUID);
+    if (presId == 0)
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
-    }
 
     TraceDump(": C-MOVE request", *request_, identifier_, presId, DIMSE_OUTGOING);
 

@@ -25,3 +25,12 @@ OFCondition DcmRelayScu::ConnectToDestination()
 {
     return ConnectTo(destination_);
 }
+
+T_ASC_PresentationContextID DcmRelayScu::AcceptedContextId(const char* sopClassUid)
+{
+    const T_ASC_PresentationContextID presId =
+        ASC_findAcceptedPresentationContextID(GetAssociation(), sopClassUid);
+    if (presId == 0)
+        Report(kError, "No valid presentation context");
+    return presId;
+}

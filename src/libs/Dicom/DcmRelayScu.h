@@ -5,6 +5,8 @@
 #include <vector>
 #include <string>
 
+#include <dcmtk/dcmnet/cond.h>
+
 #include "DcmEntities.h"
 #include "VedAzorivScu.h"
 
@@ -31,6 +33,20 @@ public:
 protected:
     // Connects to the destination; a failure is logged ("Can not connect to ...") and returned.
     OFCondition ConnectToDestination();
+    // The start of a relayed request: DIMSE_NODATAAVAILABLE without an identifier, DIMSE_NULLKEY
+    // without a request, else ConnectToDestination's condition.
+    template <typename Request>
+    OFCondition OpenRelay(const Request* request, const DcmDataset* identifier)
+    {
+        if (identifier == nullptr)
+            return DIMSE_NODATAAVAILABLE;
+        if (request == nullptr)
+            return DIMSE_NULLKEY;
+        return ConnectToDestination();
+    }
+    // The id of the context the destination accepted for the SOP class on the open association;
+    // 0 after ERROR "No valid presentation context".
+    T_ASC_PresentationContextID AcceptedContextId(const char* sopClassUid);
 
 private:
     T_ASC_Parameters* source_ = nullptr;
