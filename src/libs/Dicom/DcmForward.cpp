@@ -20,17 +20,6 @@ namespace {
 
 constexpr auto kStepInterval = std::chrono::milliseconds(500);
 
-std::string CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 } // namespace
 
 DcmForward::DcmForward() = default;

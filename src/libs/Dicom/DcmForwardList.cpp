@@ -25,18 +25,6 @@ namespace {
 
 constexpr auto kFinishPassInterval = std::chrono::milliseconds(200);
 
-// The text of an exception in flight, for the catch-alls of the list's steps.
-std::string CurrentExceptionText()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 // Number of regular files below a folder (symbolic links not followed); 0 on any error.
 size_t CountFiles(const fs::path& folder)
 {

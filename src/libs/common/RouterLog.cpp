@@ -5,6 +5,7 @@
 #include <dcmtk/oflog/thread/threads.h>
 
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 OFLogger& RouterLogger()
@@ -39,6 +40,17 @@ std::string FormatText(const char* format, ...)
     std::string text = FormatTextV(format, args);
     va_end(args);
     return text;
+}
+
+std::string CurrentExceptionText()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 LogThreadCleanup::~LogThreadCleanup()

@@ -14,6 +14,10 @@ OFLogger& RouterLogger();
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args, size_t maxLength = 65536);
 
+// The text of the exception in flight, for the log line of a catch-all: what() of a standard
+// exception, else "unknown exception". Call it only inside a catch block.
+std::string CurrentExceptionText();
+
 // Scope guard that every thread of the system places at the start of its body: when the body
 // ends, normally or by an exception, the logging library's per-thread clean-up runs.
 class LogThreadCleanup {
