@@ -28,6 +28,25 @@ bool InWindow(int value, int start, int end)
     return value >= start || value <= end;
 }
 
+// Whether one field of the local time (hour, weekday) lies in the window. False when the local
+// time cannot be had (WARN) or on an exception (ERROR "FORWARD: Exception in <what> calculation
+// (skip condition)").
+bool LocalTimeInWindow(int std::tm::*field, int start, int end, const char* what)
+{
+    try {
+        const std::time_t now = Now();
+        std::tm local{};
+        if (localtime_r(&now, &local) == nullptr) {
+            OFLOG_WARN(RouterLogger(), "FORWARD: Invalid argument to localtime_s (skip condition)");
+            return false;
+        }
+        return InWindow(local.*field, start, end);
+    } catch (...) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception in " << what << " calculation (skip condition)");
+        return false;
+    }
+}
+
 } // namespace
 
 void SetForwardRuleClock(std::function<std::time_t()> clock)
@@ -38,34 +57,12 @@ void SetForwardRuleClock(std::function<std::time_t()> clock)
 
 bool Condition::IsInTime() const
 {
-    try {
-        const std::time_t now = Now();
-        std::tm local{};
-        if (localtime_r(&now, &local) == nullptr) {
-            OFLOG_WARN(RouterLogger(), "FORWARD: Invalid argument to localtime_s (skip condition)");
-            return false;
-        }
-        return InWindow(local.tm_hour, timestart, timeend);
-    } catch (...) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception in time calculation (skip condition)");
-        return false;
-    }
+    return LocalTimeInWindow(&std::tm::tm_hour, timestart, timeend, "time");
 }
 
 bool Condition::IsInDay() const
 {
-    try {
-        const std::time_t now = Now();
-        std::tm local{};
-        if (localtime_r(&now, &local) == nullptr) {
-            OFLOG_WARN(RouterLogger(), "FORWARD: Invalid argument to localtime_s (skip condition)");
-            return false;
-        }
-        return InWindow(local.tm_wday, daystart, dayend);
-    } catch (...) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception in day calculation (skip condition)");
-        return false;
-    }
+    return LocalTimeInWindow(&std::tm::tm_wday, daystart, dayend, "day");
 }
 
 bool ConditionList::Add(Condition& condition)
