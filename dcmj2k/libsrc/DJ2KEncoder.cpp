@@ -175,6 +175,18 @@ size_t CountBackslashes(const OFString& text)
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\\'));
 }
 
+// The present values of a multi-valued element with a backslash after them, ready for one more
+// value; empty when the element is missing or empty.
+OFString ValuesToAppendTo(DcmItem* dataset, const DcmTagKey& key)
+{
+    OFString values;
+    if (dataset->findAndGetOFStringArray(key, values).good() && !values.empty())
+        values += "\\";
+    else
+        values.clear();
+    return values;
+}
+
 // Writes a US value and tells whether it differs from what was there.
 OFCondition PutUint16(DcmItem* dataset, const DcmTagKey& key, Uint16 value, OFBool& changed)
 {
@@ -477,24 +489,14 @@ OFCondition DJ2KEncoderBase::updateLossyCompressionRatio(DcmItem* dataset, doubl
     if (result.bad())
         return result;
 
-    OFString ratios;
-    if (dataset->findAndGetOFStringArray(DCM_LossyImageCompressionRatio, ratios).good() &&
-        !ratios.empty())
-        ratios += "\\";
-    else
-        ratios.clear();
+    OFString ratios = ValuesToAppendTo(dataset, DCM_LossyImageCompressionRatio);
     ratios += RatioText(ratio);
     result = dataset->putAndInsertString(DCM_LossyImageCompressionRatio, ratios.c_str());
     if (result.bad())
         return result;
 
     // Both attributes get the same number of values, the new method last.
-    OFString methods;
-    if (dataset->findAndGetOFStringArray(DCM_LossyImageCompressionMethod, methods).good() &&
-        !methods.empty())
-        methods += "\\";
-    else
-        methods.clear();
+    OFString methods = ValuesToAppendTo(dataset, DCM_LossyImageCompressionMethod);
     while (CountBackslashes(methods) < CountBackslashes(ratios))
         methods += "\\";
     methods += "ISO_15444_1";
