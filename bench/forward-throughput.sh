@@ -18,62 +18,14 @@ RUNS=${3:-3}
 ROUTER="$BUILD_DIR/bin/Router"
 [ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
 
-export TCP_NODELAY=1
-WORK=$(mktemp -d /tmp/quendra-bench-fwd-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lib.sh"
 
-free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-wait_port() {
-  for _ in $(seq 1 200); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "nothing listens on port $1" >&2; exit 1
-}
-now() { date +%s.%N; }
+export TCP_NODELAY=1
+bench_setup quendra-bench-fwd
 files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
 
 # --- the objects ---------------------------------------------------------------------------
-mkdir -p "$WORK/data"
-/usr/bin/python3 - "$WORK/data" "$COUNT" <<'PY'
-import sys
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
-folder, count = sys.argv[1], int(sys.argv[2])
-ds = Dataset()
-ds.file_meta = FileMetaDataset()
-ds.file_meta.MediaStorageSOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
-ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
-ds.is_little_endian = True
-ds.is_implicit_VR = False
-ds.SOPClassUID = "1.2.840.10008.5.1.4.1.1.2"
-ds.Modality = "CT"
-ds.PatientName = "Bench^Forward"
-ds.PatientID = "BENCH"
-ds.StudyInstanceUID = generate_uid()
-ds.SeriesInstanceUID = generate_uid()
-ds.Rows = ds.Columns = 512
-ds.SamplesPerPixel = 1
-ds.PhotometricInterpretation = "MONOCHROME2"
-ds.BitsAllocated = 16
-ds.BitsStored = 12
-ds.HighBit = 11
-ds.PixelRepresentation = 0
-pixels = bytes((i * 7) & 0xFF for i in range(4096)) * 128  # 512 KiB
-for i in range(count):
-    ds.SOPInstanceUID = generate_uid()
-    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    ds.InstanceNumber = i + 1
-    ds.PixelData = pixels
-    ds.save_as(f"{folder}/obj{i:05d}.dcm", write_like_original=False)
-PY
+make_objects "$WORK/data" "$COUNT"
 BYTES=$(du -sb "$WORK/data" | cut -f1)
 
 # --- destinations and router ---------------------------------------------------------------
@@ -92,8 +44,8 @@ wait_port "$FWD_PORT"
 ROUTER_PORT=$(free_port)
 export PROGRAMDATA="$WORK/programdata"
 export TMPDIR="$WORK/tmp"
-mkdir -p "$PROGRAMDATA/Quendra/conf" "$PROGRAMDATA/Quendra/log" "$WORK/spool" "$TMPDIR"
-cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
+mkdir -p "$WORK/spool" "$TMPDIR"
+start_router "$ROUTER_PORT" <<XML
 <vedazoriv version="3">
     <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
     <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="16384" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
@@ -120,20 +72,9 @@ cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
     <aemapping enable="false" />
 </vedazoriv>
 XML
-"$ROUTER" -console > "$WORK/router.console" 2>&1 &
-PIDS+=($!)
-wait_port "$ROUTER_PORT"
 
 # --- runs, alternating routing only and routing with forwarding -----------------------------
-send() { # called AE -> seconds
-  local start end
-  start=$(now)
-  storescu -aet SRC -aec "$1" 127.0.0.1 "$ROUTER_PORT" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
-    { echo "storescu failed:" >&2; cat "$WORK/storescu.log" >&2; exit 1; }
-  end=$(now)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+send() { timed_storescu -aet SRC -aec "$1" 127.0.0.1 "$ROUTER_PORT" "$WORK"/data/*.dcm; } # called AE -> seconds
 
 PLAIN=()
 FORWARDING=()
@@ -149,7 +90,7 @@ for run in $(seq 1 "$RUNS"); do
   done
   got=$(files_in "$WORK/forwarded")
   [ "$got" -ge "$expected" ] || { echo "only $got of $expected objects forwarded" >&2; exit 1; }
-  ARRIVED+=("$(awk -v a="$start" -v b="$(now)" 'BEGIN { print b - a }')")
+  ARRIVED+=("$(seconds_between "$start" "$(now)")")
   # Wait until the spool is empty again before the next run.
   for _ in $(seq 1 600); do
     [ -z "$(ls -A "$WORK/spool")" ] && break

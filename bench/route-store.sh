@@ -21,47 +21,13 @@ PYDICOM_DATA=/usr/lib/python3/dist-packages/pydicom/data/test_files
 ROUTER="$BUILD_DIR/bin/Router"
 [ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
 
-export TCP_NODELAY=1
-WORK=$(mktemp -d /tmp/quendra-bench-XXXXXX)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lib.sh"
 
-free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-wait_port() {
-  for _ in $(seq 1 200); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.05
-  done
-  echo "nothing listens on port $1" >&2; exit 1
-}
-now() { date +%s.%N; }
+export TCP_NODELAY=1
+bench_setup quendra-bench
 
 # --- the objects ---------------------------------------------------------------------------
-mkdir -p "$WORK/data"
-/usr/bin/python3 - "$PYDICOM_DATA/$SAMPLE" "$WORK/data" "$COUNT" "$ROWS" <<'PY'
-import sys
-import pydicom
-from pydicom.uid import generate_uid
-source, folder, count, rows = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-ds = pydicom.dcmread(source)
-if rows > 0:
-    frame = len(ds.PixelData) // (ds.Rows * ds.Columns)
-    ds.Rows = ds.Columns = rows
-    ds.PixelData = bytes((i * 7) & 0xFF for i in range(rows * rows * frame))
-ds.StudyInstanceUID = generate_uid()
-ds.SeriesInstanceUID = generate_uid()
-for i in range(count):
-    ds.SOPInstanceUID = generate_uid()
-    ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    ds.InstanceNumber = i + 1
-    ds.save_as(f"{folder}/obj{i:05d}.dcm", write_like_original=False)
-PY
+make_objects "$WORK/data" "$COUNT" "$PYDICOM_DATA/$SAMPLE" "$ROWS"
 BYTES=$(du -sb "$WORK/data" | cut -f1)
 
 # --- destination and router ----------------------------------------------------------------
@@ -72,8 +38,8 @@ wait_port "$SINK_PORT"
 
 ROUTER_PORT=$(free_port)
 export PROGRAMDATA="$WORK/programdata"
-mkdir -p "$PROGRAMDATA/Quendra/conf" "$PROGRAMDATA/Quendra/log" "$PROGRAMDATA/Quendra/temp"
-cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
+mkdir -p "$PROGRAMDATA/Quendra/temp"
+start_router "$ROUTER_PORT" <<XML
 <vedazoriv version="3">
     <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
     <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="$MAXPDU" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
@@ -91,20 +57,9 @@ cat > "$PROGRAMDATA/Quendra/conf/router.xml" <<XML
     <aemapping enable="false" />
 </vedazoriv>
 XML
-"$ROUTER" -console > "$WORK/router.console" 2>&1 &
-PIDS+=($!)
-wait_port "$ROUTER_PORT"
 
 # --- runs, alternating direct and routed ---------------------------------------------------
-run() { # port -> seconds
-  local start end
-  start=$(now)
-  storescu --max-pdu "$MAXPDU" -aet SRC -aec SINK 127.0.0.1 "$1" "$WORK"/data/*.dcm > "$WORK/storescu.log" 2>&1 ||
-    { echo "storescu failed:" >&2; cat "$WORK/storescu.log" >&2; exit 1; }
-  end=$(now)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+run() { timed_storescu --max-pdu "$MAXPDU" -aet SRC -aec SINK 127.0.0.1 "$1" "$WORK"/data/*.dcm; } # port -> seconds
 
 DIRECT=()
 ROUTED=()
