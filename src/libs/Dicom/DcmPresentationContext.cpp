@@ -68,12 +68,7 @@ DcmPresentationContext::DcmPresentationContext(DcmPresentationContext&& other) n
 {
     UpdateValid();
     RebuildSyntaxArray();
-    other.transferSyntaxes_.clear();
-    other.result_ = ASC_P_NOTYETNEGOTIATED;
-    other.proposedRole_ = 0;
-    other.acceptedRole_ = 0;
-    other.UpdateValid();
-    other.RebuildSyntaxArray();
+    other.ClearMovedFrom();
 }
 
 DcmPresentationContext& DcmPresentationContext::operator=(const DcmPresentationContext& other)
@@ -97,17 +92,22 @@ DcmPresentationContext& DcmPresentationContext::operator=(DcmPresentationContext
         acceptedRole_ = other.acceptedRole_;
         UpdateValid();
         RebuildSyntaxArray();
-        other.transferSyntaxes_.clear();
-        other.result_ = ASC_P_NOTYETNEGOTIATED;
-        other.proposedRole_ = 0;
-        other.acceptedRole_ = 0;
-        other.UpdateValid();
-        other.RebuildSyntaxArray();
+        other.ClearMovedFrom();
     }
     return *this;
 }
 
 DcmPresentationContext::~DcmPresentationContext() = default;
+
+void DcmPresentationContext::ClearMovedFrom()
+{
+    transferSyntaxes_.clear();
+    result_ = ASC_P_NOTYETNEGOTIATED;
+    proposedRole_ = 0;
+    acceptedRole_ = 0;
+    UpdateValid();
+    RebuildSyntaxArray();
+}
 
 void DcmPresentationContext::AddTransferSyntax(const std::string& uid)
 {

@@ -58,6 +58,8 @@ public:
 private:
     void UpdateValid();
     void RebuildSyntaxArray();
+    // What a move leaves behind: no transfer syntaxes, not negotiated, no roles.
+    void ClearMovedFrom();
 
     bool valid_ = false;
     Uint8 id_ = 0;
