@@ -30,6 +30,23 @@ OFCondition ExceptionCondition(unsigned short code, const char* what)
                        (what != nullptr && *what != '\0') ? what : "Unknown exception");
 }
 
+// The parts of text between the separators, cut at the first `cuts` separators only (the last
+// part keeps any further ones).
+std::vector<std::u16string> SplitAt(const std::u16string& text, char16_t separator, int cuts)
+{
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    for (int cut = 0; cut < cuts; ++cut) {
+        const size_t at = text.find(separator, start);
+        if (at == std::u16string::npos)
+            break;
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
 // Runs `body`, turning exceptions into the layer's conditions.
 template <class Body>
 OFCondition Guarded(const OFCondition& otherException, Body&& body)
@@ -241,32 +258,12 @@ OFCondition DcmUnicodeItem::EncodePersonName(DcmItem& item, const std::u16string
 
 std::vector<std::u16string> DcmUnicodeItem::SplitGroups(const std::u16string& text)
 {
-    std::vector<std::u16string> groups;
-    size_t start = 0;
-    for (int cut = 0; cut < 2; ++cut) {
-        const size_t at = text.find(u'=', start);
-        if (at == std::u16string::npos)
-            break;
-        groups.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    groups.push_back(text.substr(start));
-    return groups;
+    return SplitAt(text, u'=', 2);
 }
 
 std::vector<std::u16string> DcmUnicodeItem::SplitComponents(const std::u16string& group)
 {
-    std::vector<std::u16string> components;
-    size_t start = 0;
-    for (int cut = 0; cut < 4; ++cut) {
-        const size_t at = group.find(u'^', start);
-        if (at == std::u16string::npos)
-            break;
-        components.push_back(group.substr(start, at - start));
-        start = at + 1;
-    }
-    components.push_back(group.substr(start));
-    return components;
+    return SplitAt(group, u'^', 4);
 }
 
 std::string DcmUnicodeItem::FromUnicodePersonName(DcmItem& item, const std::u16string& text,
