@@ -60,21 +60,6 @@ std::unique_ptr<DcmDataset> StudyQuery()
     return query;
 }
 
-// Runs `exchange` on a relay thread and takes every record on this thread, as the SCP does.
-template <typename Scu, typename Exchange>
-auto Relay(Scu& scu, Exchange exchange, OFCondition& result)
-{
-    std::thread relay([&] {
-        LogThreadCleanup cleanup;
-        result = exchange();
-    });
-    std::vector<decltype(scu.GetNextResponse())> records;
-    while (auto record = scu.GetNextResponse())
-        records.push_back(std::move(record));
-    relay.join();
-    return records;
-}
-
 template <typename Scu>
 OFCondition InitFor(Scu& scu, T_ASC_Parameters* source, const DcmEntity& destination, int dimseTimeout = 0)
 {

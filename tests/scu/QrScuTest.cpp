@@ -5,7 +5,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -84,14 +83,7 @@ protected:
     auto Relay(Scu& scu, Exchange exchange)
     {
         OFCondition result;
-        std::thread relay([&] {
-            LogThreadCleanup cleanup;
-            result = exchange();
-        });
-        std::vector<decltype(scu.GetNextResponse())> records;
-        while (auto record = scu.GetNextResponse())
-            records.push_back(std::move(record));
-        relay.join();
+        auto records = scutest::Relay(scu, exchange, result);
         EXPECT_TRUE(result.good()) << result.text();
         return records;
     }

@@ -1,15 +1,17 @@
 #pragma once
 // Helpers of the SCU tests: association parameters of an "incoming" association built offline,
-// an SCU that proposes a given context list, and destinations.
+// an SCU that proposes a given context list, destinations, and the relay of a find or move.
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
 #include "DcmEntities.h"
+#include "RouterLog.h"
 #include "VedAzorivScu.h"
 
 namespace scutest {
@@ -51,5 +53,21 @@ public:
 // Adds a context with these syntaxes to the list.
 void Propose(DcmPresentationContextList& list, const std::string& abstractSyntax,
              const std::vector<std::string>& transferSyntaxes);
+
+// Runs `exchange` on a relay thread and takes every record of the find or move SCU on this
+// thread, as the SCP does; `result` gets what the exchange returned.
+template <typename Scu, typename Exchange>
+auto Relay(Scu& scu, Exchange exchange, OFCondition& result)
+{
+    std::thread relay([&] {
+        LogThreadCleanup cleanup;
+        result = exchange();
+    });
+    std::vector<decltype(scu.GetNextResponse())> records;
+    while (auto record = scu.GetNextResponse())
+        records.push_back(std::move(record));
+    relay.join();
+    return records;
+}
 
 } // namespace scutest
