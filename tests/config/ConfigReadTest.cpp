@@ -21,15 +21,6 @@ bool ReadText(const std::string& content, DcmConfiguration& config, TempDir& dir
     return config.ReadXMLConfiguration(path.string());
 }
 
-std::vector<LogRecord> WarningsAndErrors(const LogCapture& log)
-{
-    std::vector<LogRecord> out;
-    for (const auto& r : log.Records())
-        if (r.level >= kWarn)
-            out.push_back(r);
-    return out;
-}
-
 const char* kEntities = R"(
   <entities>
     <entitylist>

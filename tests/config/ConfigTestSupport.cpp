@@ -127,4 +127,13 @@ std::string XmlLintErrors(const testsupport::fs::path& file)
     return "xmllint exit " + std::to_string(result.code) + ": " + result.err + result.out;
 }
 
+std::vector<testsupport::LogRecord> WarningsAndErrors(const testsupport::LogCapture& log)
+{
+    std::vector<testsupport::LogRecord> out;
+    for (const auto& r : log.Records())
+        if (r.level >= testsupport::kWarn)
+            out.push_back(r);
+    return out;
+}
+
 } // namespace configtest

@@ -3,9 +3,11 @@
 // compared with a readable difference) and small router.xml fixtures.
 
 #include "DcmConfiguration.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <string>
+#include <vector>
 
 namespace configtest {
 
@@ -20,5 +22,8 @@ testsupport::fs::path DataFile(const std::string& name);
 
 // Runs xmllint --noout on the file; empty when it is well-formed, else xmllint's complaint.
 std::string XmlLintErrors(const testsupport::fs::path& file);
+
+// The captured records at WARN and above, in order.
+std::vector<testsupport::LogRecord> WarningsAndErrors(const testsupport::LogCapture& log);
 
 } // namespace configtest

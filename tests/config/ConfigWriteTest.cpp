@@ -14,15 +14,6 @@ using namespace configtest;
 
 namespace {
 
-std::vector<LogRecord> WarningsAndErrors(const LogCapture& log)
-{
-    std::vector<LogRecord> out;
-    for (const auto& r : log.Records())
-        if (r.level >= kWarn)
-            out.push_back(r);
-    return out;
-}
-
 // The installation's pass-phrase key in the test's data folder (shared by the tests of one process).
 fs::path KeyFile()
 {
