@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const fs::path& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 class PluginTest : public testing::Test {
 protected:
     void SetUp() override
@@ -97,7 +88,7 @@ TEST_F(PluginTest, ListingFindsTheValidLibrariesOnly)
     EXPECT_FALSE(capture.Contains(kDebug, "readme.txt"));
     EXPECT_FALSE(capture.Contains(kDebug, "folder.so"));
     // Every examined library was closed again.
-    const auto lines = Lines(events);
+    const auto lines = ReadLines(events);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "valid unload"), 1) << capture.Dump();
 }
 
@@ -138,7 +129,7 @@ TEST_F(PluginTest, LoadedHandlersAreCalledAndReleasedBeforeTheLibraryCloses)
         "valid h2 handle 7", "valid h2 handle 8", "valid h1 release", "valid h1 delete",
         "valid h2 release",  "valid h2 delete",   "valid unload",
     };
-    EXPECT_EQ(Lines(events), expected);
+    EXPECT_EQ(ReadLines(events), expected);
 }
 
 TEST_F(PluginTest, FailedLoadsAreReportedAndTheOthersStillLoad)
@@ -162,7 +153,7 @@ TEST_F(PluginTest, FailedLoadsAreReportedAndTheOthersStillLoad)
         DcmDataset dataset;
         EXPECT_TRUE(manager.getHandlerRegistry()->handleDataset(3, nullptr, &dataset));
     }
-    const auto lines = Lines(events);
+    const auto lines = ReadLines(events);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "valid h2 handle 3"), 1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "registerthrows h1 delete"), 1);
     // Both libraries closed after every handler was deleted.
@@ -252,5 +243,5 @@ TEST_F(PluginTest, ExamplePluginCountsWhatItSees)
         EXPECT_TRUE(capture.Has(kDebug, "Example plugin: dataset 2 (association 6, UID 1.2.3.4)")) << capture.Dump();
     }
     unsetenv("QUENDRA_EXAMPLE_PLUGIN_LOG");
-    EXPECT_EQ(Lines(seen), (std::vector<std::string>{"5 1.2.3.4", "6 1.2.3.4"}));
+    EXPECT_EQ(ReadLines(seen), (std::vector<std::string>{"5 1.2.3.4", "6 1.2.3.4"}));
 }

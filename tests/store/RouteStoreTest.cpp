@@ -43,15 +43,6 @@ std::string ObjectDifference(DcmDataset& received, DcmDataset& sent)
     return {};
 }
 
-std::vector<std::string> Lines(const fs::path& file)
-{
-    std::vector<std::string> lines;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // storescu proposes a compressed syntax only when told to: the option for a sample's syntax.
 std::vector<std::string> ProposeOwnSyntax(const std::string& sample)
 {
@@ -273,7 +264,7 @@ TEST_F(RouteStoreTest, PseudonymisationAndPluginsSeeEveryObject)
     auto ct = LoadSample("CT_small.dcm");
     EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "ROUTER", {ct->getDataset()}), (std::vector<int>{0x0000}));
     EXPECT_EQ(router.Stop(), 0);
-    const auto lines = Lines(seen);
+    const auto lines = ReadLines(seen);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].substr(0, 2), "1 ");
     EXPECT_EQ(lines[1].substr(0, 2), "1 ");

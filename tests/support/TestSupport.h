@@ -49,6 +49,8 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seco
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& content);
+// The lines of a text file without their line ends; empty when it cannot be read.
+std::vector<std::string> ReadLines(const fs::path& path);
 
 // A child process started from argv, with extra environment variables, stdout and stderr
 // going to files in a log folder. Killed (SIGKILL) on destruction when still running.
