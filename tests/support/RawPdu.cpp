@@ -14,6 +14,22 @@ namespace testsupport {
 
 namespace {
 
+// Waits until the socket has something to read (or is closed) or `end` has passed; false on
+// time-out or a poll error.
+bool WaitReadable(int fd, std::chrono::steady_clock::time_point end)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
 void Put16(std::vector<uint8_t>& out, uint16_t v)
 {
     out.push_back(static_cast<uint8_t>(v >> 8));
@@ -294,14 +310,7 @@ bool RawDicomClient::ReadExactly(uint8_t* out, size_t size, std::chrono::steady_
 {
     size_t got = 0;
     while (got < size) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!WaitReadable(fd_, end))
             return false;
         const ssize_t n = recv(fd_, out + got, size - got, 0);
         if (n <= 0)
@@ -355,14 +364,7 @@ bool RawDicomClient::WaitClosed(std::chrono::milliseconds timeout)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!WaitReadable(fd_, end))
             return false;
         uint8_t buffer[256];
         const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
