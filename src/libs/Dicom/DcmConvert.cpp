@@ -140,3 +140,20 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
     OFLOG_DEBUG(RouterLogger(), name << ": Conversion to " << XferText(target) << " successful");
     return EC_Normal;
 }
+
+std::vector<std::string> ConvertibleTransferSyntaxes()
+{
+    static const E_TransferSyntax kConvertible[] = {
+        EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
+        EXS_JPEGProcess1, EXS_JPEGProcess2_4, EXS_JPEGProcess3_5, EXS_JPEGProcess6_8, EXS_JPEGProcess7_9,
+        EXS_JPEGProcess10_12, EXS_JPEGProcess11_13, EXS_JPEGProcess14, EXS_JPEGProcess15,
+        EXS_JPEGProcess16_18, EXS_JPEGProcess17_19, EXS_JPEGProcess20_22, EXS_JPEGProcess21_23,
+        EXS_JPEGProcess24_26, EXS_JPEGProcess25_27, EXS_JPEGProcess28, EXS_JPEGProcess29,
+        EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_JPEGLSLossy, EXS_RLELossless,
+        EXS_DeflatedLittleEndianExplicit, EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
+    };
+    std::vector<std::string> uids;
+    for (const E_TransferSyntax syntax : kConvertible)
+        uids.emplace_back(DcmXfer(syntax).getXferID());
+    return uids;
+}

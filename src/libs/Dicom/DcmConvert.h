@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -37,6 +38,10 @@ public:
 private:
     std::string name;
 };
+
+// The UIDs of the 27 transfer syntaxes the router's SCUs convert from and into: the three
+// uncompressed ones first, then JPEG, JPEG-LS, RLE, deflated and JPEG 2000.
+std::vector<std::string> ConvertibleTransferSyntaxes();
 
 // A transfer syntax as the log lines show it: its UID, "/" and its name
 // ("1.2.840.10008.1.2.4.91/JPEG 2000 (Lossless or Lossy)").

@@ -22,17 +22,6 @@ namespace Dicom {
 
 namespace {
 
-// The syntaxes the SCU converts from and into, in the order of its list.
-constexpr E_TransferSyntax kSupported[] = {
-    EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
-    EXS_JPEGProcess1, EXS_JPEGProcess2_4, EXS_JPEGProcess3_5, EXS_JPEGProcess6_8, EXS_JPEGProcess7_9,
-    EXS_JPEGProcess10_12, EXS_JPEGProcess11_13, EXS_JPEGProcess14, EXS_JPEGProcess15,
-    EXS_JPEGProcess16_18, EXS_JPEGProcess17_19, EXS_JPEGProcess20_22, EXS_JPEGProcess21_23,
-    EXS_JPEGProcess24_26, EXS_JPEGProcess25_27, EXS_JPEGProcess28, EXS_JPEGProcess29,
-    EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_JPEGLSLossy, EXS_RLELossless,
-    EXS_DeflatedLittleEndianExplicit, EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
-};
-
 const char* const kUncompressed[] = {
     UID_LittleEndianExplicitTransferSyntax,
     UID_BigEndianExplicitTransferSyntax,
@@ -69,8 +58,7 @@ OFCondition RefusedCondition(Uint16 status)
 DcmForwardScu::DcmForwardScu(const std::string& taskName)
     : VedAzorivScu(0), taskName_(taskName)
 {
-    for (const E_TransferSyntax syntax : kSupported)
-        supportedSyntaxes_.push_back(XferUid(syntax));
+    supportedSyntaxes_ = ConvertibleTransferSyntaxes();
     converter_ = std::make_unique<DcmConvert>("FORWARD-" + taskName_);
 }
 

@@ -18,19 +18,6 @@ namespace {
 const E_TransferSyntax kDefaultSyntaxes[] = {EXS_LittleEndianExplicit, EXS_BigEndianExplicit,
                                              EXS_LittleEndianImplicit};
 
-// The syntaxes the store SCU can convert a dataset into, in the order it lists them.
-const E_TransferSyntax kConvertible[] = {
-    EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
-    EXS_JPEGProcess1,         EXS_JPEGProcess2_4,    EXS_JPEGProcess3_5,
-    EXS_JPEGProcess6_8,       EXS_JPEGProcess7_9,    EXS_JPEGProcess10_12,
-    EXS_JPEGProcess11_13,     EXS_JPEGProcess14,     EXS_JPEGProcess15,
-    EXS_JPEGProcess16_18,     EXS_JPEGProcess17_19,  EXS_JPEGProcess20_22,
-    EXS_JPEGProcess21_23,     EXS_JPEGProcess24_26,  EXS_JPEGProcess25_27,
-    EXS_JPEGProcess28,        EXS_JPEGProcess29,     EXS_JPEGProcess14SV1,
-    EXS_JPEGLSLossless,       EXS_JPEGLSLossy,       EXS_RLELossless,
-    EXS_DeflatedLittleEndianExplicit, EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
-};
-
 bool IsJpegLossyPreferred(E_TransferSyntax preferred)
 {
     return preferred == EXS_JPEGProcess1 || preferred == EXS_JPEGProcess2_4;
@@ -61,9 +48,7 @@ DcmStoreScu::~DcmStoreScu() = default;
 
 void DcmStoreScu::BuildSupportedTransferSyntaxList()
 {
-    supportedSyntaxes.clear();
-    for (const E_TransferSyntax syntax : kConvertible)
-        supportedSyntaxes.emplace_back(DcmXfer(syntax).getXferID());
+    supportedSyntaxes = ConvertibleTransferSyntaxes();
 }
 
 bool DcmStoreScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
