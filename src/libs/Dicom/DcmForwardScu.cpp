@@ -15,7 +15,6 @@
 #include "DcmStatusText.h"
 #include "DcmStopWatch.h"
 #include "DcmUtils.h"
-#include "NumberText.h"
 #include "RouterLog.h"
 
 namespace Dicom {
@@ -227,13 +226,7 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
         return EC_CannotChangeRepresentation;
     }
 
-    T_DIMSE_C_StoreRQ request;
-    std::memset(&request, 0, sizeof request);
-    request.MessageID = messageId;
-    OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
-    OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
-    request.DataSetType = DIMSE_DATASET_PRESENT;
-    request.Priority = DIMSE_PRIORITY_MEDIUM;
+    T_DIMSE_C_StoreRQ request = StoreRequest(messageId, sopClass, sopInstance);
 
     OFLOG_DEBUG(RouterLogger(), Prefix() << "Transfer syntax for transfer is '" << XferText(xfer));
     OFLogger& logger = RouterLogger();
@@ -253,10 +246,7 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
                                DimseTimeoutSeconds(), &response, &statusDetail);
         if (cond.good() && logger.isEnabledFor(OFLogger::INFO_LOG_LEVEL) && IsDelivered(response.DimseStatus)) {
             const double seconds = watch.GetElapsedSeconds();
-            const double bytes = static_cast<double>(dataset->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
-            OFLOG_INFO(logger, Prefix() << "Dataset transferred in " << FixedText(seconds, 3) << " seconds (UID: "
-                                        << sopInstance << ", " << FixedText(bytes, 0) << " byte, "
-                                        << FixedText(KiloBytesPerSecond(bytes, seconds), 2) << " KByte/s)");
+            ReportTransferred(seconds, sopInstance, dataset->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
         }
     } catch (...) {
         OFLOG_ERROR(logger, Prefix() << "Exception during transfer");

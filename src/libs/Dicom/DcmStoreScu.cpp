@@ -4,12 +4,10 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/diutil.h>
-#include <dcmtk/ofstd/ofstd.h>
 
 #include "DcmStatusText.h"
 #include "DcmStopWatch.h"
 #include "DcmUtils.h"
-#include "NumberText.h"
 #include "RouterLog.h"
 
 namespace {
@@ -149,13 +147,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
         }
     }
 
-    T_DIMSE_C_StoreRQ request;
-    std::memset(&request, 0, sizeof request);
-    request.MessageID = association->nextMsgID++;
-    OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
-    OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
-    request.DataSetType = DIMSE_DATASET_PRESENT;
-    request.Priority = DIMSE_PRIORITY_MEDIUM;
+    T_DIMSE_C_StoreRQ request = StoreRequest(association->nextMsgID++, sopClass, sopInstance);
 
     Report(kDebug, "Transfer syntax for transfer is '%s", XferText(xfer).c_str());
     TraceDump(": Sent C-STORE request", request, nullptr, contextId, DIMSE_OUTGOING);
@@ -175,10 +167,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
             status = response.DimseStatus;
             if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
                 const double seconds = watch.GetElapsedSeconds();
-                const Uint32 bytes = toSend->calcElementLength(xfer.getXfer(), EET_ExplicitLength);
-                Report(kInfo, "Dataset transferred in %s seconds (UID: %s, %lu byte, %s KByte/s)",
-                       FixedText(seconds, 3).c_str(), sopInstance.c_str(), static_cast<unsigned long>(bytes),
-                       FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
+                ReportTransferred(seconds, sopInstance, toSend->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
             }
         }
     } catch (...) {

@@ -7,7 +7,9 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/oflog/oflog.h>
+#include <dcmtk/ofstd/ofstd.h>
 
+#include "NumberText.h"
 #include "RouterLog.h"
 
 namespace {
@@ -111,6 +113,26 @@ OFCondition VedAzorivScu::ConnectTo(const DcmScuDestination& destination)
     if (cond.bad())
         Report(kError, "Can not connect to '%s' (%s)", entity.aetitle.c_str(), cond.text());
     return cond;
+}
+
+T_DIMSE_C_StoreRQ VedAzorivScu::StoreRequest(DIC_US messageId, const std::string& sopClass,
+                                              const std::string& sopInstance)
+{
+    T_DIMSE_C_StoreRQ request;
+    std::memset(&request, 0, sizeof request);
+    request.MessageID = messageId;
+    OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+    OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+    request.DataSetType = DIMSE_DATASET_PRESENT;
+    request.Priority = DIMSE_PRIORITY_MEDIUM;
+    return request;
+}
+
+void VedAzorivScu::ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes)
+{
+    Report(kInfo, "Dataset transferred in %s seconds (UID: %s, %lu byte, %s KByte/s)",
+           FixedText(seconds, 3).c_str(), sopInstance.c_str(), static_cast<unsigned long>(bytes),
+           FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
 }
 
 bool VedAzorivScu::IsTraceEnabled() const

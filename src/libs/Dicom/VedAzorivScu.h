@@ -62,6 +62,14 @@ protected:
     // "Can not connect to '<AE title>' (<reason>)" through Report and its condition.
     OFCondition ConnectTo(const DcmScuDestination& destination);
 
+    // A C-STORE request for one dataset: the message id, the SOP class and instance UIDs, a
+    // dataset present, medium priority.
+    static T_DIMSE_C_StoreRQ StoreRequest(DIC_US messageId, const std::string& sopClass,
+                                          const std::string& sopInstance);
+    // INFO "Dataset transferred in <seconds> seconds (UID: <instance>, <bytes> byte, <rate>
+    // KByte/s)" through Report.
+    void ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes);
+
     // Blocking mode and timeout for a DIMSE call, from the DIMSE timeout.
     T_DIMSE_BlockingMode DimseBlockMode() const { return dimseTimeout_ > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING; }
     int DimseTimeoutSeconds() const { return dimseTimeout_ > 0 ? dimseTimeout_ : 0; }
