@@ -15,7 +15,16 @@ bench_cleanup() {
 
 # A TCP port on 127.0.0.1 that is free now.
 free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+  /usr/bin/python3 -c 'import random, socket
+while True:
+    p = random.randint(20000, 32000); s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", p)); break
+    except OSError:
+        pass
+    finally:
+        s.close()
+print(p)'
 }
 # Waits up to 10 s until something listens on the port; ends the script when nothing does.
 wait_port() {

@@ -259,12 +259,14 @@ std::map<std::string, std::optional<std::string>> RouterFixture::Environment() c
 void RouterFixture::WriteConfiguration()
 {
     WriteConfiguration(config_.Text());
+    configurationFromBuilder_ = true;
 }
 
 void RouterFixture::WriteConfiguration(const std::string& text)
 {
     WriteFile(ConfigurationFile(), text);
     configurationWritten_ = true;
+    configurationFromBuilder_ = false;
 }
 
 fs::path RouterFixture::Program() const
@@ -302,6 +304,7 @@ void RouterFixture::RemoveConfiguration()
     std::error_code ec;
     fs::remove(ConfigurationFile(), ec);
     configurationWritten_ = true;
+    configurationFromBuilder_ = false;
 }
 
 bool RouterFixture::Listening(int port)
@@ -325,11 +328,29 @@ bool RouterFixture::Listening(int port)
 
 bool RouterFixture::Start(std::chrono::milliseconds timeout)
 {
-    if (!Launch())
-        return false;
     const auto end = std::chrono::steady_clock::now() + timeout;
-    if (!WaitForState(2, timeout))
-        return false;
+    // A port can be taken by another test between its choice and the router's bind: then the
+    // router ends at start-up, and it is started again on fresh ports (at most three times).
+    for (int attempt = 1;; ++attempt) {
+        if (!Launch())
+            return false;
+        if (WaitForState(2, timeout))
+            break;
+        const bool portTaken = !child_.Running() && child_.Stderr().find(" in use") != std::string::npos;
+        if (!portTaken || attempt == 3 || !configurationFromBuilder_)
+            return false;
+        port_ = FreePort();
+        config_.Set("dicom", "insecureport", port_);
+        if (tlsPort_ != 0) {
+            do
+                tlsPort_ = FreePort();
+            while (tlsPort_ == port_);
+            config_.Set("dicom", "secureport", tlsPort_);
+        }
+        std::error_code ec;
+        fs::remove_all(DataFolder() / "log", ec);
+        WriteConfiguration();
+    }
     // The networks open right after the start-up has set the running state.
     const int port = config_.Get("dicom", "enableinsecure") == "false" ? tlsPort_ : port_;
     while (!Listening(port)) {

@@ -107,7 +107,9 @@ public:
     // Starts `Router -console` and waits until the status block says running (2) and the router
     // listens on its port (the plain one, else the TLS one). False when the router ended or did
     // not get there in time (see Diagnostics()). The wait makes no connection, so the first
-    // association of a test is the router's association 1.
+    // association of a test is the router's association 1. When the port was taken meanwhile (the
+    // router ends saying so), the router is started again on fresh ports: read Port()/TlsPort()
+    // after Start.
     bool Start(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Starts `Router -console` without waiting (for start-ups that are meant to fail).
     bool Launch();
@@ -159,6 +161,7 @@ private:
     std::map<std::string, std::optional<std::string>> extraEnv_;
     std::vector<std::string> launchPrefix_;
     bool configurationWritten_ = false;
+    bool configurationFromBuilder_ = false;  // router.xml is the builder's text (ports may change)
     ChildProcess child_;
     std::unique_ptr<DcmStatus> status_;
 };

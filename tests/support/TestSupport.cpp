@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -61,21 +62,26 @@ fs::path SourceDir() { return QUENDRA_SOURCE_DIR; }
 
 int FreePort()
 {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    int port = -1;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-        socklen_t len = sizeof addr;
-        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-            port = ntohs(addr.sin_port);
+    // Ports are drawn below the kernel's ephemeral range (32768 and up here): a port handed out by
+    // bind(0) comes from that range, where any outgoing connection of a parallel test could take it
+    // before the server binds it. A random draw, kept only when it can be bound right now.
+    static std::mt19937 generator(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> draw(20000, 32000);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int candidate = draw(generator);
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return -1;
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<uint16_t>(candidate));
+        const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        close(fd);
+        if (free)
+            return candidate;
     }
-    close(fd);
-    return port;
+    return -1;
 }
 
 bool PortOpen(int port)

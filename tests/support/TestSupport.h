@@ -39,7 +39,8 @@ fs::path CharsetSamplePath(const std::string& name);
 fs::path BinDir();
 fs::path SourceDir();
 
-// A port on 127.0.0.1 that was free a moment ago (bind port 0, read it, close).
+// A port on 127.0.0.1 that was free a moment ago: drawn at random below the ephemeral range (so
+// no outgoing connection takes it in the meantime) and kept when it could be bound.
 int FreePort();
 // True when something accepts TCP connections on 127.0.0.1:port.
 bool PortOpen(int port);
