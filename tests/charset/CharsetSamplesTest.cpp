@@ -155,8 +155,9 @@ TEST_P(CharsetSamples, EncodesTheNameBackIntoItsSet)
     ASSERT_TRUE(DcmUnicodeItem::PutUnicodeString(dataset, DCM_PatientName, GetParam().name).good());
     EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet),
               GetParam().writing == kUtf8 ? "ISO_IR 192" : GetParam().charset);
-    if (GetParam().writing == kSameBytes)
+    if (GetParam().writing == kSameBytes) {
         EXPECT_EQ(Raw(dataset, DCM_PatientName), Raw(Dataset(), DCM_PatientName, GetParam().nested));
+    }
     std::u16string name;
     ASSERT_TRUE(DcmUnicodeItem::GetUnicodeString(dataset, DCM_PatientName, name).good());
     EXPECT_EQ(name, GetParam().name);

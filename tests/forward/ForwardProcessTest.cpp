@@ -107,8 +107,8 @@ protected:
 // is stored a second time.
 TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
 {
-    DicomTestPeer peerA(TestPeerOptions{.aeTitle = "A"});
-    DicomTestPeer peerB(TestPeerOptions{.aeTitle = "B"});
+    DicomTestPeer peerA(PeerNamed("A"));
+    DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerA.Start());
     ASSERT_TRUE(peerB.Start());
     forwardtest::AddEntity(*configuration, "A", peerA.Port());
@@ -199,7 +199,7 @@ TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
 // what B got.
 TEST_F(ForwardProcess, GivenUpDestinationKeepsTheFolder)
 {
-    DicomTestPeer peerB(TestPeerOptions{.aeTitle = "B"});
+    DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerB.Start());
     forwardtest::AddEntity(*configuration, "A", FreePort());
     forwardtest::AddEntity(*configuration, "B", peerB.Port());
@@ -236,7 +236,7 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
     fs::path folder;
     {
         DicomTestPeer peerA(options);
-        DicomTestPeer peerB(TestPeerOptions{.aeTitle = "B"});
+        DicomTestPeer peerB(PeerNamed("B"));
         ASSERT_TRUE(peerA.Start());
         ASSERT_TRUE(peerB.Start());
         forwardtest::AddEntity(*configuration, "A", peerA.Port());
@@ -258,7 +258,7 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
         manifest << "D " << Uid(kCT) << " A";
     }
 
-    DicomTestPeer peerA(TestPeerOptions{.aeTitle = "A"});
+    DicomTestPeer peerA(PeerNamed("A"));
     ASSERT_TRUE(peerA.Start());
     configuration->entities.entitylist.clear();
     forwardtest::AddEntity(*configuration, "A", peerA.Port());

@@ -284,7 +284,7 @@ TEST_F(ForwardTask, WarningStatusCountsAsDelivered)
 // A file that cannot be read does not hold up the others.
 TEST_F(ForwardTask, PoisonSpoolFileAmongGoodOnes)
 {
-    DicomTestPeer peer(TestPeerOptions{.aeTitle = "SINK"});
+    DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
     forwardtest::AddEntity(*configuration, "SINK", peer.Port());
     auto task = MakeTask("SINK", {kCT, "MR_truncated.dcm", kPlan});
@@ -365,7 +365,7 @@ class ForwardCalling : public ForwardTask, public ::testing::WithParamInterface<
 TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
 {
     const CallingCase c = GetParam();
-    DicomTestPeer peer(TestPeerOptions{.aeTitle = "SINK"});
+    DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
     forwardtest::AddEntity(*configuration, "SINK", peer.Port());
     configuration->enableaemapping = c.mapping;

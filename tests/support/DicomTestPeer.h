@@ -52,6 +52,14 @@ struct TestPeerOptions {
     MoveCounts moveFinal;
 };
 
+// Default options with another AE title.
+inline TestPeerOptions PeerNamed(const std::string& aeTitle)
+{
+    TestPeerOptions options;
+    options.aeTitle = aeTitle;
+    return options;
+}
+
 // One proposed presentation context as the peer saw it.
 struct TestPeerContext {
     int id = 0;
