@@ -84,7 +84,8 @@ TEST(ServiceStatus, StateFileIsReplacedWhole)
     ASSERT_TRUE(plat::ReadStateFile(dir / "Quendra.state", state, pid));
     EXPECT_EQ(state, plat::ServiceState::StopPending);
     EXPECT_EQ(pid, getpid());
-    EXPECT_FALSE(fs::exists(dir / "Quendra.state.tmp"));
+    // No temporary file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     WriteFile(dir / "bad.state", "state=9 checkpoint=1 waithint=1 pid=1\n");
     EXPECT_FALSE(plat::ReadStateFile(dir / "bad.state", state, pid));
 }

@@ -101,7 +101,6 @@ void DcmBaseSCU::SetTlsParameters(bool secure, bool authenticate, const char* pr
     certificateFile_ = certificateFile;
     privateKeyPassword_ = privateKeyPassword;
     trustedCertificateDir_ = trustedCertificateDir;
-    trustedCertificateFiles_.clear();
     trustedCertificateFiles_ = trustedCertificateFiles;
     cipherSuites_ = cipherSuites;
     readSeedFile_ = readSeedFile;

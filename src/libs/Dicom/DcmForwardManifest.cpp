@@ -1,5 +1,7 @@
 #include "DcmForwardManifest.h"
 
+#include "DurableFile.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -20,16 +22,11 @@ std::string ErrnoMessage(const char* what, int error)
 
 bool SyncFolder(const std::filesystem::path& folder, std::string& error)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        error = ErrnoMessage("cannot open folder", errno);
+    if (const int cause = plat::SyncFolder(folder)) {
+        error = ErrnoMessage("cannot sync folder", cause);
         return false;
     }
-    const bool ok = ::fsync(fd) == 0;
-    if (!ok)
-        error = ErrnoMessage("cannot sync folder", errno);
-    ::close(fd);
-    return ok;
+    return true;
 }
 
 int HexValue(char c)

@@ -1,5 +1,7 @@
 #include "DcmPassphraseCipher.h"
 
+#include "DurableFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -146,11 +148,7 @@ bool DcmPassphraseCipher::LoadOrCreateKey(std::string& key, std::string& error) 
         error = "cannot create key file '" + keyFile_.string() + "' (" + std::strerror(linkErrno) + ")";
         return false;
     }
-    const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
+    plat::SyncFolder(folder);
     return LoadKey(key, error);
 }
 

@@ -1,5 +1,7 @@
 #include "DcmSpoolFile.h"
 
+#include "DurableFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -98,16 +100,6 @@ private:
     FdConsumer consumer_;
 };
 
-bool SyncFolder(const std::filesystem::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 OFCondition WriteDicomFile(DcmFileFormat& file, int fd, E_TransferSyntax xfer)
@@ -145,8 +137,8 @@ OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::
         ::unlink(temp.data());
         return cond;
     }
-    if (!SyncFolder(folder))
-        return ErrnoCondition("Cannot sync folder", errno);
+    if (const int error = plat::SyncFolder(folder))
+        return ErrnoCondition("Cannot sync folder", error);
     return EC_Normal;
 }
 

@@ -1,6 +1,7 @@
 #include "XMLParser.h"
 
 #include "DebugOutput.h"
+#include "DurableFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -122,12 +123,7 @@ int SaveAtomically(const TiXmlDocument& document, const std::filesystem::path& t
         return error;
     }
     // Make the rename itself durable; a failure here leaves a complete file in place.
-    const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
+    plat::SyncFolder(target.parent_path());
     return 0;
 }
 

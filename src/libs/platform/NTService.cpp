@@ -1,5 +1,6 @@
 #include "NTService.h"
 
+#include "DurableFile.h"
 #include "ExecutablePath.h"
 #include "ProgramRun.h"
 #include "ServiceEnvironment.h"
@@ -25,27 +26,6 @@ std::string Lower(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-// Writes a file through a temporary name in the same folder and a rename.
-bool WriteFileAtomically(const std::filesystem::path& file, const std::string& text, std::string& error)
-{
-    const std::string temp = file.string() + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        error = "Cannot write " + temp + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int savedErrno = errno;
-    const bool synced = written && fsync(fd) == 0;
-    close(fd);
-    if (!written || !synced || std::rename(temp.c_str(), file.c_str()) != 0) {
-        error = "Cannot write " + file.string() + ": " + std::strerror(written ? errno : savedErrno);
-        unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -247,9 +227,9 @@ int CNTService::Install()
         return 1;
     }
     std::filesystem::create_directories(plat::UnitDirectory(), ec);
-    std::string error;
-    if (!WriteFileAtomically(unitFile, text, error)) {
-        std::fprintf(stderr, "Cannot install the service: %s\n", error.c_str());
+    if (const int error = plat::WriteFileAtomically(unitFile, text, 0644, true)) {
+        std::fprintf(stderr, "Cannot install the service: Cannot write %s: %s\n", unitFile.c_str(),
+                     std::strerror(error));
         return 1;
     }
     if (plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd) {

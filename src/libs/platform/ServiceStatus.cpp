@@ -1,5 +1,7 @@
 #include "ServiceStatus.h"
 
+#include "DurableFile.h"
+
 #include <fcntl.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
@@ -54,14 +56,7 @@ void StateFileReporter::Report(ServiceState state, uint32_t checkpoint, uint32_t
     char text[128];
     const int length = std::snprintf(text, sizeof text, "state=%d checkpoint=%u waithint=%u pid=%ld\n",
                                      static_cast<int>(state), checkpoint, waitHintMs, static_cast<long>(getpid()));
-    const std::string temp = file_.string() + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return;
-    const bool written = write(fd, text, static_cast<size_t>(length)) == length;
-    close(fd);
-    if (!written || std::rename(temp.c_str(), file_.c_str()) != 0)
-        unlink(temp.c_str());
+    WriteFileAtomically(file_, std::string_view(text, static_cast<size_t>(length)), 0644, false);
 }
 
 bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid)

@@ -1,0 +1,53 @@
+#include "DurableFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+int SyncFolder(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+int WriteFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode, bool durable)
+{
+    const std::filesystem::path folder = file.parent_path();
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
+    for (size_t done = 0; error == 0 && done < text.size();) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR)
+            error = errno;
+        else if (written > 0)
+            done += static_cast<size_t>(written);
+    }
+    if (error == 0 && durable && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && std::rename(temp.c_str(), file.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return error;
+    }
+    if (durable)
+        SyncFolder(folder);
+    return 0;
+}
+
+} // namespace plat
