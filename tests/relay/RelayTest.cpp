@@ -19,6 +19,7 @@
 #include "DcmStatus.h"
 #include "DicomTestPeer.h"
 #include "QrArchive.h"
+#include "StoreScp.h"
 #include "QrRequester.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"
@@ -85,8 +86,8 @@ class RelayArchive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(sinkDirect_.Start());
-        ASSERT_TRUE(sinkRouted_.Start());
+        ASSERT_TRUE(sinkDirect_.Start("SINKA"));
+        ASSERT_TRUE(sinkRouted_.Start("SINKB"));
         archive_.AddDestination(sinkDirect_.AETitle(), sinkDirect_.Port());
         archive_.AddDestination(sinkRouted_.AETitle(), sinkRouted_.Port());
         archive_.AddDestination("DOWN", FreePort());
@@ -129,8 +130,8 @@ protected:
         return out;
     }
 
-    StoreSink sinkDirect_{"SINKA"};
-    StoreSink sinkRouted_{"SINKB"};
+    StoreScp sinkDirect_;
+    StoreScp sinkRouted_;
     QrArchive archive_{"QRSCP"};
     RouterFixture router_;
     TempDir work_{"quendra-relay"};

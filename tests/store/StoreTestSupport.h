@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the C-STORE routing tests: codec registration, samples, pixel comparison.
 
+#include "StoreScp.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -46,32 +48,7 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
                                        const std::vector<DcmDataset*>& datasets,
                                        const std::string& sopClassOverride = "");
 
-struct StoreScpProcess;
-
-// storescp as a destination on 127.0.0.1 and a free port, writing what it receives into a folder.
-class StoreScp {
-public:
-    StoreScp();
-    ~StoreScp();
-    StoreScp(const StoreScp&) = delete;
-    StoreScp& operator=(const StoreScp&) = delete;
-
-    // Starts storescp with the AE title and extra options (e.g. "+xa", "--ignore"); retries with
-    // another port when the chosen one was taken. False when it does not come up.
-    bool Start(const std::string& aeTitle, const std::vector<std::string>& options = {});
-    void Stop();
-    int Port() const { return port; }
-    const std::filesystem::path& Folder() const { return folder; }
-    // The files received so far, sorted by name.
-    std::vector<std::filesystem::path> Files() const;
-    // Waits until at least `count` files arrived.
-    bool WaitForFiles(size_t count, int milliseconds = 10000) const;
-    std::string Output() const;
-
-private:
-    std::unique_ptr<StoreScpProcess> process;
-    std::filesystem::path folder;
-    int port = 0;
-};
+// storescp as a destination (shared with the other test areas).
+using StoreScp = testsupport::StoreScp;
 
 } // namespace storetest

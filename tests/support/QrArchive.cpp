@@ -53,34 +53,6 @@ std::string QrArchive::Diagnostics() const
            "\nstderr:\n" + process_.Stderr();
 }
 
-StoreSink::StoreSink(std::string aeTitle) : aeTitle_(std::move(aeTitle)) {}
-
-bool StoreSink::Start()
-{
-    fs::create_directories(Folder());
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        port_ = FreePort();
-        if (!process_.Start({"storescp", "-aet", aeTitle_, "-od", Folder().string(), std::to_string(port_)}, {},
-                            dir_.path()))
-            return false;
-        if (WaitForPort(port_) && process_.Running())
-            return true;
-        process_.Signal(SIGKILL);
-        process_.Wait();
-    }
-    return false;
-}
-
-std::set<std::string> StoreSink::InstanceUids() const
-{
-    std::set<std::string> uids;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(Folder(), ec))
-        if (entry.is_regular_file())
-            uids.insert(FileElement(entry.path(), 0x0008, 0x0018));
-    return uids;
-}
-
 std::string FileElement(const fs::path& file, unsigned short group, unsigned short element)
 {
     DcmFileFormat format;

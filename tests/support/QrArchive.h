@@ -1,11 +1,10 @@
 #pragma once
-// Real query/retrieve peers for tests, on 127.0.0.1 and free ports:
-//   - QrArchive: dcmqrscp (fork mode; never its -s flag) over a database indexed with dcmqridx
-//     from the given files, with a host table of move destinations;
-//   - StoreSink: a storescp that writes what it receives into a folder of its own.
+// A real query/retrieve peer for tests, on 127.0.0.1 and a free port: dcmqrscp (fork mode;
+// never its -s flag) over a database indexed with dcmqridx from the given files, with a host
+// table of move destinations (such as a StoreScp).
 //
-//     StoreSink sink("SINK");
-//     ASSERT_TRUE(sink.Start());
+//     StoreScp sink;
+//     ASSERT_TRUE(sink.Start("SINK"));
 //     QrArchive archive("QRSCP");
 //     archive.AddDestination("SINK", sink.Port());
 //     ASSERT_TRUE(archive.Start({SamplePath("CT_small.dcm")})) << archive.Diagnostics();
@@ -39,27 +38,6 @@ private:
     std::string aeTitle_;
     TempDir dir_{"quendra-qrscp"};
     std::vector<std::pair<std::string, int>> destinations_;
-    int port_ = 0;
-    ChildProcess process_;
-};
-
-class StoreSink {
-public:
-    explicit StoreSink(std::string aeTitle = "SINK");
-    StoreSink(const StoreSink&) = delete;
-    StoreSink& operator=(const StoreSink&) = delete;
-
-    // Starts storescp on a free port; false when it did not open.
-    bool Start();
-    int Port() const { return port_; }
-    const std::string& AETitle() const { return aeTitle_; }
-    fs::path Folder() const { return dir_ / "received"; }
-    // SOP Instance UIDs of the files received so far.
-    std::set<std::string> InstanceUids() const;
-
-private:
-    std::string aeTitle_;
-    TempDir dir_{"quendra-sink"};
     int port_ = 0;
     ChildProcess process_;
 };
