@@ -92,39 +92,22 @@ bool EqualsNoCase(const char* a, const char* b)
     return *a == *b;
 }
 
-// Writes the document through TinyXML's printer into a new temporary file next to `target` and
-// renames it over the target. Returns 0 or the errno value of the first failure.
-int SaveAtomically(const TiXmlDocument& document, const std::filesystem::path& target)
+// The document as TinyXML's printer writes it into a file (a remembered byte-order mark first).
+// Returns 0 or the errno value of the failure.
+int RenderDocument(const TiXmlDocument& document, std::string& text)
 {
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0)
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = ::open_memstream(&buffer, &size);
+    if (stream == nullptr)
         return errno;
-    FILE* file = ::fdopen(fd, "w");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    int error = 0;
-    errno = 0;
-    document.SaveFile(file);  // always "succeeds"; the stream's state tells the truth
-    if (std::fflush(file) != 0 || std::ferror(file) != 0)
-        error = errno != 0 ? errno : EIO;
-    if (error == 0 && ::fsync(::fileno(file)) != 0)
-        error = errno;
-    if (std::fclose(file) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    // Make the rename itself durable; a failure here leaves a complete file in place.
-    plat::SyncFolder(target.parent_path());
-    return 0;
+    document.SaveFile(stream);  // always "succeeds"; the stream's state tells the truth
+    const bool failed = std::ferror(stream) != 0;
+    const bool closed = std::fclose(stream) == 0;
+    if (!failed && closed)
+        text.assign(buffer, size);
+    std::free(buffer);
+    return !failed && closed ? 0 : ENOMEM;
 }
 
 } // namespace
@@ -413,9 +396,14 @@ bool XMLParser::save(const char* path) const
         errno = std::filesystem::is_directory(status) ? EISDIR : EINVAL;
         return false;
     }
+    // Owner-only, through a temporary file in the same folder that is synced and renamed over
+    // the target.
     int error = 0;
     try {
-        error = SaveAtomically(*document_, target);
+        std::string text;
+        error = RenderDocument(*document_, text);
+        if (error == 0)
+            error = plat::WriteFileAtomically(target, text, 0600, true);
     } catch (const std::exception&) {
         error = ENOMEM;
     }
