@@ -28,6 +28,14 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Reports a request the service manager refused; the exit code: 1060 for a service that is not
+// installed, else 1.
+int ManagerFailure(const std::string& serviceName, const plat::ServiceManager& manager)
+{
+    std::fprintf(stderr, "%s: %s\n", serviceName.c_str(), manager.LastError().c_str());
+    return manager.LastError() == plat::kServiceNotInstalledText ? 1060 : 1;
+}
+
 } // namespace
 
 CNTService::CNTService(const char* serviceName, const char* displayName)
@@ -276,10 +284,8 @@ int CNTService::Uninstall()
 int CNTService::StartService()
 {
     auto manager = plat::CreateServiceManager(m_serviceName);
-    if (!manager->Start()) {
-        std::fprintf(stderr, "%s: %s\n", m_serviceName.c_str(), manager->LastError().c_str());
-        return manager->LastError() == plat::kServiceNotInstalledText ? 1060 : 1;
-    }
+    if (!manager->Start())
+        return ManagerFailure(m_serviceName, *manager);
     std::printf("%s: start requested\n", m_serviceName.c_str());
     return 0;
 }
@@ -287,10 +293,8 @@ int CNTService::StartService()
 int CNTService::StopService()
 {
     auto manager = plat::CreateServiceManager(m_serviceName);
-    if (!manager->Stop()) {
-        std::fprintf(stderr, "%s: %s\n", m_serviceName.c_str(), manager->LastError().c_str());
-        return manager->LastError() == plat::kServiceNotInstalledText ? 1060 : 1;
-    }
+    if (!manager->Stop())
+        return ManagerFailure(m_serviceName, *manager);
     std::printf("%s: stop requested\n", m_serviceName.c_str());
     return 0;
 }
@@ -299,10 +303,8 @@ int CNTService::QueryService()
 {
     auto manager = plat::CreateServiceManager(m_serviceName);
     plat::ServiceState state;
-    if (!manager->Query(state)) {
-        std::fprintf(stderr, "%s: %s\n", m_serviceName.c_str(), manager->LastError().c_str());
-        return manager->LastError() == plat::kServiceNotInstalledText ? 1060 : 1;
-    }
+    if (!manager->Query(state))
+        return ManagerFailure(m_serviceName, *manager);
     std::printf("%s: %s\n", m_serviceName.c_str(), plat::ServiceStateText(state));
     return 0;
 }

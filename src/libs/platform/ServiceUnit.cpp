@@ -1,6 +1,7 @@
 #include "ServiceUnit.h"
 
 #include "ServiceEnvironment.h"
+#include "ServiceManager.h"
 
 #include <fstream>
 
@@ -132,7 +133,7 @@ bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::str
 {
     std::ifstream in(unitFile);
     if (!in) {
-        error = "The specified service does not exist as an installed service.";
+        error = kServiceNotInstalledText;
         return false;
     }
     std::string line;

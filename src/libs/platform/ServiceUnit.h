@@ -35,7 +35,8 @@ std::string QuoteUnitWord(const std::string& word);
 bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words);
 
 // Reads the ExecStart words of an installed unit file. False (with a reason) when the file is
-// missing, unreadable or has no usable ExecStart.
+// missing or unreadable (kServiceNotInstalledText, so the caller reports a service that is not
+// installed) or has no usable ExecStart.
 bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error);
 
 // Splits a free text into words at blanks, honouring double quotes (for appended arguments).
