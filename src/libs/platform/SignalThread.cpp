@@ -5,6 +5,19 @@
 
 namespace plat {
 
+namespace {
+
+sigset_t SetOf(const std::vector<int>& signals)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : signals)
+        sigaddset(&set, s);
+    return set;
+}
+
+} // namespace
+
 std::vector<int> StopSignals()
 {
     return {SIGTERM, SIGINT, SIGQUIT, SIGHUP};
@@ -12,10 +25,7 @@ std::vector<int> StopSignals()
 
 void BlockStopSignals()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : StopSignals())
-        sigaddset(&set, s);
+    const sigset_t set = SetOf(StopSignals());
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
@@ -23,10 +33,7 @@ SignalThread::SignalThread(std::vector<int> signals, std::function<void(int)> ha
     : signals_(std::move(signals)), handler_(std::move(handler))
 {
     // The waited signals must be blocked here too, or the new thread would not inherit the mask.
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : signals_)
-        sigaddset(&set, s);
+    const sigset_t set = SetOf(signals_);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     if (!signals_.empty())
         thread_ = std::thread([this] { Body(); });
@@ -44,10 +51,7 @@ SignalThread::~SignalThread()
 
 void SignalThread::Body()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : signals_)
-        sigaddset(&set, s);
+    const sigset_t set = SetOf(signals_);
     while (!quit_) {
         int received = 0;
         if (sigwait(&set, &received) != 0)

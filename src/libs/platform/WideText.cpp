@@ -1,5 +1,7 @@
 #include "WideText.h"
 
+#include "UnicodeUnits.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -62,13 +64,7 @@ std::u16string Utf8ToWide(std::string_view utf8)
             Invalid("Utf8ToWide: UTF-8 encoded surrogate", i);
         if (codePoint > 0x10FFFF)
             Invalid("Utf8ToWide: code point above U+10FFFF", i);
-        if (codePoint >= 0x10000) {
-            codePoint -= 0x10000;
-            wide.push_back(static_cast<char16_t>(0xD800 + (codePoint >> 10)));
-            wide.push_back(static_cast<char16_t>(0xDC00 + (codePoint & 0x3FF)));
-        } else {
-            wide.push_back(static_cast<char16_t>(codePoint));
-        }
+        plat::AppendUtf16(wide, codePoint);
         i += length;
     }
     return wide;
@@ -89,21 +85,7 @@ std::string WideToUtf8(std::u16string_view wide)
         } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
             Invalid("WideToUtf8: low surrogate without its high surrogate", i);
         }
-        if (codePoint < 0x80) {
-            utf8.push_back(static_cast<char>(codePoint));
-        } else if (codePoint < 0x800) {
-            utf8.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-            utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else if (codePoint < 0x10000) {
-            utf8.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-            utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else {
-            utf8.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-            utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-            utf8.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        }
+        plat::AppendUtf8(utf8, codePoint);
     }
     return utf8;
 }
