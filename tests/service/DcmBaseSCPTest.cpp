@@ -435,12 +435,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(certificates.ok);
-        scp.port = FreePort();
-        scp.tlsEnabled = true;
-        scp.tlsPort = FreePort();
-        scp.keyFile = certificates.serverKey;
-        scp.certificateFile = certificates.serverCertificate;
-        scp.trustedFiles = {certificates.caCertificate};
+        UseServerTls(scp);
+    }
+    // Fresh plain and TLS ports, the server's key and certificate, the test CA as trusted.
+    static void UseServerTls(TestScp& server)
+    {
+        server.port = FreePort();
+        server.tlsEnabled = true;
+        server.tlsPort = FreePort();
+        server.keyFile = certificates.serverKey;
+        server.certificateFile = certificates.serverCertificate;
+        server.trustedFiles = {certificates.caCertificate};
     }
     RunResult EchoTls(int port, const std::string& calling = "TLSCLIENT")
     {
@@ -508,12 +513,7 @@ TEST_F(BaseScpTlsTest, UnusableSettingsAbandonTlsAndKeepPlain)
         SCOPED_TRACE(c.name);
         LogCapture caseLog;
         TestScp tls;
-        tls.port = FreePort();
-        tls.tlsEnabled = true;
-        tls.tlsPort = FreePort();
-        tls.keyFile = certificates.serverKey;
-        tls.certificateFile = certificates.serverCertificate;
-        tls.trustedFiles = {certificates.caCertificate};
+        UseServerTls(tls);
         c.change(tls);
         ScpRunner runner(tls);
         ASSERT_TRUE(runner.WaitRunning());
