@@ -11,8 +11,6 @@ OFCondition DcmFindScu::Find(T_DIMSE_C_FindRQ* request, DcmDataset* identifier)
     if (cond.bad())
         return cond;
 
-    request_ = request;
-    identifier_ = identifier;
     T_ASC_Association* assoc = GetAssociation();
     const T_ASC_PresentationContextID presId = AcceptedContextId(request->AffectedSOPClassUID);
     if (presId == 0) // the association stays open until the SCU is deleted

@@ -41,7 +41,5 @@ public:
                                 T_DIMSE_C_FindRSP* response, DcmDataset* responseIdentifiers);
 
 private:
-    T_DIMSE_C_FindRQ* request_ = nullptr;
-    DcmDataset* identifier_ = nullptr;
     DcmResponseQueue<DcmFindResponse> queue_;
 };

@@ -288,18 +288,10 @@ bool DcmForwardScu::ConvertDataset(DcmDataset* dataset, const std::string& trans
     }
     if (dataset == nullptr)
         return false;
-    try {
-        if (dataset->hasRepresentation(target.getXfer(), nullptr))
-            return true;
-        if (!converter_) {
-            OFLOG_WARN(RouterLogger(), Prefix() << "Conversion failed - no converter for " << XferText(target));
-            return false;
-        }
-        return converter_->convert(dataset, target, codecParams_).good();
-    } catch (...) {
-        OFLOG_ERROR(RouterLogger(), Prefix() << "Conversion failed (unknown exception)");
-        return false;
-    }
+    if (dataset->hasRepresentation(target.getXfer(), nullptr))
+        return true;
+    // The converter turns every exception into a failed conversion itself.
+    return converter_->convert(dataset, target, codecParams_).good();
 }
 
 bool DcmForwardScu::IsSupportedTransferSyntax(const std::string& transferSyntax)

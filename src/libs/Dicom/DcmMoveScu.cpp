@@ -12,6 +12,16 @@ Uint16 Count(const T_DIMSE_C_MoveRSP& response, unsigned int flag, DIC_US value)
     return (response.opts & flag) ? value : 0;
 }
 
+// Queues a record with the status and the sub-operation counts the response carries.
+void QueueWithCounts(DcmMoveScu& scu, int number, Uint16 status, const T_DIMSE_C_MoveRSP& response)
+{
+    scu.QueueResponse(number, status,
+                      Count(response, O_MOVE_NUMBEROFREMAININGSUBOPERATIONS, response.NumberOfRemainingSubOperations),
+                      Count(response, O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS, response.NumberOfCompletedSubOperations),
+                      Count(response, O_MOVE_NUMBEROFFAILEDSUBOPERATIONS, response.NumberOfFailedSubOperations),
+                      Count(response, O_MOVE_NUMBEROFWARNINGSUBOPERATIONS, response.NumberOfWarningSubOperations));
+}
+
 } // namespace
 
 OFCondition DcmMoveScu::Move(T_DIMSE_C_MoveRQ* request, DcmDataset* identifier)
@@ -51,11 +61,7 @@ OFCondition DcmMoveScu::SendMove()
         Report(kError, "C-MOVE failed (%s)", cond.text());
 
     // After a failed exchange the response holds no final status (at most the last pending one).
-    QueueResponse(0, cond.good() ? response.DimseStatus : kFailedExchangeStatus,
-                  Count(response, O_MOVE_NUMBEROFREMAININGSUBOPERATIONS, response.NumberOfRemainingSubOperations),
-                  Count(response, O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS, response.NumberOfCompletedSubOperations),
-                  Count(response, O_MOVE_NUMBEROFFAILEDSUBOPERATIONS, response.NumberOfFailedSubOperations),
-                  Count(response, O_MOVE_NUMBEROFWARNINGSUBOPERATIONS, response.NumberOfWarningSubOperations));
+    QueueWithCounts(*this, 0, cond.good() ? response.DimseStatus : kFailedExchangeStatus, response);
 
     TraceDump(": C-MOVE response", response, statusDetail, presId, DIMSE_INCOMING);
     delete statusDetail;
@@ -85,9 +91,5 @@ void DcmMoveScu::MoveSCUCallback(void* callbackData, T_DIMSE_C_MoveRQ* request, 
         return;
     const std::string title = ": C-MOVE response " + std::to_string(responseCount);
     scu->TraceDump(title.c_str(), *response, nullptr, 0, DIMSE_INCOMING);
-    scu->QueueResponse(responseCount, response->DimseStatus,
-                       Count(*response, O_MOVE_NUMBEROFREMAININGSUBOPERATIONS, response->NumberOfRemainingSubOperations),
-                       Count(*response, O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS, response->NumberOfCompletedSubOperations),
-                       Count(*response, O_MOVE_NUMBEROFFAILEDSUBOPERATIONS, response->NumberOfFailedSubOperations),
-                       Count(*response, O_MOVE_NUMBEROFWARNINGSUBOPERATIONS, response->NumberOfWarningSubOperations));
+    QueueWithCounts(*scu, responseCount, response->DimseStatus, *response);
 }

@@ -356,17 +356,9 @@ bool DcmStoreScu::ConvertDataset(DcmDataset* dataset, const std::string& transfe
             toSend = target;
         return true;
     }
-    if (!converter) {
-        Report(kWarn, "Conversion failed - no converter for %s", XferText(xfer).c_str());
-        return false;
-    }
-    try {
-        const bool converted = converter->convert(target, xfer, codecParams).good();
-        if (converted && dataset == sending)
-            toSend = target;
-        return converted;
-    } catch (...) {
-        Report(kError, "Conversion failed (unknown exception)");
-        return false;
-    }
+    // The converter turns every exception into a failed conversion itself.
+    const bool converted = converter->convert(target, xfer, codecParams).good();
+    if (converted && dataset == sending)
+        toSend = target;
+    return converted;
 }
