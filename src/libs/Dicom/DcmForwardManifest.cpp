@@ -111,16 +111,9 @@ bool DcmForwardManifest::Append(const std::string& line, bool sync, std::string&
     }
     // One write per record: with O_APPEND records of concurrent writers never interleave, and a
     // crash can only tear the last line.
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t written = ::write(fd, line.data() + done, line.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrnoMessage("cannot write manifest", errno);
-            return false;
-        }
-        done += static_cast<size_t>(written);
+    if (const int cause = plat::WriteAll(fd, line.data(), line.size())) {
+        error = ErrnoMessage("cannot write manifest", cause);
+        return false;
     }
     if (sync && ::fdatasync(fd) != 0) {
         error = ErrnoMessage("cannot sync manifest", errno);

@@ -61,19 +61,10 @@ private:
 
     void WriteOut(const char* data, size_t length)
     {
-        size_t done = 0;
-        while (status_.good() && done < length) {
-            const ssize_t written = ::write(fd_, data + done, length - done);
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                status_ = ErrnoCondition("Write error", errno);
-            } else if (written == 0) {
-                status_ = ErrnoCondition("Write error", ENOSPC);
-            } else {
-                done += static_cast<size_t>(written);
-            }
-        }
+        if (status_.bad())
+            return;
+        if (const int error = plat::WriteAll(fd_, data, length))
+            status_ = ErrnoCondition("Write error", error);
     }
 
     int fd_;

@@ -10,6 +10,24 @@
 
 namespace plat {
 
+int WriteAll(int fd, const void* data, size_t length)
+{
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t written = ::write(fd, bytes + done, length - done);
+        if (written < 0) {
+            if (errno != EINTR)
+                return errno;
+        } else if (written == 0) {
+            return ENOSPC;
+        } else {
+            done += static_cast<size_t>(written);
+        }
+    }
+    return 0;
+}
+
 int SyncFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -28,13 +46,8 @@ int WriteFileAtomically(const std::filesystem::path& file, std::string_view text
     if (fd < 0)
         return errno;
     int error = ::fchmod(fd, mode) == 0 ? 0 : errno;
-    for (size_t done = 0; error == 0 && done < text.size();) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR)
-            error = errno;
-        else if (written > 0)
-            done += static_cast<size_t>(written);
-    }
+    if (error == 0)
+        error = WriteAll(fd, text.data(), text.size());
     if (error == 0 && durable && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)

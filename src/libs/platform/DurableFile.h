@@ -4,10 +4,15 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
 namespace plat {
+
+// Writes all `length` bytes to the descriptor, going on after interruptions and short writes.
+// 0, or the errno value of the failing write (ENOSPC for a write that took nothing).
+int WriteAll(int fd, const void* data, size_t length);
 
 // Makes the entries of a folder durable (after a file in it was created or renamed).
 // 0, or the errno value of the failing open or sync.
