@@ -155,15 +155,10 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     ASSERT_EQ(0, testsupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout", "pass:secret-phrase",
                       "-out", cert("client_enc.key")})
                      .code);
-    TempDir received("quendra-fwd-tls-in");
-    ChildProcess peer;
-    const int port = FreePort();
-    ASSERT_TRUE(peer.Start({"storescp", "-aet", "SINK", "-od", received.path().string(), "+tls", cert("server.key"),
-                            cert("server.pem"), "+cf", cert("ca.pem"), std::to_string(port)},
-                           {}, received.path()));
-    ASSERT_TRUE(WaitForPort(port));
+    storetest::StoreScp peer;
+    ASSERT_TRUE(peer.Start("SINK", {"+tls", cert("server.key"), cert("server.pem"), "+cf", cert("ca.pem")}));
 
-    DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", port);
+    DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", peer.Port());
     sink.secure = true;
     sink.privatekeyfile = cert("client_enc.key");
     sink.certificatefile = cert("client.pem");
@@ -175,7 +170,7 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     EXPECT_EQ(0u, task->UndeliveredCount()) << log.Dump();
     EXPECT_TRUE(log.Has(kDebug, "FORWARD-7-1: TLS: Secure transport layer initialized")) << log.Dump();
     const std::string uid = forwardtest::InstanceUid(SamplePath(kCT));
-    EXPECT_TRUE(std::filesystem::exists(received / ("CT." + uid)));
+    EXPECT_TRUE(std::filesystem::exists(peer.Folder() / ("CT." + uid)));
     for (const auto& record : log.Records())
         EXPECT_EQ(std::string::npos, record.message.find("secret-phrase")) << record.message;
 }

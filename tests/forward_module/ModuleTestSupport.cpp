@@ -1,6 +1,5 @@
 #include "ModuleTestSupport.h"
 
-#include <csignal>
 #include <thread>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -12,58 +11,19 @@ namespace forwardtest {
 using namespace testsupport;
 
 StoreScpPeer::StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra)
-    : aeTitle_(aeTitle), extra_(std::move(extra)), folder_("quendra-fwd-peer"), port_(FreePort())
+    : aeTitle_(aeTitle), options_{"+uf"}
 {
-}
-
-StoreScpPeer::~StoreScpPeer()
-{
-    Stop();
+    options_.insert(options_.end(), extra.begin(), extra.end());
 }
 
 bool StoreScpPeer::Start()
 {
-    Stop();
-    std::vector<std::string> argv {"storescp", "-aet", aeTitle_, "-od", folder_.path().string(), "+uf"};
-    argv.insert(argv.end(), extra_.begin(), extra_.end());
-    argv.push_back(std::to_string(port_));
-    child_ = std::make_unique<ChildProcess>();
-    if (!child_->Start(argv))
-        return false;
-    return WaitForPort(port_);
-}
-
-void StoreScpPeer::Stop()
-{
-    if (child_) {
-        child_->Signal(SIGKILL);
-        child_->Wait();
-        child_.reset();
-    }
-}
-
-size_t StoreScpPeer::Received() const
-{
-    return FileCount(folder_.path());
-}
-
-std::vector<std::string> StoreScpPeer::ReceivedUids() const
-{
-    std::vector<std::string> uids;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder_.path(), ec)) {
-        DcmFileFormat file;
-        OFString uid;
-        if (file.loadFile(entry.path().c_str()).good() &&
-            file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).good())
-            uids.emplace_back(uid.c_str());
-    }
-    return uids;
+    return StoreScp::Start(aeTitle_, options_);
 }
 
 bool StoreScpPeer::WaitForReceived(size_t count, std::chrono::milliseconds timeout) const
 {
-    return WaitUntil([&] { return Received() >= count; }, timeout);
+    return WaitForFiles(count, static_cast<int>(timeout.count()));
 }
 
 std::string TestUid(int n)

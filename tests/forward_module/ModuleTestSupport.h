@@ -12,37 +12,31 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include "StoreScp.h"
 #include "TestSupport.h"
 
 namespace forwardtest {
 
 namespace fs = std::filesystem;
 
-// A storescp child on a free port that writes what it receives into its own folder, each
-// received object under a unique name (so an object received twice shows as two files).
-class StoreScpPeer {
+// storescp (testsupport::StoreScp) as a forwarding destination: each received object is kept
+// under a name of its own, so an object received twice shows as two files. The port is known
+// before the peer starts.
+class StoreScpPeer : public testsupport::StoreScp {
 public:
     // extra: further storescp options (for example {"--sleep-during", "2"}).
     explicit StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra = {});
-    ~StoreScpPeer();
-    // Starts storescp (on the port chosen at construction) and waits until it listens.
+    // Starts storescp on Port() and waits until it listens.
     bool Start();
-    void Stop();
-    int Port() const { return port_; }
-    const std::string& AETitle() const { return aeTitle_; }
-    const fs::path& Folder() const { return folder_.path(); }
     // Objects received so far, and the SOP Instance UIDs among them (one entry per file).
-    size_t Received() const;
-    std::vector<std::string> ReceivedUids() const;
+    size_t Received() const { return Files().size(); }
+    std::vector<std::string> ReceivedUids() const { return FileInstanceUids(); }
     // Waits until at least `count` objects arrived.
     bool WaitForReceived(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
 
 private:
     std::string aeTitle_;
-    std::vector<std::string> extra_;
-    testsupport::TempDir folder_;
-    int port_;
-    std::unique_ptr<testsupport::ChildProcess> child_;
+    std::vector<std::string> options_;
 };
 
 // CT_small.dcm with the SOP Instance UID replaced ("1.2.826.0.1.3680043.9.7777.<n>" by default).

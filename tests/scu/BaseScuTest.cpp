@@ -16,6 +16,7 @@
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"
+#include "StoreScp.h"
 #include "TestSupport.h"
 #include "UidRoot.h"
 
@@ -163,15 +164,12 @@ TEST(BaseScu, RejectedAssociation)
 TEST(BaseScu, AssociationWithoutAcceptedContextIsReleased)
 {
     // storescp acknowledges an association whose contexts it all refuses (a query model here).
-    TempDir dir;
-    const int port = FreePort();
-    ChildProcess storescp;
-    ASSERT_TRUE(storescp.Start({"storescp", "-aet", "SINK", "-od", dir.path().string(), std::to_string(port)}));
-    ASSERT_TRUE(WaitForPort(port));
+    StoreScp storescp;
+    ASSERT_TRUE(storescp.Start("SINK"));
     LogCapture log;
     ListScu scu(4);
     Propose(scu.proposal, UID_FINDStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax});
-    EXPECT_EQ(scu.Connect("ROUTER", "SINK", "127.0.0.1", port), DIMSE_NOVALIDPRESENTATIONCONTEXTID);
+    EXPECT_EQ(scu.Connect("ROUTER", "SINK", "127.0.0.1", storescp.Port()), DIMSE_NOVALIDPRESENTATIONCONTEXTID);
     EXPECT_TRUE(log.Has(kWarn, "SCU-4: No accepted presentation contexts found")) << log.Dump();
     EXPECT_TRUE(log.Has(kInfo, "SCU-4: Release association"));
     EXPECT_FALSE(scu.IsConnected());

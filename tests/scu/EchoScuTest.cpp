@@ -12,6 +12,7 @@
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"
+#include "StoreScp.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -122,15 +123,12 @@ TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
 
     // A peer that accepts none of the mirrored contexts: storescp acknowledges the association
     // but refuses the query models.
-    TempDir dir;
-    const int port = FreePort();
-    ChildProcess storescp;
-    ASSERT_TRUE(storescp.Start({"storescp", "-aet", "SINK", "-od", dir.path().string(), std::to_string(port)}));
-    ASSERT_TRUE(WaitForPort(port));
+    StoreScp storescp;
+    ASSERT_TRUE(storescp.Start("SINK"));
     const Params queries = MakeSourceParams({{UID_FINDStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}},
                                              {UID_MOVEStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}}});
     log.Clear();
-    cond = RunEcho(scu, queries.get(), Destination("SINK", port), status);
+    cond = RunEcho(scu, queries.get(), Destination("SINK", storescp.Port()), status);
     EXPECT_EQ(cond, DIMSE_NOVALIDPRESENTATIONCONTEXTID);
     EXPECT_TRUE(log.Has(kWarn, "SCU-2: No accepted presentation contexts found")) << log.Dump();
     EXPECT_TRUE(log.Has(kError, "SCU-2: Can not connect to 'SINK' (DIMSE No valid Presentation Context ID)"));

@@ -16,8 +16,10 @@
 #include "DcmFindScu.h"
 #include "DcmMoveScu.h"
 #include "LogCapture.h"
+#include "QrArchive.h"
 #include "RouterLog.h"
 #include "ScuTestHelpers.h"
+#include "StoreScp.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
@@ -41,36 +43,15 @@ class QrScu : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path db = root_.path() / "db";
-        const fs::path sink = root_.path() / "sink";
-        fs::create_directories(db);
-        fs::create_directories(sink);
-        std::vector<std::string> index = {"dcmqridx", db.string()};
+        ASSERT_TRUE(sink_.Start("SINK"));
+        archive_.AddDestination("SINK", sink_.Port());
+        archive_.AddDestination("DOWN", FreePort());  // nothing listens there
+        std::vector<fs::path> files;
         for (const char* name : kSamples)
-            index.push_back(SamplePath(name).string());
-        ASSERT_EQ(testsupport::Run(index).code, 0);
-
-        sinkPort_ = FreePort();
-        ASSERT_TRUE(sink_.Start({"storescp", "-aet", "SINK", "-od", sink.string(), std::to_string(sinkPort_)}, {},
-                                root_.path()));
-        ASSERT_TRUE(WaitForPort(sinkPort_));
-
-        qrPort_ = FreePort();
-        downPort_ = FreePort();
-        const std::string config = "NetworkTCPPort = " + std::to_string(qrPort_) +
-                                   "\nMaxPDUSize = 16384\nMaxAssociations = 16\n"
-                                   "HostTable BEGIN\n"
-                                   "sink = (SINK, 127.0.0.1, " + std::to_string(sinkPort_) + ")\n"
-                                   "down = (DOWN, 127.0.0.1, " + std::to_string(downPort_) + ")\n"
-                                   "HostTable END\nVendorTable BEGIN\nVendorTable END\n"
-                                   "AETable BEGIN\nQRSCP " + db.string() + " RW (200, 1024mb) ANY\nAETable END\n";
-        WriteFile(root_.path() / "dcmqrscp.cfg", config);
-        ASSERT_TRUE(qr_.Start({"dcmqrscp", "-c", (root_.path() / "dcmqrscp.cfg").string()}, {}, root_.path()));
-        ASSERT_TRUE(WaitForPort(qrPort_));
-        destination_ = Destination("QRSCP", qrPort_);
+            files.push_back(SamplePath(name));
+        ASSERT_TRUE(archive_.Start(files)) << archive_.Diagnostics();
+        destination_ = Destination("QRSCP", archive_.Port());
     }
-
-    fs::path SinkFolder() const { return root_.path() / "sink"; }
 
     template <typename Scu>
     void Init(Scu& scu)
@@ -105,9 +86,8 @@ protected:
         return Relay(scu, [&] { return scu.Move(&request, &query); });
     }
 
-    TempDir root_{"quendra-qr"};
-    ChildProcess sink_, qr_;
-    int sinkPort_ = 0, qrPort_ = 0, downPort_ = 0;
+    StoreScp sink_;
+    QrArchive archive_{"QRSCP"};
     Params source_ = QuerySourceParams();
     DcmEntity destination_;
     LogCapture log_;
@@ -163,10 +143,7 @@ TEST_F(QrScu, MoveDeliversTheStudyToTheDestination)
         EXPECT_EQ(records[i]->status, 0xFF00);
 
     const std::string instance = ElementOf(SamplePath("CT_small.dcm"), DCM_SOPInstanceUID);
-    bool delivered = false;
-    for (const auto& entry : fs::directory_iterator(SinkFolder()))
-        delivered = delivered || ElementOf(entry.path(), DCM_SOPInstanceUID) == instance;
-    EXPECT_TRUE(delivered);
+    EXPECT_EQ(sink_.InstanceUids().count(instance), 1u);
 }
 
 TEST_F(QrScu, MoveToADestinationThatIsDownOrUnknownEndsWithAFailure)

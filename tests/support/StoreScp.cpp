@@ -14,7 +14,7 @@ struct StoreScp::Process {
     TempDir dir{"quendra-storescp"};
 };
 
-StoreScp::StoreScp() = default;
+StoreScp::StoreScp() : port_(FreePort()) {}
 StoreScp::~StoreScp() { Stop(); }
 
 bool StoreScp::Start(const std::string& aeTitle, const std::vector<std::string>& options)
@@ -24,7 +24,8 @@ bool StoreScp::Start(const std::string& aeTitle, const std::vector<std::string>&
         process_ = std::make_unique<Process>();
         folder_ = process_->dir / "in";
         fs::create_directories(folder_);
-        port_ = FreePort();
+        if (attempt > 0)
+            port_ = FreePort();
         std::vector<std::string> argv = {"storescp", "-aet", aeTitle, "-od", folder_.string()};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(std::to_string(port_));
@@ -62,6 +63,17 @@ std::set<std::string> StoreScp::InstanceUids() const
     std::set<std::string> uids;
     for (const fs::path& file : Files())
         uids.insert(FileElement(file, 0x0008, 0x0018));
+    return uids;
+}
+
+std::vector<std::string> StoreScp::FileInstanceUids() const
+{
+    std::vector<std::string> uids;
+    for (const fs::path& file : Files()) {
+        std::string uid = FileElement(file, 0x0008, 0x0018);
+        if (!uid.empty())
+            uids.push_back(std::move(uid));
+    }
     return uids;
 }
 

@@ -6,6 +6,8 @@
 //     ASSERT_TRUE(sink.Start("SINK", {"+xa"}));
 //     ... send to sink.Port() ...
 //     ASSERT_TRUE(sink.WaitForFiles(1));
+//
+// The port is drawn at construction, so a destination can name it before the peer starts.
 
 #include "TestSupport.h"
 
@@ -23,8 +25,8 @@ public:
     StoreScp(const StoreScp&) = delete;
     StoreScp& operator=(const StoreScp&) = delete;
 
-    // Starts storescp with the AE title and extra options (e.g. "+xa", "--ignore"); retries with
-    // another port when the chosen one was taken. False when it does not come up.
+    // Starts storescp on Port() with the AE title and extra options (e.g. "+xa", "--ignore");
+    // retries with another port when that one was taken. False when it does not come up.
     bool Start(const std::string& aeTitle, const std::vector<std::string>& options = {});
     void Stop();
     int Port() const { return port_; }
@@ -34,6 +36,9 @@ public:
     std::vector<fs::path> Files() const;
     // The SOP Instance UIDs of the files received so far.
     std::set<std::string> InstanceUids() const;
+    // The same, one entry per readable file (an instance received twice, with "+uf", shows
+    // twice).
+    std::vector<std::string> FileInstanceUids() const;
     // Waits until at least `count` files arrived.
     bool WaitForFiles(size_t count, int milliseconds = 10000) const;
     std::string Output() const;
