@@ -54,7 +54,7 @@ const std::vector<CharsetDefinition>& DefinedTerms()
         {"ISO 2022 IR 87", {"ISO_IR 87", "\x1b$B"}, {}, true, true},
         {"ISO 2022 IR 159", {"ISO_IR 159", "\x1b$(D"}, {}, true, true},
         {"ISO 2022 IR 149", {"ISO_IR 149", "\x1b$)C"}, {}, true, true},
-        {"ISO_IR 192", {"ISO_IR 192", nullptr}, {}, true, false},
+        CharsetDefinition::Utf8(),
         {"GB18030", {"GB18030", nullptr}, {}, true, false},
     };
     return terms;
@@ -88,6 +88,11 @@ CharsetDefinition::CharsetDefinition(std::string term_, CharsetCodeElement eleme
 CharsetDefinition CharsetDefinition::Default()
 {
     return {"", {"ISO_IR 6", nullptr}, {}, false, false};
+}
+
+CharsetDefinition CharsetDefinition::Utf8()
+{
+    return {"ISO_IR 192", {"ISO_IR 192", nullptr}, {}, true, false};
 }
 
 bool CharsetDefinition::Contains(const CharsetCodeElement& codeElement) const

@@ -38,6 +38,8 @@ struct CharsetDefinition {
 
     // {term empty, {"ISO_IR 6"}, no G0 element, single-byte, no code extensions}.
     static CharsetDefinition Default();
+    // {"ISO_IR 192", {"ISO_IR 192"}, no G0 element, multi-byte, no code extensions}.
+    static CharsetDefinition Utf8();
 
     // True when the element equals `element` or `g0Element`.
     bool Contains(const CharsetCodeElement& codeElement) const;

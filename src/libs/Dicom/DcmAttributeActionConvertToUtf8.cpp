@@ -13,10 +13,9 @@ bool DcmAttributeActionConvertToUtf8::process(unsigned long operation, DcmDatase
 {
     if (dataset == nullptr)
         throw ActionException("invalid parameter");
-    const CharsetDefinition utf8("ISO_IR 192", CharsetCodeElement("ISO_IR 192", nullptr),
-                                 CharsetCodeElement(), true, false);
     const std::string prefix = AttributesPrefix(operation) + "to UTF8: ";
-    const OFCondition status = DcmUnicodeItem::ConvertToCharset(*dataset, utf8);
+    const OFCondition status =
+        DcmUnicodeItem::ConvertToCharset(*dataset, CharsetDefinition::Utf8());
     if (status.bad()) {
         OFLOG_WARN(RouterLogger(), prefix << "failed to convert dataset - action failed ("
                                           << status.text() << ")");

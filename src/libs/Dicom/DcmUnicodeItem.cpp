@@ -62,11 +62,13 @@ OFCondition Guarded(const OFCondition& otherException, Body&& body)
     }
 }
 
-CharsetDefinition Utf8Definition()
+// One unit per byte, for the values the character sets do not govern.
+std::u16string Widened(const std::string& bytes)
 {
-    CharsetDefinition utf8;
-    LookupDefinedTerm("ISO_IR 192", utf8);
-    return utf8;
+    std::u16string text(bytes.size(), u'\0');
+    std::transform(bytes.begin(), bytes.end(), text.begin(),
+                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+    return text;
 }
 
 bool IsUtf8Only(const CharsetDefinitionList& list)
@@ -157,9 +159,7 @@ OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key
         return status;
     const std::string bytes(value.c_str(), value.length());
     if (!IsCharsetVR(DcmTag(key).getEVR())) {
-        text.assign(bytes.size(), u'\0');
-        std::transform(bytes.begin(), bytes.end(), text.begin(),
-                       [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
+        text = Widened(bytes);
         return EC_Normal;
     }
     return Guarded(EC_CharsetUnknownToUnicode, [&] {
@@ -178,10 +178,7 @@ OFCondition DcmUnicodeItem::DecodeValue(DcmItem& item, const std::string& value,
 
 OFCondition DcmUnicodeItem::WidenValue(const std::string& value, char16_t*& buffer, size_t* size)
 {
-    std::u16string text(value.size(), u'\0');
-    std::transform(value.begin(), value.end(), text.begin(),
-                   [](char c) { return static_cast<char16_t>(static_cast<unsigned char>(c)); });
-    return CopyToBuffer(buffer, size, text);
+    return CopyToBuffer(buffer, size, Widened(value));
 }
 
 OFCondition DcmUnicodeItem::CopyToBuffer(char16_t*& buffer, size_t* size,
@@ -292,11 +289,11 @@ std::string DcmUnicodeItem::FromUnicodePersonNameIn(DcmItem& item, const std::u1
         conversion.SelectTable(list->GetDefinitions().front().element.table);
         if (conversion.FromUnicode(groups.front()).empty() && !IsUtf8Only(*list)) {
             if (!context.touchItem) {
-                (void)list->Add(Utf8Definition(), true);
+                (void)list->Add(CharsetDefinition::Utf8(), true);
                 context.needsUtf8 = true;
                 return {};
             }
-            const OFCondition status = ConvertToCharset(item, Utf8Definition());
+            const OFCondition status = ConvertToCharset(item, CharsetDefinition::Utf8());
             if (status.bad())
                 throw std::runtime_error(status.text());
             own = std::make_unique<CharsetDefinitionList>(&item);

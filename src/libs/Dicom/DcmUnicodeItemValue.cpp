@@ -234,13 +234,6 @@ size_t UnitLength(const std::u16string& text, size_t p)
     return length;
 }
 
-CharsetDefinition Utf8Definition()
-{
-    CharsetDefinition utf8;
-    LookupDefinedTerm("ISO_IR 192", utf8);
-    return utf8;
-}
-
 } // namespace
 
 void DcmUnicodeItem::AddMissingCharsets(const std::string& value, CharsetDefinitionList& list)
@@ -447,12 +440,12 @@ std::string DcmUnicodeItem::EncodeValue(DcmItem& item, const std::u16string& tex
         }
 
         // No form of it fits the list: the item goes to UTF-8 and the value starts again.
-        (void)list.Add(Utf8Definition(), true);
+        (void)list.Add(CharsetDefinition::Utf8(), true);
         if (!context.touchItem) {
             context.needsUtf8 = true;
             return {};
         }
-        if (ConvertToCharset(item, Utf8Definition()).bad())
+        if (ConvertToCharset(item, CharsetDefinition::Utf8()).bad())
             throw std::runtime_error(kCannotUpdate);
         startAgain = true;
         return {};
