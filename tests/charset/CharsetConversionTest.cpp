@@ -1,7 +1,7 @@
 // Character-set tables and code-page conversion.
 
 #include "CharsetConversion.h"
-#include "DebugOutput.h"
+#include "DebugCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -167,37 +167,24 @@ TEST(CCharsetConversion, SelectTable)
     }
 }
 
-// Collects what the layer writes to the debugger output channel.
-class DebugChannel {
-public:
-    DebugChannel()
-    {
-        previous_ = plat::SetDebugOutputSink([this](std::string_view text) { texts.emplace_back(text); });
-    }
-    ~DebugChannel() { plat::SetDebugOutputSink(previous_); }
-    std::vector<std::string> texts;
-
-private:
-    plat::DebugOutputSink previous_;
-};
-
 TEST(CCharsetConversion, DiagnosticsGoToTheDebugChannel)
 {
-    DebugChannel channel;
+    testsupport::DebugCapture capture;
     CCharsetConversion conversion;
     EXPECT_THROW(conversion.SelectTable("ISO_IR 99"), CCharsetConversionExceptionNoTable);
     conversion.SelectTable("ISO_IR 6");
     EXPECT_THROW(conversion.ToUnicode("\xE9"), CCharsetConversionExceptionNoTable);
-    ASSERT_EQ(channel.texts.size(), 2u);
-    EXPECT_TRUE(std::regex_match(channel.texts[0],
+    const std::vector<std::string> texts = capture.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(std::regex_match(texts[0],
                                  std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): The requested ISO "
                                             "table doesn't exist\n")))
-        << channel.texts[0];
-    EXPECT_TRUE(std::regex_match(channel.texts[1],
+        << texts[0];
+    EXPECT_TRUE(std::regex_match(texts[1],
                                  std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): Cannot convert to "
                                             "Unicode \\(84: Invalid or incomplete multibyte or wide "
                                             "character\\)\n\n")))
-        << channel.texts[1];
+        << texts[1];
 }
 
 TEST(CCharsetConversion, CanEncodeAndFormatError)

@@ -3,25 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "DcmStatusSource.h"
 #include "DicomTestPeer.h"
+#include "MonitorFakes.h"
 #include "OmbrelMonitor.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"
 
 using namespace testsupport;
-
-namespace {
-
-struct NoSettings : ombrel::SettingsStore {
-    std::optional<std::int32_t> ReadInt(const std::string&) override { return std::nullopt; }
-    void WriteInt(const std::string&, std::int32_t) override {}
-};
-
-} // namespace
 
 TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
 {
@@ -32,7 +23,7 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
     ombrel::DcmStatusSource status(router.StatusName());
-    NoSettings settings;
+    monitortest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});

@@ -3,7 +3,6 @@
 // another user.
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,18 +19,13 @@
 #include "DcmStatusSource.h"
 #include "MonitorFakes.h"
 #include "OmbrelMonitor.h"
+#include "StatusBlockSupport.h"
 #include "TestSupport.h"
 
 using namespace ombrel;
 using namespace monitortest;
 
 namespace {
-
-std::string UniqueBlockName()
-{
-    static int counter = 0;
-    return "OmbrelTest-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-}
 
 std::string ShmFile(const std::string& objectName)
 {
@@ -118,28 +112,14 @@ private:
 };
 
 struct MonitorStatusBlockTest : testing::Test {
-    void TearDown() override
-    {
-        for (const std::string& name : names) {
-            shm_unlink(("/Global\\" + name).c_str());
-            shm_unlink(("/Global\\Mutex_" + name).c_str());
-        }
-    }
-
-    std::string NewName()
-    {
-        names.push_back(UniqueBlockName());
-        return names.back();
-    }
-
-    std::vector<std::string> names;
+    statustest::UniqueBlock block;
     MapSettingsStore settings;
     FakeClock clock;
 };
 
 TEST_F(MonitorStatusBlockTest, ShowsWhatARouterProcessWrites)
 {
-    const std::string name = NewName();
+    const std::string name = block.Name();
     struct Step {
         const char* what;
         RouterProcess::Step write;
@@ -205,7 +185,7 @@ TEST_F(MonitorStatusBlockTest, ShowsWhatARouterProcessWrites)
 
 TEST_F(MonitorStatusBlockTest, ResetZeroesTheCountersUnderTheMutex)
 {
-    const std::string name = NewName();
+    const std::string name = block.Name();
     RouterProcess router(name, {
         [](DcmStatus& s) {
             s.SetState(2);
@@ -253,7 +233,7 @@ TEST_F(MonitorStatusBlockTest, ResetZeroesTheCountersUnderTheMutex)
 
 TEST_F(MonitorStatusBlockTest, CreatesTheBlockWhenNoRouterRuns)
 {
-    const std::string name = NewName();
+    const std::string name = block.Name();
     DcmStatusSource source(name);
     OmbrelMonitor monitor(source, settings, clock);
     std::string message;
@@ -276,7 +256,7 @@ TEST_F(MonitorStatusBlockTest, CreatesTheBlockWhenNoRouterRuns)
 
 TEST_F(MonitorStatusBlockTest, FollowsABlockTheRouterRecreated)
 {
-    const std::string name = NewName();
+    const std::string name = block.Name();
     auto first = std::make_unique<DcmStatus>();
     ASSERT_TRUE(first->Open(name.c_str()));
     first->SetState(2);
@@ -289,8 +269,7 @@ TEST_F(MonitorStatusBlockTest, FollowsABlockTheRouterRecreated)
     EXPECT_EQ(monitor.Refresh().counters[kStore].transfers, "1");
 
     // The router replaces the objects (as it does with objects another user created).
-    shm_unlink(("/Global\\" + name).c_str());
-    shm_unlink(("/Global\\Mutex_" + name).c_str());
+    block.Unlink();
     DcmStatus second;
     ASSERT_TRUE(second.Open(name.c_str()));
     ASSERT_TRUE(second.IsCreatedNew());
@@ -313,7 +292,7 @@ TEST_F(MonitorStatusBlockTest, AnotherUserReadsOnlyOrIsDenied)
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as the router and drop to another user";
     const std::filesystem::path probe = testsupport::BinDir() / "ombrel_probe";
-    const std::string name = NewName();
+    const std::string name = block.Name();
     DcmStatus router;
     ASSERT_TRUE(router.Open(name.c_str()));
     router.SetState(2);

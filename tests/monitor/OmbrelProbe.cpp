@@ -14,16 +14,8 @@
 #include <string>
 
 #include "DcmStatusSource.h"
+#include "MonitorFakes.h"
 #include "OmbrelMonitor.h"
-
-namespace {
-
-struct NoSettings : ombrel::SettingsStore {
-    std::optional<std::int32_t> ReadInt(const std::string&) override { return std::nullopt; }
-    void WriteInt(const std::string&, std::int32_t) override {}
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -32,7 +24,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ombrel::DcmStatusSource status(argv[1]);
-    NoSettings settings;
+    monitortest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});

@@ -1,10 +1,10 @@
 #include "RouterFixture.h"
 
 #include "DcmStatus.h"
+#include "StatusBlockSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -208,8 +208,7 @@ RouterFixture::~RouterFixture()
     }
     // The block's objects outlive their openers: remove them.
     status_.reset();
-    shm_unlink(("/Global\\" + statusName_).c_str());
-    shm_unlink(("/Global\\Mutex_" + statusName_).c_str());
+    statustest::UnlinkBlock(statusName_);
 }
 
 int RouterFixture::EnableTls()

@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "StatusBlockSupport.h"
 
 int main(int argc, char** argv)
 {
@@ -27,7 +28,6 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    shm_unlink(("/Global\\" + statusName).c_str());
-    shm_unlink(("/Global\\Mutex_" + statusName).c_str());
+    statustest::UnlinkBlock(statusName);
     return result;
 }
