@@ -15,11 +15,6 @@
 
 namespace {
 
-Dicom::DcmPassphraseCipher InstallationCipher()
-{
-    return Dicom::DcmPassphraseCipher(GetConfFolder(false) / "router.key");
-}
-
 // Copies `from` to the new file `to` (mode 0600; never replaces an existing file).
 bool CopyToNewFile(const std::string& from, const std::string& to, std::string& error)
 {
@@ -50,6 +45,11 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
 } // namespace
 
 DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string()) {}
+
+Dicom::DcmPassphraseCipher DcmConfiguration::InstallationCipher()
+{
+    return Dicom::DcmPassphraseCipher(GetConfFolder(false) / "router.key");
+}
 
 std::string DcmConfiguration::ReadPassword(const char* text) const
 {

@@ -15,6 +15,10 @@
 class TiXmlNode;
 class XMLParser;
 
+namespace Dicom {
+class DcmPassphraseCipher;
+}
+
 class DcmConfiguration {
 public:
     // Every member at its default; the forward store folder is the data folder's "temp" folder
@@ -112,6 +116,9 @@ private:
     bool ReadAttributes(XMLParser& xml);  // true when a version-2.0 section was converted
     void ReadAEMapping(XMLParser& xml);
     void RewriteVersion2File(const std::string& path);
+    // The cipher of this installation's key file ("router.key" in the configuration folder),
+    // used to read and to write the pass phrases.
+    static Dicom::DcmPassphraseCipher InstallationCipher();
 
     bool WriteDocument(XMLParser& xml, std::string& error);
     void WriteAttributes(XMLParser& xml);

@@ -2,7 +2,6 @@
 
 #include "DcmConfiguration.h"
 
-#include "AppFolders.h"
 #include "DcmConfigurationException.h"
 #include "DcmConfigurationXml.h"
 #include "DcmPassphraseCipher.h"
@@ -23,6 +22,7 @@ namespace {
 // write a file that would lose a pass phrase.
 class PassphraseWriter {
 public:
+    explicit PassphraseWriter(Dicom::DcmPassphraseCipher cipher) : cipher_(std::move(cipher)) {}
     std::string operator()(const std::string& plain)
     {
         std::string stored, error;
@@ -33,7 +33,7 @@ public:
     const std::string& Error() const { return error_; }
 
 private:
-    Dicom::DcmPassphraseCipher cipher_{GetConfFolder(false) / "router.key"};
+    Dicom::DcmPassphraseCipher cipher_;
     std::string error_;
 };
 
@@ -66,7 +66,7 @@ bool DcmConfiguration::SaveXMLConfiguration(const std::string& path)
 
 bool DcmConfiguration::WriteDocument(XMLParser& xml, std::string& error)
 {
-    PassphraseWriter encipher;
+    PassphraseWriter encipher(InstallationCipher());
     xml.setRootName("vedazoriv");
     TiXmlElement* root = xml.getRoot();
     if (root == nullptr) {

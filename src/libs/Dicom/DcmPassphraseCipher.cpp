@@ -1,6 +1,7 @@
 #include "DcmPassphraseCipher.h"
 
 #include "DurableFile.h"
+#include "SystemHelpers.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,13 +54,6 @@ bool Base64Decode(const std::string& text, std::vector<unsigned char>& out)
     return true;
 }
 
-std::string Trim(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 struct CipherCtxDeleter {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
@@ -89,7 +83,7 @@ bool DcmPassphraseCipher::LoadKey(std::string& key, std::string& error) const
         error = "cannot read key file '" + keyFile_.string() + "'";
         return false;
     }
-    text = Trim(std::move(text));
+    TrimRight(text, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
     std::vector<unsigned char> raw;
     const bool ok = Base64Decode(text, raw) && raw.size() == kKeySize;
     if (ok)
