@@ -16,14 +16,6 @@ using namespace xml;
 
 DcmAttributeAction::DcmAttributeAction() : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1) {}
 
-DcmAttributeAction::DcmAttributeAction(const DcmAttributeAction& other)
-    : description_(other.description_),
-      tagkey_(other.tagkey_),
-      seqkey_(other.seqkey_),
-      seqitem_(other.seqitem_)
-{
-}
-
 DcmAttributeAction::~DcmAttributeAction() = default;
 
 bool DcmAttributeAction::loadBase(TiXmlNode* node)

@@ -38,7 +38,7 @@ public:
     // Description empty, tagkey and seqkey (ffff,ffff), seqitem -1.
     DcmAttributeAction();
     // Copies the four base fields.
-    DcmAttributeAction(const DcmAttributeAction& other);
+    DcmAttributeAction(const DcmAttributeAction&) = default;
     DcmAttributeAction& operator=(const DcmAttributeAction&) = delete;
     virtual ~DcmAttributeAction();
 

@@ -11,7 +11,6 @@ class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message);
     ~Exception() override;
-    const char* what() const noexcept override;
 };
 
 // Thrown by the rule list and one rule: "invalid parameter", "failed to copy dataset".
@@ -19,7 +18,6 @@ class AttributeException : public Exception {
 public:
     explicit AttributeException(const std::string& message);
     ~AttributeException() override;
-    const char* what() const noexcept override;
 };
 
 // Thrown by the action list and the actions: "invalid parameter", "invalid item",
@@ -28,7 +26,6 @@ class ActionException : public Exception {
 public:
     explicit ActionException(const std::string& message);
     ~ActionException() override;
-    const char* what() const noexcept override;
 };
 
 // Thrown by the condition list and the conditions: "invalid parameter", "invalid item",
@@ -37,7 +34,6 @@ class ConditionException : public Exception {
 public:
     explicit ConditionException(const std::string& message);
     ~ConditionException() override;
-    const char* what() const noexcept override;
 };
 
 } // namespace Dicom

@@ -113,7 +113,7 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
                 break;
             case 4:
             case 5: {
-                const std::string tag = condition.tagkey.toString().c_str();
+                const std::string tag = tagKeyLogText(condition.tagkey);
                 if (condition.type == 4)
                     OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag "
                                                 << tag << " exists");
@@ -121,7 +121,7 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
                     OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag "
                                                 << tag << " has value '"
                                                 << condition.tagcomparevalue << "'");
-                if (condition.tagkey == DcmTagKey(0xffff, 0xffff))
+                if (condition.tagkey == kNoTagKey)
                     continue;  // no tag: passed over
                 OFString value;
                 if (dataset->findAndGetOFString(condition.tagkey, value, 0, OFFalse).bad()) {
