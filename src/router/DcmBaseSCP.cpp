@@ -2,7 +2,7 @@
 
 #include "AssociationThreadList.h"
 #include "ErrnoText.h"
-#include "ImplementationIdentity.h"
+#include "core/ImplementationIdentity.h"
 #include "RouterLog.h"
 
 #include <dcmtk/dcmdata/dcdict.h>

@@ -4,7 +4,7 @@
 // ends (VedAzorivScp::FinishStore). Used only on the association's own thread.
 
 #include "DcmStopWatch.h"
-#include "DcmStoreScu.h"
+#include "scu/DcmStoreScu.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>

@@ -3,9 +3,9 @@
 
 #include "VedAzorivScp.h"
 
-#include "DcmConfiguration.h"
-#include "DcmEchoScu.h"
-#include "DcmStatusText.h"
+#include "config/DcmConfiguration.h"
+#include "scu/DcmEchoScu.h"
+#include "core/DcmStatusText.h"
 #include "RouterConfiguration.h"
 
 #include <dcmtk/dcmnet/dimse.h>

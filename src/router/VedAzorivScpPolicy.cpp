@@ -8,8 +8,8 @@
 
 #include "VedAzorivScp.h"
 
-#include "DcmConfiguration.h"
-#include "DcmUtils.h"
+#include "config/DcmConfiguration.h"
+#include "core/DcmUtils.h"
 #include "RouterConfiguration.h"
 #include "RouterLog.h"
 

@@ -7,11 +7,11 @@
 
 #include "VedAzorivScp.h"
 
-#include "DcmConditions.h"
-#include "DcmConfiguration.h"
-#include "DcmFindScu.h"
-#include "DcmMoveScu.h"
-#include "DcmPseudo.h"
+#include "core/DcmConditions.h"
+#include "config/DcmConfiguration.h"
+#include "scu/DcmFindScu.h"
+#include "scu/DcmMoveScu.h"
+#include "scu/DcmPseudo.h"
 #include "RelayContext.h"
 #include "RouterConfiguration.h"
 #include "RouterLog.h"

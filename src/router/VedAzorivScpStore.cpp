@@ -6,12 +6,12 @@
 
 #include "VedAzorivScp.h"
 
-#include "DcmConfiguration.h"
-#include "DcmForward.h"
-#include "DcmPlugin.h"
-#include "DcmPseudo.h"
-#include "DcmStatusText.h"
-#include "DcmUtils.h"
+#include "config/DcmConfiguration.h"
+#include "forward/DcmForward.h"
+#include "plugin/DcmPlugin.h"
+#include "scu/DcmPseudo.h"
+#include "core/DcmStatusText.h"
+#include "core/DcmUtils.h"
 #include "NumberText.h"
 #include "RouterConfiguration.h"
 #include "RouterLog.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers for the attribute-rule tests: sample datasets, element values, rules from XML text.
 
-#include "DcmAttributes.h"
+#include "attributes/DcmAttributes.h"
 
 #include <memory>
 #include <string>

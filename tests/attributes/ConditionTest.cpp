@@ -1,13 +1,13 @@
 // The condition types: one table per type on pydicom's CT_small, and the factory.
 
 #include "AttributeTestSupport.h"
-#include "DcmAttributeConditionCompare.h"
-#include "DcmAttributeConditionExists.h"
-#include "DcmAttributeConditionFactory.h"
-#include "DcmAttributeConditionReceivingAE.h"
-#include "DcmAttributeConditionSendingAE.h"
-#include "DcmAttributeException.h"
-#include "DcmUtils.h"
+#include "attributes/conditions/DcmAttributeConditionCompare.h"
+#include "attributes/conditions/DcmAttributeConditionExists.h"
+#include "attributes/conditions/DcmAttributeConditionFactory.h"
+#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "attributes/DcmAttributeException.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <string>

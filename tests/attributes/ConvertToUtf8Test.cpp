@@ -1,8 +1,8 @@
 // Action type 9: the whole dataset to UTF-8.
 
 #include "AttributeTestSupport.h"
-#include "DcmAttributeActionConvertToUtf8.h"
-#include "DcmAttributeActionFactory.h"
+#include "attributes/actions/DcmAttributeActionConvertToUtf8.h"
+#include "attributes/actions/DcmAttributeActionFactory.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 

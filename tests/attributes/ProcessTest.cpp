@@ -1,9 +1,9 @@
 // Running rule lists over datasets: copies, list types, failures and their log lines.
 
 #include "AttributeTestSupport.h"
-#include "DcmAttributeActionAdd.h"
-#include "DcmAttributeException.h"
-#include "DcmAttributes.h"
+#include "attributes/actions/DcmAttributeActionAdd.h"
+#include "attributes/DcmAttributeException.h"
+#include "attributes/DcmAttributes.h"
 #include "LogCapture.h"
 
 #include <stdexcept>

@@ -2,13 +2,13 @@
 // rules, the section envelope and the round trip.
 
 #include "AttributeTestSupport.h"
-#include "DcmAttributeActionClear.h"
-#include "DcmAttributeActionFactory.h"
-#include "DcmAttributeActionLeadingZeros.h"
-#include "DcmAttributeConditionCompare.h"
-#include "DcmAttributeConditionExists.h"
-#include "DcmAttributeConditionFactory.h"
-#include "DcmUtils.h"
+#include "attributes/actions/DcmAttributeActionClear.h"
+#include "attributes/actions/DcmAttributeActionFactory.h"
+#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
+#include "attributes/conditions/DcmAttributeConditionCompare.h"
+#include "attributes/conditions/DcmAttributeConditionExists.h"
+#include "attributes/conditions/DcmAttributeConditionFactory.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 #include "XMLParser.h"
 

@@ -1,6 +1,6 @@
 // Character-set tables and code-page conversion.
 
-#include "CharsetConversion.h"
+#include "charset/CharsetConversion.h"
 #include "DebugCapture.h"
 
 #include <gtest/gtest.h>

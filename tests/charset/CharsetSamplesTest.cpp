@@ -2,7 +2,7 @@
 // UTF-8, and back.
 
 #include "CodePage.h"
-#include "DcmUnicodeItem.h"
+#include "charset/DcmUnicodeItem.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Reading and writing element text in Unicode, and converting whole items.
 
-#include "DcmUnicodeItem.h"
-#include "DcmUtils.h"
+#include "charset/DcmUnicodeItem.h"
+#include "core/DcmUtils.h"
 
 #include <gtest/gtest.h>
 

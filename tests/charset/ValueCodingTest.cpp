@@ -1,7 +1,7 @@
 // Decoding and encoding of single values under an item's Specific Character Set.
 
-#include "CharsetConversion.h"
-#include "DcmUnicodeItem.h"
+#include "charset/CharsetConversion.h"
+#include "charset/DcmUnicodeItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DcmAETitleMapping.h"
+#include "config/DcmAETitleMapping.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>

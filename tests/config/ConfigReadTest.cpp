@@ -1,7 +1,7 @@
 // Reading router.xml: every section, the corrections, broken files.
 
 #include "ConfigTestSupport.h"
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>

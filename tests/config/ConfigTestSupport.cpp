@@ -1,6 +1,6 @@
 #include "ConfigTestSupport.h"
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 
 #include <sstream>
 

@@ -2,7 +2,7 @@
 // Helpers of the configuration tests: a text form of every setting (so two configurations can be
 // compared with a readable difference) and small router.xml fixtures.
 
-#include "DcmConfiguration.h"
+#include "config/DcmConfiguration.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 // version-2 files.
 
 #include "ConfigTestSupport.h"
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DcmEntities.h"
+#include "config/DcmEntities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DcmForwardRule.h"
-#include "DcmUtils.h"
+#include "config/DcmForwardRule.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <gtest/gtest.h>

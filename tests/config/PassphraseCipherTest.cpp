@@ -1,4 +1,4 @@
-#include "DcmPassphraseCipher.h"
+#include "config/DcmPassphraseCipher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

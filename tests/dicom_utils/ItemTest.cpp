@@ -1,6 +1,6 @@
 // Resolving and creating sequence items (Dicom::getItem, Dicom::findOrCreateSequenceItem).
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // Wildcard and regular-expression matching of values (Dicom::compare, Dicom::wildcardMatch).
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 // Tag-key text, UID dictionary, list membership, number text and UID generation.
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "NumberText.h"
 #include "UidGenerator.h"
 #include "UidRoot.h"

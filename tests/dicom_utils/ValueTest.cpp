@@ -1,6 +1,6 @@
 // Element values, Bits Stored and SOP UIDs on pydicom's sample files.
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "TestSupport.h"
 
 #include <string>

@@ -5,7 +5,7 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "DcmForwardScu.h"
+#include "forward/DcmForwardScu.h"
 #include "ForwardTestSupport.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"

@@ -18,8 +18,8 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "DcmForwardManifest.h"
-#include "DcmForwardProcess.h"
+#include "forward/DcmForwardManifest.h"
+#include "forward/DcmForwardProcess.h"
 #include "DcmStatus.h"
 #include "DicomTestPeer.h"
 #include "ForwardTestSupport.h"

@@ -12,7 +12,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "DcmForwardTask.h"
+#include "forward/DcmForwardTask.h"
 #include "DcmStatus.h"
 #include "DicomTestPeer.h"
 #include "ForwardTestSupport.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DcmUtils.h"
+#include "core/DcmUtils.h"
 #include "TestSupport.h"
 
 namespace forwardtest {

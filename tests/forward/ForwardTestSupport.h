@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "DcmConfiguration.h"
-#include "DcmForwardTask.h"
-#include "DcmPresentationContextList.h"
+#include "config/DcmConfiguration.h"
+#include "forward/DcmForwardTask.h"
+#include "scu/DcmPresentationContextList.h"
 
 namespace forwardtest {
 

@@ -14,8 +14,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include "DcmConfiguration.h"
-#include "DcmForwardProcess.h"
+#include "config/DcmConfiguration.h"
+#include "forward/DcmForwardProcess.h"
 #include "RouterLog.h"
 
 int main(int argc, char** argv)

@@ -15,9 +15,9 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "DcmConfiguration.h"
-#include "DcmForward.h"
-#include "DcmForwardList.h"
+#include "config/DcmConfiguration.h"
+#include "forward/DcmForward.h"
+#include "forward/DcmForwardList.h"
 #include "ModuleTestSupport.h"
 #include "LogCapture.h"
 #include "TestSupport.h"

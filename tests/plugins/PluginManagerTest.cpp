@@ -2,7 +2,7 @@
 // registration, dispatch to the handlers, the order of shutdown, and the refusal of libraries
 // that others could have changed.
 
-#include "DcmPlugin.h"
+#include "plugin/DcmPlugin.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 
-#include "DcmEchoScu.h"
+#include "scu/DcmEchoScu.h"
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"

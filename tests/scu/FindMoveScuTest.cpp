@@ -13,8 +13,8 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 
-#include "DcmFindScu.h"
-#include "DcmMoveScu.h"
+#include "scu/DcmFindScu.h"
+#include "scu/DcmMoveScu.h"
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "RouterLog.h"

@@ -13,8 +13,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "DcmFindScu.h"
-#include "DcmMoveScu.h"
+#include "scu/DcmFindScu.h"
+#include "scu/DcmMoveScu.h"
 #include "LogCapture.h"
 #include "QrArchive.h"
 #include "RouterLog.h"

@@ -10,9 +10,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
-#include "DcmEntities.h"
+#include "config/DcmEntities.h"
 #include "RouterLog.h"
-#include "VedAzorivScu.h"
+#include "scu/VedAzorivScu.h"
 
 namespace scutest {
 

@@ -10,7 +10,7 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "DcmEchoScu.h"
+#include "scu/DcmEchoScu.h"
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"

@@ -1,6 +1,6 @@
 // The implementation identity replaces DCMTK's compiled-in values in association parameters.
 
-#include "ImplementationIdentity.h"
+#include "core/ImplementationIdentity.h"
 #include "UidRoot.h"
 
 #include <gtest/gtest.h>

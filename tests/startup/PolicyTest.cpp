@@ -1,7 +1,7 @@
 // The router's association policy without a network: the AE-title and access checks, the
 // responding AE title and the presentation-context negotiation on hand-built request parameters.
 
-#include "DcmConfiguration.h"
+#include "config/DcmConfiguration.h"
 #include "LogCapture.h"
 #include "RouterConfiguration.h"
 #include "VedAzorivScp.h"

@@ -1,7 +1,7 @@
 // Transfer-syntax conversion: every MR_small syntax into every lossless target decodes to the
 // same pixels and can be written and read back; the log lines of the steps; the failure paths.
 
-#include "DcmConvert.h"
+#include "convert/DcmConvert.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
 #include "TestSupport.h"

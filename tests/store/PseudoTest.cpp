@@ -1,6 +1,6 @@
 // Pseudonymisation of received datasets and of C-FIND requests.
 
-#include "DcmPseudo.h"
+#include "scu/DcmPseudo.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
 

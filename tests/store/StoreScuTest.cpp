@@ -1,7 +1,7 @@
 // The store SCU: presentation contexts derived from the sender's and thinned to 128, and storing
 // against real peers (storescp and the test peer): statuses, conversion on a copy, reconnects.
 
-#include "DcmStoreScu.h"
+#include "scu/DcmStoreScu.h"
 #include "DicomTestPeer.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"

@@ -1,0 +1,33 @@
+#include "attributes/actions/DcmAttributeActionPrefix.h"
+
+#include "attributes/DcmAttributeLog.h"
+#include "attributes/DcmAttributeXml.h"
+
+namespace Dicom {
+
+bool DcmAttributeActionPrefix::process(unsigned long operation, DcmDataset* dataset) const
+{
+    return rewriteValue(operation, dataset, "prefix: ", Needs::Element, "prefix",
+                        [this](std::string& value, const std::string&) {
+                            value = prefix_ + value;
+                            return Edit::Write;
+                        });
+}
+
+bool DcmAttributeActionPrefix::load(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadText(node, "prefix", prefix_);
+    return true;
+}
+
+bool DcmAttributeActionPrefix::save(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteText(node, "prefix", prefix_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,85 @@
+#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
+
+#include "attributes/DcmAttributeLog.h"
+#include "attributes/DcmAttributeReplace.h"
+#include "attributes/DcmAttributeXml.h"
+#include "core/DcmRegex.h"
+#include "core/DcmUtils.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+namespace Dicom {
+
+bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
+                                                  DcmDataset* dataset) const
+{
+    const char* const kind = "replace from source: ";
+    const std::string prefix = AttributesPrefix(operation) + kind;
+    DcmItem* sourceItem = resolveItem(operation, dataset, sourceseq_, sourceseqitem_, kind,
+                                      "failed to find working item");
+    if (sourceItem == nullptr)
+        return false;
+
+    std::string source;
+    const OFCondition status = getStringValue(sourceItem, sourcetag_, source, true);
+    if (status.bad()) {
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of source tag "
+                                          << tagKeyLogText(sourcetag_) << " - action failed ("
+                                          << status.text() << ")");
+        return false;
+    }
+
+    if (useregexsource_ && !regexsource_.empty()) {
+        OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
+                                           << source << "' regex='" << regexsource_
+                                           << "' replace='" << replacesource_ << "'");
+        try {
+            source = regexReplace(source, regexsource_, replacesource_);
+            OFLOG_TRACE(RouterLogger(), prefix << "source value after regular expression is applied (will be used for next step): "
+                                               << source);
+        } catch (const std::exception& e) {
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error - ignore regular expression for source value ("
+                                              << e.what() << ")");
+        }
+    }
+
+    DcmItem* item = resolveItem(operation, dataset, getSeqKey(), getSeqItem(), kind,
+                                "failed to find working item");
+    if (item == nullptr)
+        return false;
+    return replace::WriteTarget(item, getTagKey(), prefix, useregexreplace_, regexreplace_,
+                                source, true);
+}
+
+bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadTagKey(node, "sourcetag", sourcetag_);
+    xml::ReadTagKey(node, "sourceseq", sourceseq_);
+    sourceseqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "sourceseqitem"), 0, 0, 999);
+    xml::ReadText(node, "regexsource", regexsource_);
+    replacesource_.clear();  // absent: empty
+    xml::ReadText(node, "replacesource", replacesource_);
+    xml::ReadBool(node, "useregexsource", useregexsource_);
+    xml::ReadText(node, "regexreplace", regexreplace_);
+    xml::ReadBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+bool DcmAttributeActionReplaceFromSource::save(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteTagKey(node, "sourcetag", sourcetag_);
+    xml::WriteTagKey(node, "sourceseq", sourceseq_);
+    xml::WriteNumber(node, "sourceseqitem", sourceseqitem_);
+    xml::WriteText(node, "regexsource", regexsource_);
+    xml::WriteText(node, "replacesource", replacesource_);
+    xml::WriteBool(node, "useregexsource", useregexsource_);
+    xml::WriteText(node, "regexreplace", regexreplace_);
+    xml::WriteBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,42 @@
+#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
+
+#include "attributes/DcmAttributeLog.h"
+#include "attributes/DcmAttributeReplace.h"
+#include "attributes/DcmAttributeXml.h"
+
+#include <dcmtk/dcmdata/dcdatset.h>
+
+namespace Dicom {
+
+bool DcmAttributeActionReplaceFromString::process(unsigned long operation,
+                                                  DcmDataset* dataset) const
+{
+    DcmItem* item = workingItem(operation, dataset, "replace from string: ");
+    if (item == nullptr)
+        return false;
+    return replace::WriteTarget(item, getTagKey(),
+                                AttributesPrefix(operation) + "replace from string: ",
+                                useregexreplace_, regexreplace_, sourcestring_, false);
+}
+
+bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadText(node, "sourcestring", sourcestring_);
+    xml::ReadText(node, "regexreplace", regexreplace_);
+    xml::ReadBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+bool DcmAttributeActionReplaceFromString::save(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteText(node, "sourcestring", sourcestring_);
+    xml::WriteText(node, "regexreplace", regexreplace_);
+    xml::WriteBool(node, "useregexreplace", useregexreplace_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,33 @@
+#include "attributes/actions/DcmAttributeActionSuffix.h"
+
+#include "attributes/DcmAttributeLog.h"
+#include "attributes/DcmAttributeXml.h"
+
+namespace Dicom {
+
+bool DcmAttributeActionSuffix::process(unsigned long operation, DcmDataset* dataset) const
+{
+    return rewriteValue(operation, dataset, "suffix: ", Needs::Element, "suffix",
+                        [this](std::string& value, const std::string&) {
+                            value = value + suffix_;
+                            return Edit::Write;
+                        });
+}
+
+bool DcmAttributeActionSuffix::load(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadText(node, "prefix", suffix_);
+    return true;
+}
+
+bool DcmAttributeActionSuffix::save(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteText(node, "prefix", suffix_);
+    return true;
+}
+
+} // namespace Dicom

@@ -1,0 +1,31 @@
+#include "attributes/conditions/DcmAttributeConditionAETitle.h"
+
+#include "attributes/DcmAttributeException.h"
+#include "attributes/DcmAttributeXml.h"
+
+namespace Dicom {
+
+bool DcmAttributeConditionAETitle::checkTitle(const std::string& title) const
+{
+    if (title.empty())
+        throw ConditionException("invalid parameter");
+    return matchVerdict(title, match_);
+}
+
+bool DcmAttributeConditionAETitle::load(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadText(node, "match", match_);
+    return true;
+}
+
+bool DcmAttributeConditionAETitle::save(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteText(node, "match", match_);
+    return true;
+}
+
+} // namespace Dicom

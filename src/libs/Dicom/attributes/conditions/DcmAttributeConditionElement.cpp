@@ -1,0 +1,44 @@
+#include "attributes/conditions/DcmAttributeConditionElement.h"
+
+#include "attributes/DcmAttributeException.h"
+#include "attributes/DcmAttributeXml.h"
+#include "core/DcmUtils.h"
+
+namespace Dicom {
+
+DcmAttributeConditionElement::DcmAttributeConditionElement()
+    : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1)
+{
+}
+
+DcmItem* DcmAttributeConditionElement::elementItem(unsigned long operation, DcmDataset* dataset,
+                                                   const std::string& calling,
+                                                   const std::string& called,
+                                                   const char* prefix) const
+{
+    if (dataset == nullptr || calling.empty() || called.empty())
+        throw ConditionException("invalid parameter");
+    return findItem(operation, dataset, seqkey_, seqitem_, prefix);
+}
+
+bool DcmAttributeConditionElement::loadElement(TiXmlNode* node)
+{
+    if (!loadBaseOrLog(node))
+        return false;
+    xml::ReadTagKey(node, "tagkey", tagkey_);
+    xml::ReadTagKey(node, "seqkey", seqkey_);
+    seqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "seqitem"), 0, 0, 999);
+    return true;
+}
+
+bool DcmAttributeConditionElement::saveElement(TiXmlNode* node) const
+{
+    if (!saveBaseOrLog(node))
+        return false;
+    xml::WriteTagKey(node, "tagkey", tagkey_);
+    xml::WriteTagKey(node, "seqkey", seqkey_);
+    xml::WriteNumber(node, "seqitem", seqitem_);
+    return true;
+}
+
+} // namespace Dicom

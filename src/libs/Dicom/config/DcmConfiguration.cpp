@@ -1,0 +1,91 @@
+#include "config/DcmConfiguration.h"
+
+#include "AppFolders.h"
+#include "config/DcmPassphraseCipher.h"
+#include "RouterLog.h"
+#include "SystemHelpers.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Copies `from` to the new file `to` (mode 0600; never replaces an existing file).
+bool CopyToNewFile(const std::string& from, const std::string& to, std::string& error)
+{
+    std::ifstream in(from, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) && fsync(fd) == 0;
+    int cause = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        cause = errno;
+    }
+    if (!ok) {
+        unlink(to.c_str());
+        error = std::strerror(cause);
+    }
+    return ok;
+}
+
+} // namespace
+
+DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string()) {}
+
+Dicom::DcmPassphraseCipher DcmConfiguration::InstallationCipher()
+{
+    return Dicom::DcmPassphraseCipher(GetConfFolder(false) / "router.key");
+}
+
+std::string DcmConfiguration::ReadPassword(const char* text) const
+{
+    if (text == nullptr || *text == '\0')
+        return {};
+    return passwordsEnciphered == 1 ? DecryptPassword(text) : std::string(text);
+}
+
+std::string DcmConfiguration::DecryptPassword(const std::string& stored) const
+{
+    std::string plain;
+    if (!InstallationCipher().Decrypt(stored, plain))
+        OFLOG_WARN(RouterLogger(), "Config: a pass phrase cannot be deciphered (read as empty)");
+    return plain;
+}
+
+std::string DcmConfiguration::EncryptPassword(const std::string& plain) const
+{
+    std::string stored, error;
+    if (!InstallationCipher().Encrypt(plain, stored, error))
+        OFLOG_ERROR(RouterLogger(), "Config: cannot encipher a pass phrase (" << error << ")");
+    return stored;
+}
+
+void DcmConfiguration::RewriteVersion2File(const std::string& path)
+{
+    // The original is kept once: a later conversion of the same path leaves the first copy.
+    const std::string backup = path + ".v2.bak";
+    if (!FileExists(backup)) {
+        std::string error;
+        if (!CopyToNewFile(path, backup, error)) {
+            OFLOG_ERROR(RouterLogger(), "Config: failed to keep a copy of '" << path << "' as '" << backup
+                                                                             << "' (" << error
+                                                                             << "); the file is not converted");
+            return;
+        }
+    }
+    SaveXMLConfiguration(path);
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The in-memory form of router.xml: every setting of the router in one plain object. One
+// instance per program run; it is filled once by ReadXMLConfiguration before any network opens
+// and then only read, without locks (the forward rule list carries its own mutex).
+
+#include <string>
+#include <vector>
+
+#include "config/DcmAETitleMapping.h"
+#include "attributes/DcmAttributes.h"
+#include "config/DcmCodecParams.h"
+#include "config/DcmEntities.h"
+#include "config/DcmForwardRule.h"
+
+class TiXmlNode;
+class XMLParser;
+
+namespace Dicom {
+class DcmPassphraseCipher;
+}
+
+class DcmConfiguration {
+public:
+    // Every member at its default; the forward store folder is the data folder's "temp" folder
+    // (not created here).
+    DcmConfiguration();
+    DcmConfiguration(const DcmConfiguration&) = delete;
+    DcmConfiguration& operator=(const DcmConfiguration&) = delete;
+
+    // Reads router.xml into this (freshly constructed) configuration. False when the file is
+    // missing, cannot be parsed, is not a router configuration or has an unknown version; every
+    // other problem is corrected or skipped with a "Config: " message. A version-2 file (or a
+    // version-2.0 attribute section) is written back as version 3 at the same path, after the
+    // original was kept as "<path>.v2.bak".
+    bool ReadXMLConfiguration(const std::string& path);
+    // Writes the whole configuration as router.xml (atomically, mode 0600). False when the file
+    // could not be written (ERROR "Config: failed to save ..."); an existing file then stays.
+    bool SaveXMLConfiguration(const std::string& path);
+
+    // The pass phrase held by a privatepassword attribute: empty for null or empty text, the
+    // deciphered text in a version-3 file, the text itself in a version-2 file.
+    std::string ReadPassword(const char* text) const;
+    // Stored text of a pass phrase and back. Empty in, empty out; any failure gives empty.
+    std::string DecryptPassword(const std::string& stored) const;
+    std::string EncryptPassword(const std::string& plain) const;
+
+    // Builds attribute rules from a version-2.0 "attributelist" element and appends them.
+    void ConvertVersion2Attributes(XMLParser* parser, TiXmlNode* attributelist);
+
+    // Logging (section "common").
+    int logmode = 0;            // 1 rolling by day, 0 rolling by size
+    int logmaxsize = 10485760;  // bytes per log file (rolling by size)
+    int logmaxcount = 1;        // rolled-over files kept
+    int loglevel = 30000;       // 0 TRACE .. 60000 OFF
+
+    // DICOM server (section "dicom").
+    std::string aetitle = "VEDAZORIV";
+    bool enableinsecure = true;
+    int insecureport = 14000;
+    bool enablesecure = false;
+    int secureport = 2762;
+    int maxassociations = 25;
+    int maxassociationsae = 15;
+    int maxpdu = 16384;
+    bool enablesearchforall = true;
+    bool enablepseudo = false;
+    bool rejectwithoutimplementationuid = false;
+    bool acceptunknownsop = false;
+    int dimsetimeout = 0;
+    int acsetimeout = 60;
+
+    // TLS (section "ssl").
+    std::string privatekeyfile;
+    std::string certificatefile;
+    std::string privatepassword;  // plain text in memory, enciphered in the file
+    std::string trustedcertificatedir;
+    std::vector<std::string> trustedcertfiles;
+    std::string cyphersuites = "AES128-SHA:DES-CBC3-SHA";
+    std::string readseedfile;
+    std::string writeseedfile;
+    int certverification = 0;  // 0 require, 1 check if present, 2 ignore
+    std::string dhparamfile;
+
+    Dicom::DcmCodecParams codecparams;
+
+    DcmEntities entities;
+
+    // Forwarding (section "forward").
+    bool enableforward = false;
+    bool asynchron = true;
+    int maxprocesses = 10;
+    std::string storefolder;
+    int retries = 3;
+    int waittime = 180;
+    Dicom::RuleList forwardrules;
+
+    // Attribute rules (section "attributes").
+    bool enableattributes = false;
+    Dicom::DcmAttributes attributes;
+
+    // AE-title mapping (section "aemapping").
+    bool enableaemapping = false;
+    Dicom::DcmAETitleMapping aemapping;
+
+    // 1 when the file read was of version 3 (enciphered pass phrases), 0 for version 2.
+    int passwordsEnciphered = 1;
+
+private:
+    void ReadCommon(XMLParser& xml);
+    void ReadDicom(XMLParser& xml);
+    void ReadSsl(XMLParser& xml);
+    void ReadCodecs(XMLParser& xml);
+    void ReadEntities(XMLParser& xml);
+    void ReadAccessList(XMLParser& xml);
+    void ReadForward(XMLParser& xml);
+    bool ReadAttributes(XMLParser& xml);  // true when a version-2.0 section was converted
+    void ReadAEMapping(XMLParser& xml);
+    void RewriteVersion2File(const std::string& path);
+    // The cipher of this installation's key file ("router.key" in the configuration folder),
+    // used to read and to write the pass phrases.
+    static Dicom::DcmPassphraseCipher InstallationCipher();
+
+    bool WriteDocument(XMLParser& xml, std::string& error);
+    void WriteAttributes(XMLParser& xml);
+};

@@ -1,0 +1,192 @@
+#include "forward/DcmForward.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "config/DcmConfiguration.h"
+#include "RouterLog.h"
+
+namespace Dicom {
+
+namespace {
+
+constexpr auto kStepInterval = std::chrono::milliseconds(500);
+
+} // namespace
+
+DcmForward::DcmForward() = default;
+
+DcmForward::~DcmForward()
+{
+    Stop();
+    Join();
+}
+
+bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
+{
+    if (config == nullptr) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Forward configuration invalid (NULL)");
+        return false;
+    }
+    configuration = config;
+    const std::string& folder = config->storefolder;
+    if (folder.empty() || access(folder.c_str(), F_OK) != 0) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Forward store folder does not exist (forward initialization skipped)");
+        return false;
+    }
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: No write access to forward store folder (forward initialization skipped)");
+        return false;
+    }
+    if (config->forwardrules.empty()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: No forward rules (forward initialization skipped)");
+        return false;
+    }
+    if (status == nullptr)
+        OFLOG_WARN(RouterLogger(), "FORWARD: No access to internal status process handler (ignore)");
+    if (config->maxpdu < 4096 || config->maxpdu > 131072) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: Wrong max PDU size (use default)");
+        config->maxpdu = 16384;
+    }
+    if (config->retries < 1) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: forward retries value is 0 (value corrected to 1)");
+        config->retries = 1;
+    }
+    if (config->waittime < 1) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)");
+        config->waittime = 180;
+    }
+    if (!list.Init(config, status)) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: Can not initialize forward process list");
+        return false;
+    }
+
+    // What an earlier run left: its process folders under the store folder and under the
+    // system's temporary folder (where processes go when the store folder is missing).
+    std::vector<std::filesystem::path> spoolFolders {folder};
+    std::error_code ec;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+    if (!ec)
+        spoolFolders.push_back(temp);
+    try {
+        list.Recover(spoolFolders);
+    } catch (...) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while looking for earlier spool folders ("
+                                        << CurrentExceptionText() << ")");
+    }
+
+    initialised = true;
+    return true;
+}
+
+void DcmForward::Run()
+{
+    LogThreadCleanup cleanup;
+    if (!initialised) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Forward module not initialized");
+        return;
+    }
+    OFLOG_DEBUG(RouterLogger(), "FORWARD: Forward module started");
+    while (!stopRequested.load()) {
+        try {
+            list.Process();
+        } catch (...) {
+            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while processing forward list ("
+                                            << CurrentExceptionText() << ")");
+        }
+        std::unique_lock<std::mutex> lock(wakeMutex);
+        wake.wait_for(lock, kStepInterval, [this] { return stopRequested.load(); });
+    }
+    for (;;) {
+        try {
+            list.Finish();
+            break;
+        } catch (...) {
+            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while finishing forward list ("
+                                            << CurrentExceptionText() << ")");
+            std::this_thread::sleep_for(kStepInterval);
+        }
+    }
+    OFLOG_ERROR(RouterLogger(), "FORWARD: Forward stopped");
+}
+
+size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
+                                 const std::string& calledAETitle, int associationNumber)
+{
+    if (configuration == nullptr || dataset == nullptr || *dataset == nullptr)
+        return 0;
+    return configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
+}
+
+DcmForward::Outcome DcmForward::Schedule(DcmDataset** dataset, const std::string& callingAETitle,
+                                         const std::string& calledAETitle, int associationNumber)
+{
+    Outcome outcome;
+    if (!initialised) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
+        // A dataset the rules select is not kept for its destinations: say so to the caller.
+        outcome.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
+        return outcome;
+    }
+    if (stopRequested.load()) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: Forward stopping (dataset ignored)");
+        outcome.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
+        return outcome;
+    }
+    if (dataset == nullptr || *dataset == nullptr) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: No data for forward check (NULL)");
+        return outcome;
+    }
+    const std::set<std::string> destinations =
+        configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber);
+    if (destinations.empty())
+        return outcome;
+    outcome.selected = destinations.size();
+    for (const std::string& destination : destinations)
+        if (list.AddDataset(dataset, callingAETitle, destination, associationNumber))
+            ++outcome.spooled;
+    OFLOG_DEBUG(RouterLogger(), "FORWARD: Dataset added to " << outcome.spooled << " forward destinations");
+    return outcome;
+}
+
+ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                                       const std::string& calledAETitle, int associationNumber)
+{
+    const Outcome outcome = Schedule(dataset, callingAETitle, calledAETitle, associationNumber);
+    if (outcome.selected == 0)
+        return ForwardResult::NotSelected;
+    return outcome.spooled == outcome.selected ? ForwardResult::Spooled : ForwardResult::NotSpooled;
+}
+
+bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                             const std::string& calledAETitle, int associationNumber)
+{
+    return Schedule(dataset, callingAETitle, calledAETitle, associationNumber).spooled > 0;
+}
+
+bool DcmForward::AssocFinished(int associationNumber)
+{
+    if (!initialised) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
+        return false;
+    }
+    return list.AssocFinished(associationNumber);
+}
+
+void DcmForward::Stop()
+{
+    if (!stopRequested.exchange(true)) {
+        std::lock_guard<std::mutex> lock(wakeMutex);
+        wake.notify_all();
+    }
+}
+
+} // namespace Dicom

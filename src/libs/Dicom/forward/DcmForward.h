@@ -1,0 +1,86 @@
+#pragma once
+// DcmForward: the forward module, forwarding's one entry point inside the router.
+//
+// The router's SCP creates one instance when forwarding is enabled and calls in at four points:
+//   Init           once at start-up, before the module's thread starts (Start() only after true);
+//   TestDataset    (or OfferDataset) for every received C-STORE dataset, from the association
+//                  threads, before the response: the forward rules pick destinations and the
+//                  dataset is spooled to disk for each of them before the call returns;
+//   AssocFinished  when an association that carried a C-STORE has ended (however it ended);
+//   Stop           at shutdown; then Join() and delete, after the association threads are gone.
+// The module's own thread steps the forward list every 500 ms; after Stop it winds the list
+// down (unstarted processes are cancelled and kept on disk, sending tasks are waited for).
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+#include "forward/DcmForwardList.h"
+#include "DcmRunnable.h"
+
+class DcmConfiguration;
+class DcmDataset;
+class DcmStatus;
+
+namespace Dicom {
+
+// What became of one received dataset.
+enum class ForwardResult {
+    NotSelected, // no forward rule selected it (or there was no dataset to test)
+    Spooled,     // on disk for every destination the rules selected
+    NotSpooled,  // a rule selected it, but it is not on disk for every destination: the sender
+                 // must be told (failure status), else the dataset may be lost for them
+};
+
+class DcmForward : public DcmRunnable {
+public:
+    DcmForward();
+    // Stops and joins the module's thread before the list goes.
+    ~DcmForward() override;
+
+    // Checks the settings, writes corrections back into the configuration (maxpdu 16384,
+    // retries 1, waittime 180), prepares the list and takes up the spool folders an earlier run
+    // left (under the store folder and the system's temporary folder). False, with an ERROR,
+    // when the configuration is null, the store folder is missing or not writable, or there are
+    // no forward rules. Router thread, once.
+    bool Init(DcmConfiguration* configuration, DcmStatus* status);
+
+    // Tests the dataset against the forward rules and spools it for every destination selected.
+    // OfferDataset gives the three-way result the SCP answers by; TestDataset is true when the
+    // dataset was spooled for at least one destination. Association threads, several at once.
+    ForwardResult OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                               const std::string& calledAETitle, int associationNumber);
+    bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                     const std::string& calledAETitle, int associationNumber);
+
+    // The association has ended: its forward process becomes ready. False when it has none.
+    bool AssocFinished(int associationNumber);
+
+    // Asks the thread to wind down and end; returns at once. Repeated calls change nothing.
+    void Stop();
+
+protected:
+    // The thread body: steps the list every 500 ms until Stop, then finishes it.
+    void Run() override;
+
+private:
+    struct Outcome {
+        size_t selected = 0; // destinations the rules chose
+        size_t spooled = 0;  // destinations the dataset was spooled for
+    };
+    Outcome Schedule(DcmDataset** dataset, const std::string& callingAETitle,
+                     const std::string& calledAETitle, int associationNumber);
+    // The rules' destinations for a dataset that cannot be spooled now; 0 without configuration.
+    size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
+                         const std::string& calledAETitle, int associationNumber);
+
+    DcmConfiguration* configuration = nullptr;
+    DcmForwardList list;
+    bool initialised = false;
+    std::atomic<bool> stopRequested {false};
+    std::mutex wakeMutex;
+    std::condition_variable wake;
+};
+
+} // namespace Dicom

@@ -1,0 +1,261 @@
+#include "forward/DcmForwardList.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <tuple>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+#include "config/DcmConfiguration.h"
+#include "RouterLog.h"
+
+namespace fs = std::filesystem;
+
+namespace Dicom {
+
+namespace {
+
+constexpr auto kFinishPassInterval = std::chrono::milliseconds(200);
+
+// Number of regular files below a folder (symbolic links not followed); 0 on any error.
+size_t CountFiles(const fs::path& folder)
+{
+    size_t count = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file(ec))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+DcmForwardList::DcmForwardList() = default;
+
+DcmForwardList::~DcmForwardList()
+{
+    // Normally empty after Finish. Each remaining process waits for its task threads when it is
+    // destroyed; its folder stays on disk.
+    std::lock_guard<std::mutex> lock(mutex);
+    clear();
+}
+
+bool DcmForwardList::Init(DcmConfiguration* config, DcmStatus* statusBlock)
+{
+    if (config == nullptr)
+        return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    configuration = config;
+    status = statusBlock;
+    maxProcesses = config->maxprocesses;
+    return true;
+}
+
+bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                                const std::string& destinationAETitle, int associationNumber)
+{
+    if (dataset == nullptr || *dataset == nullptr) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
+        return false;
+    }
+    if (destinationAETitle.empty()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid called aet)");
+        return false;
+    }
+    if (callingAETitle.empty()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid calling aet)");
+        return false;
+    }
+    OFString sopClassUid;
+    if ((*dataset)->findAndGetOFString(DCM_SOPClassUID, sopClassUid).bad()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (missing SOP Class UID)");
+        return false;
+    }
+    OFString sopInstanceUid;
+    if ((*dataset)->findAndGetOFString(DCM_SOPInstanceUID, sopInstanceUid).bad()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (missing SOP Instance UID)");
+        return false;
+    }
+
+    std::lock_guard<std::mutex> lock(mutex);
+    if (closing) {
+        // Finish has begun: a process made now would never be started or cancelled.
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (forward stopped)");
+        return false;
+    }
+    auto it = find(associationNumber);
+    if (it == end()) {
+        OFLOG_DEBUG(RouterLogger(), "FORWARD: Create new forward process for SCP-" << associationNumber);
+        it = emplace(std::piecewise_construct, std::forward_as_tuple(associationNumber),
+                     std::forward_as_tuple(associationNumber, configuration, status))
+                 .first;
+    }
+    return it->second.AddDataset(dataset, sopClassUid.c_str(), callingAETitle, destinationAETitle);
+}
+
+bool DcmForwardList::AssocFinished(int associationNumber)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (empty()) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <"
+                                       << associationNumber << "> has finished (forward list empty)");
+        return false;
+    }
+    auto it = find(associationNumber);
+    if (it == end()) {
+        OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <"
+                                       << associationNumber
+                                       << "> has finished (related forward process not found)");
+        return false;
+    }
+    it->second.SetReady();
+    return true;
+}
+
+int DcmForwardList::CountRunning() const
+{
+    int running = 0;
+    for (const auto& entry : *this)
+        if (entry.second.GetState() == DcmForwardProcess::StateRunning)
+            ++running;
+    return running;
+}
+
+void DcmForwardList::Process()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    for (auto& [number, process] : *this) {
+        try {
+            switch (process.GetState()) {
+            case DcmForwardProcess::StateReady:
+                if (maxProcesses <= 0 || CountRunning() < maxProcesses)
+                    process.Start();
+                else
+                    OFLOG_TRACE(RouterLogger(), "FORWARD: Execution of forward process <"
+                                                    << number << "> on hold (too many processes running)");
+                break;
+            case DcmForwardProcess::StateRunning:
+                process.Process();
+                break;
+            default:
+                break;
+            }
+        } catch (...) {
+            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while stepping forward process <"
+                                            << number << "> (" << CurrentExceptionText() << ")");
+        }
+    }
+    Cleanup();
+}
+
+void DcmForwardList::Cleanup()
+{
+    for (auto it = begin(); it != end();) {
+        if (it->second.GetState() == DcmForwardProcess::StateFinished) {
+            OFLOG_DEBUG(RouterLogger(), "FORWARD: Remove forward process " << it->first);
+            it = erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DcmForwardList::Finish()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            closing = true;
+            if (empty())
+                return;
+            for (auto& [number, process] : *this) {
+                try {
+                    process.Finish();
+                } catch (...) {
+                    OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while finishing forward process <"
+                                                    << number << "> (" << CurrentExceptionText() << ")");
+                }
+            }
+            Cleanup();
+            if (empty())
+                return;
+        }
+        std::this_thread::sleep_for(kFinishPassInterval);
+    }
+}
+
+int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
+{
+    // Gather first, so the keys follow the folders' age over all base folders.
+    std::vector<std::pair<std::string, fs::path>> candidates; // (name, path)
+    std::vector<fs::path> seen;
+    for (const fs::path& base : baseFolders) {
+        std::error_code ec;
+        if (base.empty() || !fs::is_directory(base, ec))
+            continue;
+        const fs::path canonical = fs::weakly_canonical(base, ec);
+        if (std::find(seen.begin(), seen.end(), canonical) != seen.end())
+            continue;
+        seen.push_back(canonical);
+        for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (!DcmForwardProcess::IsProcessFolderName(name))
+                continue;
+            struct stat info {};
+            if (lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                continue; // symbolic links and files are never followed
+            if (info.st_uid != geteuid()) {
+                OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '" << it->path().string()
+                                                << "' ignored (not owned by this user)");
+                continue;
+            }
+            candidates.emplace_back(name, it->path());
+        }
+    }
+    std::sort(candidates.begin(), candidates.end());
+
+    std::vector<fs::path> manifested;
+    for (const auto& [name, folder] : candidates) {
+        if (DcmForwardManifest::Exists(folder)) {
+            manifested.push_back(folder);
+        } else {
+            OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '" << folder.string() << "' has no manifest ("
+                                            << CountFiles(folder) << " file(s) kept, not forwarded)");
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(mutex);
+    int key = lowestKey - static_cast<int>(manifested.size());
+    lowestKey = key;
+    int queued = 0;
+    for (const fs::path& folder : manifested) {
+        try {
+            auto it = emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                              std::forward_as_tuple(key, configuration, status, folder))
+                          .first;
+            if (it->second.IsRestored()) {
+                OFLOG_INFO(RouterLogger(), "FORWARD: Resume forward process of '" << folder.string() << "'");
+                ++queued;
+            } else {
+                // The folder could not be used: the process has logged why; the folder stays.
+                erase(it);
+            }
+        } catch (...) {
+            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while resuming '" << folder.string() << "' ("
+                                            << CurrentExceptionText() << ")");
+            erase(key);
+        }
+        ++key;
+    }
+    return queued;
+}
+
+} // namespace Dicom

@@ -1,0 +1,87 @@
+#pragma once
+// DcmForwardList: the forward processes of the router, one per incoming association that has
+// spooled at least one dataset, keyed by the association number (ascending).
+//
+// The association threads add datasets (AddDataset) and report the end of their association
+// (AssocFinished); the forward module's thread steps the list every 500 ms (Process): it starts
+// ready processes while the number of running ones stays under the `maxprocesses` cap, lets the
+// running ones restart due tasks and removes finished ones. At shutdown Finish cancels what has
+// not started and waits for what is sending. Spool folders that an earlier run left behind are
+// taken up again by Recover, under keys below 1, which no association of this run can have.
+//
+// One mutex guards the map and every call into a process. Lock order: this list, a process, a
+// task. With inline tasks (`asynchron` false) a send happens inside Process, under the mutex.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "forward/DcmForwardProcess.h"
+
+class DcmConfiguration;
+class DcmDataset;
+class DcmStatus;
+
+namespace Dicom {
+
+class DcmForwardList : public std::map<int, DcmForwardProcess> {
+public:
+    DcmForwardList();
+    virtual ~DcmForwardList();
+    DcmForwardList(const DcmForwardList&) = delete;
+    DcmForwardList& operator=(const DcmForwardList&) = delete;
+
+    // Keeps the configuration and the status block (neither owned; the status may be null) and
+    // copies the cap from `maxprocesses` (0 or less: no cap). False only for a null
+    // configuration, which changes nothing.
+    bool Init(DcmConfiguration* configuration, DcmStatus* status);
+
+    // Spools the dataset for one destination into the association's process, which is created
+    // with its folder on the association's first dataset. True when the file is on disk and
+    // listed for the destination; every refusal is logged at ERROR. Refused once Finish has
+    // begun. Association threads; the file is written under the list's mutex.
+    bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                    const std::string& destinationAETitle, int associationNumber);
+
+    // The association has ended: its process becomes ready to start. False, with a WARN, when
+    // the association has no process.
+    bool AssocFinished(int associationNumber);
+
+    // One step of the forward module's thread: starts ready processes under the cap (in
+    // ascending key order), steps running ones, removes finished ones. An exception of one
+    // process is logged and the step goes on with the next.
+    void Process();
+
+    // Shutdown: from now on AddDataset refuses; then, every 200 ms, every process is asked to
+    // finish and finished processes are removed, until none is left. Processes that never
+    // started are cancelled (their folders stay for the next start); sending tasks are waited
+    // for. Module thread, once, after the stop request.
+    void Finish();
+
+    // Looks through each folder for process folders (DcmForwardProcess::IsProcessFolderName)
+    // that a previous run left. A folder with a spool manifest is rebuilt into a ready
+    // process under a key below 1, the oldest folder lowest (so it counts against the cap and
+    // starts before the processes of this run; the key is also the number in its log lines); a
+    // folder without one is logged at WARN with its file count and
+    // left alone. Nothing is deleted here. Only real folders owned by this user are taken up.
+    // Returns the number of processes queued. Router thread, before the module thread starts.
+    int Recover(const std::vector<std::filesystem::path>& baseFolders);
+
+protected:
+    // Erases every finished process (state 3), in ascending order. Mutex held by the caller.
+    void Cleanup();
+
+private:
+    int CountRunning() const;
+
+    DcmConfiguration* configuration = nullptr;
+    DcmStatus* status = nullptr;
+    mutable std::mutex mutex;
+    int maxProcesses = 10;
+    bool closing = false; // set by Finish; guarded by the mutex
+    int lowestKey = 0;    // lowest key given to a recovered process so far
+};
+
+} // namespace Dicom

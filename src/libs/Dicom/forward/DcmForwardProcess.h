@@ -1,0 +1,145 @@
+#pragma once
+// DcmForwardProcess: the forwarding of one incoming association. It owns the association's spool
+// folder, writes every selected dataset into it as a DICOM file named by its SOP Instance UID,
+// keeps one forward task per destination AE title, drives the tasks once the association has
+// ended, and deletes the folder when every file has reached every destination.
+//
+// Spool format: under the forward store folder (or, when that cannot be reached, the system's
+// temporary folder) one folder per association, named from the local time of its creation and
+// the association number ("%y%m%d%H%M%S_" + number, e.g. "191231235959_42"; a name already taken
+// gets "_1", "_2", ... appended). The folder is created exclusively with mode 0700 and is never a
+// symbolic link. It holds one DICOM file with meta information per SOP Instance UID (written in
+// the syntax the dataset was received in, or Explicit VR Little Endian when the pixel data has no
+// representation in that syntax) and the manifest "spool.manifest" (DcmForwardManifest) that
+// lets a later run rebuild the process from disk. Files are written under a temporary name and
+// renamed; the file, its folder entry and its manifest record are synced before AddDataset
+// returns, so a dataset that was acknowledged is on disk.
+//
+// Nothing undelivered is ever deleted: a folder goes only when every file reached every
+// destination. A task that gave up, a cancel at shutdown and a process that could not be rebuilt
+// keep the folder, with an ERROR naming it.
+//
+// States: 0 collecting, 1 ready, 2 running, 3 finished. The forward list creates the process in
+// place in its map and calls every operation with the list's mutex held; lock order: list,
+// process, task, manifest. Start and Process hold the process mutex only to read or set the
+// state; the task map changes only under the list's mutex, which their caller holds.
+//
+// For the forward list:
+//   - AddDataset (association threads, state 0), SetReady when the association ended (0 -> 1);
+//   - Start (1 -> 2) from the list's step when the cap allows, then Process on every step while
+//     in state 2: it restarts due tasks, also tasks left in state 1, and finishes the process
+//     (state 3) when no task is left;
+//   - Finish at shutdown: cancels a process in state 0 or 1 (state 3, folder kept) and, in a
+//     running process, marks every task that is not sending as done; call it until the state is
+//     3, then erase the process;
+//   - the restoring constructor rebuilds a process in state 1 from a folder left by an earlier
+//     run (IsRestored); IsProcessFolderName recognises such folders.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+
+#include "convert/DcmConvert.h"
+#include "forward/DcmForwardManifest.h"
+#include "forward/DcmForwardTask.h"
+
+class DcmConfiguration;
+class DcmStatus;
+
+namespace Dicom {
+
+class DcmForwardProcess {
+public:
+    enum State { StateCollecting = 0, StateReady = 1, StateRunning = 2, StateFinished = 3 };
+
+    // A new process in state 0: its folder is made at once under `forward` `storefolder` (empty
+    // when that failed; every dataset is then refused). Without a configuration no folder is made.
+    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status);
+    // Rebuilds a process from a folder that an earlier run left, in state 1, with one task per
+    // destination holding only the files its manifest does not mark as delivered to it (SOP class,
+    // syntax and Bits Stored read from the files). The folder is adopted as it is. When the
+    // folder or its manifest cannot be used, IsRestored is false, the state is 3 and the folder
+    // is kept (ERROR).
+    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status,
+                      const std::filesystem::path& spoolFolder);
+    // Waits for every task's thread; never touches the folder.
+    ~DcmForwardProcess();
+    DcmForwardProcess(const DcmForwardProcess&) = delete;
+    DcmForwardProcess& operator=(const DcmForwardProcess&) = delete;
+
+    // Spools the dataset for the destination: writes the file, creates the destination's task on
+    // its first dataset ("<number>-<k>", k counting the destinations in order of appearance) and
+    // adds the file to it. False (ERROR) when anything is missing, the process has left state 0
+    // or the file or its manifest record could not be written.
+    bool AddDataset(DcmDataset** dataset, const std::string& sopClassUid, const std::string& callingAETitle,
+                    const std::string& destination);
+    // State 1; new tasks become ready.
+    void SetReady();
+    // In state 1: state 2, and every ready task is started.
+    void Start();
+    // In state 2: restarts failed tasks whose wait has passed and tasks left ready, then Cleanup.
+    void Process();
+    // Shutdown step, see above.
+    void Finish();
+    int GetState() const;
+
+    // Removes done tasks; without tasks left the process finishes (state 3) and its folder is
+    // deleted unless it keeps undelivered files.
+    void Cleanup();
+    // Deletes the folder with everything in it when the state is 3 and nothing undelivered is in
+    // it; false when that forbids the removal or it failed.
+    bool DeleteProcessFolder();
+
+    // The folder for this process under `base` (see above); empty on failure.
+    std::filesystem::path MakeProcessFolder(const std::string& base);
+    // folder/<SOP Instance UID>; false (ERROR) without a folder or without a UID of 1 to 64
+    // digits and dots.
+    bool BuildFilename(DcmDataset* dataset, std::string& fileName) const;
+    // Writes a copy of the dataset as the spool file; `fileName` gets its path and
+    // `transferSyntax` the syntax it was written in.
+    bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
+
+    int GetNumber() const { return number; }
+    const std::filesystem::path& GetFolder() const { return folder; }
+    bool IsThreaded() const { return threaded; }
+    bool IsRestored() const { return restored; }
+    // Whether the folder will be kept because files in it were not delivered.
+    bool KeepsFolder() const;
+    // The tasks by destination (for the list and for diagnostics).
+    const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks; }
+
+    // A process folder's name: 12 digits, "_", the association number, optionally "_" and a
+    // suffix number.
+    static bool IsProcessFolderName(const std::string& name);
+    // A SOP Instance UID that may name a spool file: 1 to 64 characters of digits and dots, not
+    // "." or "..".
+    static bool IsValidFileUid(const std::string& uid);
+
+private:
+    void LaunchTask(DcmForwardTask& task);
+    void Restore(const std::filesystem::path& spoolFolder);
+    DcmForwardTask& AddTask(const std::string& callingAETitle, const std::string& destination);
+    void KeepFolder(const char* reason);
+    std::string Prefix() const { return "FORWARD-" + std::to_string(number) + ": "; }
+
+    DcmConfiguration* configuration = nullptr;  // not owned
+    DcmStatus* status = nullptr;                // not owned; may be null
+    int state = StateCollecting;
+    int number;
+    std::filesystem::path folder;
+    bool threaded = true;
+    bool restored = false;
+    bool keepFolder = false;
+    mutable std::mutex mutex;
+    std::unique_ptr<DcmConvert> converter;
+    std::unique_ptr<DcmForwardManifest> manifest;
+    // Declared last: destroyed first, so that task threads end before what they use goes.
+    std::map<std::string, DcmForwardTask> tasks;
+};
+
+} // namespace Dicom

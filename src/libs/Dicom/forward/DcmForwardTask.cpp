@@ -1,0 +1,274 @@
+#include "forward/DcmForwardTask.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include "config/DcmConfiguration.h"
+#include "config/DcmEntities.h"
+#include "forward/DcmForwardScu.h"
+#include "DcmStatus.h"
+#include "RouterLog.h"
+
+namespace Dicom {
+
+namespace {
+
+// Milliseconds on the monotonic clock: waits are not disturbed by changes of the wall clock.
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The local wall-clock time `seconds` from now, as "%H:%M:%S".
+std::string LocalClockText(int seconds)
+{
+    const std::time_t time = std::time(nullptr) + seconds;
+    std::tm local {};
+    if (localtime_r(&time, &local) == nullptr)
+        return "??:??:??";
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+DcmForwardTask::DcmForwardTask(DcmConfiguration* configuration, DcmStatus* status, const std::string& callingAETitle,
+                               const std::string& destination, const std::string& name)
+    : configuration(configuration), status(status), name(name), callingAETitle(callingAETitle),
+      destination(destination), nextTry(NowMs())
+{
+    if (configuration != nullptr) {
+        retries = configuration->retries;
+        waitTime = configuration->waittime;
+    }
+}
+
+DcmForwardTask::~DcmForwardTask()
+{
+    // The thread uses the members below: it must end before they go.
+    Join();
+}
+
+void DcmForwardTask::AddFile(const std::string& path, const std::string& sopClassUid,
+                             const std::string& transferSyntaxUid, int bitsStored)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    files.insert(path);
+    if (!sopClassUid.empty())
+        sopClasses.Add(sopClassUid, transferSyntaxUid, bitsStored);
+}
+
+void DcmForwardTask::SetReady()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (state == StateNew)
+        state = StateReady;
+}
+
+int DcmForwardTask::GetState() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return state;
+}
+
+int DcmForwardTask::GetAttempts() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return attempts;
+}
+
+std::set<std::string> DcmForwardTask::GetDelivered() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return delivered;
+}
+
+size_t DcmForwardTask::UndeliveredCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return files.size() - delivered.size();
+}
+
+void DcmForwardTask::SetStarted()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    OFLOG_DEBUG(RouterLogger(), "FORWARD-" << name << ": Start forward task (destination: " << destination << ")");
+    state = StateSending;
+}
+
+void DcmForwardTask::SetFailed()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    ++attempts;
+    nextTry = NowMs() + static_cast<std::int64_t>(waitTime) * 1000;
+    if (attempts < retries) {
+        state = StateFailed;
+        OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward failed (next try at " << LocalClockText(waitTime)
+                                              << ")");
+        return;
+    }
+    state = StateDone;
+    OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward failed (max number of retries reached - aborted)");
+    const size_t undelivered = files.size() - delivered.size();
+    if (undelivered > 0)
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": " << undelivered << " file(s) not delivered to '"
+                                               << destination << "'");
+    CountError(static_cast<int>(undelivered));
+}
+
+void DcmForwardTask::SetFinished()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward task finished (destination: " << destination << ")");
+    state = StateDone;
+}
+
+bool DcmForwardTask::ReadyForRestart() const
+{
+    if (NowMs() < nextTry.load())
+        return false;
+    OFLOG_TRACE(RouterLogger(), "FORWARD-" << name << ": Forward task ready for restart (" << (GetAttempts() + 1)
+                                           << " of " << retries << ")");
+    return true;
+}
+
+void DcmForwardTask::Launch(bool threaded)
+{
+    SetStarted();
+    if (!threaded) {
+        Attempt();
+        return;
+    }
+    try {
+        Start();
+    } catch (const std::system_error& error) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": Can not start forward task thread (" << error.what()
+                                               << ")");
+        SetFailed();
+    }
+}
+
+void DcmForwardTask::Send()
+{
+    SetStarted();
+    Attempt();
+}
+
+void DcmForwardTask::Run()
+{
+    LogThreadCleanup cleanup;
+    try {
+        Attempt();
+    } catch (...) {
+        // Attempt catches everything itself; this is the last guard of the thread.
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": Exception while processing forward task (unknown)");
+        SetFailed();
+    }
+}
+
+void DcmForwardTask::CountError(int times)
+{
+    if (status == nullptr)
+        return;
+    for (int i = 0; i < times; ++i)
+        status->CountError(DcmStatus::ServiceForward);
+}
+
+void DcmForwardTask::CountTransfer()
+{
+    if (status != nullptr)
+        status->CountTransfer(DcmStatus::ServiceForward);
+}
+
+void DcmForwardTask::Attempt()
+{
+    const std::string prefix = "FORWARD-" + name + ": ";
+    OFLogger& logger = RouterLogger();
+    auto fail = [&](const char* reason) {
+        OFLOG_ERROR(logger, prefix << "Failed to process forward task (" << reason << ")");
+        SetFailed();
+    };
+    if (configuration == nullptr)
+        return fail("configuration not available");
+    if (callingAETitle.empty() || destination.empty())
+        return fail("invalid aets");
+    if (files.empty())
+        return fail("no data to send");
+    if (sopClasses.empty())
+        return fail("SOP Class UIDs unknown");
+    DcmEntity entity;
+    if (!configuration->entities.FindEntity(destination, entity)) {
+        OFLOG_ERROR(logger, prefix << "Failed to process forward task (unknown destination '" << destination << "')");
+        SetFailed();
+        return;
+    }
+
+    try {
+        OFLOG_TRACE(logger, prefix << "Init forward scu");
+        DcmForwardScu scu(name);
+        const std::string calling =
+            configuration->enableaemapping ? configuration->aemapping.GetEntry(callingAETitle) : callingAETitle;
+        OFCondition cond = scu.InitForward(&configuration->codecparams, calling, &entity,
+                                           configuration->trustedcertificatedir, configuration->trustedcertfiles,
+                                           configuration->cyphersuites, configuration->readseedfile,
+                                           configuration->writeseedfile, sopClasses,
+                                           static_cast<unsigned long>(configuration->maxpdu),
+                                           configuration->acsetimeout, configuration->dimsetimeout);
+        if (cond.bad()) {
+            OFLOG_ERROR(logger, prefix << "Failed to process forward task (destination not reachable)");
+            SetFailed();
+            return;
+        }
+
+        const std::set<std::string> alreadyDelivered = GetDelivered();
+        OFCondition exchange = EC_Normal;  // the failure that ended the association, if any
+        for (const std::string& path : files) {
+            if (alreadyDelivered.count(path) != 0)
+                continue;
+            DcmFileFormat file;
+            cond = file.loadFile(path.c_str());
+            if (cond.bad()) {
+                OFLOG_ERROR(logger, prefix << "Failed to load file '" << path << "' (" << cond.text() << ")");
+                CountError();
+                continue;
+            }
+            cond = scu.Forward(file.getDataset());
+            if (cond.good()) {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    delivered.insert(path);
+                }
+                OFLOG_DEBUG(logger, prefix << "File '" << path << "' transferred");
+                CountTransfer();
+                if (deliveredCallback)
+                    deliveredCallback(*this, path);
+                continue;
+            }
+            OFLOG_ERROR(logger, prefix << "Failed to send data of file '" << path << "' (" << cond.text() << ")");
+            CountError();
+            if (!scu.IsAssociationUsable()) {
+                exchange = cond;
+                break;
+            }
+        }
+
+        OFLOG_TRACE(logger, prefix << "Close association of forward scu");
+        // Refused files leave the association intact: it is released in order.
+        scu.CloseAssociation(exchange);
+        if (UndeliveredCount() == 0)
+            SetFinished();
+        else
+            SetFailed();
+    } catch (const std::exception& error) {
+        OFLOG_ERROR(logger, prefix << "Exception while processing forward task (" << error.what() << ")");
+        SetFailed();
+    }
+}
+
+} // namespace Dicom

@@ -1,0 +1,364 @@
+#include "scu/DcmStoreScu.h"
+
+#include <cstring>
+
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/diutil.h>
+
+#include "core/DcmStatusText.h"
+#include "DcmStopWatch.h"
+#include "core/DcmUtils.h"
+#include "RouterLog.h"
+
+namespace {
+
+// The syntaxes of a default context, always in this order.
+const E_TransferSyntax kDefaultSyntaxes[] = {EXS_LittleEndianExplicit, EXS_BigEndianExplicit,
+                                             EXS_LittleEndianImplicit};
+
+bool IsJpegLossyPreferred(E_TransferSyntax preferred)
+{
+    return preferred == EXS_JPEGProcess1 || preferred == EXS_JPEGProcess2_4;
+}
+
+DcmPresentationContext& NewContext(DcmPresentationContextList& list, const std::string& sopClass)
+{
+    list.emplace_back(list.GetNextContextId(), sopClass);
+    return list.back();
+}
+
+void AddDefaults(DcmPresentationContext& context)
+{
+    for (const E_TransferSyntax syntax : kDefaultSyntaxes)
+        context.AddTransferSyntax(syntax);
+}
+
+} // namespace
+
+DcmStoreScu::DcmStoreScu(int number)
+    : VedAzorivScu(number)
+{
+    BuildSupportedTransferSyntaxList();
+    converter = std::make_unique<DcmConvert>(FormatText("SCU-%i", number));
+}
+
+DcmStoreScu::~DcmStoreScu() = default;
+
+void DcmStoreScu::BuildSupportedTransferSyntaxList()
+{
+    supportedSyntaxes = ConvertibleTransferSyntaxes();
+}
+
+bool DcmStoreScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
+{
+    return Dicom::contains(supportedSyntaxes, transferSyntax);
+}
+
+bool DcmStoreScu::IsImageSopClass(const std::string& sopClassUid)
+{
+    return dcmIsImageStorageSOPClassUID(sopClassUid.c_str()) || Dicom::isUnknownUID(sopClassUid);
+}
+
+OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecParams* codecs,
+                              const char* calling, const DcmEntity* entity, const std::string& trustedDir,
+                              const std::vector<std::string>& trustedFiles, const std::string& ciphers,
+                              const std::string& readSeed, const std::string& writeSeed, unsigned long maxPDU,
+                              int timeout, int dimseTimeout)
+{
+    if (source == nullptr || calling == nullptr || entity == nullptr)
+        return EC_IllegalParameter;
+
+    sourceParams = source;
+    codecParams = codecs;
+    destination = {calling, *entity, trustedDir, trustedFiles, ciphers, readSeed, writeSeed};
+    ConfigureFor(destination, maxPDU, timeout, dimseTimeout);
+    return EC_Normal;
+}
+
+OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status)
+{
+    if (!IsConnected()) {
+        Report(kDebug, "Connect to '%s'", destination.entity.aetitle.c_str());
+        const OFCondition connected = ConnectTo(destination);
+        if (connected.bad()) {
+            status = 0xA700;
+            return connected;
+        }
+    }
+    return SendStore(dataset, status);
+}
+
+OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
+{
+    T_ASC_Association* association = GetAssociation();
+    if (association == nullptr) {
+        Report(kError, "Association is gone");
+        status = 0xC000;
+        return DIMSE_SENDFAILED;
+    }
+    if (dataset == nullptr) {
+        Report(kError, "No dataset to process");
+        status = 0xC000;
+        return DIMSE_BADDATA;
+    }
+
+    std::string sopClass;
+    std::string sopInstance;
+    const OFCondition uids = Dicom::getSopUids(dataset, sopClass, sopInstance);
+    if (uids.bad()) {
+        Report(kError, "Invalid dataset (%s)", uids.text());
+        status = 0xC000;
+        return uids;
+    }
+
+    const char* sopName = dcmFindNameOfUID(sopClass.c_str(), "Unknown SOP Class");
+    DcmXfer xfer(dataset->getOriginalXfer());
+    Report(kDebug, "Transfer syntax of received dataset is '%s' (%s)", xfer.getXferName(), xfer.getXferID());
+
+    // The object itself is never converted: ConvertDataset works on a copy when it must.
+    sending = dataset;
+    toSend = dataset;
+    convertedCopy.reset();
+    struct Reset {
+        DcmStoreScu* scu;
+        ~Reset()
+        {
+            scu->sending = nullptr;
+            scu->toSend = nullptr;
+            scu->convertedCopy.reset();
+        }
+    } reset{this};
+
+    const T_ASC_PresentationContextID contextId = SelectPresentationContext(dataset, sopClass, xfer);
+    if (contextId == 0) {
+        Report(kError, "No presentation context ID found for %s/%s", sopClass.c_str(), sopName);
+        status = 0xA800;
+        return EC_Normal;
+    }
+
+    // A lossy conversion may have given the copy a new SOP Instance UID (and a conversion to
+    // Secondary Capture a new SOP class): the request announces what is actually sent.
+    if (toSend != dataset) {
+        std::string convertedClass;
+        std::string convertedInstance;
+        if (Dicom::getSopUids(toSend, convertedClass, convertedInstance).good()) {
+            sopClass = convertedClass;
+            sopInstance = convertedInstance;
+        }
+    }
+
+    T_DIMSE_C_StoreRQ request = StoreRequest(association->nextMsgID++, sopClass, sopInstance);
+
+    Report(kDebug, "Transfer syntax for transfer is '%s", XferText(xfer).c_str());
+    TraceDump(": Sent C-STORE request", request, nullptr, contextId, DIMSE_OUTGOING);
+    Report(kTrace, "Begin store transfer");
+
+    T_DIMSE_C_StoreRSP response;
+    std::memset(&response, 0, sizeof response);
+    DcmDataset* statusDetail = nullptr;
+    OFCondition result = EC_Normal;
+    try {
+        DcmStopWatch watch;
+        result = DIMSE_storeUser(association, contextId, &request, nullptr, toSend, nullptr, nullptr,
+                                 DimseBlockMode(), DimseTimeoutSeconds(), &response, &statusDetail, nullptr, 0);
+        if (result.bad()) {
+            status = 0xC000;
+        } else {
+            status = response.DimseStatus;
+            if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
+                const double seconds = watch.GetElapsedSeconds();
+                ReportTransferred(seconds, sopInstance, toSend->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
+            }
+        }
+    } catch (...) {
+        Report(kError, "Unknown exception while transmitting dataset");
+        status = 0xC000;
+        result = EC_PutbackFailed;
+    }
+
+    TraceDump(": C-STORE Response", response, statusDetail, contextId, DIMSE_INCOMING);
+    if (result.bad())
+        Report(kError, "C-STORE failed (%s)", result.text());
+    if (IsErrorStatus(response.DimseStatus))
+        Report(kWarn, "Response contains error status");
+    delete statusDetail;
+    return result;
+}
+
+OFCondition DcmStoreScu::AddContexts(T_ASC_Parameters* params)
+{
+    Report(kTrace, "Add presentation contexts");
+    if (sourceParams == nullptr || ASC_countAcceptedPresentationContexts(sourceParams) == 0) {
+        Report(kError, "Invalid source association parameter");
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    }
+
+    AcceptedSyntaxes accepted;
+    T_ASC_PresentationContext context;
+    std::memset(&context, 0, sizeof context);
+    const int count = ASC_countPresentationContexts(sourceParams);
+    for (int i = 0; i < count; ++i) {
+        const OFCondition fetched = ASC_getPresentationContext(sourceParams, i, &context);
+        if (fetched.bad()) {
+            Report(kError, "Failed to prepare list of abstract syntaxes (%s)", fetched.text());
+            return fetched;
+        }
+        if (context.resultReason != ASC_P_ACCEPTANCE)
+            continue;
+        std::vector<std::string>& syntaxes = accepted[context.abstractSyntax];
+        if (!Dicom::contains(syntaxes, context.acceptedTransferSyntax))
+            syntaxes.emplace_back(context.acceptedTransferSyntax);
+    }
+    if (accepted.empty())
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    Report(kTrace, "Found %lu accepted SOP classes in the source association request",
+           static_cast<unsigned long>(accepted.size()));
+
+    DcmPresentationContextList list;
+    BuildPresentationContextList(list, accepted);
+    if (list.empty()) {
+        Report(kError, "Empty list of presentation contexts");
+        return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
+    }
+    return list.AddToAssociation(params, ASC_SC_ROLE_SCU);
+}
+
+void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted)
+{
+    const auto preferred = static_cast<E_TransferSyntax>(destination.entity.preferredsyntax);
+    const bool conversion = destination.entity.enableconversion;
+    const bool deflated = destination.entity.deflatednonimage;
+
+    Report(kTrace, "Build presentation context list");
+    BuildPresentationContextList(list, accepted, preferred, conversion, deflated, true, true, true);
+    if (list.size() <= kMaxContexts)
+        return;
+    Report(kDebug, "Default strategy produces to many contexts (try to thin out)");
+
+    if (deflated) {
+        Report(kDebug, "Strip out single context for 'Derived syntax')");
+        BuildPresentationContextList(list, accepted, preferred, conversion, deflated, true, false, true);
+        if (list.size() <= kMaxContexts)
+            return;
+        Report(kDebug, "Still too many contexts (try further to thin out)");
+    }
+    if (IsJpegLossyPreferred(preferred)) {
+        Report(kDebug, "Strip out second context for JPEG lossy (either 8 or 12bit)");
+        BuildPresentationContextList(list, accepted, preferred, conversion, deflated, true, false, false);
+        if (list.size() <= kMaxContexts)
+            return;
+        Report(kDebug, "Still too many contexts (try further to thin out)");
+    }
+    Report(kDebug, "Allow only one presentation context per SOP");
+    BuildPresentationContextList(list, accepted, preferred, conversion, deflated, false, false, false);
+    if (list.size() > kMaxContexts) {
+        Report(kWarn, "Too many presentation contexts (only the first 128 contexts will be negotiated)");
+        list.resize(kMaxContexts, DcmPresentationContext(0, std::string()));
+    }
+}
+
+void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted,
+                                               E_TransferSyntax preferred, bool enableConversion,
+                                               bool deflatedNonImage, bool severalImageContexts,
+                                               bool ownDeflatedContext, bool secondJpegContext)
+{
+    if (!enableConversion)
+        Report(kDebug, "Conversion disabled by configuration. Propose contexts of sender only.");
+    list.clear();
+    for (const auto& entry : accepted) {
+        if (!enableConversion) {
+            for (const std::string& syntax : entry.second)
+                NewContext(list, entry.first).AddTransferSyntax(syntax);
+        } else if (IsImageSopClass(entry.first)) {
+            HandleImageSopClass(list, entry, preferred, severalImageContexts, secondJpegContext);
+        } else {
+            HandleNonImageSopClass(list, entry, deflatedNonImage, ownDeflatedContext);
+        }
+    }
+}
+
+void DcmStoreScu::HandleImageSopClass(DcmPresentationContextList& list, const AcceptedSyntaxes::value_type& entry,
+                                      E_TransferSyntax preferred, bool severalImageContexts, bool secondJpegContext)
+{
+    const std::string& sopClass = entry.first;
+    if (entry.second.size() == 1) {
+        const std::string& only = entry.second.front();
+        if (!IsSupportedTransferSyntax(only) || DcmXfer(only.c_str()).isLossy()) {
+            NewContext(list, sopClass).AddTransferSyntax(only);
+            return;
+        }
+    }
+
+    const bool secondJpeg = IsJpegLossyPreferred(preferred) && secondJpegContext;
+    const E_TransferSyntax otherJpeg = preferred == EXS_JPEGProcess1 ? EXS_JPEGProcess2_4 : EXS_JPEGProcess1;
+    if (secondJpeg)
+        Report(kDebug, "JPEG Lossy Transfer Syntax detected (extend presentation context list)");
+
+    if (severalImageContexts) {
+        NewContext(list, sopClass).AddTransferSyntax(preferred);
+        if (secondJpeg)
+            NewContext(list, sopClass).AddTransferSyntax(otherJpeg);
+        AddDefaults(NewContext(list, sopClass));
+        return;
+    }
+    DcmPresentationContext& first = NewContext(list, sopClass);
+    first.AddTransferSyntax(preferred);
+    AddDefaults(first);
+    if (secondJpeg) {
+        DcmPresentationContext& second = NewContext(list, sopClass);
+        second.AddTransferSyntax(otherJpeg);
+        AddDefaults(second);
+    }
+}
+
+void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const AcceptedSyntaxes::value_type& entry,
+                                         bool deflatedNonImage, bool ownDeflatedContext)
+{
+    const std::string& sopClass = entry.first;
+    const std::string deflated = DcmXfer(EXS_DeflatedLittleEndianExplicit).getXferID();
+    if (deflatedNonImage || Dicom::contains(entry.second, deflated)) {
+        if (ownDeflatedContext) {
+            NewContext(list, sopClass).AddTransferSyntax(deflated);
+            AddDefaults(NewContext(list, sopClass));
+        } else {
+            DcmPresentationContext& context = NewContext(list, sopClass);
+            context.AddTransferSyntax(deflated);
+            AddDefaults(context);
+        }
+        return;
+    }
+    AddDefaults(NewContext(list, sopClass));
+}
+
+bool DcmStoreScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
+{
+    const DcmXfer xfer(transferSyntax.c_str());
+    if (xfer.getXfer() == EXS_Unknown) {
+        Report(kWarn, "Conversion failed - unsupported transfer syntax %s", transferSyntax.c_str());
+        return false;
+    }
+    if (dataset == nullptr)
+        return false;
+
+    DcmDataset* target = dataset;
+    if (dataset == sending) {
+        // The object being sent stays as it is; a copy takes the conversion.
+        if (dataset->hasRepresentation(xfer.getXfer(), nullptr)) {
+            toSend = dataset;
+            return true;
+        }
+        if (!convertedCopy)
+            convertedCopy = std::make_unique<DcmDataset>(*dataset);
+        target = convertedCopy.get();
+    }
+    if (target->hasRepresentation(xfer.getXfer(), nullptr)) {
+        if (dataset == sending)
+            toSend = target;
+        return true;
+    }
+    // The converter turns every exception into a failed conversion itself.
+    const bool converted = converter->convert(target, xfer, codecParams).good();
+    if (converted && dataset == sending)
+        toSend = target;
+    return converted;
+}

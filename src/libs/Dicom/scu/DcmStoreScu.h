@@ -1,0 +1,99 @@
+#pragma once
+// DcmStoreScu: the C-STORE service user through which the router routes every object it receives
+// to the entity the sender called. One per incoming association: it connects at the first Store,
+// proposes presentation contexts derived from those the router accepted from the sender (widened
+// by the syntaxes it can convert into and the destination's preferred syntax, thinned to the 128
+// one association can carry), converts each object for the context the destination accepted and
+// hands the destination's status back.
+//
+// Conversion never changes the dataset it is given: when an object must be converted for the
+// destination, a copy is converted and sent, so later steps (forwarding) see the object as it was
+// received.
+
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/DcmCodecParams.h"
+#include "convert/DcmConvert.h"
+#include "config/DcmEntities.h"
+#include "scu/VedAzorivScu.h"
+
+class DcmStoreScu : public VedAzorivScu {
+public:
+    // SOP class UID -> its accepted transfer syntaxes in the order the sender's contexts first
+    // named them (no repetitions); ordered byte-wise by UID.
+    using AcceptedSyntaxes = std::map<std::string, std::vector<std::string>>;
+
+    // Most presentation contexts one association can carry.
+    static constexpr size_t kMaxContexts = 128;
+
+    // number: the number of the incoming association (log lines "SCU-<n>: ").
+    explicit DcmStoreScu(int number);
+    // Releases an association that is still open.
+    ~DcmStoreScu() override;
+
+    // Stores the settings; does not connect. sourceParams (the negotiated parameters of the
+    // incoming association) and codecParams are borrowed and must outlive the SCU; the other
+    // arguments are copied. EC_IllegalParameter when sourceParams, callingAETitle or destination
+    // is null.
+    OFCondition Init(T_ASC_Parameters* sourceParams, const Dicom::DcmCodecParams* codecParams,
+                     const char* callingAETitle, const DcmEntity* destination,
+                     const std::string& trustedCertificateDir,
+                     const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
+                     const std::string& readSeedFile, const std::string& writeSeedFile, unsigned long maxPDU,
+                     int timeout, int dimseTimeout);
+
+    // Connects when no association is open (a failure gives status 0xA700 and the connection's
+    // condition), then sends the dataset (SendStore). status: the C-STORE status the sender is to
+    // be answered with.
+    OFCondition Store(DcmDataset* dataset, Uint16& status);
+
+    // One C-STORE on the open association. status: the destination's DIMSE status; 0xC000 when
+    // the association is gone, the dataset is missing or invalid, or the exchange failed; 0xA800
+    // (with EC_Normal) when the destination accepted no context for the SOP class. Never releases
+    // or aborts the association.
+    OFCondition SendStore(DcmDataset* dataset, Uint16& status);
+
+    // Proposes the contexts built from the source parameters' accepted contexts.
+    OFCondition AddContexts(T_ASC_Parameters* params) override;
+
+    // The thinning: builds with the richest strategy and falls back step by step until the list
+    // holds at most 128 contexts; cuts the list after the 128th when even the last build has more.
+    void BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted);
+    // One build with one strategy.
+    void BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted,
+                                      E_TransferSyntax preferred, bool enableConversion, bool deflatedNonImage,
+                                      bool severalImageContexts, bool ownDeflatedContext, bool secondJpegContext);
+    void HandleImageSopClass(DcmPresentationContextList& list, const AcceptedSyntaxes::value_type& entry,
+                             E_TransferSyntax preferred, bool severalImageContexts, bool secondJpegContext);
+    void HandleNonImageSopClass(DcmPresentationContextList& list, const AcceptedSyntaxes::value_type& entry,
+                                bool deflatedNonImage, bool ownDeflatedContext);
+
+    // Converts the dataset into the transfer syntax with the configured codec settings; true when
+    // it can then be sent in it. During SendStore the object being sent is never changed: a copy
+    // is converted instead (and sent).
+    bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
+    // Whether the syntax is one of the 27 this SCU can convert into.
+    bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
+
+    const std::vector<std::string>& GetSupportedTransferSyntaxes() const { return supportedSyntaxes; }
+
+private:
+    void BuildSupportedTransferSyntaxList();
+    static bool IsImageSopClass(const std::string& sopClassUid);
+
+    T_ASC_Parameters* sourceParams = nullptr;
+    const Dicom::DcmCodecParams* codecParams = nullptr;
+    DcmScuDestination destination;
+    std::vector<std::string> supportedSyntaxes;
+    std::unique_ptr<DcmConvert> converter;
+
+    // The object SendStore is sending, its converted copy (only when one was needed) and the one
+    // that goes on the wire.
+    DcmDataset* sending = nullptr;
+    std::unique_ptr<DcmDataset> convertedCopy;
+    DcmDataset* toSend = nullptr;
+};
