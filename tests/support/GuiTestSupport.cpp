@@ -51,6 +51,16 @@ void FakePrompter::Message(QWidget*, Icon icon, const QString& title, const QStr
     messages.push_back({icon, title, text});
 }
 
+Prompter::Answer FakePrompter::Ask(QWidget*, Icon icon, const QString& title, const QString& text, Buttons buttons)
+{
+    messages.push_back({icon, title, text, true, buttons});
+    if (answers.empty())
+        return buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+    const Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 int FakePrompter::Exec(QDialog& dialog)
 {
     ++execCount;
@@ -62,6 +72,34 @@ int FakePrompter::Exec(QDialog& dialog)
         dialog.reject();
     dialog.hide();
     return dialog.result();
+}
+
+QString FakeFileChooser::OpenFile(QWidget*, const Options& options)
+{
+    requests.push_back({Request::Kind::OpenFile, options});
+    return files.isEmpty() ? QString() : files.front();
+}
+
+QStringList FakeFileChooser::OpenFiles(QWidget*, const Options& options)
+{
+    requests.push_back({Request::Kind::OpenFiles, options});
+    return files;
+}
+
+QString FakeFileChooser::ChooseFolder(QWidget*, const QString& caption, const QString& directory)
+{
+    Options options;
+    options.caption = caption;
+    options.directory = directory;
+    requests.push_back({Request::Kind::ChooseFolder, options});
+    return folder;
+}
+
+bool FakeLauncher::Open(const QString& path, QString& errorText)
+{
+    opened.push_back(path);
+    errorText = error;
+    return error.isEmpty();
 }
 
 } // namespace testsupport

@@ -1,15 +1,21 @@
 #pragma once
-// Support for widget tests: one QApplication on the offscreen platform, a Prompter that records
-// message boxes and drives modal dialogs without blocking, and screenshots for review.
+// Support for widget tests: one QApplication on the offscreen platform, fakes of the GUI seams
+// (a Prompter that records message boxes, answers questions and drives modal dialogs without
+// blocking; a FileChooser with prepared answers; a Launcher that records paths), and
+// screenshots for review.
 
 #include <filesystem>
+#include <deque>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
+#include "FileChooser.h"
+#include "Launcher.h"
 #include "Prompter.h"
 
 class QWidget;
@@ -34,22 +40,53 @@ std::filesystem::path GuiConfigHome();
 // Saves widget.grab() as <build>/screenshots/<name>.png and returns the path.
 std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);
 
-// Records every message; Exec shows the dialog, runs onExec (when set) and returns the
-// dialog's result; without onExec the dialog is rejected.
+// Records every message box and question in the order shown. Ask takes the next of answers
+// (No once they are used up; Cancel for a Yes/No/Cancel box). Exec shows the dialog, runs onExec
+// (when set) and returns the dialog's result; without onExec the dialog is rejected.
 class FakePrompter : public Prompter {
 public:
     struct Shown {
         Icon icon;
         QString title;
         QString text;
+        bool question = false;
+        Buttons buttons = Buttons::YesNo;
     };
 
     void Message(QWidget* parent, Icon icon, const QString& title, const QString& text) override;
+    Answer Ask(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons) override;
     int Exec(QDialog& dialog) override;
 
     std::vector<Shown> messages;
+    std::deque<Answer> answers;
     std::function<void(QDialog&)> onExec;
     int execCount = 0;
+};
+
+// Hands out the prepared answers (empty: the user cancelled) and records each request.
+class FakeFileChooser : public FileChooser {
+public:
+    struct Request {
+        enum class Kind { OpenFile, OpenFiles, ChooseFolder } kind;
+        Options options;
+    };
+
+    QString OpenFile(QWidget* parent, const Options& options) override;
+    QStringList OpenFiles(QWidget* parent, const Options& options) override;
+    QString ChooseFolder(QWidget* parent, const QString& caption, const QString& directory) override;
+
+    std::vector<Request> requests;
+    QStringList files;  // answer of OpenFile (the first) and OpenFiles
+    QString folder;     // answer of ChooseFolder
+};
+
+// Records the paths; fails with error when it is not empty.
+class FakeLauncher : public Launcher {
+public:
+    bool Open(const QString& path, QString& errorText) override;
+
+    std::vector<QString> opened;
+    QString error;
 };
 
 } // namespace testsupport
