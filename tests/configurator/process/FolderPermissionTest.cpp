@@ -1,0 +1,47 @@
+// Creating folders as a user who may not write the parent (setpriv, run as root).
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "FolderPath.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+testsupport::RunResult CreateAsNobody(const fs::path& path)
+{
+    return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             (testsupport::BinDir() / "configurator_probe").string(), "create-folder", path.string()});
+}
+
+TEST(FolderPermissionTest, PermissionDeniedCannotCreate)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to drop to another user";
+    if (testsupport::Run({"setpriv", "--version"}).code != 0)
+        GTEST_SKIP() << "setpriv is not available";
+    testsupport::TempDir temp;
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(temp / "locked");
+    fs::create_directory(temp / "open");
+    fs::permissions(temp / "open", fs::perms::all);
+
+    const auto denied = CreateAsNobody(temp / "locked" / "cache" / "sub");
+    ASSERT_EQ(denied.code, 0) << denied.err;
+    EXPECT_EQ(denied.out, "2\n");
+    EXPECT_FALSE(fs::exists(temp / "locked" / "cache"));
+
+    const auto allowed = CreateAsNobody(temp / "open" / "cache" / "sub");
+    ASSERT_EQ(allowed.code, 0) << allowed.err;
+    EXPECT_EQ(allowed.out, "0\n");
+    EXPECT_TRUE(fs::is_directory(temp / "open" / "cache" / "sub"));
+}
+
+} // namespace
