@@ -15,7 +15,7 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE bench
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 run: build
 	./scripts/run-example.sh $(BUILD_DIR)

@@ -13,20 +13,28 @@ function(quendra_library target dir)
   target_link_libraries(${target} PUBLIC ${Q_LIBS})
 endfunction()
 
-# quendra_test(<name> SOURCES <files...> [LIBS <deps...>] [LABELS <labels...>]
+# quendra_test(<name> SOURCES <files...> [LIBS <deps...>] LABELS unit|process [<labels...>]
 #              [RESOURCE_LOCK <locks...>] [TIMEOUT <seconds>])
 # A GoogleTest executable with the project's test main; each test case becomes one CTest test.
+# Every program carries one of two labels:
+#   unit     the test runs alone in its own process: it starts no other program and talks to no
+#            peer (a fork of itself, or a loopback socket it opens and closes itself, is allowed);
+#            `ctest -L unit` takes seconds;
+#   process  real peers, other programs (DICOM tools, xmllint, openssl, probes) or the Router
+#            program: `ctest -L process`.
 function(quendra_test name)
   cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  if("unit" IN_LIST Q_LABELS AND "process" IN_LIST Q_LABELS)
+    message(FATAL_ERROR "quendra_test(${name}): LABELS unit and process exclude each other")
+  elseif(NOT "unit" IN_LIST Q_LABELS AND NOT "process" IN_LIST Q_LABELS)
+    message(FATAL_ERROR "quendra_test(${name}): LABELS must name unit or process")
+  endif()
   add_executable(${name} ${Q_SOURCES})
   target_link_libraries(${name} PRIVATE quendra_testsupport ${Q_LIBS})
   if(NOT Q_TIMEOUT)
     set(Q_TIMEOUT 120)
   endif()
-  set(props TIMEOUT ${Q_TIMEOUT})
-  if(Q_LABELS)
-    list(APPEND props LABELS "${Q_LABELS}")
-  endif()
+  set(props TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABELS}")
   if(Q_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${Q_RESOURCE_LOCK}")
   endif()

@@ -55,7 +55,7 @@ void RunCases(const std::vector<ActionCase>& cases, const std::string& sample = 
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dataset = LoadSample(sample);
+        auto dataset = LoadSampleDataset(sample);
         if (c.prepare)
             c.prepare(*dataset);
         const auto action = c.make();
@@ -258,7 +258,7 @@ TEST(ActionNewUid, Table)
          {}, isNewUid(DCM_PatientID)},
     });
     // A private element is not warned about; it keeps the VR it has in the dataset.
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     LogCapture capture;
     EXPECT_TRUE(Make<DcmAttributeActionNewUID>(DcmTagKey(0x0009, 0x1001))->process(7, dataset.get()));
     EXPECT_FALSE(capture.Contains(kWarn, "is not of VR")) << capture.Dump();
@@ -331,7 +331,7 @@ TEST(ActionReplaceFromString, Table)
          {{DCM_Rows, "128"}}},
     });
     // The regular-expression error is logged with the library's message.
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     LogCapture capture;
     EXPECT_FALSE(FromString(DCM_PatientName, "X", true, "([")()->process(7, dataset.get()));
     EXPECT_TRUE(capture.Contains(kWarn, "Attributes<7>: replace from string: regular expression error (")) << capture.Dump();
@@ -408,7 +408,7 @@ TEST(ActionReplaceFromSource, Table)
                   "source tag (0010,0020) - action failed (Tag not found)"}},
          {}, [](DcmDataset& ds) { EXPECT_EQ(ItemCount(ds, kOtherIds), 3); }},
     });
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     Put(*dataset, DCM_StudyInstanceUID, "12345");
     LogCapture capture;
     EXPECT_TRUE(FromSource({.regexSource = "([", .replaceSource = "X"})()->process(7, dataset.get()));
@@ -480,7 +480,7 @@ TEST(ActionWorkingItem, SequenceItemsAreFoundOrMade)
         {kStudySeq, 1, 1, 0},   // the sequence is made at the top level
     };
     for (const auto& c : cases) {
-        auto dataset = LoadSample("CT_small.dcm");
+        auto dataset = LoadSampleDataset("CT_small.dcm");
         auto action = Make<DcmAttributeActionAdd>(DCM_IssuerOfPatientID, c.seq, c.item);
         action->setTagValue("MARK");
         EXPECT_TRUE(action->process(1, dataset.get()));

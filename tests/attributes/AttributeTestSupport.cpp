@@ -1,7 +1,5 @@
 #include "AttributeTestSupport.h"
 
-#include "TestSupport.h"
-
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <tinyxml.h>
@@ -9,15 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace attrtest {
-
-std::unique_ptr<DcmDataset> LoadSample(const std::string& name)
-{
-    DcmFileFormat file;
-    const OFCondition status = file.loadFile(testsupport::SamplePath(name).c_str());
-    EXPECT_TRUE(status.good()) << name << ": " << status.text();
-    file.loadAllDataIntoMemory();
-    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
-}
 
 std::string Value(DcmItem* item, const DcmTagKey& key)
 {

@@ -1,7 +1,9 @@
 #pragma once
-// Helpers for the attribute-rule tests: sample datasets, element values, rules from XML text.
+// Helpers for the attribute-rule tests: element values, rules from XML text. Samples are loaded
+// with DicomFiles.h.
 
 #include "attributes/DcmAttributes.h"
+#include "DicomFiles.h"
 
 #include <memory>
 #include <string>
@@ -10,9 +12,6 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 
 namespace attrtest {
-
-// pydicom's test_files/<name>, loaded into a dataset of its own.
-std::unique_ptr<DcmDataset> LoadSample(const std::string& name);
 
 // The element's whole value as DCMTK gives it (values joined by backslashes), "<missing>" when
 // the item has no such element at its top level, "<null item>" for a null item.

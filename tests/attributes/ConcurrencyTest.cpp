@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace attrtest;
+using namespace testsupport;
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(AttributeConcurrency, OneRuleListOnManyThreads)
     LoadRules(rules, kRules);
     ASSERT_EQ(rules.size(), 3u);
 
-    auto reference = LoadSample("CT_small.dcm");
+    auto reference = LoadSampleDataset("CT_small.dcm");
     ASSERT_TRUE(rules.process(1, reference.get(), "MODALITY1", "ROUTER"));
     const std::string expected = Snapshot(*reference);
     ASSERT_EQ(expected, "H-00000001CT00000001|CompressedSamples|JFKG CENTER|S1|ISSUER") << expected;
@@ -67,7 +68,7 @@ TEST(AttributeConcurrency, OneRuleListOnManyThreads)
         threads.emplace_back([&, t] {
             LogThreadCleanup cleanup;
             for (int round = 0; round < kRounds; ++round) {
-                auto dataset = LoadSample("CT_small.dcm");
+                auto dataset = LoadSampleDataset("CT_small.dcm");
                 if (!rules.process(100 + t, dataset.get(), "MODALITY1", "ROUTER") ||
                     Snapshot(*dataset) != expected)
                     ++mismatches;

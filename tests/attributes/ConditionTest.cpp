@@ -45,7 +45,7 @@ void RunElementCases(const std::vector<ElementCase>& cases)
 {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dataset = LoadSample("CT_small.dcm");
+        auto dataset = LoadSampleDataset("CT_small.dcm");
         if (c.setValue != nullptr) {
             ASSERT_TRUE(dataset->putAndInsertString(c.tag, c.setValue).good());
         }
@@ -122,7 +122,7 @@ TEST(ConditionCompare, Table)
                 "(Illegal parameter)"},
     });
     // The regular-expression error is logged with the library's message.
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributeConditionCompare condition;
     condition.setTagKey(DCM_Modality);
     condition.setIsRegex(true);
@@ -152,7 +152,7 @@ TEST(ConditionAETitle, Table)
         {false, "[", true, false, false},       // a bad expression is false, never negated
         {true, "[", true, true, false},
     };
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     for (const auto& c : cases) {
         std::unique_ptr<DcmAttributeCondition> condition;
         if (c.receiving) {
@@ -175,7 +175,7 @@ TEST(ConditionAETitle, Table)
 
 TEST(ConditionCheck, BadArgumentsThrow)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     for (int type = 0; type <= 3; ++type) {
         auto condition =
             DcmAttributeConditionFactory::create(0, static_cast<DcmAttributeCondition::Type>(type));

@@ -23,14 +23,12 @@ namespace {
 
 std::unique_ptr<DcmDataset> LoadCharsetSample(const std::string& name)
 {
-    DcmFileFormat file;
-    EXPECT_TRUE(file.loadFile(CharsetSamplePath(name).c_str()).good()) << name;
-    return std::unique_ptr<DcmDataset>(file.getAndRemoveDataset());
+    return std::unique_ptr<DcmDataset>(LoadDicomFile(CharsetSamplePath(name))->getAndRemoveDataset());
 }
 
 TEST(ConvertToUtf8Action, PlainAsciiKeepsItsBytes)
 {
-    auto dataset = LoadSample("MR_small.dcm");
+    auto dataset = LoadSampleDataset("MR_small.dcm");
     ASSERT_EQ(Value(dataset.get(), DCM_SpecificCharacterSet), "<missing>");
     const std::string name = Value(dataset.get(), DCM_PatientName);
     DcmAttributeActionConvertToUtf8 action;

@@ -66,7 +66,7 @@ std::unique_ptr<DcmAttributeAction> AddAction(const DcmTagKey& key, const char* 
 
 TEST(AttributeProcess, EmptyListAndBadArguments)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     {
         LogCapture capture;
@@ -92,7 +92,7 @@ TEST(AttributeProcess, EmptyListAndBadArguments)
 
 TEST(AttributeProcess, AppliedRuleLogsEveryStep)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     LoadRules(rules, R"(<attributes><attribute name="issuer" description="d"><actionlist>
         <action type="0" tagkey="00100021" tagvalue="HOSP"/></actionlist></attribute></attributes>)");
@@ -123,7 +123,7 @@ TEST(AttributeProcess, AppliedRuleLogsEveryStep)
 
 TEST(AttributeProcess, RuleWithoutActionsIsSkippedBeforeItsConditions)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     LoadRules(rules, R"(<attributes><attribute name="r"><conditionlist listtype="0">
         <condition type="1" tagkey="00100021" match="*"/></conditionlist></attribute></attributes>)");
@@ -144,7 +144,7 @@ TEST(AttributeProcess, ListTypesEvaluateEveryCondition)
         bool applies;
     } const cases[] = {{0, false}, {1, true}};
     for (const auto& c : cases) {
-        auto dataset = LoadSample("CT_small.dcm");
+        auto dataset = LoadSampleDataset("CT_small.dcm");
         DcmAttributes rules;
         LoadRules(rules, "<attributes><attribute name=\"r\"><actionlist><action type=\"0\" "
                          "tagkey=\"00100030\" tagvalue=\"x\"/><action type=\"3\" tagkey=\"00080090\" "
@@ -162,7 +162,7 @@ TEST(AttributeProcess, ListTypesEvaluateEveryCondition)
 
 TEST(AttributeProcess, FailedActionDiscardsTheWholeCopy)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     // The first action fails (expression does not compile) after its working item created a
     // sequence in the copy; the second still runs on the copy.
@@ -184,7 +184,7 @@ TEST(AttributeProcess, FailedActionDiscardsTheWholeCopy)
 
 TEST(AttributeProcess, ThrowingActionDoesNotFailTheList)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     auto rule = std::make_unique<DcmAttribute>();
     rule->SetName("r");
@@ -227,7 +227,7 @@ TEST(AttributeProcess, ExceptionsAbandonOneRuleAndTheNextRuns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dataset = LoadSample("CT_small.dcm");
+        auto dataset = LoadSampleDataset("CT_small.dcm");
         DcmAttributes rules;
         auto bad = std::make_unique<DcmAttribute>();
         bad->SetName("bad");
@@ -253,7 +253,7 @@ TEST(AttributeProcess, ExceptionsAbandonOneRuleAndTheNextRuns)
 
 TEST(AttributeProcess, LaterRulesSeeEarlierChanges)
 {
-    auto dataset = LoadSample("CT_small.dcm");
+    auto dataset = LoadSampleDataset("CT_small.dcm");
     DcmAttributes rules;
     LoadRules(rules, R"(<attributes>
       <attribute name="first"><actionlist>
@@ -269,7 +269,7 @@ TEST(AttributeProcess, LaterRulesSeeEarlierChanges)
 
 TEST(AttributeProcess, ChangesKeepTheTransferSyntaxAndPixelData)
 {
-    auto dataset = LoadSample("MR_small_bigendian.dcm");
+    auto dataset = LoadSampleDataset("MR_small_bigendian.dcm");
     const E_TransferSyntax before = dataset->getOriginalXfer();
     const Uint16* pixels = nullptr;
     unsigned long count = 0;

@@ -177,7 +177,7 @@ TEST(ForwardContexts, SupportedSyntaxesAreTheListedOnes)
 // The request on the wire: storescp -d prints the contexts it was offered.
 TEST(ForwardContexts, StorescpSeesTheProposedContexts)
 {
-    storetest::StoreScp peer;
+    StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"-d"}));
     auto configuration = forwardtest::MakeConfiguration();
     DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", peer.Port());

@@ -53,7 +53,7 @@ protected:
     // A sample as the SCP holds it after receiving it (read completely, in its own syntax).
     std::unique_ptr<DcmFileFormat> Received(const std::string& sample)
     {
-        auto file = storetest::LoadSample(sample);
+        auto file = LoadSample(sample);
         return file;
     }
 
@@ -146,9 +146,9 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
               ReadFile(folder / "spool.manifest"));
 
     // The spool files hold what was received, with meta information.
-    auto spooled = storetest::Load(folder / Uid(kCT));
+    auto spooled = LoadDicomFile(folder / Uid(kCT));
     EXPECT_EQ("", storetest::Difference(*Received(kCT)->getDataset(), *spooled->getDataset()));
-    EXPECT_EQ(Uid(kCT), storetest::Text(*spooled->getMetaInfo(), DCM_MediaStorageSOPInstanceUID));
+    EXPECT_EQ(Uid(kCT), Text(*spooled->getMetaInfo(), DCM_MediaStorageSOPInstanceUID));
 
     process.SetReady();
     EXPECT_FALSE(Add(process, kPlan, "A"));
@@ -470,13 +470,13 @@ TEST_F(ForwardProcess, SyntaxWrittenIsTheSyntaxRecorded)
     EXPECT_EQ(UID_RLELosslessTransferSyntax, entriesA[0].transferSyntaxUid);
     EXPECT_EQ(UID_LittleEndianExplicitTransferSyntax, entriesB[0].transferSyntaxUid);
     EXPECT_EQ(16, entriesB[0].bitsStored);
-    auto spooled = storetest::Load(process.GetFolder() / Uid(kMR));
+    auto spooled = LoadDicomFile(process.GetFolder() / Uid(kMR));
     EXPECT_EQ(EXS_LittleEndianExplicit, spooled->getDataset()->getOriginalXfer());
     EXPECT_EQ(storetest::DecodedPixels(*rle->getDataset()), storetest::DecodedPixels(*spooled->getDataset()));
 
     auto deflated = Received("image_dfl.dcm");
     ASSERT_TRUE(Add(process, *deflated, "A"));
-    auto back = storetest::Load(process.GetFolder() / forwardtest::InstanceUid(SamplePath("image_dfl.dcm")));
+    auto back = LoadDicomFile(process.GetFolder() / forwardtest::InstanceUid(SamplePath("image_dfl.dcm")));
     EXPECT_EQ(EXS_DeflatedLittleEndianExplicit, back->getDataset()->getOriginalXfer());
     EXPECT_EQ("", storetest::Difference(*deflated->getDataset(), *back->getDataset()));
 }
@@ -517,10 +517,8 @@ TEST_F(ForwardProcess, ShutdownWaitsForTheSendingTask)
     ASSERT_TRUE(Add(process, kCT, "B"));
     process.SetReady();
     process.Start();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (process.GetTasks().at("B").GetState() != DcmForwardTask::StateFailed &&
-           std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return process.GetTasks().at("B").GetState() == DcmForwardTask::StateFailed; },
+              std::chrono::seconds(5));
     ASSERT_EQ(DcmForwardTask::StateSending, process.GetTasks().at("A").GetState());
 
     int passes = 0;
@@ -607,18 +605,26 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     EXPECT_NE(std::string::npos, result.out.find("added 1\n")) << result.out;
     EXPECT_NE(std::string::npos, result.err.find("FORWARD-7: Could not save file '")) << result.err;
     EXPECT_NE(std::string::npos, result.err.find("No space left on device")) << result.err;
-    // The process folder holds the manifest and the first file at its full size, nothing else.
-    const auto firstSize = fs::file_size(first);
-    EXPECT_NE(std::string::npos,
-              result.out.find("entry " + forwardtest::InstanceUid(first) + " "))
-        << result.out;
+    // The process folder holds the manifest and the first file at its full size (as spooled
+    // where there is room), nothing else.
+    const fs::path roomy = work / "roomy";
+    fs::create_directory(roomy);
+    const auto full = testsupport::Run({probe, roomy.string(), first.string()});
+    ASSERT_EQ(0, full.code) << full.out << full.err;
+    const std::string firstEntry = "entry " + forwardtest::InstanceUid(first) + " ";
+    const auto sizeIn = [&](const std::string& out) {
+        const size_t at = out.find(firstEntry);
+        return at == std::string::npos ? std::string("<none>")
+                                       : out.substr(at + firstEntry.size(), out.find('\n', at) - at - firstEntry.size());
+    };
+    EXPECT_NE("<none>", sizeIn(full.out)) << full.out;
+    EXPECT_EQ(sizeIn(full.out), sizeIn(result.out)) << result.out;
     int entries = 0;
     for (size_t at = result.out.find("entry "); at != std::string::npos; at = result.out.find("entry ", at + 1))
         ++entries;
     EXPECT_EQ(2, entries) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("entry 1.2.3.4.5.6")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("entry .")) << result.out;
-    (void)firstSize;
 }
 
 // A store folder the router's user may not write to (run as nobody).

@@ -109,7 +109,7 @@ class ForwardSyntaxes : public ForwardTask, public ::testing::WithParamInterface
 TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
 {
     const SyntaxCase c = GetParam();
-    storetest::StoreScp peer;
+    StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {c.option}));
     forwardtest::AddEntity(*configuration, "SINK", peer.Port()).preferredsyntax = c.preferred;
 
@@ -123,8 +123,8 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
         ASSERT_EQ(0u, task->UndeliveredCount()) << log.Dump();
         const auto files = peer.Files();
         ASSERT_EQ(1u, files.size());
-        auto original = storetest::LoadSample(sample);
-        auto received = storetest::Load(files[0]);
+        auto original = LoadSample(sample);
+        auto received = LoadDicomFile(files[0]);
         DcmDataset& sent = *original->getDataset();
         DcmDataset& got = *received->getDataset();
         EXPECT_EQ("", storetest::Difference(*Comparable(sent), *Comparable(got)));
@@ -155,7 +155,7 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     ASSERT_EQ(0, testsupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout", "pass:secret-phrase",
                       "-out", cert("client_enc.key")})
                      .code);
-    storetest::StoreScp peer;
+    StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"+tls", cert("server.key"), cert("server.pem"), "+cf", cert("ca.pem")}));
 
     DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", peer.Port());
@@ -331,14 +331,14 @@ TEST_F(ForwardTask, StorescpAbortingDuringTheTransferThenAWorkingPeer)
     configuration->retries = 2;
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
     {
-        storetest::StoreScp aborting;
+        StoreScp aborting;
         ASSERT_TRUE(aborting.Start("SINK", {"--abort-during"}));
         forwardtest::AddEntity(*configuration, "SINK", aborting.Port());
         task->Launch(false);
         ASSERT_EQ(DcmForwardTask::StateFailed, task->GetState()) << log.Dump();
         EXPECT_EQ(3u, task->UndeliveredCount());
     }
-    storetest::StoreScp peer;
+    StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK"));
     configuration->entities.entitylist.front().port = peer.Port();
     RunToEnd(*task);
@@ -391,9 +391,7 @@ TEST_F(ForwardTask, ThreadedLaunchIsSendingBeforeItReturns)
     auto task = MakeTask("SINK", {kCT, kPlan});
     task->Launch(true);
     EXPECT_EQ(DcmForwardTask::StateSending, task->GetState());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (task->GetState() == DcmForwardTask::StateSending && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntil([&] { return task->GetState() != DcmForwardTask::StateSending; });
     EXPECT_EQ(DcmForwardTask::StateDone, task->GetState());
     EXPECT_EQ(2u, Delivered().size());
 }

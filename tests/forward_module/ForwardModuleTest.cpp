@@ -255,8 +255,7 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     EXPECT_FALSE(module.TestDataset(&pointer, "SRC", "ROUTER", 1));
 
     // Nothing is sent while the association goes on.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_EQ(dest1.Received(), 0u);
+    EXPECT_TRUE(HoldsFor([&] { return dest1.Received() == 0; }, std::chrono::milliseconds(700)));
     EXPECT_FALSE(module.AssocFinished(99));
     EXPECT_TRUE(log.Has(kWarn, "FORWARD: Failed to signal association <99> has finished (related forward process not found)"));
 

@@ -1,5 +1,7 @@
 #include "ModuleTestSupport.h"
 
+#include "DicomFiles.h"
+
 #include <thread>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -33,11 +35,7 @@ std::string TestUid(int n)
 
 std::unique_ptr<DcmDataset> MakeDataset(const std::string& sopInstanceUid)
 {
-    DcmFileFormat file;
-    if (file.loadFile(SamplePath("CT_small.dcm").c_str()).bad())
-        return nullptr;
-    file.loadAllDataIntoMemory();
-    std::unique_ptr<DcmDataset> dataset(new DcmDataset(*file.getDataset()));
+    std::unique_ptr<DcmDataset> dataset = LoadSampleDataset("CT_small.dcm");
     dataset->putAndInsertString(DCM_SOPInstanceUID, sopInstanceUid.c_str());
     return dataset;
 }
@@ -45,16 +43,13 @@ std::unique_ptr<DcmDataset> MakeDataset(const std::string& sopInstanceUid)
 std::vector<fs::path> WriteObjects(const fs::path& folder, int count, int first)
 {
     std::vector<fs::path> files;
-    DcmFileFormat file;
-    if (file.loadFile(SamplePath("CT_small.dcm").c_str()).bad())
-        return files;
-    file.loadAllDataIntoMemory();
+    std::unique_ptr<DcmFileFormat> file = LoadSample("CT_small.dcm");
     for (int n = first; n < first + count; ++n) {
         const std::string uid = TestUid(n);
-        file.getDataset()->putAndInsertString(DCM_SOPInstanceUID, uid.c_str());
-        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, uid.c_str());
+        file->getDataset()->putAndInsertString(DCM_SOPInstanceUID, uid.c_str());
+        file->getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, uid.c_str());
         const fs::path path = folder / ("obj" + std::to_string(n) + ".dcm");
-        if (file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good())
+        if (file->saveFile(path.c_str(), EXS_LittleEndianExplicit).good())
             files.push_back(path);
     }
     return files;
@@ -78,17 +73,6 @@ std::vector<fs::path> SubFolders(const fs::path& folder)
         if (entry.is_directory())
             folders.push_back(entry.path());
     return folders;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 } // namespace forwardtest

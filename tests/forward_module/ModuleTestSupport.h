@@ -1,6 +1,5 @@
 #pragma once
-// Helpers of the forwarding tests: storescp destinations, numbered test objects, folder counts
-// and waits.
+// Helpers of the forwarding tests: storescp destinations, numbered test objects, folder counts.
 
 #include <chrono>
 #include <filesystem>
@@ -49,9 +48,5 @@ std::vector<fs::path> WriteObjects(const fs::path& folder, int count, int first 
 size_t FileCount(const fs::path& folder);
 // Process folders (sub-folders) directly in a folder.
 std::vector<fs::path> SubFolders(const fs::path& folder);
-
-// Polls the condition every 50 ms until it holds or the time-out passes.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 } // namespace forwardtest

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace j2ktest;
+using namespace testsupport;
 
 namespace {
 

@@ -33,14 +33,6 @@ CodecScope::~CodecScope()
     DcmRLEDecoderRegistration::cleanup();
 }
 
-std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name)
-{
-    auto file = std::make_unique<DcmFileFormat>();
-    const OFCondition status = file->loadFile(testsupport::SamplePath(name).c_str());
-    EXPECT_TRUE(status.good()) << name << ": " << status.text();
-    return file;
-}
-
 Bytes PixelBytes(DcmDataset& dataset)
 {
     DcmElement* element = nullptr;
@@ -165,14 +157,6 @@ SizInfo ReadSiz(const Bytes& cs)
     info.precision = (cs[42] & 0x7F) + 1;
     info.isSigned = (cs[42] & 0x80) != 0;
     return info;
-}
-
-std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos)
-{
-    OFString value;
-    if (item.findAndGetOFString(key, value, pos).bad())
-        return {};
-    return value.c_str();
 }
 
 std::string AllValues(DcmItem& item, const DcmTagKey& key)

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers for the JPEG 2000 codec tests: datasets from samples or made up, pixel access,
-// codestreams, the independent decoder and the codec registration.
+// codestreams, the independent decoder and the codec registration. Samples are loaded with
+// DicomFiles.h.
+
+#include "DicomFiles.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -28,9 +31,6 @@ public:
     CodecScope(const CodecScope&) = delete;
     CodecScope& operator=(const CodecScope&) = delete;
 };
-
-// Loads a pydicom sample (test_files/<name>); fails the test when it cannot be read.
-std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name);
 
 // The pixel data of the dataset's current uncompressed representation, as stored bytes
 // (little endian on this host).
@@ -69,8 +69,8 @@ struct SizInfo {
 };
 SizInfo ReadSiz(const Bytes& codestream);
 
-// The text of an element (empty when absent).
-std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);
+// Every value of an element, joined by backslashes (empty when absent). Single values: Text()
+// of DicomFiles.h.
 std::string AllValues(DcmItem& item, const DcmTagKey& key);
 
 } // namespace j2ktest

@@ -216,8 +216,7 @@ TEST_F(MonitorStatusBlockTest, ResetZeroesTheCountersUnderTheMutex)
         source.ResetCounters();
         done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(done);
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return !done; }, std::chrono::milliseconds(100)));
     EXPECT_EQ(BlockWords(name), before);
     ASSERT_TRUE(router.Run(2));
     reset.join();

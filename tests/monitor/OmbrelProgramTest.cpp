@@ -21,8 +21,8 @@ TEST(OmbrelProgram, StartsAndKeepsRunning)
                              {{"QT_QPA_PLATFORM", "offscreen"},
                               {"XDG_CONFIG_HOME", home.path().string()},
                               {"XDG_RUNTIME_DIR", home.path().string()}}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(ombrel.Running()) << ombrel.Stderr();
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return ombrel.Running(); }, std::chrono::milliseconds(500)))
+        << ombrel.Stderr();
     ombrel.Signal(SIGTERM);
     EXPECT_EQ(ombrel.Wait(), 128 + SIGTERM);
     EXPECT_EQ(router.GetState(), 2) << "the monitor leaves the block as it found it";

@@ -36,17 +36,6 @@ std::string SampleElement(const char* name, const DcmTagKey& key)
     return FileElement(SamplePath(name), key.getGroup(), key.getElement());
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // Starts the router; it listens once Start returns.
 void StartRouter(RouterFixture& router)
 {
@@ -151,7 +140,7 @@ TEST_F(RelayArchive, FindThroughTheRouterGivesTheSameMatchesAsDirect)
     EXPECT_EQ(routed.retrieveAETitles.count("QRSCP"), std::size(kSamples));
 
     // A relayed C-FIND counts as one transfer.
-    EXPECT_TRUE(WaitFor([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceFind).transfers == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceFind).transfers == 1; }));
     EXPECT_EQ(router_.Status()->ReadCounters(DcmStatus::ServiceFind).errors, 0);
 }
 
@@ -185,7 +174,7 @@ TEST_F(RelayArchive, MoveThroughTheRouterDeliversTheSameInstancesAsDirect)
     EXPECT_EQ(replies.back().status, 0x0000);
     EXPECT_EQ(replies.back().completed, 2);
     EXPECT_EQ(replies.back().failed, 0);
-    EXPECT_TRUE(WaitFor([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
 }
 
 TEST_F(RelayArchive, MoveToADestinationThatIsDownEndsWithAFailure)
@@ -227,7 +216,7 @@ TEST_F(RelayArchive, RequestsToTheRoutersOwnTitleGetNoResponse)
     EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-1: Called aetitle is router aetitle (abort request)")) << router_.Log();
     EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-2: Called aetitle is router aetitle (abort request)")) << router_.Log();
     // A failed C-FIND or C-MOVE counts an error and a transfer.
-    EXPECT_TRUE(WaitFor([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
     for (int service : {DcmStatus::ServiceFind, DcmStatus::ServiceMove}) {
         EXPECT_EQ(router_.Status()->ReadCounters(service).errors, 1);
         EXPECT_EQ(router_.Status()->ReadCounters(service).transfers, 1);

@@ -58,7 +58,7 @@ TEST_F(ConvertTest, EveryMrSyntaxIntoEveryLosslessTargetKeepsThePixels)
             // The dataset can be written in the target syntax and read back.
             const auto path = dir / "converted.dcm";
             ASSERT_TRUE(file->saveFile(path.c_str(), target).good());
-            auto reread = Load(path);
+            auto reread = LoadDicomFile(path);
             EXPECT_EQ(reread->getDataset()->getOriginalXfer(), target);
             EXPECT_TRUE(DecodedPixels(*reread->getDataset()) == expected);
         }

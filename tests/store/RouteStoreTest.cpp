@@ -113,7 +113,7 @@ TEST_F(RouteStoreTest, ObjectsArriveAsSentInTheirOwnSyntax)
     ASSERT_EQ(files.size(), samples.size());
     std::vector<std::unique_ptr<DcmFileFormat>> received;
     for (const auto& file : files)
-        received.push_back(Load(file));
+        received.push_back(LoadDicomFile(file));
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample);
         auto original = LoadSample(sample);
@@ -173,7 +173,7 @@ TEST_F(RouteStoreTest, DestinationsGetTheirPreferredSyntax)
                 if (seen.insert(file).second)
                     added = file;
             ASSERT_FALSE(added.empty());
-            auto received = Load(added);
+            auto received = LoadDicomFile(added);
             auto original = LoadSample(samples[i]);
             EXPECT_EQ(received->getDataset()->getOriginalXfer(), targets[t].syntax);
             const std::string uid = Text(*original->getDataset(), DCM_SOPInstanceUID);
@@ -253,7 +253,7 @@ TEST_F(RouteStoreTest, PseudonymisationAndPluginsSeeEveryObject)
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err;
     ASSERT_TRUE(sink.WaitForFiles(2));
     for (const auto& file : sink.Files()) {
-        auto received = Load(file);
+        auto received = LoadDicomFile(file);
         DcmDataset& dataset = *received->getDataset();
         EXPECT_FALSE(Text(dataset, DCM_PatientID).empty());
         EXPECT_EQ(Text(dataset, DCM_PatientName), Text(dataset, DCM_PatientID));

@@ -257,7 +257,7 @@ TEST(StoreScuSend, StoresIntoStorescpOverOneAssociation)
 
     ASSERT_TRUE(sink.WaitForFiles(2));
     for (const auto& path : sink.Files()) {
-        auto received = Load(path);
+        auto received = LoadDicomFile(path);
         DcmDataset* sent = Text(*received->getDataset(), DCM_SOPClassUID) == UID_CTImageStorage ? ct->getDataset()
                                                                                                : mr->getDataset();
         EXPECT_EQ(Difference(*received->getDataset(), *sent), "") << path;
@@ -316,7 +316,7 @@ TEST(StoreScuSend, LossyConversionAnnouncesTheNewInstance)
     ASSERT_TRUE(scu->Store(ct->getDataset(), status).good()) << capture.Dump();
     EXPECT_EQ(status, 0x0000) << capture.Dump();
     ASSERT_TRUE(sink.WaitForFiles(1));
-    auto received = Load(sink.Files().front());
+    auto received = LoadDicomFile(sink.Files().front());
     EXPECT_EQ(received->getDataset()->getOriginalXfer(), EXS_JPEGProcess2_4);
     const std::string newUid = Text(*received->getDataset(), DCM_SOPInstanceUID);
     EXPECT_NE(newUid, uid);

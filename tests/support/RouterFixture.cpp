@@ -401,13 +401,9 @@ int RouterFixture::State()
 
 bool RouterFixture::WaitForState(int state, std::chrono::milliseconds timeout)
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (State() != state) {
-        if (std::chrono::steady_clock::now() > end || !child_.Running())
-            return State() == state;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    // A router that has ended changes state no more.
+    WaitUntil([&] { return State() == state || !child_.Running(); }, timeout, std::chrono::milliseconds(5));
+    return State() == state;
 }
 
 std::string RouterFixture::Log() const
@@ -452,13 +448,7 @@ bool RouterFixture::LogContains(const std::string& level, const std::string& par
 bool RouterFixture::WaitForLogLine(const std::string& level, const std::string& text,
                                    std::chrono::milliseconds timeout) const
 {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!HasLogLine(level, text)) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([&] { return HasLogLine(level, text); }, timeout, std::chrono::milliseconds(20));
 }
 
 std::string RouterFixture::Diagnostics() const

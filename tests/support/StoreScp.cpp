@@ -79,13 +79,7 @@ std::vector<std::string> StoreScp::FileInstanceUids() const
 
 bool StoreScp::WaitForFiles(size_t count, int milliseconds) const
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Files().size() < count) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil([&] { return Files().size() >= count; }, std::chrono::milliseconds(milliseconds));
 }
 
 std::string StoreScp::Output() const

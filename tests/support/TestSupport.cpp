@@ -100,13 +100,31 @@ bool PortOpen(int port)
 
 bool WaitForPort(int port, std::chrono::milliseconds timeout)
 {
+    return WaitUntil([port] { return PortOpen(port); }, timeout, std::chrono::milliseconds(20));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               std::chrono::milliseconds interval)
+{
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (PortOpen(port))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(interval);
     }
-    return false;
+    return true;
+}
+
+bool HoldsFor(const std::function<bool()>& condition, std::chrono::milliseconds duration,
+              std::chrono::milliseconds interval)
+{
+    const auto end = std::chrono::steady_clock::now() + duration;
+    do {
+        if (!condition())
+            return false;
+        std::this_thread::sleep_for(interval);
+    } while (std::chrono::steady_clock::now() < end);
+    return condition();
 }
 
 std::string ReadFile(const fs::path& path)

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,17 @@ int FreePort();
 bool PortOpen(int port);
 // Waits until PortOpen(port) or the time-out passes.
 bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Polls the condition until it holds (true) or the time-out passes (false). Use it instead of a
+// fixed sleep wherever the test waits for something to happen.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(20),
+               std::chrono::milliseconds interval = std::chrono::milliseconds(10));
+// Polls the condition for the whole duration: false as soon as it fails, true when it held
+// throughout. For what must not happen within a while (a call that must still block, a file that
+// must not arrive yet).
+bool HoldsFor(const std::function<bool()>& condition, std::chrono::milliseconds duration,
+              std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const fs::path& path);

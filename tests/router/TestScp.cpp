@@ -146,13 +146,8 @@ ScpRunner::~ScpRunner()
 bool ScpRunner::WaitRunning()
 {
     // Looking at the flag, not probing the port: a probe would count as an association request.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!scp_.IsRunning()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return testsupport::WaitUntil([this] { return scp_.IsRunning(); }, std::chrono::seconds(10),
+                                  std::chrono::milliseconds(5));
 }
 
 long ScpRunner::StopAndJoin()

@@ -21,17 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 RawAssociateRQ Request(const std::string& calling, const std::string& called = "TESTSCP")
 {
     RawAssociateRQ rq;
@@ -211,7 +200,7 @@ TEST_F(BaseScpTest, RejectTableBytesAndOrder)
         EXPECT_EQ(answer.source, c.source);
         EXPECT_EQ(answer.reason, c.reason);
         EXPECT_TRUE(client.WaitClosed());
-        EXPECT_TRUE(WaitFor([&] { return log.Has(kDebug, "SCP-" + std::to_string(number) + ": RJ"); }))
+        EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP-" + std::to_string(number) + ": RJ"); }))
             << log.Dump();
         EXPECT_TRUE(log.Has(kError, "SCP-" + std::to_string(number) + ": " + c.error)) << log.Dump();
     }
@@ -225,7 +214,7 @@ TEST_F(BaseScpTest, RejectTableBytesAndOrder)
     EXPECT_EQ(answer.result, 1);
     EXPECT_EQ(answer.source, 1);
     EXPECT_EQ(answer.reason, 1);
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kError, "SCP-7: Reject association (bad AE service)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kError, "SCP-7: Reject association (bad AE service)"); }));
     runner->StopAndJoin();
     EXPECT_EQ(scp.GetAssociationCounter(), 7u);
 }
@@ -245,7 +234,7 @@ TEST_F(BaseScpTest, AcceptedAssociationCarriesOwnIdentity)
     EXPECT_EQ(answer.implementationClassUID, QUENDRA_IMPLEMENTATION_CLASS_UID);
     EXPECT_EQ(answer.versionName, "HLV_363");
     EXPECT_TRUE(client.Release());
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
 }
 
 TEST_F(BaseScpTest, TotalAndPerEntityLimits)
@@ -255,31 +244,33 @@ TEST_F(BaseScpTest, TotalAndPerEntityLimits)
     Start();
     RawDicomClient a1, a2, b1, c1;
     ASSERT_EQ(Associate(a1, Request("A")).type, 0x02);
-    ASSERT_TRUE(WaitFor([&] { return scp.activeLoops == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return scp.activeLoops == 1; }));
 
     RawAssociateAnswer answer = Associate(a2, Request("A"));
     EXPECT_EQ(answer.type, 0x03);
     EXPECT_EQ(answer.result, 2);
     EXPECT_EQ(answer.source, 3);
     EXPECT_EQ(answer.reason, 2);
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kError, "SCP-2: Reject association (maximum associations per reached)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kError, "SCP-2: Reject association (maximum associations per reached)"); }));
     EXPECT_TRUE(log.Has(kInfo, "SCP-2: Open associations for AE 'A': 1 (max associations allowed: 1)"));
 
     ASSERT_EQ(Associate(b1, Request("B")).type, 0x02);
-    ASSERT_TRUE(WaitFor([&] { return scp.activeLoops == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return scp.activeLoops == 2; }));
     answer = Associate(c1, Request("C"));
     EXPECT_EQ(answer.type, 0x03);
     EXPECT_EQ(answer.result, 2);
     EXPECT_EQ(answer.reason, 2);
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kInfo, "SCP-4: Open associations: 2 (max associations allowed: 2)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kInfo, "SCP-4: Open associations: 2 (max associations allowed: 2)"); }));
     EXPECT_TRUE(log.Has(kError, "SCP-4: Reject association (maximum associations reached)"));
 
-    // An ended association frees its slot once the loop has purged it.
+    // An ended association frees its slot once the loop has purged it, within a pass of the loop.
     EXPECT_TRUE(a1.Release());
-    ASSERT_TRUE(WaitFor([&] { return scp.activeLoops == 1; }));
-    std::this_thread::sleep_for(1200ms); // one pass of the loop
-    RawDicomClient c2;
-    EXPECT_EQ(Associate(c2, Request("C")).type, 0x02);
+    ASSERT_TRUE(WaitUntil([&] { return scp.activeLoops == 1; }));
+    std::unique_ptr<RawDicomClient> c2;
+    EXPECT_TRUE(WaitUntil([&] {
+        c2 = std::make_unique<RawDicomClient>();
+        return Associate(*c2, Request("C")).type == 0x02;
+    }, 5s, 100ms));
 }
 
 TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
@@ -288,20 +279,20 @@ TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
     // Release: echoscu releases after its echo.
     RunResult echo = testsupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
 
     // Abort by the peer: no reply.
     RawDicomClient aborting;
     ASSERT_EQ(Associate(aborting, Request("ABORTER")).type, 0x02);
     EXPECT_TRUE(aborting.Abort());
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kWarn, "SCP-2: Peer aborted association"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kWarn, "SCP-2: Peer aborted association"); }));
     EXPECT_TRUE(aborting.WaitClosed());
 
     // Any other end of the command loop, a good condition included, aborts the association.
     scp.endLoopAfterFirstEcho = true;
     echo = testsupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_NE(echo.code, 0);
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kError, "SCP-3: DIMSE Failure. Aborting association."); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kError, "SCP-3: DIMSE Failure. Aborting association."); }));
     EXPECT_EQ(scp.echoes, 2);
 }
 
@@ -316,7 +307,7 @@ TEST_F(BaseScpTest, ThreadStartFailureAbortsInsteadOfRejecting)
     // acknowledgement, then an abort, never a reject.
     EXPECT_EQ(client.Read().type, 0x02);
     EXPECT_EQ(client.Read().type, 0x07);
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return log.Has(kError, "SCP-1: Cannot create association thread for 'LATE' (error: 11 - No more processes or "
                                "not enough memory or maximum nesting level reached)");
     })) << log.Dump();
@@ -328,7 +319,7 @@ TEST_F(BaseScpTest, StopEndsLiveAssociationsBeforeExit)
     RawDicomClient idle1, idle2;
     ASSERT_EQ(Associate(idle1, Request("IDLE")).type, 0x02);
     ASSERT_EQ(Associate(idle2, Request("IDLE2")).type, 0x02);
-    ASSERT_TRUE(WaitFor([&] { return scp.activeLoops == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return scp.activeLoops == 2; }));
     const long elapsed = runner->StopAndJoin();
     EXPECT_LT(elapsed, 3000);
     EXPECT_EQ(scp.exitCalls, 1);
@@ -397,6 +388,7 @@ TEST(BaseScpStop, NoNetworkPacesAndStops)
     scp.plainEnabled = false;
     ScpRunner runner(scp);
     ASSERT_TRUE(runner.WaitRunning());
+    // Let the loop reach its pause (a second without networks): the stop still ends it in time.
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(runner.StopAndJoin(), 1500);
 }
@@ -471,7 +463,7 @@ TEST_F(BaseScpTlsTest, PlainAndTlsNetworksWithTheDefaultCipherText)
     EXPECT_EQ(echo.code, 0) << echo.err;
     echo = testsupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
-    EXPECT_TRUE(WaitFor([&] { return log.Has(kDebug, "SCP: Association received (secure)"); }));
+    EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP: Association received (secure)"); }));
     EXPECT_TRUE(log.Has(kDebug, "SCP: Association received (insecure)"));
     // A client without a certificate is refused while certificates are required.
     const RunResult anonymous = testsupport::Run({"echoscu", "+tls", "-", "-", "+cf", certificates.caCertificate, "-aet", "ANON",

@@ -111,8 +111,7 @@ TEST(RouterStartup, StatesBannerAndLogThroughStartAndStop)
     // Held while the plug-ins load: configuration read, block open, no network yet.
     ASSERT_TRUE(router.Launch());
     ASSERT_TRUE(router.WaitForState(1)) << router.Diagnostics();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(router.State(), 1);
+    EXPECT_TRUE(HoldsFor([&] { return router.State() == 1; }, 100ms)) << router.State();
     EXPECT_FALSE(PortOpen(router.Port()));
     fs::remove(startGate);
     ASSERT_TRUE(router.WaitForState(2)) << router.Diagnostics();
@@ -122,8 +121,7 @@ TEST(RouterStartup, StatesBannerAndLogThroughStartAndStop)
     WriteFile(stopGate, "");
     router.Process().Signal(SIGTERM);
     ASSERT_TRUE(router.WaitForState(3)) << router.Diagnostics();
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(router.State(), 3);
+    EXPECT_TRUE(HoldsFor([&] { return router.State() == 3; }, 100ms)) << router.State();
     fs::remove(stopGate);
     EXPECT_EQ(router.WaitForExit(), 0);
     EXPECT_EQ(router.State(), 0);

@@ -1,4 +1,5 @@
 #include "DcmRunnable.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,7 @@ TEST(DcmRunnable, SecondStartWaitsForTheFirstThread)
         worker.Start();
         secondReturned = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(secondReturned.load());
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return !secondReturned; }, std::chrono::milliseconds(50)));
     gate.Open();
     owner.join();
     worker.Join();

@@ -123,17 +123,6 @@ private:
     TempDir root_;
 };
 
-bool WaitForText(const std::function<std::string()>& read, const std::string& text, std::chrono::milliseconds timeout = 10s)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (read().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
-
 RunResult Echo(int port, const std::string& calling, const std::string& called = "ROUTER")
 {
     return testsupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)});
@@ -392,7 +381,7 @@ TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
     r = router.Verb({"-start"});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto status = [&] { return router.Verb({"-status"}).out; };
-    EXPECT_TRUE(WaitForText(status, "Quendra: running\n")) << status();
+    EXPECT_TRUE(WaitUntil([&] { return status().find("Quendra: running\n") != std::string::npos; })) << status();
     EXPECT_EQ(router.Verb({"-start"}).err, "Quendra: An instance of the service is already running.\n");
     const RunResult echo = Echo(settings.port, "MODALITY");
     EXPECT_EQ(echo.code, 0) << echo.err;
@@ -401,7 +390,7 @@ TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
 
     r = router.Verb({"-stop"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(WaitForText(status, "Quendra: stopped\n")) << status();
+    EXPECT_TRUE(WaitUntil([&] { return status().find("Quendra: stopped\n") != std::string::npos; })) << status();
     EXPECT_EQ(ReadFile(router.Path("run") / "Quendra.state").rfind("state=1 ", 0), 0u);
     EXPECT_FALSE(PortOpen(settings.port));
 }

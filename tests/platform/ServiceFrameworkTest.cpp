@@ -96,9 +96,7 @@ TEST(SignalThread, HandlesItsSignalsAndEnds)
     {
         plat::SignalThread thread({SIGUSR1}, [&](int s) { received = s; });
         kill(getpid(), SIGUSR1);
-        const auto end = std::chrono::steady_clock::now() + 5s;
-        while (received == 0 && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(5ms);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return received != 0; }));
     }
     EXPECT_EQ(received, SIGUSR1);
 }

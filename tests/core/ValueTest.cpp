@@ -1,7 +1,7 @@
 // Element values, Bits Stored and SOP UIDs on pydicom's sample files.
 
 #include "core/DcmUtils.h"
-#include "TestSupport.h"
+#include "DicomFiles.h"
 
 #include <string>
 
@@ -21,10 +21,10 @@ class SampleDataset : public ::testing::Test {
 protected:
     DcmDataset* Load(const std::string& name)
     {
-        EXPECT_TRUE(file_.loadFile(SamplePath(name).c_str()).good()) << name;
-        return file_.getDataset();
+        file_ = LoadSample(name);
+        return file_->getDataset();
     }
-    DcmFileFormat file_;
+    std::unique_ptr<DcmFileFormat> file_;
 };
 
 struct ReadCase {

@@ -1,6 +1,8 @@
 #pragma once
-// Helpers for the C-STORE routing tests: codec registration, samples, pixel comparison.
+// Helpers for the C-STORE and forwarding tests: codec registration, pixel and dataset
+// comparison, a small C-STORE SCU. Samples are loaded with DicomFiles.h.
 
+#include "DicomFiles.h"
 #include "StoreScp.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -22,17 +24,9 @@ using Bytes = std::vector<std::uint8_t>;
 // whole test program (they stay registered; registration is global in the toolkit).
 void RegisterCodecs();
 
-// Loads a DICOM file (a pydicom sample by bare name, or a path); fails the test when it cannot
-// be read.
-std::unique_ptr<DcmFileFormat> Load(const std::filesystem::path& file);
-std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name);
-
 // The pixel data of the dataset decoded into Little Endian Explicit, as bytes (a copy of the
 // dataset is decoded; the dataset itself is not changed). Empty when decoding fails.
 Bytes DecodedPixels(const DcmDataset& dataset);
-
-// The text of the first value of an element (empty when absent).
-std::string Text(DcmItem& item, const DcmTagKey& key);
 
 // Empty when the two items hold the same elements with the same values (sequences compared item
 // by item); else a description of the first difference.
@@ -48,7 +42,7 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
                                        const std::vector<DcmDataset*>& datasets,
                                        const std::string& sopClassOverride = "");
 
-// storescp as a destination (shared with the other test areas).
+// Shared with the other test areas.
 using StoreScp = testsupport::StoreScp;
 
 } // namespace storetest

@@ -45,21 +45,6 @@ void RegisterCodecs()
     });
 }
 
-std::unique_ptr<DcmFileFormat> Load(const std::filesystem::path& file)
-{
-    auto format = std::make_unique<DcmFileFormat>();
-    const OFCondition status = format->loadFile(file.c_str());
-    EXPECT_TRUE(status.good()) << file << ": " << status.text();
-    // Read every value now, so the dataset no longer depends on the file.
-    format->loadAllDataIntoMemory();
-    return format;
-}
-
-std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name)
-{
-    return Load(testsupport::SamplePath(name));
-}
-
 Bytes DecodedPixels(const DcmDataset& dataset)
 {
     DcmDataset copy(dataset);
@@ -70,14 +55,6 @@ Bytes DecodedPixels(const DcmDataset& dataset)
     if (copy.findAndGetUint8Array(DCM_PixelData, data, &count).bad() || data == nullptr)
         return {};
     return Bytes(data, data + count);
-}
-
-std::string Text(DcmItem& item, const DcmTagKey& key)
-{
-    OFString value;
-    if (item.findAndGetOFString(key, value).bad())
-        return {};
-    return value.c_str();
 }
 
 std::string Difference(DcmItem& a, DcmItem& b)

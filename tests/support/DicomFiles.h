@@ -1,0 +1,26 @@
+#pragma once
+// DICOM files for the tests: pydicom's samples and files the tests wrote or received, read whole
+// into memory, and element text.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+namespace testsupport {
+
+// Loads a DICOM file and reads every value now, so the result no longer depends on the file.
+// Fails the test (and gives an empty file format) when it cannot be read.
+std::unique_ptr<DcmFileFormat> LoadDicomFile(const std::filesystem::path& file);
+
+// pydicom's test_files/<name>, as a file format or as its dataset alone.
+std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name);
+std::unique_ptr<DcmDataset> LoadSampleDataset(const std::string& name);
+
+// The text of value `pos` of an element (empty when absent).
+std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);
+
+} // namespace testsupport
