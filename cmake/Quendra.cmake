@@ -1,16 +1,18 @@
 # Helpers shared by the project's CMake files.
 
-# quendra_library(<target> <dir> LIBS <deps...>)
+# quendra_library(<target> <dir> [LIBS <deps...>] [PRIVATE <deps...>])
 # A static library from every .cpp/.c file in <dir> (recursively), with <dir> as public include path.
+# LIBS are the dependencies its headers expose (users compile against them too); PRIVATE those only
+# its sources use.
 function(quendra_library target dir)
-  cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "LIBS;PRIVATE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${dir})
-  target_link_libraries(${target} PUBLIC ${Q_LIBS})
+  target_link_libraries(${target} PUBLIC ${Q_LIBS} PRIVATE ${Q_PRIVATE})
 endfunction()
 
 # quendra_test(<name> SOURCES <files...> [LIBS <deps...>] LABELS unit|process [<labels...>]
