@@ -3,6 +3,8 @@
 #include "AssociationThreadList.h"
 #include "ErrnoText.h"
 #include "core/ImplementationIdentity.h"
+#include "core/MaxPdu.h"
+#include "core/TlsLayerSetup.h"
 #include "RouterLog.h"
 
 #include <dcmtk/dcmdata/dcdict.h>
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kMinPDU = 4096;
-constexpr uint32_t kMaxPDU = 131072;
 constexpr uint32_t kMaxAssociationsLimit = 100;
 constexpr uint32_t kDefaultMaxAssociations = 20;
 constexpr size_t kMaxAETitleLength = 16;
@@ -117,9 +117,9 @@ void DcmBaseSCP::SetAssociationParameters(int acseTimeout, uint32_t maxPDU, bool
     m_checkImplementationClassUID = checkImplementationClassUID;
     m_multiThreadMode = multiThreadMode;
 
-    if (maxPDU < kMinPDU || maxPDU > kMaxPDU)
+    if (!IsValidMaxPDU(maxPDU))
         ReportGlobal(kWarn, "Cannot set maxPDU to %d (not in range between %d-%d)", static_cast<int>(maxPDU),
-                     static_cast<int>(kMinPDU), static_cast<int>(kMaxPDU));
+                     static_cast<int>(kMinMaxPDU), static_cast<int>(kMaxMaxPDU));
     else
         m_maxPDU = maxPDU;
 
@@ -314,84 +314,22 @@ OFCondition DcmBaseSCP::InitializeTLS()
         return EC_MemoryExhausted;
     }
 
-    bool trustedLoaded = false;
-    for (const std::string& file : m_trustedCertificateFiles) {
-        if (layer->addTrustedCertificateFile(file.c_str(), DCF_Filetype_PEM).bad()) {
-            ReportGlobal(kWarn, "TLS: Unable to load trusted certificate file '%s', ignoring", file.c_str());
-        } else {
-            ReportGlobal(kTrace, "TLS: Trusted certificate file '%s' loaded", file.c_str());
-            trustedLoaded = true;
-        }
-    }
-    bool directoryLoaded = false;
-    if (m_trustedCertificateDir) {
-        if (layer->addTrustedCertificateDir(m_trustedCertificateDir->c_str(), DCF_Filetype_PEM).bad()) {
-            ReportGlobal(kWarn, "TLS: Unable to load trusted certificates from directory '%s', ignoring",
-                         m_trustedCertificateDir->c_str());
-        } else {
-            ReportGlobal(kTrace, "TLS: Trusted certificates loaded from directory '%s'",
-                         m_trustedCertificateDir->c_str());
-            directoryLoaded = true;
-        }
-    }
-    if (!directoryLoaded && !trustedLoaded) {
-        ReportGlobal(kTrace, "TLS: No trusted certificate file(s) installed yet, add own certificate");
-        if (m_certificateFile && layer->addTrustedCertificateFile(m_certificateFile->c_str(), DCF_Filetype_PEM).good())
-            ReportGlobal(kTrace, "TLS: Own certificate file '%s' added to trusted certificates",
-                         m_certificateFile->c_str());
-        else
-            ReportGlobal(kWarn, "TLS: Unable to load own certificate file, ignoring");
-    }
-    if (m_dhParameterFile) {
-        if (layer->setTempDHParameters(m_dhParameterFile->c_str()))
-            ReportGlobal(kTrace, "TLS: Temporary DH parameter file '%s' loaded", m_dhParameterFile->c_str());
-        else
-            ReportGlobal(kWarn, "TLS: Unable to load temporary DH parameter file '%s', ignoring",
-                         m_dhParameterFile->c_str());
-    }
-    if (m_privateKeyPassword)
-        layer->setPrivateKeyPasswd(m_privateKeyPassword->c_str());
-
-    bool usable = true;
-    if (m_privateKeyFile) {
-        if (layer->setPrivateKeyFile(m_privateKeyFile->c_str(), DCF_Filetype_PEM).bad()) {
-            ReportGlobal(kWarn, "TLS: Unable to load private TLS key from '%s'", m_privateKeyFile->c_str());
-            usable = false;
-        } else {
-            ReportGlobal(kTrace, "TLS: Private TLS key loaded from '%s'", m_privateKeyFile->c_str());
-        }
-    }
-    if (usable && m_certificateFile) {
-        if (layer->setCertificateFile(m_certificateFile->c_str(), DCF_Filetype_PEM).bad()) {
-            ReportGlobal(kWarn, "TLS: Unable to load certificate from '%s'", m_certificateFile->c_str());
-            usable = false;
-        } else {
-            ReportGlobal(kTrace, "TLS: Certificate loaded from '%s'", m_certificateFile->c_str());
-        }
-    }
-    if (usable && !layer->checkPrivateKeyMatchesCertificate()) {
-        ReportGlobal(kError, "TLS: Private key '%s' and certificate '%s' do not match",
-                     m_privateKeyFile ? m_privateKeyFile->c_str() : "{unknown}",
-                     m_certificateFile ? m_certificateFile->c_str() : "{unknown}");
-        usable = false;
-    }
-    if (usable && m_cipherSuites) {
-        if (layer->setCipherSuites(m_cipherSuites->c_str()).bad()) {
-            ReportGlobal(kWarn, "TLS: Unable to set selected cipher suites");
-            usable = false;
-        } else {
-            ReportGlobal(kTrace, "TLS: Selected cipher suites '%s'", m_cipherSuites->c_str());
-        }
-    }
-    if (!usable) {
+    // The server always presents its own key and certificate.
+    TlsLayerSettings settings;
+    settings.trustedCertificateFiles = GetTrustedCertificateFiles();
+    settings.trustedCertificateDir = GetTrustedCertificateDir();
+    settings.certificateFile = GetCertificateFile();
+    settings.dhParamFile = GetDHParameterFile();
+    settings.authenticate = true;
+    settings.privateKeyPassword = GetPrivateKeyPassword();
+    settings.privateKeyFile = GetPrivateKeyFile();
+    settings.cipherSuites = GetCipherSuites();
+    settings.certificateVerification = GetVerificationMode();
+    if (!ConfigureTlsLayer(*layer, settings,
+                           [this](int level, const std::string& text) { ReportGlobal(level, "%s", text.c_str()); })) {
         ReportGlobal(kDebug, "TLS: Secure transport layer not initialized (requests to port %u will fail)",
                      static_cast<unsigned>(m_tlsPort));
         return EC_Normal;
-    }
-    switch (m_verificationMode) {
-    case 1: layer->setCertificateVerification(DCV_checkCertificate); break;
-    case 2: layer->setCertificateVerification(DCV_ignoreCertificate); break;
-    default: layer->setCertificateVerification(DCV_requireCertificate); break;
     }
 
     OFCondition cond = ASC_initializeNetwork(NET_ACCEPTOR, m_tlsPort, m_acseTimeout, &m_tlsNetwork);

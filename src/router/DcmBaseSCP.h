@@ -5,6 +5,9 @@
 // association. What is done with an association (the command loop, the presentation-context
 // policy, the AE-title checks, the reports, start-up and shut-down) comes from a derived class.
 
+#include "RouterLog.h"
+#include "core/MaxPdu.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 #include <dcmtk/dcmnet/dul.h>
@@ -48,8 +51,8 @@ public:
         kRejectUpperLayerParameters = 8,
     };
 
-    // Log levels of the report operations (DCMTK's).
-    static constexpr int kTrace = 0, kDebug = 10000, kInfo = 20000, kWarn = 30000, kError = 40000, kFatal = 50000;
+    // Levels of the report operations (kTrace .. kFatal, the logging library's numbers).
+    using enum LogLevels::Level;
 
     DcmBaseSCP();
     virtual ~DcmBaseSCP();
@@ -184,7 +187,7 @@ private:
     std::optional<std::string> m_dhParameterFile;
     std::string m_aeTitle = "DCMBASESCP";
     int m_acseTimeout = 30;
-    uint32_t m_maxPDU = 16384;
+    uint32_t m_maxPDU = kDefaultMaxPDU;
     bool m_checkImplementationClassUID = true;
     bool m_multiThreadMode = true;
     uint32_t m_maxAssociations = 10;

@@ -43,9 +43,6 @@ namespace {
 // The layout of every line of router.log.
 constexpr const char* kLogPattern = "%D{%y%m%d:%H%M%S} %6p  %m%n";
 
-constexpr unsigned kMinPDU = 4096;
-constexpr unsigned kMaxPDU = 131072;
-
 // The appender this process put on the logger "router" (replaced by a second InitLogging).
 dcmtk::log4cplus::SharedAppenderPtr routerAppender;
 
@@ -145,7 +142,7 @@ OFCondition VedAzorivScp::Init()
     const std::string blockName = StatusBlockName();
     if (!status.Open(blockName.c_str()))
         OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status.GetLastErrorText() << ")");
-    status.SetState(1);
+    status.SetState(kStateStarting);
 
     // Peers are logged by address; damaged input is read as far as it goes.
     dcmDisableGethostbyaddr.set(OFTrue);
@@ -162,13 +159,6 @@ OFCondition VedAzorivScp::Init()
         config.storefolder = temp;
         OFLOG_WARN(RouterLogger(),
                    "Can't access temporary forward store folder (use default temp folder '" << temp << "')");
-    }
-
-    // The maximum PDU the networks can take.
-    const unsigned maxPdu = static_cast<unsigned>(config.maxpdu);
-    if (maxPdu < kMinPDU || maxPdu > kMaxPDU) {
-        OFLOG_WARN(RouterLogger(), "Invalid MaxPDUSize (correct automatically)");
-        config.maxpdu = static_cast<int>(maxPdu < kMinPDU ? kMinPDU : kMaxPDU);
     }
 
     // The ports must be free: plain first, and a taken one ends the start-up.
@@ -216,7 +206,7 @@ OFCondition VedAzorivScp::Init()
         StartForwarding();
 
     // Running.
-    status.SetState(2);
+    status.SetState(kStateRunning);
     return EC_Normal;
 }
 
@@ -377,10 +367,10 @@ void VedAzorivScp::StopForwarding()
 
 OFCondition VedAzorivScp::Exit()
 {
-    status.SetState(3);
+    status.SetState(kStateStopping);
     StopForwarding();
     pluginManager.reset();
-    status.SetState(4);
+    status.SetState(kStateStopped);
     status.Reset();
     transferSyntaxes.clear();
     nonStorageSOPClasses.clear();
@@ -393,7 +383,7 @@ OFCondition VedAzorivScp::Exit()
 void VedAzorivScp::InitLogging()
 {
     using namespace dcmtk::log4cplus;
-    int mode = 0, maxSize = 10485760, maxCount = 1, level = 20000;
+    int mode = 0, maxSize = 10485760, maxCount = 1, level = LogLevels::kInfo;
     if (theConfiguration != nullptr) {
         mode = theConfiguration->logmode;
         maxSize = theConfiguration->logmaxsize;

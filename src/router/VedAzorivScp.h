@@ -142,19 +142,12 @@ public:
     void dumpStoreResponse(int associationNumber, T_DIMSE_C_StoreRSP* response);
 
     // --- what Init built, for the handlers ---------------------------------------------------------
-    DcmStatus& GetStatus() { return status; }
     DcmPlugin::Manager* GetPluginManager() const { return pluginManager.get(); }
     // The forward module; null when forwarding is off or the module could not be made. A module
     // that refused to start is kept (it answers every dataset itself).
     Dicom::DcmForward* GetForward() const { return forward.get(); }
     const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes; }
-    const std::vector<std::string>& GetNonStorageSOPClasses() const { return nonStorageSOPClasses; }
     bool IsPromiscuous() const { return promiscuous; }
-
-    const std::string& GetRootFolder() const { return rootFolder; }
-    const std::string& GetConfigurationFile() const { return configurationFile; }
-    const std::string& GetLogFile() const { return logFile; }
-    const std::string& GetPluginFile() const { return pluginFile; }
 
     // Name of the status block: empty for the default ("DcmStatus"). The environment variable
     // QUENDRA_STATUS_NAME, when set, gives the name (so tests never touch the real block).

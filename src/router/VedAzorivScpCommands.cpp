@@ -12,23 +12,6 @@
 
 namespace {
 
-// Report texts are cut below this length.
-constexpr size_t kReportBufferSize = 40000;
-
-void Log(int level, const std::string& text)
-{
-    OFLogger& logger = RouterLogger();
-    switch (level) {
-    case DcmBaseSCP::kTrace: OFLOG_TRACE(logger, text); break;
-    case DcmBaseSCP::kDebug: OFLOG_DEBUG(logger, text); break;
-    case DcmBaseSCP::kInfo: OFLOG_INFO(logger, text); break;
-    case DcmBaseSCP::kWarn: OFLOG_WARN(logger, text); break;
-    case DcmBaseSCP::kError: OFLOG_ERROR(logger, text); break;
-    case DcmBaseSCP::kFatal: OFLOG_FATAL(logger, __FILE__ << "(" << __LINE__ << "): " << text); break;
-    default: break;
-    }
-}
-
 std::string AssociationPrefix(uint32_t number)
 {
     return "SCP-" + std::to_string(number) + ": ";
@@ -69,7 +52,7 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Associ
             if (TraceEnabled()) {
                 OFString dump;
                 DIMSE_dumpMessage(dump, message, DIMSE_INCOMING, nullptr, presentationContextId);
-                Log(kTrace, AssociationPrefix(number) + "Received command\n" + dump.c_str());
+                LogAtLevel(kTrace, AssociationPrefix(number) + "Received command\n" + dump.c_str());
             }
 
             switch (message.CommandField) {
@@ -164,25 +147,25 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Associ
 
 void VedAzorivScp::ReportGlobal(int level, const char* format, ...)
 {
-    if (format == nullptr)
+    if (format == nullptr || !IsReportLevelEnabled(level))
         return;
     va_list args;
     va_start(args, format);
-    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    const std::string text = FormatTextV(format, args, kReportTextLimit);
     va_end(args);
-    Log(level, "SCP: " + text);
+    LogAtLevel(level, "SCP: " + text, __FILE__, __LINE__);
 }
 
 void VedAzorivScp::ReportAssociation(int level, uint32_t number, const char* format, ...)
 {
     // Called several times for every object: nothing is formatted for a level that is off.
-    if (format == nullptr || !RouterLogger().isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
+    if (format == nullptr || !IsReportLevelEnabled(level))
         return;
     va_list args;
     va_start(args, format);
-    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
+    const std::string text = FormatTextV(format, args, kReportTextLimit);
     va_end(args);
-    Log(level, AssociationPrefix(number) + text);
+    LogAtLevel(level, AssociationPrefix(number) + text, __FILE__, __LINE__);
 }
 
 namespace {

@@ -22,7 +22,7 @@ OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, const unsi
 
     if (called == config.aetitle) {
         ReportAssociation(kTrace, number, "Called aetitle is router aetitle (no routing)");
-        const OFCondition cond = DIMSE_sendEchoResponse(assoc, presentationContextId, request, 0x0000, nullptr);
+        const OFCondition cond = DIMSE_sendEchoResponse(assoc, presentationContextId, request, STATUS_Success, nullptr);
         if (cond.bad())
             ReportAssociation(kError, number, "Failed to send C-ECHO-RSP (%s)", cond.text());
         return cond;

@@ -134,7 +134,7 @@ OFCondition VedAzorivScp::HandleFindRequest(T_ASC_Association* assoc, const unsi
         context->association = assoc;
         context->request = request;
         context->presentationContextId = presentationContextId;
-        context->status = 0;
+        context->status = STATUS_Success;
         context->scu = std::make_unique<DcmFindScu>(static_cast<int>(number));
 
         ReportAssociation(kTrace, number, "Init C-FIND scu");
@@ -166,7 +166,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
     auto* context = static_cast<FindContext*>(callbackData);
     if (context == nullptr || context->scp == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-0: Internal error (no context)");
-        response->DimseStatus = 0xA700;
+        response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
         return;
     }
     VedAzorivScp& scp = *context->scp;
@@ -177,7 +177,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
     // carries no identifier (the requester would not read it). A relay already started runs on to
     // its end; the handler waits for it.
     if (cancelled) {
-        response->DimseStatus = 0xFE00;
+        response->DimseStatus = STATUS_FIND_Cancel_MatchingTerminatedDueToCancelRequest;
         *responseIdentifiers = nullptr;
         scp.ReportAssociation(kDebug, number, "C-FIND cancelled by the requester");
         scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
@@ -190,14 +190,14 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
                                          .PseudonymizeFindRequest(*requestIdentifiers,
                                                                   theConfiguration->enablesearchforall);
             if (IsCondition(cond, EC_SearchForAllNotAllowed)) {
-                response->DimseStatus = 0xC000;
+                response->DimseStatus = STATUS_FIND_Failed_UnableToProcess;
                 scp.ReportAssociation(kError, number, "C-FIND rejection (%s)", cond.text());
                 scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
                 return;
             }
             if (cond.bad()) {
                 // The patient's name could not be taken out of the request: it does not leave.
-                response->DimseStatus = 0xA700;
+                response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
                 scp.ReportAssociation(kError, number, "C-FIND request not relayed, pseudonymization failed (%s)",
                                       cond.text());
                 scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
@@ -205,7 +205,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
             }
         }
         if (!StartRelay(context, request, requestIdentifiers, &VedAzorivScp::StartFindSCU)) {
-            response->DimseStatus = 0xA700;
+            response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
             scp.ReportAssociation(kError, number, "Failed to spawn thread to for SCU");
             scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
             return;
@@ -215,7 +215,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
     std::unique_ptr<DcmDataset> identifier;
     try {
         if (!context->scu) {
-            response->DimseStatus = 0xC000;
+            response->DimseStatus = STATUS_FIND_Failed_UnableToProcess;
             scp.ReportAssociation(kError, number, "Internal error (no findscu)");
             scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
             return;
@@ -224,7 +224,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
             std::unique_ptr<DcmFindResponse> record = context->scu->GetNextResponse();
             if (!record) {
                 scp.ReportAssociation(kWarn, number, "C-FIND result empty");
-                response->DimseStatus = 0xA700;
+                response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
                 break;
             }
             if (record->identifier) {
@@ -249,7 +249,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
         }
     } catch (...) {
         scp.ReportAssociation(kError, number, "Exception while handling find responses");
-        response->DimseStatus = 0xA700;
+        response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
         identifier.reset();
     }
 
@@ -294,7 +294,7 @@ OFCondition VedAzorivScp::HandleMoveRequest(T_ASC_Association* assoc, const unsi
         context->association = assoc;
         context->request = request;
         context->presentationContextId = presentationContextId;
-        context->status = 0;
+        context->status = STATUS_Success;
         context->scu = std::make_unique<DcmMoveScu>(static_cast<int>(number));
 
         ReportAssociation(kTrace, number, "Init C-MOVE scu");
@@ -327,26 +327,26 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
     auto* context = static_cast<MoveContext*>(callbackData);
     if (context == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-0: No access to move context");
-        response->DimseStatus = 0xC000;
+        response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         return;
     }
     const unsigned number = context->associationId;
     if (context->scp == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-" << number << ": No access to router (abort)");
-        response->DimseStatus = 0xC000;
+        response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         return;
     }
     VedAzorivScp& scp = *context->scp;
 
     // The C-MOVE identifier is not pseudonymised.
     if (responseCount == 1 && !StartRelay(context, request, requestIdentifiers, &VedAzorivScp::StartMoveSCU)) {
-        response->DimseStatus = 0xC000;
+        response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         scp.ReportAssociation(kError, number, "Failed to spawn thread to for SCU");
         scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
         return;
     }
     if (!context->scu) {
-        response->DimseStatus = 0xC000;
+        response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         scp.ReportAssociation(kError, number, "Internal error (no move scu)");
         scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
         return;
@@ -358,7 +358,7 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
             // The move SCU sent nothing (no connection, no accepted context, no identifier): a
             // failure ends the provider's loop.
             scp.ReportAssociation(kWarn, number, "C-MOVE result empty");
-            response->DimseStatus = 0xC000;
+            response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         } else {
             response->DimseStatus = record->status;
             response->NumberOfRemainingSubOperations = record->remaining;
@@ -368,13 +368,14 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
             response->opts |= O_MOVE_NUMBEROFCOMPLETEDSUBOPERATIONS | O_MOVE_NUMBEROFFAILEDSUBOPERATIONS |
                               O_MOVE_NUMBEROFWARNINGSUBOPERATIONS;
             // Remaining sub-operations belong to pending and cancel responses only.
-            if (record->status == 0xFF00 || record->status == 0xFE00)
+            if (record->status == STATUS_MOVE_Pending_SubOperationsAreContinuing ||
+                record->status == STATUS_MOVE_Cancel_SubOperationsTerminatedDueToCancelIndication)
                 response->opts |= O_MOVE_NUMBEROFREMAININGSUBOPERATIONS;
             else
                 response->opts &= ~O_MOVE_NUMBEROFREMAININGSUBOPERATIONS;
         }
     } catch (...) {
-        response->DimseStatus = 0xB000;
+        response->DimseStatus = STATUS_MOVE_Warning_SubOperationsCompleteOneOrMoreFailures;
     }
     scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
 }

@@ -54,7 +54,7 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
         const std::string called = CalledAETitle(assoc);
         std::string calling = CallingAETitle(assoc);
         store.presentationContextId = presentationContextId;
-        store.status = 0;
+        store.status = STATUS_Success;
 
         if (theConfiguration == nullptr)
             throw std::logic_error("no configuration");
@@ -66,7 +66,7 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
 
         DcmEntity destination;
         if (!config.entities.FindEntity(called, destination)) {
-            store.status = 0xA700;
+            store.status = STATUS_STORE_Refused_OutOfResources;
             ReportAssociation(kError, number, "Configuration error - cannot find called entity (abort request)");
             return;
         }
@@ -93,14 +93,14 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
     if (assoc == nullptr || request == nullptr) {
         ReportAssociation(kError, number, "Association data not available (abort request)");
         if (context != nullptr)
-            context->status = 0xC000;
+            context->status = STATUS_STORE_Error_CannotUnderstand;
         return DIMSE_NULLKEY;
     }
     try {
         if (!dcmIsaStorageSOPClassUID(request->AffectedSOPClassUID)) {
             // Received and processed all the same; the callback reports it as a previous error.
             if (context != nullptr)
-                context->status = 0xA800;
+                context->status = kStatusStoreRefusedSopClass;
             status.CountError(DcmStatus::ServiceStore);
         }
         if (context != nullptr)
@@ -118,7 +118,7 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
     } catch (...) {
         ReportAssociation(kError, number, "Exception while handling C-STORE (abort)");
         if (context != nullptr)
-            context->status = 0xA700;
+            context->status = STATUS_STORE_Refused_OutOfResources;
         return DIMSE_OUTOFRESOURCES;
     }
 }
@@ -134,12 +134,12 @@ void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* p
     if (context == nullptr) {
         // No SCP to report through: the router's logger directly, with the number 0.
         OFLOG_ERROR(RouterLogger(), "SCP-0: Internal error (no context data)");
-        response->DimseStatus = 0xA700;
+        response->DimseStatus = STATUS_STORE_Refused_OutOfResources;
         return;
     }
     if (context->scp == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-" << context->associationId << ": Internal error (no access to context data)");
-        response->DimseStatus = 0xA700;
+        response->DimseStatus = STATUS_STORE_Refused_OutOfResources;
         return;
     }
     context->scp->ProcessStoredDataset(*context, request, **received, *response);
@@ -155,13 +155,13 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         ReportAssociation(kWarn, number, "Previous status is error status (ignored)");
     if (context.association == nullptr) {
         ReportAssociation(kError, number, "Source association gone");
-        status = context.status = 0xA700;
+        status = context.status = STATUS_STORE_Refused_OutOfResources;
         dumpStoreResponse(static_cast<int>(number), &response);
         return;
     }
     if (context.association->params == nullptr) {
         ReportAssociation(kError, number, "Invalid association parameter");
-        status = context.status = 0xA700;
+        status = context.status = STATUS_STORE_Refused_OutOfResources;
         dumpStoreResponse(static_cast<int>(number), &response);
         return;
     }
@@ -169,7 +169,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     const std::string called = CalledAETitle(context.association);
     if (theConfiguration == nullptr) {
         ReportAssociation(kError, number, "Internal error (no access to context data)");
-        status = context.status = 0xA700;
+        status = context.status = STATUS_STORE_Refused_OutOfResources;
         return;
     }
     const DcmConfiguration& config = *theConfiguration;
@@ -178,7 +178,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     CheckDataset(static_cast<int>(number), request, &dataset, status);
     if (IsErrorStatus(status)) {
         ReportAssociation(kError, number, "Dataset check failed");
-        status = context.status = 0xA700;
+        status = context.status = STATUS_STORE_Refused_OutOfResources;
         return;
     }
 
@@ -206,7 +206,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         }
         if (!nameSafe) {
             ReportAssociation(kError, number, "Patient name not removed - dataset neither routed nor forwarded");
-            status = context.status = 0xA700;
+            status = context.status = STATUS_STORE_Refused_OutOfResources;
             dumpStoreResponse(static_cast<int>(number), &response);
             return;
         }
@@ -259,15 +259,15 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
                 const OFCondition routed = context.storeScu->Store(&dataset, status);
                 if (routed.bad()) {
                     ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
-                    status = 0xA700;
+                    status = STATUS_STORE_Refused_OutOfResources;
                 }
             } else {
                 ReportAssociation(kError, number, "Routing failed (C-STORE scu not initialized)");
-                status = 0xA700;
+                status = STATUS_STORE_Refused_OutOfResources;
             }
         } catch (...) {
             ReportAssociation(kError, number, "Exception while routing dataset");
-            status = 0xA700;
+            status = STATUS_STORE_Refused_OutOfResources;
         }
     } else {
         ReportAssociation(kInfo, number, "skip routing of the dataset (called AE is router AE)");
@@ -288,13 +288,13 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
                 case Dicom::ForwardResult::NotSpooled:
                     ReportAssociation(kError, number,
                                       "Forward failed (dataset not spooled for every destination), report failure status");
-                    status = 0xA700;
+                    status = STATUS_STORE_Refused_OutOfResources;
                     break;
                 case Dicom::ForwardResult::NotSelected:
                     if (context.noRouting) {
                         ReportAssociation(kWarn, number,
                                           "No forward scheduled for dataset (and no routing), report warning status");
-                        status = 0xB006;
+                        status = STATUS_STORE_Warning_ElementsDiscarded;
                     } else {
                         ReportAssociation(kDebug, number, "No forward scheduled for dataset");
                     }
@@ -302,7 +302,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
                 }
             } catch (...) {
                 ReportAssociation(kError, number, "Exception while forwarding dataset");
-                status = 0xA700;
+                status = STATUS_STORE_Refused_OutOfResources;
             }
         } else {
             ReportAssociation(kError, number, "Forward failed (forward module not available)");
@@ -320,7 +320,7 @@ void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDatas
     const auto id = static_cast<uint32_t>(number);
     if (dataset == nullptr) {
         ReportAssociation(kError, id, "Dataset not valid (NULL)");
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         return;
     }
     std::string sopClass;
@@ -328,11 +328,11 @@ void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDatas
     const OFCondition uids = Dicom::getSopUids(dataset, sopClass, sopInstance);
     if (uids.bad()) {
         ReportAssociation(kError, id, "Invalid dataset (%s)", uids.text());
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         return;
     }
     if (request == nullptr || sopClass != request->AffectedSOPClassUID) {
-        status = 0xA900;
+        status = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass;
         ReportAssociation(kError, id, "Dataset does not match SOP class in request");
     }
 }

@@ -7,6 +7,8 @@
 
 #include <dcmtk/oflog/oflog.h>
 
+#include "RouterLog.h"
+
 namespace testsupport {
 
 struct LogRecord {
@@ -37,6 +39,7 @@ private:
     Impl* impl_;
 };
 
-constexpr int kTrace = 0, kDebug = 10000, kInfo = 20000, kWarn = 30000, kError = 40000, kFatal = 50000;
+// The report levels kTrace .. kFatal.
+using enum LogLevels::Level;
 
 } // namespace testsupport

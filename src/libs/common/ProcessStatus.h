@@ -1,6 +1,7 @@
 #pragma once
 // cProcessStatus: the 144-byte process block at the start of a status block in shared memory.
 
+#include "RouterState.h"
 #include "SharedMemory.h"
 
 #include <cstddef>
@@ -10,7 +11,7 @@
 // monitor program and must not change.
 struct ProcessStatusData {
     int32_t reserved;   // always 0
-    int32_t state;      // 0 none/stopped, 1 starting, 2 running, 3 stopping, 4 stopped
+    int32_t state;      // a RouterState: 0 none, 1 starting, 2 running, 3 stopping, 4 stopped
     int32_t busy;       // 1 when an operation starts, lowered by one (not below 0) when one ends
     int32_t errorTotal; // number of counted errors of every service
     int32_t unused[32]; // zero

@@ -14,6 +14,36 @@ OFLogger& RouterLogger()
     return logger;
 }
 
+bool IsReportLevelEnabled(int level)
+{
+    switch (level) {
+    case LogLevels::kTrace: case LogLevels::kDebug: case LogLevels::kInfo:
+    case LogLevels::kWarn: case LogLevels::kError: case LogLevels::kFatal:
+        return RouterLogger().isEnabledFor(static_cast<OFLogger::LogLevel>(level));
+    default:
+        return false;
+    }
+}
+
+void LogAtLevel(int level, const std::string& text, const char* sourceFile, int sourceLine)
+{
+    OFLogger& logger = RouterLogger();
+    switch (level) {
+    case LogLevels::kTrace: OFLOG_TRACE(logger, text); break;
+    case LogLevels::kDebug: OFLOG_DEBUG(logger, text); break;
+    case LogLevels::kInfo: OFLOG_INFO(logger, text); break;
+    case LogLevels::kWarn: OFLOG_WARN(logger, text); break;
+    case LogLevels::kError: OFLOG_ERROR(logger, text); break;
+    case LogLevels::kFatal:
+        if (sourceFile != nullptr)
+            OFLOG_FATAL(logger, sourceFile << "(" << sourceLine << "): " << text);
+        else
+            OFLOG_FATAL(logger, text);
+        break;
+    default: break;
+    }
+}
+
 std::string FormatTextV(const char* format, va_list args, size_t maxLength)
 {
     if (format == nullptr)

@@ -34,7 +34,6 @@ public:
 
     // The role must be chosen before Create/Open.
     void SetRole(Role role);
-    Role GetRole() const { return role; }
     // How long Lock waits; below zero: without limit. The role sets 2 s (Router) or no limit
     // (Monitor); tests may shorten it.
     void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout = timeout; }

@@ -62,7 +62,6 @@ public:
     // the console (tests that call ServiceMain directly).
     void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { m_reporter = std::move(reporter); }
 
-    bool IsConsoleMode() const { return m_consoleMode; }
     const std::string& ServiceName() const { return m_serviceName; }
     const std::string& DisplayName() const { return m_displayName; }
 

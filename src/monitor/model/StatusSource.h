@@ -7,14 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "RouterState.h"
+
 namespace ombrel {
 
 // Counter indexes of the status block.
 enum CounterIndex : int { kFind = 0, kMove = 1, kStore = 2, kForward = 3, kCounterCount = 4 };
-
-// Service states of the status block.
-enum ServiceState : std::int32_t { kStateNone = 0, kStateStarting = 1, kStateRunning = 2,
-                                   kStateStopping = 3, kStateStopped = 4 };
 
 struct CounterValues {
     std::int32_t active = 0;
@@ -24,7 +22,7 @@ struct CounterValues {
 
 // One reading of the block.
 struct StatusSnapshot {
-    std::int32_t state = 0;
+    std::int32_t state = kStateNone;  // a RouterState, or any value another program wrote
     std::array<CounterValues, kCounterCount> counters{};
 };
 

@@ -11,6 +11,7 @@
 #include "config/DcmCodecParams.h"
 #include "config/DcmEntities.h"
 #include "config/DcmForwardRule.h"
+#include "core/MaxPdu.h"
 
 class TiXmlNode;
 class XMLParser;
@@ -61,7 +62,7 @@ public:
     int secureport = 2762;
     int maxassociations = 25;
     int maxassociationsae = 15;
-    int maxpdu = 16384;
+    int maxpdu = kDefaultMaxPDU;
     bool enablesearchforall = true;
     bool enablepseudo = false;
     bool rejectwithoutimplementationuid = false;

@@ -102,7 +102,7 @@ void DcmConfiguration::ReadDicom(XMLParser& xml)
     dicom.Int("secureport", secureport, 0, 65535);
     dicom.Int("maxassociations", maxassociations, 1, 100);
     dicom.Int("maxassociationsae", maxassociationsae, 1, 100);
-    dicom.Int("maxpdu", maxpdu, 4096, 131072);
+    dicom.Int("maxpdu", maxpdu, kMinMaxPDU, kMaxMaxPDU);
     dicom.Bool("enablesearchforall", enablesearchforall);
     dicom.Bool("enablepseudo", enablepseudo);
     dicom.Bool("rejectwithoutimplementationuid", rejectwithoutimplementationuid);

@@ -4,12 +4,14 @@
 
 bool IsWarningStatus(unsigned int status)
 {
-    return (status & 0xF000) == 0xB000 || status == 0x0107 || status == 0x0116;
+    // The warning class 0xBxxx, and the two warnings of the 0x01xx range.
+    return (status & 0xF000) == 0xB000 || status == STATUS_N_AttributeListError ||
+           status == STATUS_N_AttributeValueOutOfRange;
 }
 
 std::string StatusToText(unsigned int status)
 {
-    if (status == 0)
+    if (status == STATUS_Success)
         return "0x0000: Success";
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "0x%04x - ", status);

@@ -1,7 +1,17 @@
 #pragma once
-// Text form and classes of DIMSE status codes, as the router's log lines show them.
+// DIMSE status codes: the one the router answers with that DCMTK has no name for (every other
+// status is named by DCMTK's STATUS_* constants of <dcmtk/dcmnet/dimse.h>), and the text form and
+// classes of a status, as the router's log lines show them.
 
 #include <string>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/dimse.h>
+
+// The C-STORE failure for an object the router cannot pass on in its SOP class: a SOP class that
+// is not a storage SOP class, or one for which the destination accepted no presentation context
+// the object could be sent through.
+constexpr Uint16 kStatusStoreRefusedSopClass = 0xA800;
 
 // "0x%04x - Warning", "0x%04x - Pending", "0x0000: Success" or "0x%04x - Unknown Status Code".
 // Failures and the cancel status 0xFE00 read "Unknown Status Code".
@@ -13,4 +23,4 @@ bool IsWarningStatus(unsigned int status);
 
 // An error status is neither 0x0000 nor a warning (pending statuses count as errors here; callers
 // test for pending first where it matters).
-inline bool IsErrorStatus(unsigned int status) { return status != 0 && !IsWarningStatus(status); }
+inline bool IsErrorStatus(unsigned int status) { return status != STATUS_Success && !IsWarningStatus(status); }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "config/DcmConfiguration.h"
+#include "core/MaxPdu.h"
 #include "RouterLog.h"
 
 namespace Dicom {
@@ -52,9 +53,9 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
     }
     if (status == nullptr)
         OFLOG_WARN(RouterLogger(), "FORWARD: No access to internal status process handler (ignore)");
-    if (config->maxpdu < 4096 || config->maxpdu > 131072) {
+    if (!IsValidMaxPDU(config->maxpdu)) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Wrong max PDU size (use default)");
-        config->maxpdu = 16384;
+        config->maxpdu = kDefaultMaxPDU;
     }
     if (config->retries < 1) {
         OFLOG_WARN(RouterLogger(), "FORWARD: forward retries value is 0 (value corrected to 1)");

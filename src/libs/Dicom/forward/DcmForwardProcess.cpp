@@ -95,12 +95,6 @@ int DcmForwardProcess::GetState() const
     return state;
 }
 
-bool DcmForwardProcess::KeepsFolder() const
-{
-    std::lock_guard<std::mutex> lock(mutex);
-    return keepFolder;
-}
-
 bool DcmForwardProcess::IsProcessFolderName(const std::string& name)
 {
     if (name.size() < 14 || !AllDigits(name, 0, 12) || name[12] != '_')

@@ -104,12 +104,8 @@ public:
     // `transferSyntax` the syntax it was written in.
     bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
 
-    int GetNumber() const { return number; }
     const std::filesystem::path& GetFolder() const { return folder; }
-    bool IsThreaded() const { return threaded; }
     bool IsRestored() const { return restored; }
-    // Whether the folder will be kept because files in it were not delivered.
-    bool KeepsFolder() const;
     // The tasks by destination (for the list and for diagnostics).
     const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks; }
 

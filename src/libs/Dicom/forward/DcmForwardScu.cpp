@@ -42,7 +42,7 @@ std::string XferUid(E_TransferSyntax xfer)
 // Delivered: success and the system's warning statuses only.
 bool IsDelivered(Uint16 status)
 {
-    return status == 0x0000 || IsWarningStatus(status);
+    return status == STATUS_Success || IsWarningStatus(status);
 }
 
 // The condition with which a dataset the peer did not take is reported.
@@ -250,7 +250,6 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
         }
     } catch (...) {
         OFLOG_ERROR(logger, Prefix() << "Exception during transfer");
-        response.DimseStatus = 0xC000;
         cond = EC_CorruptedData;
     }
 
@@ -263,14 +262,11 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
     if (cond.bad()) {
         // The exchange itself failed: the association cannot be trusted with another dataset.
         exchangeFailed_ = true;
-        lastStatus_ = 0xC000;
-    } else {
-        lastStatus_ = response.DimseStatus;
-        if (!IsDelivered(response.DimseStatus))
-            cond = RefusedCondition(response.DimseStatus);
-        else if (response.DimseStatus != 0)
-            OFLOG_WARN(logger, Prefix() << "C-STORE answered with warning status " << StatusToText(response.DimseStatus)
-                                        << " (UID: " << sopInstance << ")");
+    } else if (!IsDelivered(response.DimseStatus)) {
+        cond = RefusedCondition(response.DimseStatus);
+    } else if (response.DimseStatus != STATUS_Success) {
+        OFLOG_WARN(logger, Prefix() << "C-STORE answered with warning status " << StatusToText(response.DimseStatus)
+                                    << " (UID: " << sopInstance << ")");
     }
     if (cond.bad())
         OFLOG_ERROR(logger, Prefix() << "C-STORE failed (" << cond.text() << ")");

@@ -69,8 +69,6 @@ public:
 
     // True while an association is open and no exchange on it has failed.
     bool IsAssociationUsable() const { return IsConnected() && !exchangeFailed_; }
-    // The DIMSE status of the last C-STORE response (0xC000 after a failed exchange).
-    Uint16 GetLastStatus() const { return lastStatus_; }
 
     // Proposes the contexts of BuildPresentationContextList; DIMSE_NOVALIDPRESENTATIONCONTEXTID
     // when there is no entry or the list is empty.
@@ -100,7 +98,6 @@ public:
     void ReportAssociationAC(T_ASC_Parameters* params) override;
     void ReportAssociationRJ(T_ASC_Parameters* params) override;
 
-    const std::string& GetTaskName() const { return taskName_; }
     const DcmForwardSopClasses& GetSopClasses() const { return sopClasses_; }
     const DcmEntity& GetDestination() const { return destination_.entity; }
 
@@ -119,7 +116,6 @@ private:
     std::vector<std::string> supportedSyntaxes_;
     std::unique_ptr<DcmConvert> converter_;
     bool exchangeFailed_ = false;
-    Uint16 lastStatus_ = 0;
 };
 
 } // namespace Dicom

@@ -86,8 +86,6 @@ public:
     const std::set<std::string>& GetFiles() const { return files; }
     const DcmForwardSopClasses& GetSopClasses() const { return sopClasses; }
     int GetAttempts() const;
-    int GetRetries() const { return retries; }
-    int GetWaitTime() const { return waitTime; }
     // The files delivered so far, and the number of files not (yet) delivered.
     std::set<std::string> GetDelivered() const;
     size_t UndeliveredCount() const;

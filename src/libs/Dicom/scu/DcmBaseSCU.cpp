@@ -8,6 +8,7 @@
 #include "core/DcmUtils.h"
 #include "HostName.h"
 #include "core/ImplementationIdentity.h"
+#include "core/TlsLayerSetup.h"
 #include "RouterLog.h"
 
 namespace {
@@ -36,11 +37,7 @@ const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
 } // namespace
 
-DcmBaseSCU::DcmBaseSCU()
-{
-    // Sockets need no start-up here; the flag keeps the contract of Connect.
-    initialised_ = true;
-}
+DcmBaseSCU::DcmBaseSCU() = default;
 
 DcmBaseSCU::~DcmBaseSCU()
 {
@@ -82,7 +79,7 @@ int DcmBaseSCU::GetCertificateVerification() { return certificateVerification_; 
 void DcmBaseSCU::SetNetworkParameters(int timeout, unsigned long maxPDU)
 {
     networkTimeout_ = timeout;
-    if (maxPDU >= kMinMaxPDU && maxPDU <= kMaxMaxPDU)
+    if (IsValidMaxPDU(maxPDU))
         maxPDU_ = static_cast<Uint32>(maxPDU);
     else
         Report(kWarn, "Cannot set maxPDU to %lu (not in range between %u-%u)", maxPDU, kMinMaxPDU, kMaxMaxPDU);
@@ -120,8 +117,6 @@ void DcmBaseSCU::FreeNetwork()
 
 OFCondition DcmBaseSCU::Connect(const char* callingAETitle, const char* calledAETitle, const char* hostName, int port)
 {
-    if (!initialised_)
-        return DUL_NETWORKCLOSED;
     // A second Connect without CloseAssociation must not leak the first association.
     if (association_ != nullptr)
         CloseAssociation(EC_Normal);
@@ -249,81 +244,19 @@ void DcmBaseSCU::SetupTls()
         tlsLayer_ = nullptr;
     };
 
-    bool trustInstalled = false;
-    for (const auto& file : GetTrustedCertificateFiles()) {
-        if (layer->addTrustedCertificateFile(file.c_str(), DCF_Filetype_PEM).bad()) {
-            Report(kWarn, "TLS: Unable to load trusted certificate file '%s', ignoring", file.c_str());
-        } else {
-            Report(kTrace, "TLS: Trusted certificate file '%s' loaded", file.c_str());
-            trustInstalled = true;
-        }
-    }
-
-    if (const char* dir = GetTrustedCertificateDir()) {
-        if (layer->addTrustedCertificateDir(dir, DCF_Filetype_PEM).good()) {
-            Report(kTrace, "TLS: Trusted certificates loaded from directory '%s'", dir);
-            trustInstalled = true;
-        } else {
-            Report(kWarn, "TLS: Unable to load trusted certificates from directory '%s', ignoring", dir);
-        }
-    }
-
-    if (!trustInstalled) {
-        Report(kTrace, "TLS: No trusted certificate file(s) installed yet, add own certificate");
-        const char* own = GetCertificateFile();
-        if (own != nullptr && layer->addTrustedCertificateFile(own, DCF_Filetype_PEM).good())
-            Report(kTrace, "TLS: Own certificate file '%s' added to trusted certificates", own);
-        else
-            Report(kWarn, "TLS: Unable to load own certificate file, ignoring");
-    }
-
-    if (const char* dh = GetDhParamFile()) {
-        if (layer->setTempDHParameters(dh))
-            Report(kTrace, "TLS: Temporary DH parameter file '%s' loaded", dh);
-        else
-            Report(kWarn, "TLS: Unable to load temporary DH parameter file '%s', ignoring", dh);
-    }
-
-    if (UseAuthentication()) {
-        // The password goes to the layer only; it never appears in a log line.
-        if (const char* password = GetPrivateKeyPassword())
-            layer->setPrivateKeyPasswd(password);
-        const char* keyFile = GetPrivateKeyFile();
-        const char* certFile = GetCertificateFile();
-        if (keyFile != nullptr) {
-            if (layer->setPrivateKeyFile(keyFile, DCF_Filetype_PEM).bad()) {
-                Report(kWarn, "TLS: Unable to load private TLS key from '%s'", keyFile);
-                return stop();
-            }
-            Report(kTrace, "TLS: Private TLS key loaded from '%s'", keyFile);
-        }
-        if (certFile != nullptr) {
-            if (layer->setCertificateFile(certFile, DCF_Filetype_PEM).bad()) {
-                Report(kWarn, "TLS: Unable to load certificate from '%s'", certFile);
-                return stop();
-            }
-            Report(kTrace, "TLS: Certificate loaded from '%s'", certFile);
-        }
-        if (!layer->checkPrivateKeyMatchesCertificate()) {
-            Report(kError, "TLS: Private key '%s' and certificate '%s' do not match", keyFile ? keyFile : "{unknown}",
-                   certFile ? certFile : "{unknown}");
-            return stop();
-        }
-    }
-
-    if (const char* ciphers = GetCipherSuites()) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        const OFCondition cond = layer->setCipherSuites(ciphers);
-#pragma GCC diagnostic pop
-        if (cond.bad()) {
-            Report(kWarn, "TLS: Unable to set selected cipher suites");
-            return stop();
-        }
-        Report(kTrace, "TLS: Selected cipher suites '%s'", ciphers);
-    }
-
-    layer->setCertificateVerification(static_cast<DcmCertificateVerification>(GetCertificateVerification()));
+    TlsLayerSettings settings;
+    settings.trustedCertificateFiles = GetTrustedCertificateFiles();
+    settings.trustedCertificateDir = GetTrustedCertificateDir();
+    settings.certificateFile = GetCertificateFile();
+    settings.dhParamFile = GetDhParamFile();
+    settings.authenticate = UseAuthentication();
+    settings.privateKeyPassword = GetPrivateKeyPassword();
+    settings.privateKeyFile = GetPrivateKeyFile();
+    settings.cipherSuites = GetCipherSuites();
+    settings.certificateVerification = GetCertificateVerification();
+    if (!ConfigureTlsLayer(*layer, settings,
+                           [this](int level, const std::string& text) { Report(level, "%s", text.c_str()); }))
+        return stop();
 
     const OFCondition cond = ASC_setTransportLayer(network_, layer, 0);
     if (cond.bad()) {
@@ -365,6 +298,13 @@ OFCondition DcmBaseSCU::CloseAssociation(OFCondition cond)
 
 Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer)
 {
+    return SelectPresentationContext(dataset, sopClassUID, xfer,
+                                     [&](const std::string& syntax) { return ConvertDataset(dataset, syntax); });
+}
+
+Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                                            const std::function<bool(const std::string&)>& sendableIn)
+{
     const DcmPresentationContextList contexts = acceptedContexts_.GetContextsFor(sopClassUID);
     for (const auto& context : contexts) {
         if (context.GetResult() != ASC_P_ACCEPTANCE)
@@ -376,7 +316,7 @@ Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::stri
             return context.GetId();
         }
         if (syntax != kJpegBaseline && syntax != kJpegExtended) {
-            if (ConvertDataset(dataset, syntax)) {
+            if (sendableIn(syntax)) {
                 xfer = DcmXfer(syntax.c_str());
                 return context.GetId();
             }
@@ -387,7 +327,7 @@ Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::stri
         const bool baseline = syntax == kJpegBaseline;
         if ((baseline && bits <= 8) || (!baseline && bits > 8)) {
             Report(kDebug, "JPEG Lossy detected for %i bits", bits);
-            if (ConvertDataset(dataset, syntax)) {
+            if (sendableIn(syntax)) {
                 xfer = DcmXfer(syntax.c_str());
                 return context.GetId();
             }

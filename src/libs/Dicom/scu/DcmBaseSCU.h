@@ -8,25 +8,25 @@
 // condition. An SCU object is used by one thread at a time; it holds no lock. The base writes no
 // log line itself: every message goes through the virtual Report.
 
-#include <vector>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/assoc.h>
 
+#include "RouterLog.h"
+#include "core/MaxPdu.h"
 #include "scu/DcmPresentationContextList.h"
 
 class DcmTLSTransportLayer;
 
 class DcmBaseSCU {
 public:
-    // Report levels (the logging library's numbers).
-    enum { kTrace = 0, kDebug = 10000, kInfo = 20000, kWarn = 30000, kError = 40000, kFatal = 50000 };
-    static constexpr Uint32 kDefaultMaxPDU = 16384;
-    static constexpr Uint32 kMinMaxPDU = 4096;
-    static constexpr Uint32 kMaxMaxPDU = 131072;
+    // Report levels (kTrace .. kFatal, the logging library's numbers).
+    using enum LogLevels::Level;
     static constexpr const char* kDefaultCipherSuites = "AES128-SHA:DES-CBC3-SHA";
 
     DcmBaseSCU();
@@ -97,6 +97,14 @@ public:
     // Every context of the last accepted association.
     const DcmPresentationContextList& GetAcceptedContexts() const { return acceptedContexts_; }
 
+protected:
+    // The choice of SelectPresentationContext with `sendableIn` in place of ConvertDataset: called
+    // with the accepted syntax of a candidate context that IsSupportedTransferSyntax accepts, true
+    // when the dataset can be sent in it (the function may send another dataset than `dataset`,
+    // which this call only reads).
+    Uint8 SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                                    const std::function<bool(const std::string& transferSyntax)>& sendableIn);
+
 private:
     void SetupTls();
     void FreeNetwork();
@@ -105,7 +113,6 @@ private:
     int networkTimeout_ = 30;
     T_ASC_Network* network_ = nullptr;
     T_ASC_Association* association_ = nullptr;
-    bool initialised_ = false;
     DcmPresentationContextList acceptedContexts_;
     DcmTLSTransportLayer* tlsLayer_ = nullptr;
     bool secure_ = false;

@@ -50,7 +50,7 @@ OFCondition DcmEchoScu::SendEcho(Uint16& status)
     }
 
     const std::string text = StatusToText(status);
-    if (status == 0)
+    if (status == STATUS_Success)
         Report(kInfo, "Received C-ECHO response [Status: %s]", text.c_str());
     else if (IsWarningStatus(status))
         Report(kWarn, "Received C-ECHO response [Status: %s]", text.c_str());

@@ -53,6 +53,6 @@ void DcmFindScu::FindSCUCallback(void* callbackData, T_DIMSE_C_FindRQ* request, 
     record->number = responseCount;
     if (responseIdentifiers != nullptr)
         record->identifier = std::make_unique<DcmDataset>(*responseIdentifiers);
-    record->status = response != nullptr ? response->DimseStatus : 0xFF00;
+    record->status = response != nullptr ? response->DimseStatus : STATUS_FIND_Pending_MatchesAreContinuing;
     scu->queue_.Push(std::move(record));
 }

@@ -20,7 +20,7 @@ struct DcmFindResponse {
 class DcmFindScu : public DcmRelayScu {
 public:
     // The final status queued when the exchange failed before a final response arrived.
-    static constexpr Uint16 kFailedExchangeStatus = 0xC000;
+    static constexpr Uint16 kFailedExchangeStatus = STATUS_FIND_Failed_UnableToProcess;
 
     explicit DcmFindScu(int number) : DcmRelayScu(number) {}
 

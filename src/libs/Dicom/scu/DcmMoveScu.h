@@ -23,7 +23,7 @@ struct DcmMoveResponse {
 class DcmMoveScu : public DcmRelayScu {
 public:
     // The final status queued when the exchange failed before a final response arrived.
-    static constexpr Uint16 kFailedExchangeStatus = 0xC000;
+    static constexpr Uint16 kFailedExchangeStatus = STATUS_MOVE_Failed_UnableToProcess;
 
     explicit DcmMoveScu(int number) : DcmRelayScu(number) {}
 

@@ -22,18 +22,18 @@ void RemoveTopLevel(DcmDataset& dataset, const DcmTagKey& key)
 
 OFCondition DcmPseudo::PseudonymizeDataset(DcmDataset& dataset) const
 {
-    OFLOG_TRACE(RouterLogger(), "PSEUDO-" << associationId << ": Anonymize dataset");
+    OFLOG_TRACE(RouterLogger(), "PSEUDO-" << associationId_ << ": Anonymize dataset");
 
     OFString value;
     if (!ReadFirstValue(dataset, DCM_PatientName, value))
-        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId << ": No patient name in dataset (ignore for now)");
+        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_ << ": No patient name in dataset (ignore for now)");
 
     OFCondition result = EC_Normal;
     OFString pseudonym;
     if (!ReadFirstValue(dataset, DCM_PatientID, pseudonym)) {
-        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId << ": No patient ID in dataset (DICOM violation)");
+        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_ << ": No patient ID in dataset (DICOM violation)");
         if (!ReadFirstValue(dataset, DCM_AccessionNumber, pseudonym)) {
-            OFLOG_ERROR(RouterLogger(), "PSEUDO-" << associationId
+            OFLOG_ERROR(RouterLogger(), "PSEUDO-" << associationId_
                                                   << ": No patient ID and no accession number in dataset (pseudonymizing aborted)");
             // Nothing to put in its place, but the real name must not pass either.
             pseudonym.clear();
@@ -43,7 +43,7 @@ OFCondition DcmPseudo::PseudonymizeDataset(DcmDataset& dataset) const
 
     const OFCondition written = dataset.putAndInsertString(DCM_PatientName, pseudonym.c_str(), OFTrue);
     if (written.bad()) {
-        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId << ": Failed to change attribute 'Patient Name' ("
+        OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_ << ": Failed to change attribute 'Patient Name' ("
                                              << written.text() << ")");
         return written;
     }
@@ -54,14 +54,14 @@ OFCondition DcmPseudo::PseudonymizeDataset(DcmDataset& dataset) const
 
 OFCondition DcmPseudo::PseudonymizeFindRequest(DcmDataset& request, bool searchForAll) const
 {
-    OFLOG_TRACE(RouterLogger(), "PSEUDO-" << associationId << ": Anonymize C-FIND request data (search for all is "
+    OFLOG_TRACE(RouterLogger(), "PSEUDO-" << associationId_ << ": Anonymize C-FIND request data (search for all is "
                                           << (searchForAll ? "enabled" : "not enabled") << ")");
 
     OFString value;
     if (ReadFirstValue(request, DCM_PatientName, value)) {
         const OFCondition written = request.putAndInsertString(DCM_PatientName, "", OFTrue);
         if (written.bad()) {
-            OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId << ": Failed to change attribute 'Patient Name' ("
+            OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_ << ": Failed to change attribute 'Patient Name' ("
                                                  << written.text() << ")");
             return written;
         }
@@ -75,7 +75,7 @@ OFCondition DcmPseudo::PseudonymizeFindRequest(DcmDataset& request, bool searchF
     for (const DcmTagKey& key : keys) {
         ReadFirstValue(request, key, value);
         if (value.find_first_of("*?") != OFString_npos) {
-            OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId
+            OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_
                                                  << ": C-FIND request contains wildcards - reject search (search not allowed by configuration)");
             return EC_SearchForAllNotAllowed;
         }

@@ -15,7 +15,7 @@ class DcmPseudo {
 public:
     // associationId: the number of the association on whose behalf the object works; it names
     // the log lines ("PSEUDO-<n>: ...").
-    explicit DcmPseudo(int associationId) : associationId(associationId) {}
+    explicit DcmPseudo(int associationId) : associationId_(associationId) {}
 
     // Puts the pseudonym into Patient's Name (added when missing) and removes Other Patient Names
     // and Patient Comments. Results:
@@ -35,5 +35,5 @@ public:
     OFCondition PseudonymizeFindRequest(DcmDataset& request, bool searchForAll) const;
 
 private:
-    int associationId;
+    int associationId_;
 };

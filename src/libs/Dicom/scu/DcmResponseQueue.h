@@ -56,12 +56,6 @@ public:
         return records_.size();
     }
 
-    bool IsFinished() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return finished_;
-    }
-
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;

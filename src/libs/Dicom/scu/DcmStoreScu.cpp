@@ -39,19 +39,19 @@ DcmStoreScu::DcmStoreScu(int number)
     : VedAzorivScu(number)
 {
     BuildSupportedTransferSyntaxList();
-    converter = std::make_unique<DcmConvert>(FormatText("SCU-%i", number));
+    converter_ = std::make_unique<DcmConvert>(FormatText("SCU-%i", number));
 }
 
 DcmStoreScu::~DcmStoreScu() = default;
 
 void DcmStoreScu::BuildSupportedTransferSyntaxList()
 {
-    supportedSyntaxes = ConvertibleTransferSyntaxes();
+    supportedSyntaxes_ = ConvertibleTransferSyntaxes();
 }
 
 bool DcmStoreScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
 {
-    return Dicom::contains(supportedSyntaxes, transferSyntax);
+    return Dicom::contains(supportedSyntaxes_, transferSyntax);
 }
 
 bool DcmStoreScu::IsImageSopClass(const std::string& sopClassUid)
@@ -68,20 +68,20 @@ OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecPar
     if (source == nullptr || calling == nullptr || entity == nullptr)
         return EC_IllegalParameter;
 
-    sourceParams = source;
-    codecParams = codecs;
-    destination = {calling, *entity, trustedDir, trustedFiles, ciphers, readSeed, writeSeed};
-    ConfigureFor(destination, maxPDU, timeout, dimseTimeout);
+    sourceParams_ = source;
+    codecParams_ = codecs;
+    destination_ = {calling, *entity, trustedDir, trustedFiles, ciphers, readSeed, writeSeed};
+    ConfigureFor(destination_, maxPDU, timeout, dimseTimeout);
     return EC_Normal;
 }
 
 OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status)
 {
     if (!IsConnected()) {
-        Report(kDebug, "Connect to '%s'", destination.entity.aetitle.c_str());
-        const OFCondition connected = ConnectTo(destination);
+        Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
+        const OFCondition connected = ConnectTo(destination_);
         if (connected.bad()) {
-            status = 0xA700;
+            status = STATUS_STORE_Refused_OutOfResources;
             return connected;
         }
     }
@@ -93,12 +93,12 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
     T_ASC_Association* association = GetAssociation();
     if (association == nullptr) {
         Report(kError, "Association is gone");
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         return DIMSE_SENDFAILED;
     }
     if (dataset == nullptr) {
         Report(kError, "No dataset to process");
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         return DIMSE_BADDATA;
     }
 
@@ -107,7 +107,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
     const OFCondition uids = Dicom::getSopUids(dataset, sopClass, sopInstance);
     if (uids.bad()) {
         Report(kError, "Invalid dataset (%s)", uids.text());
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         return uids;
     }
 
@@ -115,24 +115,13 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
     DcmXfer xfer(dataset->getOriginalXfer());
     Report(kDebug, "Transfer syntax of received dataset is '%s' (%s)", xfer.getXferName(), xfer.getXferID());
 
-    // The object itself is never converted: ConvertDataset works on a copy when it must.
-    sending = dataset;
-    toSend = dataset;
-    convertedCopy.reset();
-    struct Reset {
-        DcmStoreScu* scu;
-        ~Reset()
-        {
-            scu->sending = nullptr;
-            scu->toSend = nullptr;
-            scu->convertedCopy.reset();
-        }
-    } reset{this};
-
-    const T_ASC_PresentationContextID contextId = SelectPresentationContext(dataset, sopClass, xfer);
+    // The received object goes out as it is, or a converted copy of it does.
+    const Outgoing outgoing = SelectOutgoing(dataset, sopClass, xfer);
+    const T_ASC_PresentationContextID contextId = outgoing.contextId;
+    DcmDataset* const toSend = outgoing.dataset;
     if (contextId == 0) {
         Report(kError, "No presentation context ID found for %s/%s", sopClass.c_str(), sopName);
-        status = 0xA800;
+        status = kStatusStoreRefusedSopClass;
         return EC_Normal;
     }
 
@@ -162,7 +151,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
         result = DIMSE_storeUser(association, contextId, &request, nullptr, toSend, nullptr, nullptr,
                                  DimseBlockMode(), DimseTimeoutSeconds(), &response, &statusDetail, nullptr, 0);
         if (result.bad()) {
-            status = 0xC000;
+            status = STATUS_STORE_Error_CannotUnderstand;
         } else {
             status = response.DimseStatus;
             if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
@@ -172,7 +161,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
         }
     } catch (...) {
         Report(kError, "Unknown exception while transmitting dataset");
-        status = 0xC000;
+        status = STATUS_STORE_Error_CannotUnderstand;
         result = EC_PutbackFailed;
     }
 
@@ -188,7 +177,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
 OFCondition DcmStoreScu::AddContexts(T_ASC_Parameters* params)
 {
     Report(kTrace, "Add presentation contexts");
-    if (sourceParams == nullptr || ASC_countAcceptedPresentationContexts(sourceParams) == 0) {
+    if (sourceParams_ == nullptr || ASC_countAcceptedPresentationContexts(sourceParams_) == 0) {
         Report(kError, "Invalid source association parameter");
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
     }
@@ -196,9 +185,9 @@ OFCondition DcmStoreScu::AddContexts(T_ASC_Parameters* params)
     AcceptedSyntaxes accepted;
     T_ASC_PresentationContext context;
     std::memset(&context, 0, sizeof context);
-    const int count = ASC_countPresentationContexts(sourceParams);
+    const int count = ASC_countPresentationContexts(sourceParams_);
     for (int i = 0; i < count; ++i) {
-        const OFCondition fetched = ASC_getPresentationContext(sourceParams, i, &context);
+        const OFCondition fetched = ASC_getPresentationContext(sourceParams_, i, &context);
         if (fetched.bad()) {
             Report(kError, "Failed to prepare list of abstract syntaxes (%s)", fetched.text());
             return fetched;
@@ -225,9 +214,9 @@ OFCondition DcmStoreScu::AddContexts(T_ASC_Parameters* params)
 
 void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted)
 {
-    const auto preferred = static_cast<E_TransferSyntax>(destination.entity.preferredsyntax);
-    const bool conversion = destination.entity.enableconversion;
-    const bool deflated = destination.entity.deflatednonimage;
+    const auto preferred = static_cast<E_TransferSyntax>(destination_.entity.preferredsyntax);
+    const bool conversion = destination_.entity.enableconversion;
+    const bool deflated = destination_.entity.deflatednonimage;
 
     Report(kTrace, "Build presentation context list");
     BuildPresentationContextList(list, accepted, preferred, conversion, deflated, true, true, true);
@@ -330,6 +319,27 @@ void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const
     AddDefaults(NewContext(list, sopClass));
 }
 
+DcmStoreScu::Outgoing DcmStoreScu::SelectOutgoing(DcmDataset* received, const std::string& sopClass, DcmXfer& xfer)
+{
+    Outgoing outgoing;
+    outgoing.dataset = received;
+    outgoing.contextId = SelectPresentationContext(received, sopClass, xfer, [&](const std::string& syntax) {
+        const E_TransferSyntax target = DcmXfer(syntax.c_str()).getXfer();
+        if (target != EXS_Unknown && received->hasRepresentation(target, nullptr)) {
+            outgoing.dataset = received;
+            return true;
+        }
+        // One copy serves every candidate context; the received object stays as it is.
+        if (!outgoing.copy)
+            outgoing.copy = std::make_unique<DcmDataset>(*received);
+        if (!ConvertDataset(outgoing.copy.get(), syntax))
+            return false;
+        outgoing.dataset = outgoing.copy.get();
+        return true;
+    });
+    return outgoing;
+}
+
 bool DcmStoreScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
 {
     const DcmXfer xfer(transferSyntax.c_str());
@@ -339,26 +349,8 @@ bool DcmStoreScu::ConvertDataset(DcmDataset* dataset, const std::string& transfe
     }
     if (dataset == nullptr)
         return false;
-
-    DcmDataset* target = dataset;
-    if (dataset == sending) {
-        // The object being sent stays as it is; a copy takes the conversion.
-        if (dataset->hasRepresentation(xfer.getXfer(), nullptr)) {
-            toSend = dataset;
-            return true;
-        }
-        if (!convertedCopy)
-            convertedCopy = std::make_unique<DcmDataset>(*dataset);
-        target = convertedCopy.get();
-    }
-    if (target->hasRepresentation(xfer.getXfer(), nullptr)) {
-        if (dataset == sending)
-            toSend = target;
+    if (dataset->hasRepresentation(xfer.getXfer(), nullptr))
         return true;
-    }
     // The converter turns every exception into a failed conversion itself.
-    const bool converted = converter->convert(target, xfer, codecParams).good();
-    if (converted && dataset == sending)
-        toSend = target;
-    return converted;
+    return converter_->convert(dataset, xfer, codecParams_).good();
 }

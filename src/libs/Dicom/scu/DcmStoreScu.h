@@ -6,9 +6,9 @@
 // one association can carry), converts each object for the context the destination accepted and
 // hands the destination's status back.
 //
-// Conversion never changes the dataset it is given: when an object must be converted for the
-// destination, a copy is converted and sent, so later steps (forwarding) see the object as it was
-// received.
+// Store never changes the dataset it is given: when an object must be converted for the
+// destination, a copy is converted and sent (SelectOutgoing), so later steps (forwarding) see the
+// object as it was received.
 
 #include <list>
 #include <map>
@@ -72,28 +72,33 @@ public:
     void HandleNonImageSopClass(DcmPresentationContextList& list, const AcceptedSyntaxes::value_type& entry,
                                 bool deflatedNonImage, bool ownDeflatedContext);
 
-    // Converts the dataset into the transfer syntax with the configured codec settings; true when
-    // it can then be sent in it. During SendStore the object being sent is never changed: a copy
-    // is converted instead (and sent).
+    // Converts the dataset in place into the transfer syntax with the configured codec settings;
+    // true when it can then be sent in it. (SendStore hands it a copy of the received object.)
     bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
     // Whether the syntax is one of the 27 this SCU can convert into.
     bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
 
-    const std::vector<std::string>& GetSupportedTransferSyntaxes() const { return supportedSyntaxes; }
+    const std::vector<std::string>& GetSupportedTransferSyntaxes() const { return supportedSyntaxes_; }
 
 private:
+    // What SendStore puts on the wire.
+    struct Outgoing {
+        T_ASC_PresentationContextID contextId = 0;  // the accepted context; 0 when none suits
+        DcmDataset* dataset = nullptr;              // the received object, or `copy`
+        std::unique_ptr<DcmDataset> copy;           // the converted copy, when one was needed
+    };
+    // SelectPresentationContext for a received object that must not change: the accepted context
+    // and the dataset to send through it, the received object when it is already in the context's
+    // syntax (or the syntax is one this SCU does not convert into), else a converted copy. xfer:
+    // in the received syntax, out the syntax of the transfer.
+    Outgoing SelectOutgoing(DcmDataset* received, const std::string& sopClass, DcmXfer& xfer);
+
     void BuildSupportedTransferSyntaxList();
     static bool IsImageSopClass(const std::string& sopClassUid);
 
-    T_ASC_Parameters* sourceParams = nullptr;
-    const Dicom::DcmCodecParams* codecParams = nullptr;
-    DcmScuDestination destination;
-    std::vector<std::string> supportedSyntaxes;
-    std::unique_ptr<DcmConvert> converter;
-
-    // The object SendStore is sending, its converted copy (only when one was needed) and the one
-    // that goes on the wire.
-    DcmDataset* sending = nullptr;
-    std::unique_ptr<DcmDataset> convertedCopy;
-    DcmDataset* toSend = nullptr;
+    T_ASC_Parameters* sourceParams_ = nullptr;
+    const Dicom::DcmCodecParams* codecParams_ = nullptr;
+    DcmScuDestination destination_;
+    std::vector<std::string> supportedSyntaxes_;
+    std::unique_ptr<DcmConvert> converter_;
 };

@@ -12,12 +12,6 @@
 #include "NumberText.h"
 #include "RouterLog.h"
 
-namespace {
-
-constexpr size_t kReportBufferSize = 40000;
-
-} // namespace
-
 VedAzorivScu::VedAzorivScu(int number) : number_(number) {}
 
 VedAzorivScu::~VedAzorivScu()
@@ -36,32 +30,10 @@ void VedAzorivScu::Report(int level, const char* format, ...)
 void VedAzorivScu::ReportV(const std::string& linePrefix, bool sourcePosition, int level,
                            const char* format, va_list args)
 {
-    if (format == nullptr)
+    if (format == nullptr || !IsReportLevelEnabled(level))
         return;
-    OFLogger& logger = RouterLogger();
-    switch (level) {
-    case kTrace: case kDebug: case kInfo: case kWarn: case kError: case kFatal:
-        break;
-    default:
-        return;
-    }
-    if (!logger.isEnabledFor(static_cast<OFLogger::LogLevel>(level)))
-        return;
-
-    const std::string text = FormatTextV(format, args, kReportBufferSize - 1);
-    std::string line = linePrefix + text;
-    switch (level) {
-    case kTrace: OFLOG_TRACE(logger, line); break;
-    case kDebug: OFLOG_DEBUG(logger, line); break;
-    case kInfo: OFLOG_INFO(logger, line); break;
-    case kWarn: OFLOG_WARN(logger, line); break;
-    case kError: OFLOG_ERROR(logger, line); break;
-    case kFatal:
-        if (sourcePosition)
-            line = std::string(__FILE__) + "(" + std::to_string(__LINE__) + "): " + line;
-        OFLOG_FATAL(logger, line);
-        break;
-    }
+    LogAtLevel(level, linePrefix + FormatTextV(format, args, kReportTextLimit), sourcePosition ? __FILE__ : nullptr,
+               __LINE__);
 }
 
 void VedAzorivScu::DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,

@@ -31,7 +31,6 @@ public:
     void ReportAssociationAC(T_ASC_Parameters* params) override;
     void ReportAssociationRJ(T_ASC_Parameters* params) override;
 
-    int GetNumber() const { return number_; }
     // With this set, the message dumps leave patient names out (the router sets it while
     // pseudonymisation is on, so the log holds no name of a patient).
     void SetHidePatientNames(bool hide) { hidePatientNames_ = hide; }
