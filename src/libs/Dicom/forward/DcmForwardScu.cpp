@@ -277,17 +277,7 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
 
 bool DcmForwardScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
 {
-    const DcmXfer target(transferSyntax.c_str());
-    if (target.getXfer() == EXS_Unknown) {
-        OFLOG_WARN(RouterLogger(), Prefix() << "Conversion failed - unsupported transfer syntax " << transferSyntax);
-        return false;
-    }
-    if (dataset == nullptr)
-        return false;
-    if (dataset->hasRepresentation(target.getXfer(), nullptr))
-        return true;
-    // The converter turns every exception into a failed conversion itself.
-    return converter_->convert(dataset, target, codecParams_).good();
+    return ConvertWith(*converter_, codecParams_, dataset, transferSyntax);
 }
 
 bool DcmForwardScu::IsSupportedTransferSyntax(const std::string& transferSyntax)

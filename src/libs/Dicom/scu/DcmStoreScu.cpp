@@ -342,15 +342,5 @@ DcmStoreScu::Outgoing DcmStoreScu::SelectOutgoing(DcmDataset* received, const st
 
 bool DcmStoreScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
 {
-    const DcmXfer xfer(transferSyntax.c_str());
-    if (xfer.getXfer() == EXS_Unknown) {
-        Report(kWarn, "Conversion failed - unsupported transfer syntax %s", transferSyntax.c_str());
-        return false;
-    }
-    if (dataset == nullptr)
-        return false;
-    if (dataset->hasRepresentation(xfer.getXfer(), nullptr))
-        return true;
-    // The converter turns every exception into a failed conversion itself.
-    return converter_->convert(dataset, xfer, codecParams_).good();
+    return ConvertWith(*converter_, codecParams_, dataset, transferSyntax);
 }

@@ -77,6 +77,22 @@ void VedAzorivScu::ConfigureFor(const DcmScuDestination& destination, unsigned l
                      NullIfEmpty(destination.writeSeedFile), entity.certverification, nullptr);
 }
 
+bool VedAzorivScu::ConvertWith(const DcmConvert& converter, const Dicom::DcmCodecParams* codecParams,
+                               DcmDataset* dataset, const std::string& transferSyntax)
+{
+    const DcmXfer target(transferSyntax.c_str());
+    if (target.getXfer() == EXS_Unknown) {
+        Report(kWarn, "Conversion failed - unsupported transfer syntax %s", transferSyntax.c_str());
+        return false;
+    }
+    if (dataset == nullptr)
+        return false;
+    if (dataset->hasRepresentation(target.getXfer(), nullptr))
+        return true;
+    // The converter turns every exception into a failed conversion itself.
+    return converter.convert(dataset, target, codecParams).good();
+}
+
 OFCondition VedAzorivScu::ConnectTo(const DcmScuDestination& destination)
 {
     const DcmEntity& entity = destination.entity;

@@ -3,6 +3,7 @@
 // timeout for the subclasses' DIMSE calls and the reporting through the logger "router".
 // AddContexts stays open: the echo, find, move and store SCUs and the forward SCU fill it in.
 
+#include "convert/DcmConvert.h"
 #include "scu/DcmBaseSCU.h"
 #include "scu/DcmScuDestination.h"
 
@@ -68,6 +69,14 @@ protected:
     // INFO "Dataset transferred in <seconds> seconds (UID: <instance>, <bytes> byte, <rate>
     // KByte/s)" through Report.
     void ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes);
+
+    // The ConvertDataset of the converting SCUs (store and forward): converts the dataset in place
+    // into the transfer syntax with the converter and the codec parameters (borrowed, may be
+    // null); true when it can then be sent in it (already in it, or converted). A UID the toolkit
+    // does not know gives WARN "Conversion failed - unsupported transfer syntax <UID>" through
+    // Report and false; a null dataset false.
+    bool ConvertWith(const DcmConvert& converter, const Dicom::DcmCodecParams* codecParams, DcmDataset* dataset,
+                     const std::string& transferSyntax);
 
     // Blocking mode and timeout for a DIMSE call, from the DIMSE timeout.
     T_DIMSE_BlockingMode DimseBlockMode() const { return dimseTimeout_ > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING; }
