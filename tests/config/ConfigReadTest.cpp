@@ -394,20 +394,20 @@ TEST(ConfigRead, EntitiesAndAccessList)
     EXPECT_EQ(nohost.port, 104);
 
     ASSERT_EQ(c.entities.accesslist.size(), 4u);
-    const DcmAccess* dupAccess = c.entities.accesslist.Find("DUP");
+    const DcmAccess* dupAccess = c.entities.accesslist.FindAccess("DUP");
     ASSERT_NE(dupAccess, nullptr);
     EXPECT_TRUE(dupAccess->allowall);  // the aliases matched nobody: allow all
     EXPECT_TRUE(c.entities.IsAccessAllowed("DUP", "W99"));
     EXPECT_FALSE(c.entities.IsAccessAllowed("DUP", "STRANGER"));
     // "w" is the alias of three entities: the first (W97) is the entry's own title and is not
     // added, so the entry allows DUP only.
-    const DcmAccess* w97 = c.entities.accesslist.Find("W97");
+    const DcmAccess* w97 = c.entities.accesslist.FindAccess("W97");
     ASSERT_NE(w97, nullptr);
     EXPECT_FALSE(w97->allowall);
     ASSERT_EQ(w97->entities.size(), 1u);
     EXPECT_EQ(w97->entities.front().aetitle, "DUP");
-    EXPECT_TRUE(c.entities.accesslist.Find("V23")->allowall);
-    EXPECT_TRUE(c.entities.accesslist.Find("U50")->allowall);
+    EXPECT_TRUE(c.entities.accesslist.FindAccess("V23")->allowall);
+    EXPECT_TRUE(c.entities.accesslist.FindAccess("U50")->allowall);
 }
 
 TEST(ConfigRead, NoEntitiesAtAll)

@@ -336,3 +336,36 @@ TEST(ConfigVersion2, UnreadableEntryEndsTheConversion)
     // A version-2 file is written back all the same; the original stays beside it.
     EXPECT_TRUE(fs::exists(dir / "router.xml.v2.bak"));
 }
+
+// Renaming an entity takes its forward rules along, removing it removes them: a rule left
+// naming an unknown AE title would be dropped by the next read, so the save would lose it.
+TEST(ConfigEntityEdits, ForwardRulesFollowTheEntity)
+{
+    DcmConfiguration config;
+    ASSERT_TRUE(config.ReadXMLConfiguration(DataFile("v3-full.xml").string()));
+    ASSERT_EQ(config.CountForwardRulesTo("PACS"), 2);
+    ASSERT_EQ(config.CountForwardRulesTo("VIEW"), 1);
+
+    DcmEntity archive = *config.entities.GetEntity("PACS");
+    archive.aetitle = "ARCHIVE";
+    ASSERT_TRUE(config.UpdateEntity("PACS", archive));
+    EXPECT_EQ(config.CountForwardRulesTo("PACS"), 0);
+    EXPECT_EQ(config.CountForwardRulesTo("ARCHIVE"), 2);
+    ASSERT_TRUE(config.RemoveEntity("VIEW"));
+    EXPECT_EQ(config.CountForwardRulesTo("VIEW"), 0);
+    EXPECT_FALSE(config.RemoveEntity("VIEW"));
+
+    TempDir dir;
+    const auto path = dir / "router.xml";
+    ASSERT_TRUE(config.SaveXMLConfiguration(path.string()));
+    LogCapture log;
+    DcmConfiguration copy;
+    ASSERT_TRUE(copy.ReadXMLConfiguration(path.string()));
+    EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
+    std::string rules;
+    for (const auto& rule : copy.forwardrules)
+        rules += rule.description + " -> " + rule.aetitle + " (" + std::to_string(rule.conditions->size()) + ")\n";
+    EXPECT_EQ(rules, "disabled -> ARCHIVE (0)\nCT at night -> ARCHIVE (6)\n");
+    EXPECT_NE(copy.entities.accesslist.FindAccess("ARCHIVE"), nullptr);
+    EXPECT_EQ(copy.entities.GetEntity("VIEW"), nullptr);
+}

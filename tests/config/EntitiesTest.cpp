@@ -110,3 +110,215 @@ TEST(Entities, AccessCheck)
     DcmEntities none;
     EXPECT_FALSE(none.IsAccessAllowed("PACS", "CT1"));
 }
+
+// ---- Editing operations of the configuration program ----
+
+namespace {
+
+// "CT1=ct MR1=mr | CT1[mr] MR1* PACS[ct,mr]": the entity list (AE title=alias) and the access
+// list (title, "*" while allowall is set, the allowed aliases; a list that is empty and not
+// allow-all shows as "[]").
+std::string Render(const DcmEntities& entities)
+{
+    std::string text;
+    for (const auto& e : entities.entitylist)
+        text += (text.empty() ? "" : " ") + e.aetitle + "=" + e.alias;
+    text += " |";
+    for (const auto& a : entities.accesslist) {
+        text += " " + a.aetitle + (a.allowall ? "*" : "");
+        if (!a.entities.empty() || !a.allowall) {
+            text += "[";
+            for (const auto& e : a.entities)
+                text += (&e == &a.entities.front() ? "" : ",") + e.alias;
+            text += "]";
+        }
+    }
+    return text;
+}
+
+// Entities ct/CT1, mr/MR1, pacs/PACS; MR1 is allowed in an entry before its own (CT1) and in one
+// after it (PACS).
+DcmEntities Sample()
+{
+    DcmEntities s;
+    for (const auto& e : {Entity("ct", "CT1"), Entity("mr", "MR1"), Entity("pacs", "PACS")})
+        s.AddEntityWithAccess(e);
+    s.accesslist.AddEntity("CT1", Entity("mr", "MR1"));
+    s.accesslist.AddEntity("PACS", Entity("ct", "CT1"));
+    s.accesslist.AddEntity("PACS", Entity("mr", "MR1"));
+    return s;
+}
+
+} // namespace
+
+TEST(EntityEditing, SampleAsRendered)
+{
+    EXPECT_EQ(Render(Sample()), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]");
+}
+
+TEST(EntityEditing, AddEntityWithAccess)
+{
+    struct Case {
+        const char* what;
+        DcmEntity entity;
+        const char* after;
+    } cases[] = {
+        {"a new entity gets an allow-all entry", Entity("us", "US1"),
+         "CT1=ct MR1=mr PACS=pacs US1=us | CT1[mr] MR1* PACS[ct,mr] XA1[ct] US1*"},
+        {"a configured AE title changes nothing", Entity("other", "MR1"),
+         "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] XA1[ct]"},
+        {"an entry read from the file before its entity stays as it is", Entity("xa", "XA1"),
+         "CT1=ct MR1=mr PACS=pacs XA1=xa | CT1[mr] MR1* PACS[ct,mr] XA1[ct]"},
+    };
+    for (const auto& c : cases) {
+        DcmEntities s = Sample();
+        DcmAccess orphan("XA1", false);
+        orphan.entities.push_back(Entity("ct", "CT1"));
+        s.accesslist.Add(orphan);
+        s.AddEntityWithAccess(c.entity);
+        EXPECT_EQ(Render(s), c.after) << c.what;
+    }
+}
+
+TEST(EntityEditing, AddAndRemoveInAnAccessEntry)
+{
+    DcmEntities s = Sample();
+    DcmAccessList& list = s.accesslist;
+    EXPECT_FALSE(list.AddEntity("NOPE", Entity("ct", "CT1")));
+    EXPECT_FALSE(list.RemoveEntity("NOPE", "ct"));
+
+    // Its own entry: never in the list; an empty list keeps allow-all ...
+    EXPECT_TRUE(list.AddEntity("MR1", Entity("mr", "MR1")));
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]");
+    // ... a list with entities switches it off.
+    list.FindAccess("PACS")->allowall = true;
+    EXPECT_TRUE(list.AddEntity("PACS", Entity("pacs", "PACS")));
+    EXPECT_FALSE(list.FindAccess("PACS")->allowall);
+
+    // A second copy of an AE title is not added, whatever its alias.
+    EXPECT_TRUE(list.AddEntity("PACS", Entity("renamed", "CT1")));
+    EXPECT_TRUE(list.AddEntity("MR1", Entity("ct", "CT1")));
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1[ct] PACS[ct,mr]");
+
+    // Removing the last allowed entity leaves nobody allowed (the Access page asks about it).
+    EXPECT_TRUE(list.RemoveEntity("CT1", "mr"));
+    EXPECT_TRUE(list.RemoveEntity("CT1", "mr"));  // nothing left to remove: still true
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[] MR1[ct] PACS[ct,mr]");
+
+    // Two allowed entities with the same alias go together.
+    list.FindAccess("PACS")->entities.push_back(Entity("ct", "CT9"));
+    EXPECT_TRUE(list.FindAccess("PACS")->RemoveEntityByAlias("ct"));
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[] MR1[ct] PACS[mr]");
+
+    EXPECT_TRUE(list.IsEntityAllowed("PACS", "mr"));
+    EXPECT_FALSE(list.IsEntityAllowed("PACS", "ct"));
+    EXPECT_FALSE(list.IsEntityAllowed("PACS", "MR1")) << "by alias, not AE title";
+    EXPECT_FALSE(list.IsEntityAllowed("NOPE", "mr"));
+}
+
+TEST(EntityEditing, RemoveEntity)
+{
+    struct Case {
+        const char* aetitle;
+        bool removed;
+        const char* after;
+    } cases[] = {
+        // Allowed before and after its own entry: gone from both, its own entry erased.
+        {"MR1", true, "CT1=ct PACS=pacs | CT1[] PACS[ct]"},
+        {"PACS", true, "CT1=ct MR1=mr | CT1[mr] MR1*"},
+        {"", false, "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]"},
+        {"mr1", false, "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]"},
+    };
+    for (const auto& c : cases) {
+        DcmEntities s = Sample();
+        EXPECT_EQ(s.RemoveEntity(c.aetitle), c.removed) << c.aetitle;
+        EXPECT_EQ(Render(s), c.after) << c.aetitle;
+    }
+
+    // The title may be a field of the removed record itself.
+    DcmEntities s = Sample();
+    EXPECT_TRUE(s.RemoveEntity(s.GetEntity("MR1")->aetitle));
+    EXPECT_EQ(Render(s), "CT1=ct PACS=pacs | CT1[] PACS[ct]");
+}
+
+TEST(EntityEditing, UpdateEntity)
+{
+    DcmEntity renamed = Entity("mri", "MR9", "new-host");
+    struct Case {
+        const char* what;
+        const char* oldTitle;
+        bool result;
+        const char* after;
+    } cases[] = {
+        {"renames the own entry and the copies in other entries", "MR1", true,
+         "CT1=ct MR9=mri PACS=pacs | CT1[mri] MR9* PACS[ct,mri] XA1[mri]"},
+        {"an AE title that no entity has still renames its entry", "XA1", true,
+         "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] MR9[mr]"},
+        {"an empty old title changes nothing", "", false,
+         "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] XA1[mr]"},
+    };
+    for (const auto& c : cases) {
+        DcmEntities s = Sample();
+        s.accesslist.emplace_back("XA1", false);
+        s.accesslist.AddEntity("XA1", Entity("mr", "MR1"));
+        EXPECT_EQ(s.UpdateEntity(c.oldTitle, renamed), c.result) << c.what;
+        EXPECT_EQ(Render(s), c.after) << c.what;
+    }
+    DcmEntities s = Sample();
+    EXPECT_TRUE(s.UpdateEntity("MR1", renamed));
+    EXPECT_EQ(s.GetEntity("MR9")->hostname, "new-host");
+    EXPECT_EQ(s.accesslist.FindAccess("PACS")->entities.back().hostname, "new-host");
+
+    // Copies are found by the old AE title, not by alias, and take every field.
+    s = Sample();
+    s.accesslist.FindAccess("PACS")->entities.front().alias = "stale name";
+    DcmEntity ct = *s.GetEntity("CT1");
+    ct.hostname = "ct-host";
+    EXPECT_TRUE(s.UpdateEntity("CT1", ct));
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]");
+    EXPECT_EQ(s.accesslist.FindAccess("PACS")->entities.front().hostname, "ct-host");
+
+    // Both arguments may be the entity's own record.
+    DcmEntity* own = s.GetEntity("MR1");
+    own->alias = "mr two";
+    EXPECT_TRUE(s.UpdateEntity(own->aetitle, *own));
+    EXPECT_EQ(Render(s), "CT1=ct MR1=mr two PACS=pacs | CT1[mr two] MR1* PACS[ct,mr two]");
+}
+
+TEST(EntityEditing, LookupsPointIntoTheLists)
+{
+    DcmEntities s = Sample();
+    s.entitylist.push_back(Entity("mr", "MR2"));  // a second alias "mr": the first one counts
+
+    ASSERT_NE(s.GetEntity("PACS"), nullptr);
+    s.GetEntity("PACS")->port = 4242;
+    EXPECT_EQ(s.entitylist.back().aetitle, "MR2");
+    EXPECT_EQ(std::next(s.entitylist.begin(), 2)->port, 4242);
+    EXPECT_EQ(s.GetEntityByAlias("mr")->aetitle, "MR1");
+    EXPECT_EQ(s.GetEntity("pacs"), nullptr);
+    EXPECT_EQ(s.GetEntityByAlias("MR1"), nullptr);
+    EXPECT_TRUE(s.HasEntityWithAlias("pacs"));
+    EXPECT_FALSE(s.HasEntityWithAlias("PACS"));
+    EXPECT_EQ(s.accesslist.FindAccess("MR1"), &*std::next(s.accesslist.begin()));
+    EXPECT_EQ(s.accesslist.FindAccess("MR2"), nullptr);
+
+    // The same on a list of its own (the wizard's), without touching any access entry.
+    DcmEntityList list{Entity("a", "X"), Entity("b", "Y"), Entity("c", "X")};
+    EXPECT_EQ(DcmEntities::GetEntity(list, "X")->alias, "a");
+    EXPECT_EQ(DcmEntities::GetEntityByAlias(list, "c")->aetitle, "X");
+    EXPECT_TRUE(DcmEntities::RemoveEntitiesByAETitle(list, "X"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front().alias, "b");
+    EXPECT_TRUE(s.RemoveEntitiesByAETitle("MR1"));
+    EXPECT_EQ(Render(s), "CT1=ct PACS=pacs MR2=mr | CT1[mr] MR1* PACS[ct,mr]");
+}
+
+TEST(EntityEditing, AccessEntryForTheWizard)
+{
+    const DcmAccess open("PACS", true);
+    const DcmAccess closed("MR1", false);
+    EXPECT_EQ(open.aetitle, "PACS");
+    EXPECT_TRUE(open.allowall);
+    EXPECT_FALSE(closed.allowall);
+    EXPECT_TRUE(closed.entities.empty());
+}

@@ -1,11 +1,95 @@
 // Runs one piece of the configuration program's core and prints its result, for tests that need
-// it in another process (for example as another user through setpriv).
+// it in another process (as another user through setpriv, or in a network namespace of its own
+// through unshare -n).
 //   configurator_probe create-folder <path>   prints the code of CheckFolderPath(path, create)
+//   configurator_probe ping <method> <host> <timeout ms> [options]
+//       method: automatic, datagram, raw or program. Prints "ok <method> <ms> <address>" or
+//       "failed <method> <reason>". Options, to set up a fresh network namespace first (exit 3
+//       when that is not possible):
+//         --lo-up                      bring the loopback interface up
+//         --ping-group-range "<a> <b>" set net.ipv4.ping_group_range
+//         --ignore-echo                set net.ipv4.icmp_echo_ignore_all to 1
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "FolderPath.h"
+#include "Ping.h"
+
+namespace {
+
+bool LoopbackUp()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP;
+    ok = ok && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    close(fd);
+    return ok;
+}
+
+bool WriteSysctl(const std::string& name, const std::string& value)
+{
+    std::ofstream out("/proc/sys/net/ipv4/" + name);
+    out << value << "\n";
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int Ping(int argc, char** argv)
+{
+    const std::string methodName = argv[2];
+    plat::IcmpMethod method = plat::IcmpMethod::Automatic;
+    for (auto candidate : {plat::IcmpMethod::Datagram, plat::IcmpMethod::Raw, plat::IcmpMethod::Program})
+        if (methodName == plat::IcmpMethodName(candidate))
+            method = candidate;
+    for (int i = 5; i < argc; ++i) {
+        const std::string option = argv[i];
+        bool ok = true;
+        if (option == "--lo-up")
+            ok = LoopbackUp();
+        else if (option == "--ping-group-range" && i + 1 < argc)
+            ok = WriteSysctl("ping_group_range", argv[++i]);
+        else if (option == "--ignore-echo")
+            ok = WriteSysctl("icmp_echo_ignore_all", "1");
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "cannot set up %s: %s\n", option.c_str(), std::strerror(errno));
+            return 3;
+        }
+    }
+
+    telvane::CPing ping;
+    ping.SetMethod(method);
+    telvane::PingReply reply;
+    const bool ok = ping.Ping(argv[3], reply, telvane::kPingTimeToLive, static_cast<std::uint32_t>(std::stoul(argv[4])),
+                              telvane::kPingPayloadSize, 0, false, false, nullptr);
+    const char* used = plat::IcmpMethodName(ping.UsedMethod());
+    if (ok) {
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reply.address.sin_addr, address, sizeof address);
+        std::printf("ok %s %u %s\n", used, reply.responseTime, address);
+    } else {
+        std::printf("failed %s %s\n", used, ping.LastError().c_str());
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +97,9 @@ int main(int argc, char** argv)
         std::printf("%d\n", telvane::CheckFolderPath(argv[2], false));
         return 0;
     }
-    std::fprintf(stderr, "usage: configurator_probe create-folder <path>\n");
+    if (argc >= 5 && std::strcmp(argv[1], "ping") == 0)
+        return Ping(argc, argv);
+    std::fprintf(stderr, "usage: configurator_probe create-folder <path>\n"
+                         "       configurator_probe ping <method> <host> <timeout ms> [options]\n");
     return 2;
 }

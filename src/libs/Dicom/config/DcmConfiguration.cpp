@@ -46,6 +46,38 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
 
 DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string()) {}
 
+int DcmConfiguration::CountForwardRulesTo(const std::string& aetitle) const
+{
+    int count = 0;
+    for (const Dicom::Rule& rule : forwardrules)
+        if (rule.aetitle == aetitle)
+            ++count;
+    return count;
+}
+
+bool DcmConfiguration::UpdateEntity(const std::string& oldAETitle, const DcmEntity& entity)
+{
+    // Copies: both arguments may be (fields of) records that the update overwrites.
+    const std::string oldTitle = oldAETitle;
+    const std::string newTitle = entity.aetitle;
+    if (!entities.UpdateEntity(oldTitle, entity))
+        return false;
+    for (Dicom::Rule& rule : forwardrules)
+        if (rule.aetitle == oldTitle)
+            rule.aetitle = newTitle;
+    return true;
+}
+
+bool DcmConfiguration::RemoveEntity(const std::string& aetitle)
+{
+    // A copy: `aetitle` may be the removed entity's own field.
+    const std::string title = aetitle;
+    if (!entities.RemoveEntity(title))
+        return false;
+    forwardrules.remove_if([&](const Dicom::Rule& rule) { return rule.aetitle == title; });
+    return true;
+}
+
 Dicom::DcmPassphraseCipher DcmConfiguration::InstallationCipher()
 {
     return Dicom::DcmPassphraseCipher(GetConfFolder(false) / "router.key");

@@ -48,6 +48,17 @@ public:
     // Builds attribute rules from a version-2.0 "attributelist" element and appends them.
     void ConvertVersion2Attributes(XMLParser* parser, TiXmlNode* attributelist);
 
+    // Entity edits of the configuration program that keep the forward rules in step (the reader
+    // drops a rule whose destination is not a configured entity, so a rule left behind would be
+    // lost at the next save):
+    // The number of forward rules whose destination is this AE title.
+    int CountForwardRulesTo(const std::string& aetitle) const;
+    // DcmEntities::UpdateEntity, and every forward rule to oldAETitle then goes to the entity's
+    // AE title.
+    bool UpdateEntity(const std::string& oldAETitle, const DcmEntity& entity);
+    // DcmEntities::RemoveEntity, and when the entity was removed, every forward rule to it too.
+    bool RemoveEntity(const std::string& aetitle);
+
     // Logging (section "common").
     int logmode = 0;            // 1 rolling by day, 0 rolling by size
     int logmaxsize = 10485760;  // bytes per log file (rolling by size)

@@ -1,10 +1,12 @@
 #pragma once
 // The configured DICOM entities (peers) and the access list that says which calling entities
 // may reach which called AE title. All comparisons of AE titles and aliases are exact and
-// case-sensitive. Filled by the configuration reader before the network opens, then only read.
+// case-sensitive. Filled by the configuration reader before the network opens, then only read
+// by the router; the configuration program also edits them with the operations marked below.
 
 #include <list>
 #include <string>
+#include <utility>
 
 // One configured DICOM peer (a "modality" in the configuration's messages). Plain value.
 struct DcmEntity {
@@ -29,10 +31,14 @@ using DcmEntityList = std::list<DcmEntity>;
 class DcmAccess {
 public:
     DcmAccess() = default;
+    DcmAccess(std::string title, bool allowAll) : aetitle(std::move(title)), allowall(allowAll) {}
 
     // Adds a copy of the entity to the allowed list unless its AE title is the entry's own
     // title or already in the list; afterwards a non-empty list switches allowall off.
     void AddEntity(const DcmEntity& entity);
+    // Editing: removes every allowed entity with this alias. allowall stays as it is, also when
+    // the list becomes empty. Always true.
+    bool RemoveEntityByAlias(const std::string& alias);
 
     std::string aetitle;    // the CALLED AE title this entry guards
     bool allowall = true;   // every configured entity may call
@@ -43,8 +49,19 @@ class DcmAccessList : public std::list<DcmAccess> {
 public:
     // Appends a copy; false (nothing added) when an entry with the same AE title exists.
     bool Add(const DcmAccess& access);
-    // The first entry for the called AE title, or null.
-    const DcmAccess* Find(const std::string& aetitle) const;
+    // The first entry for the called AE title, or null. The pointer stays valid until that
+    // entry is removed.
+    DcmAccess* FindAccess(const std::string& aetitle);
+    const DcmAccess* FindAccess(const std::string& aetitle) const;
+
+    // Editing: DcmAccess::AddEntity on the entry of `aetitle`; false (nothing changed) when there
+    // is no such entry.
+    bool AddEntity(const std::string& aetitle, const DcmEntity& entity);
+    // Editing: DcmAccess::RemoveEntityByAlias on the entry of `aetitle`; false when there is none.
+    bool RemoveEntity(const std::string& aetitle, const std::string& alias);
+    // Whether the entry of `aetitle` exists and allows an entity with this alias by name (its
+    // allowall flag is not looked at).
+    bool IsEntityAllowed(const std::string& aetitle, const std::string& alias) const;
 };
 
 class DcmEntities {
@@ -66,9 +83,38 @@ public:
     // allowed list.
     bool IsAccessAllowed(const std::string& called, const std::string& calling) const;
 
+    // Editing (the configuration program).
+    // AddEntity, and when that added the entity and no access entry has its AE title, a new
+    // entry for it that allows all. An existing entry stays as it is.
+    void AddEntityWithAccess(const DcmEntity& entity);
+    // Removes the first entity with this AE title together with its own access entry and its
+    // copies (by alias) in every other entry's allowed list. False for an empty title or when no
+    // entity has it. Forward rules are the configuration's business (DcmConfiguration).
+    bool RemoveEntity(const std::string& aetitle);
+    // Writes `entity` over the first entity with `oldAETitle` (when there is one), renames the
+    // access entry of `oldAETitle` to the entity's AE title and overwrites the first copy with
+    // `oldAETitle` in every other entry's allowed list. False only for an empty old title.
+    bool UpdateEntity(const std::string& oldAETitle, const DcmEntity& entity);
+    // Lookups into the entity list: the first match, or null. The pointers stay valid until the
+    // entity is removed.
+    DcmEntity* GetEntity(const std::string& aetitle) { return GetEntity(entitylist, aetitle); }
+    const DcmEntity* GetEntity(const std::string& aetitle) const { return GetEntity(entitylist, aetitle); }
+    DcmEntity* GetEntityByAlias(const std::string& alias) { return GetEntityByAlias(entitylist, alias); }
+    const DcmEntity* GetEntityByAlias(const std::string& alias) const { return GetEntityByAlias(entitylist, alias); }
+    bool HasEntityWithAlias(const std::string& alias) const { return HasEntityWithAlias(entitylist, alias); }
+    // Removes every entity with this AE title from the entity list; the access list stays as it
+    // is. Always true.
+    bool RemoveEntitiesByAETitle(const std::string& aetitle) { return RemoveEntitiesByAETitle(entitylist, aetitle); }
+
     // The same rules on any entity list (an access entry's allowed list, the wizard's lists).
     static bool HasEntity(const DcmEntityList& list, const std::string& aetitle);
     static bool AddEntity(DcmEntityList& list, const DcmEntity& entity);
+    static DcmEntity* GetEntity(DcmEntityList& list, const std::string& aetitle);
+    static const DcmEntity* GetEntity(const DcmEntityList& list, const std::string& aetitle);
+    static DcmEntity* GetEntityByAlias(DcmEntityList& list, const std::string& alias);
+    static const DcmEntity* GetEntityByAlias(const DcmEntityList& list, const std::string& alias);
+    static bool HasEntityWithAlias(const DcmEntityList& list, const std::string& alias);
+    static bool RemoveEntitiesByAETitle(DcmEntityList& list, const std::string& aetitle);
 
     DcmEntityList entitylist;  // in file order, unique by AE title
     DcmAccessList accesslist;  // in file order, unique by AE title

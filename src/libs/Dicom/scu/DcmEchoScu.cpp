@@ -32,18 +32,26 @@ OFCondition DcmEchoScu::Echo(T_ASC_Parameters* source, const char* callingAETitl
     return cond;
 }
 
+OFCondition DcmEchoScu::EchoRequest(T_ASC_Association* association, T_DIMSE_BlockingMode mode, int timeout,
+                                    Uint16& status)
+{
+    if (association == nullptr)
+        return DIMSE_ILLEGALASSOCIATION;
+    const DIC_US messageId = association->nextMsgID++;
+    DcmDataset* statusDetail = nullptr;
+    const OFCondition cond = DIMSE_echoUser(association, messageId, mode, timeout, &status, &statusDetail);
+    delete statusDetail;
+    return cond;
+}
+
 OFCondition DcmEchoScu::SendEcho(Uint16& status)
 {
     T_ASC_Association* assoc = GetAssociation();
     if (assoc == nullptr)
         return DIMSE_ILLEGALASSOCIATION;
-    const DIC_US messageId = assoc->nextMsgID++;
     Report(kDebug, "Send C-ECHO request");
 
-    DcmDataset* statusDetail = nullptr;
-    const OFCondition cond =
-        DIMSE_echoUser(assoc, messageId, DimseBlockMode(), DimseTimeoutSeconds(), &status, &statusDetail);
-    delete statusDetail;
+    const OFCondition cond = EchoRequest(assoc, DimseBlockMode(), DimseTimeoutSeconds(), status);
     if (cond.bad()) {
         Report(kError, "C-ECHO failed (%s)", cond.text());
         return cond;

@@ -26,6 +26,12 @@ public:
     // The C-ECHO exchange on the open association.
     OFCondition SendEcho(Uint16& status);
 
+    // One C-ECHO request on an open association with its next message id, and the wait for the
+    // response: the peer's status in `status` (its status detail is dropped).
+    // DIMSE_ILLEGALASSOCIATION without an association.
+    static OFCondition EchoRequest(T_ASC_Association* association, T_DIMSE_BlockingMode mode, int timeout,
+                                   Uint16& status);
+
     // The contexts of the source parameters, mirrored (VedAzorivScu::MirrorContexts).
     OFCondition AddContexts(T_ASC_Parameters* params) override;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/cond.h>
 
 OFCondition DcmPresentationContextList::ReadFromAssociation(T_ASC_Parameters* params)
@@ -71,4 +73,13 @@ OFCondition DcmPresentationContextList::AddToAssociation(T_ASC_Parameters* param
         id = static_cast<Uint8>(id + 2);
     }
     return EC_Normal;
+}
+
+std::array<const char*, 3> UncompressedTransferSyntaxes()
+{
+    if (gLocalByteOrder == EBO_LittleEndian)
+        return {UID_LittleEndianExplicitTransferSyntax, UID_BigEndianExplicitTransferSyntax,
+                UID_LittleEndianImplicitTransferSyntax};
+    return {UID_BigEndianExplicitTransferSyntax, UID_LittleEndianExplicitTransferSyntax,
+            UID_LittleEndianImplicitTransferSyntax};
 }

@@ -2,6 +2,7 @@
 // An ordered list of presentation contexts: what an SCU proposes, or every context of an accepted
 // association read back after negotiation.
 
+#include <array>
 #include <list>
 #include <string>
 
@@ -31,3 +32,7 @@ public:
     // addition ends the call with its condition.
     OFCondition AddToAssociation(T_ASC_Parameters* params, T_ASC_SC_ROLE role);
 };
+
+// The three uncompressed transfer syntaxes in the order an SCU proposes them: Explicit VR in the
+// machine's byte order, Explicit VR in the other byte order, Implicit VR Little Endian.
+std::array<const char*, 3> UncompressedTransferSyntaxes();

@@ -154,15 +154,7 @@ OFCondition VedAzorivScu::MirrorContexts(T_ASC_Parameters* source, T_ASC_Paramet
     if (count <= 0)
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
 
-    const char* syntaxes[3];
-    if (gLocalByteOrder == EBO_LittleEndian) {
-        syntaxes[0] = UID_LittleEndianExplicitTransferSyntax;
-        syntaxes[1] = UID_BigEndianExplicitTransferSyntax;
-    } else {
-        syntaxes[0] = UID_BigEndianExplicitTransferSyntax;
-        syntaxes[1] = UID_LittleEndianExplicitTransferSyntax;
-    }
-    syntaxes[2] = UID_LittleEndianImplicitTransferSyntax;
+    auto syntaxes = UncompressedTransferSyntaxes();
 
     OFCondition cond = EC_Normal;
     for (int i = 0; i < count && cond.good(); ++i) {
@@ -171,7 +163,8 @@ OFCondition VedAzorivScu::MirrorContexts(T_ASC_Parameters* source, T_ASC_Paramet
         if (ASC_getPresentationContext(source, i, &context).bad())
             continue; // never propose a context that could not be read
         const auto id = static_cast<T_ASC_PresentationContextID>(2 * i + 1);
-        cond = ASC_addPresentationContext(params, id, context.abstractSyntax, syntaxes, 3, context.proposedRole);
+        cond = ASC_addPresentationContext(params, id, context.abstractSyntax, syntaxes.data(),
+                                           static_cast<int>(syntaxes.size()), context.proposedRole);
     }
     return cond;
 }

@@ -1,0 +1,120 @@
+// The echo test against real peers on 127.0.0.1: storescp, a refusing storescp, a closed port,
+// and the test peer answering a warning and a failure status.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/assoc.h>
+
+#include "DcmEchoTest.h"
+#include "DicomTestPeer.h"
+#include "StoreScp.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct Echo {
+    std::vector<std::string> lines;
+    bool result = false;
+
+    Echo(const std::string& calling, const std::string& called, int port)
+    {
+        auto test = telvane::DcmEchoTest::Create([this](std::string line) { lines.push_back(std::move(line)); });
+        result = test->Echo(calling, called, "127.0.0.1", static_cast<unsigned>(port));
+    }
+    std::string Text() const
+    {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\n";
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(EchoProcess, SuccessOnStorescp)
+{
+    testsupport::StoreScp scp;
+    ASSERT_TRUE(scp.Start("STORESCP"));
+    const Echo echo("ROUTER", "STORESCP", scp.Port());
+    EXPECT_TRUE(echo.result);
+    const std::string port = std::to_string(scp.Port());
+    EXPECT_EQ(echo.Text(), "INFO:\tConnect to STORESCP@127.0.0.1:" + port + "\n"
+                           "INFO:\tRequesting Association to STORESCP@127.0.0.1:" + port + "\n"
+                           "DEBUG:\tAssociation accepted by STORESCP (max send PDV: 16372)\n"
+                           "INFO:\tEcho completed\n"
+                           "INFO:\tStatus '0x0000: Success'\n"
+                           "INFO:\tRelease association from STORESCP\n");
+}
+
+// Refused associations and closed ports end in "Can not connect", after the lines of the base.
+TEST(EchoProcess, CannotConnect)
+{
+    testsupport::StoreScp refusing;
+    ASSERT_TRUE(refusing.Start("STORESCP", {"--refuse"}));
+    const int closed = testsupport::FreePort();
+    struct Case {
+        const char* what;
+        int port;
+        const char* reason;
+    } cases[] = {
+        {"storescp --refuse", refusing.Port(), "ERROR:\t'STORESCP' rejected the association request\n"},
+        {"closed port", closed, "ERROR:\tAssociation request to STORESCP@127.0.0.1:"},
+    };
+    for (const auto& c : cases) {
+        const Echo echo("ROUTER", "STORESCP", c.port);
+        EXPECT_FALSE(echo.result) << c.what;
+        const std::string text = echo.Text();
+        EXPECT_EQ(text.rfind("INFO:\tConnect to STORESCP@127.0.0.1:" + std::to_string(c.port) + "\n", 0), 0u)
+            << c.what << "\n" << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << "\n" << text;
+        ASSERT_FALSE(echo.lines.empty());
+        EXPECT_EQ(echo.lines.back().rfind("ERROR:\tCan not connect to 'STORESCP' (", 0), 0u) << c.what << "\n" << text;
+        EXPECT_EQ(text.find("Echo completed"), std::string::npos) << c.what;
+    }
+}
+
+// A warning or failure status is reported twice: at INFO, then at its own level. The peer sees
+// one Verification context proposed as SCU with the uncompressed syntaxes, Explicit VR Little
+// Endian first, and the base's maximum PDU.
+TEST(EchoProcess, StatusesAndWhatThePeerSees)
+{
+    struct Case {
+        unsigned short status;
+        const char* lines;
+    } cases[] = {
+        {0xB000, "INFO:\tStatus '0xb000 - Warning'\nWARN:\tStatus '0xb000 - Warning'\n"},
+        {0x0110, "INFO:\tStatus '0x0110 - Unknown Status Code'\nERROR:\tStatus '0x0110 - Unknown Status Code'\n"},
+    };
+    for (const auto& c : cases) {
+        testsupport::TestPeerOptions options = testsupport::PeerNamed("PEER");
+        options.echoStatus = c.status;
+        testsupport::DicomTestPeer peer(options);
+        ASSERT_TRUE(peer.Start());
+        const Echo echo("CALLER", "PEER", peer.Port());
+        EXPECT_TRUE(echo.result) << "the echo itself worked";
+        const std::string text = echo.Text();
+        EXPECT_NE(text.find(std::string("INFO:\tEcho completed\n") + c.lines + "INFO:\tRelease association from PEER\n"),
+                  std::string::npos)
+            << text;
+
+        ASSERT_TRUE(peer.WaitForEnded(1));
+        EXPECT_EQ(peer.ReleasedAssociations(), 1);
+        const auto associations = peer.Associations();
+        ASSERT_EQ(associations.size(), 1u);
+        const auto& seen = associations[0];
+        EXPECT_EQ(seen.callingAETitle, "CALLER");
+        EXPECT_EQ(seen.calledAETitle, "PEER");
+        EXPECT_EQ(seen.maxPDU, 16384u);
+        ASSERT_EQ(seen.contexts.size(), 1u);
+        EXPECT_EQ(seen.contexts[0].id, 1);
+        EXPECT_EQ(seen.contexts[0].abstractSyntax, "1.2.840.10008.1.1");
+        EXPECT_EQ(seen.contexts[0].proposedRole, ASC_SC_ROLE_SCU);
+        EXPECT_EQ(seen.contexts[0].transferSyntaxes,
+                  (std::vector<std::string>{"1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2"}));
+    }
+}
