@@ -1,5 +1,6 @@
 // The echo test against real peers on 127.0.0.1: storescp, a refusing storescp, a closed port,
-// and the test peer answering a warning and a failure status.
+// the test peer answering a warning and a failure status, and the "DICOM Echo" dialog with a
+// calling AE title that the access list refuses.
 
 #include <string>
 #include <vector>
@@ -9,10 +10,23 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
+#include <chrono>
+#include <thread>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "CEchoDlg.h"
 #include "DcmEchoTest.h"
 #include "DicomTestPeer.h"
+#include "GuiTestSupport.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
+#include "config/DcmEntities.h"
 
 namespace {
 
@@ -117,4 +131,64 @@ TEST(EchoProcess, StatusesAndWhatThePeerSees)
         EXPECT_EQ(seen.contexts[0].transferSyntaxes,
                   (std::vector<std::string>{"1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2", "1.2.840.10008.1.2"}));
     }
+}
+
+// The dialog with a host-list AE title that the remote's access list refuses: the two warnings
+// come first, then the echo runs anyway with that calling AE title. The echo's lines are posted:
+// they reach the report box only when the event loop runs again, in order.
+TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
+{
+    testsupport::EnsureGuiApplication();
+    testsupport::DicomTestPeer peer(testsupport::PeerNamed("PACS"));
+    ASSERT_TRUE(peer.Start());
+
+    DcmEntities modalities;
+    DcmEntity pacs;
+    pacs.alias = "Archive";
+    pacs.aetitle = "PACS";
+    pacs.hostname = "127.0.0.1";
+    pacs.port = peer.Port();
+    modalities.AddEntityWithAccess(pacs);
+    for (const char* title : {"CT1", "MR1"}) {
+        DcmEntity entity;
+        entity.alias = std::string("modality ") + title;
+        entity.aetitle = title;
+        modalities.AddEntityWithAccess(entity);
+    }
+    modalities.accesslist.AddEntity("PACS", *modalities.GetEntity("CT1"));
+
+    const std::string warning = "WARNING:\tMR1 not in router access list for PACS\n"
+                                "WARNING:\tRouter will refuse real requests of MR1 to PACS\n\n";
+    testsupport::FakePrompter prompter;
+    CEchoDlg dialog(prompter, modalities, pacs, "VEDAZORIV");
+    QString afterSend, afterEvents;
+    prompter.onExec = [&](QDialog& d) {
+        QTest::mouseClick(d.findChild<QRadioButton*>("1018"), Qt::LeftButton);
+        auto* list = d.findChild<QComboBox*>("1020");
+        list->setCurrentIndex(list->findText("MR1"));
+        auto* report = d.findChild<QPlainTextEdit*>("1039");
+        d.findChild<QPushButton*>("1000")->click();
+        afterSend = report->toPlainText();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!report->toPlainText().contains("Release association") && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        afterEvents = report->toPlainText();
+        testsupport::SaveScreenshot(d, "configurator-echo-dialog");
+    };
+    dialog.DoModal();
+
+    EXPECT_EQ(afterSend.toStdString(), warning) << "only the warnings before the event loop runs";
+    const std::string port = std::to_string(peer.Port());
+    EXPECT_EQ(afterEvents.toStdString(), warning + "INFO:\tConnect to PACS@127.0.0.1:" + port + "\n"
+                                         "INFO:\tRequesting Association to PACS@127.0.0.1:" + port + "\n"
+                                         "DEBUG:\tAssociation accepted by PACS (max send PDV: 16372)\n"
+                                         "INFO:\tEcho completed\n"
+                                         "INFO:\tStatus '0x0000: Success'\n"
+                                         "INFO:\tRelease association from PACS\n");
+    ASSERT_TRUE(peer.WaitForEnded(1));
+    ASSERT_EQ(peer.Associations().size(), 1u);
+    EXPECT_EQ(peer.Associations()[0].callingAETitle, "MR1");
+    EXPECT_EQ(peer.EchoCount(), 1);
 }

@@ -61,6 +61,8 @@ TEST(PingProcess, RawSocketAsRoot)
     EXPECT_EQ(reply.buffer.size(), 8u + 100u);
     EXPECT_FALSE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, "x.invalid"));
     EXPECT_NE(ping.LastError().find("cannot resolve 'x.invalid'"), std::string::npos) << ping.LastError();
+    EXPECT_FALSE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, "192.0.2.1")) << "not ours to send from";
+    EXPECT_NE(ping.LastError().find("source address 192.0.2.1: "), std::string::npos) << ping.LastError();
 }
 
 TEST(PingProcess, PingHostTexts)
