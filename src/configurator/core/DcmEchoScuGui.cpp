@@ -17,12 +17,12 @@ namespace {
 const char* LevelPrefix(int level)
 {
     switch (level) {
-    case DcmBaseSCU::kTrace: return "TRACE:\t";
-    case DcmBaseSCU::kDebug: return "DEBUG:\t";
-    case DcmBaseSCU::kInfo: return "INFO:\t";
-    case DcmBaseSCU::kWarn: return "WARN:\t";
-    case DcmBaseSCU::kError: return "ERROR:\t";
-    case DcmBaseSCU::kFatal: return "FATAL:\t";
+    case LogLevels::kTrace: return "TRACE:\t";
+    case LogLevels::kDebug: return "DEBUG:\t";
+    case LogLevels::kInfo: return "INFO:\t";
+    case LogLevels::kWarn: return "WARN:\t";
+    case LogLevels::kError: return "ERROR:\t";
+    case LogLevels::kFatal: return "FATAL:\t";
     default: return "";
     }
 }
@@ -103,7 +103,7 @@ OFCondition DcmEchoScuGui::SendEcho()
     Report(kInfo, "Status '%s'", text.c_str());
     if (IsWarningStatus(status))
         Report(kWarn, "Status '%s'", text.c_str());
-    else if (status != 0)
+    else if (status != STATUS_Success)
         Report(kError, "Status '%s'", text.c_str());
     return cond;
 }

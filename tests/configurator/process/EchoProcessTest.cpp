@@ -10,9 +10,6 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
-#include <chrono>
-#include <thread>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -169,11 +166,10 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
         auto* report = d.findChild<QPlainTextEdit*>("1039");
         d.findChild<QPushButton*>("1000")->click();
         afterSend = report->toPlainText();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!report->toPlainText().contains("Release association") && std::chrono::steady_clock::now() < deadline) {
+        testsupport::WaitUntil([&] {
             QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return report->toPlainText().contains("Release association");
+        });
         afterEvents = report->toPlainText();
         testsupport::SaveScreenshot(d, "configurator-echo-dialog");
     };
