@@ -480,6 +480,7 @@ TEST(ActionWorkingItem, SequenceItemsAreFoundOrMade)
         {kStudySeq, 1, 1, 0},   // the sequence is made at the top level
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sequence " << c.seq.toString() << " item " << c.item);
         auto dataset = LoadSampleDataset("CT_small.dcm");
         auto action = Make<DcmAttributeActionAdd>(DCM_IssuerOfPatientID, c.seq, c.item);
         action->setTagValue("MARK");
@@ -492,6 +493,7 @@ TEST(ActionWorkingItem, SequenceItemsAreFoundOrMade)
 TEST(ActionCommonStart, NullDatasetThrows)
 {
     for (int type = 0; type <= 9; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto action = DcmAttributeActionFactory::create(0, static_cast<DcmAttributeAction::Type>(type));
         try {
             action->process(0, nullptr);
@@ -508,8 +510,11 @@ TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
                            "Delete tag", "Clear tag", "New UID", "Leading zeros",
                            "Convert to UTF8 (whole dataset)"};
     for (int type = 0; type <= 9; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto action = DcmAttributeActionFactory::create(3, static_cast<DcmAttributeAction::Type>(type));
-        ASSERT_TRUE(action) << type;
+        EXPECT_TRUE(action);
+        if (!action)
+            continue;
         EXPECT_EQ(action->getType(), type);
         EXPECT_EQ(action->getSeqItem(), -1);
         EXPECT_EQ(action->getTagKey(), kNoTagKey);
@@ -519,6 +524,7 @@ TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
     for (int type = 0; type <= 10; ++type)
         EXPECT_EQ(DcmAttributeAction::typeName(type), type <= 9 ? names[type] : "Unknown");
     for (const int unknown : {10, -1}) {
+        SCOPED_TRACE(testing::Message() << "type " << unknown);
         LogCapture capture;
         EXPECT_FALSE(DcmAttributeActionFactory::create(3, static_cast<DcmAttributeAction::Type>(unknown)));
         EXPECT_TRUE(capture.Has(kError, "Attributes<3>: unknown action type (skip action)"));
@@ -532,6 +538,7 @@ TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
                     {8, 4, true},  {12, 6, true}, {14, 7, true}, {15, 7, false}, {16, 0, true},
                     {17, 0, false}, {-1, 0, false}};
     for (const auto& c : v2) {
+        SCOPED_TRACE(testing::Message() << "version-2 type " << c.v2);
         bool flag = !c.noConditions;
         EXPECT_EQ(DcmAttributeAction::TypeFromVersion2(c.v2, flag), c.type) << c.v2;
         EXPECT_EQ(flag, c.noConditions) << c.v2;

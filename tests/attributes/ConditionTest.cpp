@@ -46,8 +46,9 @@ void RunElementCases(const std::vector<ElementCase>& cases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto dataset = LoadSampleDataset("CT_small.dcm");
-        if (c.setValue != nullptr) {
-            ASSERT_TRUE(dataset->putAndInsertString(c.tag, c.setValue).good());
+        if (c.setValue != nullptr && dataset->putAndInsertString(c.tag, c.setValue).bad()) {
+            ADD_FAILURE() << "cannot set " << c.setValue;
+            continue;
         }
         Condition condition;
         condition.setTagKey(c.tag);
@@ -154,6 +155,7 @@ TEST(ConditionAETitle, Table)
     };
     auto dataset = LoadSampleDataset("CT_small.dcm");
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.receiving ? "receiving " : "sending ") << c.match << (c.isregex ? " (regex)" : "") << (c.istrue ? "" : " (negated)"));
         std::unique_ptr<DcmAttributeCondition> condition;
         if (c.receiving) {
             auto r = std::make_unique<DcmAttributeConditionReceivingAE>();
@@ -177,6 +179,7 @@ TEST(ConditionCheck, BadArgumentsThrow)
 {
     auto dataset = LoadSampleDataset("CT_small.dcm");
     for (int type = 0; type <= 3; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto condition =
             DcmAttributeConditionFactory::create(0, static_cast<DcmAttributeCondition::Type>(type));
         const bool usesDataset = type <= 1;
@@ -206,9 +209,12 @@ TEST(ConditionCheck, BadArgumentsThrow)
 TEST(ConditionFactory, CreateAndUnknownTypes)
 {
     for (int type = 0; type <= 3; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto condition =
             DcmAttributeConditionFactory::create(0, static_cast<DcmAttributeCondition::Type>(type));
-        ASSERT_TRUE(condition);
+        EXPECT_TRUE(condition);
+        if (!condition)
+            continue;
         EXPECT_EQ(condition->getType(), type);
         EXPECT_TRUE(condition->isTrue());
         EXPECT_FALSE(condition->isRegex());

@@ -52,8 +52,9 @@ TEST(ConvertToUtf8Action, AccentedAndJapaneseNames)
     };
     DcmAttributeActionConvertToUtf8 action;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         auto dataset = LoadCharsetSample(c.file);
-        EXPECT_TRUE(action.process(1, dataset.get())) << c.file;
+        EXPECT_TRUE(action.process(1, dataset.get()));
         EXPECT_EQ(Value(dataset.get(), DCM_SpecificCharacterSet), "ISO_IR 192");
         EXPECT_EQ(Value(dataset.get(), DCM_PatientName), c.utf8Name);
     }

@@ -82,6 +82,7 @@ TEST(AttributeProcess, EmptyListAndBadArguments)
         const char* called;
     } const bad[] = {{nullptr, "A", "B"}, {dataset.get(), "", "B"}, {dataset.get(), "A", ""}};
     for (const auto& b : bad) {
+        SCOPED_TRACE(testing::Message() << (b.dataset ? "dataset" : "no dataset") << " '" << b.calling << "' -> '" << b.called << "'");
         LogCapture capture;
         EXPECT_FALSE(rules.process(5, b.dataset, b.calling, b.called));
         EXPECT_TRUE(capture.Has(kError, "Attributes<5>: failed to process attribute list (invalid parameter)"));
@@ -144,6 +145,7 @@ TEST(AttributeProcess, ListTypesEvaluateEveryCondition)
         bool applies;
     } const cases[] = {{0, false}, {1, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "list type " << c.listType);
         auto dataset = LoadSampleDataset("CT_small.dcm");
         DcmAttributes rules;
         LoadRules(rules, "<attributes><attribute name=\"r\"><actionlist><action type=\"0\" "

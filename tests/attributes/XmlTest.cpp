@@ -60,6 +60,7 @@ TEST(ActionXml, SaveWritesEveryAttributeInOrder)
         R"(<action type="9" description="" tagkey="ffffffff" seqkey="ffffffff" seqitem="-1" />)",
     };
     for (int type = 0; type <= 9; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto action = DcmAttributeActionFactory::create(0, static_cast<DcmAttributeAction::Type>(type));
         TiXmlElement element("action");
         EXPECT_TRUE(action->save(&element));
@@ -79,6 +80,7 @@ TEST(ConditionXml, SaveWritesEveryAttributeInOrder)
         R"(<condition type="3" description="" istrue="true" isregex="false" match="" />)",
     };
     for (int type = 0; type <= 3; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
         auto condition = DcmAttributeConditionFactory::create(0, static_cast<DcmAttributeCondition::Type>(type));
         TiXmlElement element("condition");
         EXPECT_TRUE(condition->save(&element));
@@ -107,11 +109,14 @@ TEST(ActionXml, BaseAttributesAreRead)
         {R"(seqitem="999")", 0xffff, 0xffff, 999},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
         Element element(std::string("<action type=\"5\" description=\"d\" ") + c.attributes + "/>");
         auto action = DcmAttributeActionFactory::load(0, DcmAttributeAction::Delete, element.get());
-        ASSERT_TRUE(action) << c.attributes;
-        EXPECT_EQ(action->getTagKey(), DcmTagKey(c.tagGroup, c.tagElement)) << c.attributes;
-        EXPECT_EQ(action->getSeqItem(), c.seqitem) << c.attributes;
+        EXPECT_TRUE(action);
+        if (!action)
+            continue;
+        EXPECT_EQ(action->getTagKey(), DcmTagKey(c.tagGroup, c.tagElement));
+        EXPECT_EQ(action->getSeqItem(), c.seqitem);
         EXPECT_EQ(action->getDescription(), "d");
     }
     LogCapture capture;
@@ -133,13 +138,14 @@ TEST(ActionXml, UnreadableNumbersAndTagsThrow)
         {R"(<action type="4" sourcetag="gggg0010"/>)", "invalid stoi argument"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
         Element element(c.xml);
         const int type = XMLParser::toInt(element.get()->Attribute("type"), 0, 0, 9);
         try {
             DcmAttributeActionFactory::load(0, static_cast<DcmAttributeAction::Type>(type), element.get());
-            ADD_FAILURE() << c.xml;
+            ADD_FAILURE() << "no exception";
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), c.what) << c.xml;
+            EXPECT_STREQ(e.what(), c.what);
         }
     }
     // stoull's rules otherwise: "12abc" reads 12, "-1" wraps to the largest value.
@@ -166,13 +172,16 @@ TEST(ConditionXml, AttributesAreRead)
         {R"()", 0, true, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
         Element element(std::string("<condition type=\"1\" ") + c.attributes + " match=\"M*\"/>");
         auto condition = DcmAttributeConditionFactory::load(0, DcmAttributeCondition::Compare, element.get());
-        ASSERT_TRUE(condition);
+        EXPECT_TRUE(condition);
+        if (!condition)
+            continue;
         const auto& compare = static_cast<DcmAttributeConditionCompare&>(*condition);
-        EXPECT_EQ(compare.getSeqItem(), c.seqitem) << c.attributes;
-        EXPECT_EQ(compare.isTrue(), c.istrue) << c.attributes;
-        EXPECT_EQ(compare.isRegex(), c.isregex) << c.attributes;
+        EXPECT_EQ(compare.getSeqItem(), c.seqitem);
+        EXPECT_EQ(compare.isTrue(), c.istrue);
+        EXPECT_EQ(compare.isRegex(), c.isregex);
         EXPECT_EQ(compare.getMatch(), "M*");
     }
 }

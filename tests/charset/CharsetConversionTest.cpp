@@ -156,6 +156,7 @@ TEST(CCharsetConversion, SelectTable)
     EXPECT_EQ(conversion.GetCodePage(), 65001);
     EXPECT_TRUE(conversion.IsLenient());
     for (const std::string name : {"ISO_IR 100 ", "iso_ir 100", ""}) {
+        SCOPED_TRACE("'" + name + "'");
         try {
             conversion.SelectTable(name);
             ADD_FAILURE() << "'" << name << "' selected";

@@ -117,7 +117,8 @@ TEST(CharsetDefinitionLookups, DefinedTermsAndEscapes)
     EXPECT_TRUE(LookupDefinedTerm("", d));
     EXPECT_EQ(d, CharsetDefinition::Default());
     for (const char* notATerm : {"ISO_IR 6", "ISO_IR 87", "ISO_IR 159", "ISO_IR 149", "x"}) {
-        EXPECT_FALSE(LookupDefinedTerm(notATerm, d)) << notATerm;
+        SCOPED_TRACE(notATerm);
+        EXPECT_FALSE(LookupDefinedTerm(notATerm, d));
         EXPECT_EQ(d, CharsetDefinition());
     }
     EXPECT_TRUE(LookupDefinedTerm("ISO 2022 IR 13", d));
@@ -178,6 +179,7 @@ TEST(CharsetDefinitionLookups, FindCharsetForText)
         {u"\uAE40", {"ISO_IR 149", "\x1b$)C"}}, {u"\U0001F600", {"ISO_IR 192", nullptr}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.element.table);
         CharsetCodeElement element("stale", "stale");
         EXPECT_TRUE(FindCharsetForText(c.text, element));
         EXPECT_EQ(element, c.element) << element.table;

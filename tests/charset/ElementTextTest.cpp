@@ -165,7 +165,8 @@ TEST(ElementText, Utf8ThroughTheDatasetHelpers)
         {DCM_InstitutionName, "\xE5\xB1\xB1\xE7\x94\xB0", "ISO_IR 192"},
     };
     for (const auto& w : writes) {
-        ASSERT_TRUE(Dicom::putStringValue(&dataset, w.key, w.utf8, true).good()) << w.utf8;
+        SCOPED_TRACE(w.utf8);
+        ASSERT_TRUE(Dicom::putStringValue(&dataset, w.key, w.utf8, true).good());
         EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), w.charset);
         value.clear();
         ASSERT_TRUE(Dicom::getStringValue(&dataset, w.key, value, false).good());

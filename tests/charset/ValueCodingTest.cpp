@@ -215,10 +215,11 @@ TEST(ValueEncoding, RoundTripsThroughEachSet)
         {"ISO 2022 IR 13\\ISO 2022 IR 87", u"\uFF94\uFF8F\uFF80\uFF9E=\u5C71\u7530"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.charset);
         Item item(c.charset);
         const std::string bytes = item.Encode(c.text);
         EXPECT_EQ(item.Charset(), c.charset);
-        EXPECT_EQ(item.Decode(bytes), c.text) << c.charset;
+        EXPECT_EQ(item.Decode(bytes), c.text);
     }
 }
 

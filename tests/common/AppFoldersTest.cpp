@@ -69,6 +69,7 @@ TEST(KnownFolder, ProgramDataFromTheEnvironment)
     };
     ProgramDataOverride env;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.programData.value_or("(unset)"));
         env.Set(c.programData);
         std::error_code error;
         const fs::path folder = GetProgramDataFolder(error);
@@ -115,8 +116,9 @@ TEST_F(AppFolders, DataFolderAndItsSubFolders)
         const char* sub;
     };
     for (const Case& c : {Case{GetConfFolder, "conf"}, Case{GetLogFolder, "log"}, Case{GetTempFolder, "temp"}}) {
+        SCOPED_TRACE(c.sub);
         EXPECT_EQ(c.function(true), data / c.sub);
-        EXPECT_TRUE(fs::is_directory(data / c.sub)) << c.sub;
+        EXPECT_TRUE(fs::is_directory(data / c.sub));
         EXPECT_EQ(c.function(true), data / c.sub);  // existing: still fine
     }
     EXPECT_EQ(GetDataFolder("", true), data);
@@ -136,6 +138,7 @@ TEST_F(AppFolders, FilesCreateTheirFolders)
         {GetPluginConfigurationFile, data / "conf" / "plugin.xml"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.string());
         fs::remove_all(data);
         EXPECT_EQ(c.function(), c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected.parent_path())) << c.expected;

@@ -54,6 +54,7 @@ TEST(DcmStopWatch, TickFallback)
         {0xFFFFFF00u, 0x00000064u, 0.356}, // across the 32-bit wrap
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.now);
         FakeClock clock;
         clock.counterWorks = false;
         clock.ticks = c.start;

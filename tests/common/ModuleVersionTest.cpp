@@ -40,6 +40,7 @@ TEST(ModuleVersion, ReadsOwnRecordWithTheValueRules)
         {"ProductName", true, "Quendra Test. Product"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.commaToDot ? " (comma to dot)" : ""));
         std::string value = "old";
         EXPECT_TRUE(version.GetValue(c.name, value, c.commaToDot)) << c.name;
         EXPECT_EQ(value, c.expected) << c.name << " " << c.commaToDot;

@@ -55,6 +55,7 @@ TEST(SystemHelpers, TrimRight)
         {"\xa0", "\xa0"},
     };
     for (const auto& [in, out] : cases) {
+        SCOPED_TRACE("'" + std::string(in) + "'");
         std::string text = in;
         EXPECT_EQ(TrimRight(text, space), out) << in;
         EXPECT_EQ(text, out);

@@ -201,17 +201,20 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
         {"version empty", "<vedazoriv version=\"\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(path);
         if (c.content != nullptr)
             WriteFile(path, c.content);
         LogCapture log;
         DcmConfiguration config;
-        EXPECT_FALSE(config.ReadXMLConfiguration(path)) << c.name;
+        EXPECT_FALSE(config.ReadXMLConfiguration(path));
         const auto errors = WarningsAndErrors(log);
-        ASSERT_EQ(errors.size(), 1u) << c.name << "\n" << log.Dump();
-        EXPECT_EQ(errors[0].level, kError) << c.name;
-        EXPECT_EQ(errors[0].message, c.message) << c.name;
-        EXPECT_FALSE(fs::exists(path + ".v2.bak")) << c.name;
+        EXPECT_EQ(errors.size(), 1u) << log.Dump();
+        if (!errors.empty()) {
+            EXPECT_EQ(errors[0].level, kError);
+            EXPECT_EQ(errors[0].message, c.message);
+        }
+        EXPECT_FALSE(fs::exists(path + ".v2.bak"));
     }
 
     // A folder in place of the file.
@@ -311,16 +314,20 @@ TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
          [](const DcmConfiguration& c) { EXPECT_EQ(c.privatepassword, ""); }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         LogCapture log;
         DcmConfiguration config;
-        ASSERT_TRUE(ReadText(Version3(c.body + kEntities), config, dir)) << c.name;
+        const bool read = ReadText(Version3(c.body + kEntities), config, dir);
+        EXPECT_TRUE(read);
+        if (!read)
+            continue;
         const auto records = WarningsAndErrors(log);
         std::vector<std::pair<int, std::string>> got;
         for (const auto& r : log.Records())
             if (r.level >= kInfo)
                 got.emplace_back(r.level, r.message);
-        EXPECT_EQ(got, c.messages) << c.name;
+        EXPECT_EQ(got, c.messages);
         c.check(config);
     }
 }
@@ -505,12 +512,13 @@ TEST(ConfigRead, ForwardingWithoutRulesIsSwitchedOff)
         R"(<forward enable="true"/>)",
     };
     for (const char* forward : cases) {
+        SCOPED_TRACE(forward);
         TempDir dir;
         LogCapture log;
         DcmConfiguration c;
-        ASSERT_TRUE(ReadText(Version3(std::string(kEntities) + forward), c, dir));
-        EXPECT_FALSE(c.enableforward) << forward;
-        EXPECT_TRUE(log.Has(kWarn, "Config: there are no forward rules configured (forward module disabled)")) << forward;
+        EXPECT_TRUE(ReadText(Version3(std::string(kEntities) + forward), c, dir));
+        EXPECT_FALSE(c.enableforward);
+        EXPECT_TRUE(log.Has(kWarn, "Config: there are no forward rules configured (forward module disabled)"));
     }
 }
 

@@ -203,10 +203,12 @@ TEST(ConfigVersion2, IsConvertedAndWrittenBackAsVersion3)
         SCOPED_TRACE(i);
         EXPECT_EQ(rule->GetName(), "converted rule " + std::to_string(i + 1));
         EXPECT_EQ(rule->GetDescription(), "rule " + std::to_string(i + 1) + " converted from version 2.0 configuration");
-        ASSERT_EQ(rule->GetActions().size(), 1u);
-        const auto& action = *rule->GetActions().begin();
-        EXPECT_EQ(action->getType(), expected[i].action);
-        EXPECT_EQ(action->getDescription(), "converted action");
+        EXPECT_EQ(rule->GetActions().size(), 1u);
+        if (!rule->GetActions().empty()) {
+            const auto& action = *rule->GetActions().begin();
+            EXPECT_EQ(action->getType(), expected[i].action);
+            EXPECT_EQ(action->getDescription(), "converted action");
+        }
         EXPECT_EQ(rule->GetConditions().size(), expected[i].conditions);
         EXPECT_EQ(rule->GetConditions().getListType(), expected[i].listtype);
         ++i;

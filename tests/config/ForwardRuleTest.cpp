@@ -252,6 +252,7 @@ TEST_F(ForwardRules, HourWindows)
     };
     FixedClock clock(0);
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " at " << c.hour << ":" << c.minute);
         clock.Set(LocalTime(3, c.hour, c.minute));
         Condition window = MakeCondition(2);
         window.timestart = c.start;
@@ -270,6 +271,7 @@ TEST_F(ForwardRules, WeekdayWindows)
     const bool fridayToMonday[7] = {true, true, false, false, false, true, true};
     const bool tuesdayToThursday[7] = {false, false, true, true, true, false, false};
     for (int day = 0; day < 7; ++day) {
+        SCOPED_TRACE(testing::Message() << "day " << day);
         clock.Set(LocalTime(day, 12));
         Condition window = MakeCondition(3);
         window.daystart = 5;

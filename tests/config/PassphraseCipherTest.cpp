@@ -52,6 +52,7 @@ TEST(PassphraseCipher, UndecipherableTextReadsAsEmpty)
     tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
     const std::string inputs[] = {"secret", "v1:", "v1:!!!!", "v1:AAAA", tampered, stored.substr(0, stored.size() - 4)};
     for (const auto& input : inputs) {
+        SCOPED_TRACE("'" + std::string(input) + "'");
         plain = "x";
         EXPECT_FALSE(cipher.Decrypt(input, plain)) << input;
         EXPECT_EQ(plain, "") << input;

@@ -124,6 +124,7 @@ TEST(GetItem, ElementThatIsNotASequenceFails)
     dataset.putAndInsertString(DCM_PatientName, "DOE");
     DcmItem* out = nullptr;
     for (const bool create : {false, true}) {
+        SCOPED_TRACE(create ? "create" : "look up");
         const OFCondition status = Dicom::getItem(out, &dataset, DCM_PatientName, 1, create);
         EXPECT_TRUE(status.bad());
         EXPECT_EQ(out, nullptr);

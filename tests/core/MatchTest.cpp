@@ -113,10 +113,13 @@ TEST(Compare, RegexErrorsWarnAndGiveFalse)
         {std::string(65536, '1') + "x", "^(\\d+)+$"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
         LogCapture capture;
-        EXPECT_FALSE(Dicom::compare(c.value, c.pattern, true)) << c.pattern;
+        EXPECT_FALSE(Dicom::compare(c.value, c.pattern, true));
         const auto records = capture.Records();
-        ASSERT_EQ(records.size(), 1u) << c.pattern << "\n" << capture.Dump();
+        EXPECT_EQ(records.size(), 1u) << capture.Dump();
+        if (records.empty())
+            continue;
         EXPECT_EQ(records[0].level, kWarn);
         EXPECT_EQ(records[0].message.rfind("Regular expression error (", 0), 0u)
             << records[0].message;

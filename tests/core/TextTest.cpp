@@ -37,16 +37,18 @@ TEST(TagKeyText, FromString)
         {"-0010020", 0xffff, 0x0020},       // "-001" is -1
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const DcmTagKey key = Dicom::tagKeyFromString(c.text);
-        EXPECT_EQ(key.getGroup(), c.group) << c.text;
-        EXPECT_EQ(key.getElement(), c.element) << c.text;
+        EXPECT_EQ(key.getGroup(), c.group);
+        EXPECT_EQ(key.getElement(), c.element);
     }
     for (const char* bad : {"zzzz0010", "0010zzzz", "(gggg,0010)"}) {
+        SCOPED_TRACE(bad);
         try {
             Dicom::tagKeyFromString(bad);
             ADD_FAILURE() << bad << " did not throw";
         } catch (const std::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), "invalid stoi argument") << bad;
+            EXPECT_STREQ(e.what(), "invalid stoi argument");
         }
     }
 }
@@ -93,11 +95,12 @@ TEST(NumberText, ParseIntLikeStoi)
                      {"  -", "invalid stoi argument"},
                      {"99999999999", "stoi argument out of range"}};
     for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
         try {
             ParseInt(c.text);
-            ADD_FAILURE() << c.text;
+            ADD_FAILURE() << "no exception";
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), c.what) << c.text;
+            EXPECT_STREQ(e.what(), c.what);
         }
     }
 }
@@ -115,11 +118,12 @@ TEST(NumberText, ParseUInt64LikeStoull)
                      {"abc", "invalid stoull argument"},
                      {"18446744073709551616", "stoull argument out of range"}};
     for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
         try {
             ParseUInt64(c.text);
-            ADD_FAILURE() << c.text;
+            ADD_FAILURE() << "no exception";
         } catch (const std::exception& e) {
-            EXPECT_STREQ(e.what(), c.what) << c.text;
+            EXPECT_STREQ(e.what(), c.what);
         }
     }
 }

@@ -54,6 +54,7 @@ TEST_F(SampleDataset, GetStringValueTable)
          "<unchanged>"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key.toString() << (c.nested ? " (nested)" : ""));
         std::string value = "<unchanged>";
         const OFCondition status = Dicom::getStringValue(dataset, c.key, value, c.nested);
         EXPECT_STREQ(status.text(), c.status) << c.key.toString();
@@ -86,9 +87,13 @@ TEST_F(SampleDataset, PutStringValueThenReadBack)
         {DCM_StudyDescription, ""},
     };
     for (const auto& w : writes) {
-        ASSERT_TRUE(Dicom::putStringValue(dataset, w.key, w.text, true).good()) << w.text;
+        SCOPED_TRACE(testing::Message() << w.key.toString() << " = '" << w.text << "'");
+        const OFCondition put = Dicom::putStringValue(dataset, w.key, w.text, true);
+        EXPECT_TRUE(put.good()) << put.text();
+        if (put.bad())
+            continue;
         value = "old";
-        ASSERT_TRUE(Dicom::getStringValue(dataset, w.key, value, false).good());
+        EXPECT_TRUE(Dicom::getStringValue(dataset, w.key, value, false).good());
         EXPECT_EQ(value, *w.text ? w.text : "old") << w.key.toString();
     }
     Uint16 rows = 0;

@@ -120,9 +120,14 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
         SCOPED_TRACE(sample);
         auto task = MakeTask("SINK", {sample});
         RunToEnd(*task);
-        ASSERT_EQ(0u, task->UndeliveredCount()) << log.Dump();
+        EXPECT_EQ(0u, task->UndeliveredCount()) << log.Dump();
         const auto files = peer.Files();
-        ASSERT_EQ(1u, files.size());
+        EXPECT_EQ(1u, files.size());
+        if (files.size() != 1u) {
+            for (const auto& file : files)
+                std::filesystem::remove(file);
+            continue;
+        }
         auto original = LoadSample(sample);
         auto received = LoadDicomFile(files[0]);
         DcmDataset& sent = *original->getDataset();
@@ -213,6 +218,7 @@ TEST_F(ForwardTask, ClosedPortIsTriedRetriesTimesThenGivenUp)
 TEST_F(ForwardTask, OneAttemptWhenRetriesIsZeroOrOne)
 {
     for (int retries : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "retries " << retries);
         configuration->retries = retries;
         configuration->entities.entitylist.clear();
         forwardtest::AddEntity(*configuration, "DOWN", FreePort());
@@ -412,12 +418,13 @@ TEST_F(ForwardTask, ChecksBeforeConnecting)
          "FORWARD-7-1: Failed to process forward task (SOP Class UIDs unknown)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         log.Clear();
         auto task = MakeTask("NOWHERE", c.samples, c.calling);
         task->Launch(false);
-        EXPECT_TRUE(log.Has(kError, c.error)) << c.name << "\n" << log.Dump();
-        EXPECT_EQ(DcmForwardTask::StateDone, task->GetState()) << c.name;
-        EXPECT_EQ(1, task->GetAttempts()) << c.name;
+        EXPECT_TRUE(log.Has(kError, c.error)) << log.Dump();
+        EXPECT_EQ(DcmForwardTask::StateDone, task->GetState());
+        EXPECT_EQ(1, task->GetAttempts());
     }
     DcmForwardTask orphan(nullptr, nullptr, "SENDER", "SINK", "7-2");
     orphan.SetReady();

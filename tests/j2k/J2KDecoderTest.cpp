@@ -233,7 +233,7 @@ TEST(J2KDecoder, FragmentLayouts)
         SetFragments(dataset, EXS_JPEG2000LosslessOnly, fragments,
                      layout.withTable ? LittleEndianTable(offsets) : Bytes{});
         const OFCondition status = dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
-        ASSERT_TRUE(status.good()) << status.text();
+        EXPECT_TRUE(status.good()) << status.text();
         EXPECT_TRUE(PixelBytes(dataset) == m.pixels);
         EXPECT_EQ(Text(dataset, DCM_NumberOfFrames), "3");
     }
@@ -261,7 +261,7 @@ TEST(J2KDecoder, IgnoreOffsetTableFindsFramesByTheirStartMarker)
         SetFragments(dataset, EXS_JPEG2000LosslessOnly, fragments, table);
         const OFCondition status = dataset.chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
         if (ignore) {
-            ASSERT_TRUE(status.good()) << status.text();
+            EXPECT_TRUE(status.good()) << status.text();
             EXPECT_TRUE(PixelBytes(dataset) == m.pixels);
         } else {
             EXPECT_TRUE(status.bad());
@@ -297,7 +297,9 @@ TEST(J2KDecoder, SingleFrames)
         SetFragments(dataset, EXS_JPEG2000LosslessOnly, fragments,
                      c.offsetTable ? LittleEndianTable(offsets) : Bytes{});
         DcmElement* element = nullptr;
-        ASSERT_TRUE(dataset.findAndGetElement(DCM_PixelData, element).good());
+        EXPECT_TRUE(dataset.findAndGetElement(DCM_PixelData, element).good());
+        if (element == nullptr)
+            continue;
         auto* pixelData = static_cast<DcmPixelData*>(element);
         Uint32 start = 0;
         for (const Uint32 frame : c.order) {
@@ -309,7 +311,7 @@ TEST(J2KDecoder, SingleFrames)
             const OFCondition status = pixelData->getUncompressedFrame(
                 &dataset, frame, start, buffer.data(), static_cast<Uint32>(buffer.size()),
                 colourModel);
-            ASSERT_TRUE(status.good()) << status.text();
+            EXPECT_TRUE(status.good()) << status.text();
             EXPECT_TRUE(
                 std::equal(buffer.begin(), buffer.end(), m.pixels.begin() + frame * frameSize));
             EXPECT_EQ(colourModel, "MONOCHROME2");
@@ -341,11 +343,11 @@ TEST(J2KDecoder, ColourLabelsFollowTheColourTransform)
         shape.photometric = c.photometric;
         shape.planar = c.planar;
         auto dataset = MakeImage(shape, [](int, std::size_t i) { return i * 7; });
-        ASSERT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
+        EXPECT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
         DcmDataset copy(*dataset);
         SetFragments(copy, EXS_JPEG2000LosslessOnly, Codestreams(*dataset));
         copy.putAndInsertUint16(DCM_PlanarConfiguration, c.planar);
-        ASSERT_TRUE(copy.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
+        EXPECT_TRUE(copy.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
         // The codec never asks for a colour transform, so the label stays; the samples come
         // out interleaved.
         EXPECT_EQ(Text(copy, DCM_PhotometricInterpretation), c.photometric);

@@ -156,20 +156,25 @@ TEST(J2KEncoder, LosslessRoundTripsGiveIdenticalPixels)
                 original = PlanarToInterleaved(original, std::size_t(rows) * columns, frames);
 
             const OFCondition encoded = dataset->chooseRepresentation(target.xfer, target.param);
-            ASSERT_TRUE(encoded.good()) << encoded.text();
-            ASSERT_TRUE(dataset->canWriteXfer(target.xfer));
+            EXPECT_TRUE(encoded.good()) << encoded.text();
+            const bool writable = dataset->canWriteXfer(target.xfer);
+            EXPECT_TRUE(writable);
+            if (encoded.bad() || !writable)
+                continue;
             // Lossless: no new instance, no lossy attributes.
             EXPECT_EQ(Text(*dataset, DCM_SOPInstanceUID), uid);
             EXPECT_FALSE(dataset->tagExists(DCM_LossyImageCompression));
 
             auto file = SaveAndLoad(*dataset, target.xfer);
             DcmDataset& reloaded = *file->getDataset();
-            ASSERT_EQ(reloaded.getOriginalXfer(), target.xfer);
+            EXPECT_EQ(reloaded.getOriginalXfer(), target.xfer);
             const auto streams = Codestreams(reloaded);
-            ASSERT_EQ(streams.size(), std::size_t(frames));
+            EXPECT_EQ(streams.size(), std::size_t(frames));
             // Raw codestreams (no JP2 wrapper), each ending with EOC (and a pad byte when odd).
             for (const auto& stream : streams) {
-                ASSERT_GE(stream.size(), 4u);
+                EXPECT_GE(stream.size(), 4u);
+                if (stream.size() < 4u)
+                    continue;
                 EXPECT_EQ(stream[0], 0xFF);
                 EXPECT_EQ(stream[1], 0x4F);
                 const std::size_t end = stream.back() == 0 ? stream.size() - 1 : stream.size();
@@ -177,7 +182,7 @@ TEST(J2KEncoder, LosslessRoundTripsGiveIdenticalPixels)
                 EXPECT_EQ(stream[end - 1], 0xD9);
             }
             LogCapture capture("dcmtk.dcm2k");
-            ASSERT_TRUE(reloaded.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
+            EXPECT_TRUE(reloaded.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
             EXPECT_TRUE(capture.Has(kInfo, "Reversible decoding process detected"));
             Bytes decoded = PixelBytes(reloaded);
             decoded.resize(size);
@@ -204,13 +209,18 @@ TEST(J2KEncoder, IndependentDecoderReadsWhatWeEncode)
         SCOPED_TRACE(c.sample);
         auto dataset = SampleDataset(c.sample);
         const Bytes original = PixelBytes(*dataset);
-        ASSERT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
+        EXPECT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
         const auto streams = Codestreams(*dataset);
-        ASSERT_FALSE(streams.empty());
+        EXPECT_FALSE(streams.empty());
+        if (streams.empty())
+            continue;
         const std::size_t frameSize = original.size() / streams.size();
         for (std::size_t f = 0; f < streams.size(); ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
             const Bytes decoded = Interleave(OpjDecompress(streams[f], "j2k"), c.components, c.bytes);
-            ASSERT_EQ(decoded.size(), frameSize);
+            EXPECT_EQ(decoded.size(), frameSize);
+            if (decoded.size() != frameSize)
+                continue;
             EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), original.begin() + f * frameSize));
         }
     }
@@ -234,8 +244,12 @@ TEST(J2KEncoder, BitsStoredBecomeThePrecision)
         shape.bitsStored = c.bitsStored;
         shape.pixelRepresentation = c.pixelRepresentation;
         auto dataset = MakeImage(shape, [](int, std::size_t i) { return i * 13; });
-        ASSERT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
-        const SizInfo siz = ReadSiz(Codestreams(*dataset)[0]);
+        EXPECT_TRUE(dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr).good());
+        const auto streams = Codestreams(*dataset);
+        EXPECT_FALSE(streams.empty());
+        if (streams.empty())
+            continue;
+        const SizInfo siz = ReadSiz(streams[0]);
         EXPECT_EQ(siz.components, 1);
         EXPECT_EQ(siz.precision, c.precision);
         EXPECT_EQ(siz.isSigned, c.isSigned);
@@ -342,7 +356,7 @@ TEST(J2KEncoder, NewInstanceByMode)
         auto dataset = SampleDataset("MR_small.dcm");
         const std::string uid = Text(*dataset, DCM_SOPInstanceUID);
         const DJ2KRepresentationParameter ratio(c.ratio);
-        ASSERT_TRUE(dataset->chooseRepresentation(c.xfer, &ratio).good());
+        EXPECT_TRUE(dataset->chooseRepresentation(c.xfer, &ratio).good());
         EXPECT_EQ(Text(*dataset, DCM_SOPInstanceUID) != uid, c.newInstance);
         EXPECT_EQ(dataset->tagExists(DCM_SourceImageSequence), c.newInstance);
         EXPECT_EQ(Text(*dataset, DCM_SOPClassUID) == UID_SecondaryCaptureImageStorage, c.convertToSC);

@@ -69,6 +69,7 @@ TEST(J2KParameters, ModuleConditions)
          "Cannot compute number of fragments for JPEG2000 frame"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         EXPECT_EQ(c.condition.module(), 1024);
         EXPECT_EQ(c.condition.code(), c.code);
         EXPECT_EQ(c.condition.status(), OF_error);

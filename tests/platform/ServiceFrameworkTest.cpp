@@ -50,9 +50,10 @@ TEST(ServiceUnit, UnitTextIsRefusedForUnsafeSettings)
         {"relative program", [](auto& s) { s.command[0] = "Router"; }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         plat::ServiceUnitSettings changed = settings;
         c.change(changed);
-        EXPECT_EQ(plat::UnitFileText(changed), "") << c.what;
+        EXPECT_EQ(plat::UnitFileText(changed), "");
     }
     for (const char* good : {"Quendra", "quendra-2", "Q_1.test"})
         EXPECT_TRUE(plat::IsValidServiceName(good)) << good;

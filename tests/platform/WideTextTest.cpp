@@ -69,6 +69,7 @@ TEST(WideText, SamplesAndEdges)
         {"\xf4\x8f\xbf\xbf", u"\U0010ffff"},
     };
     for (const auto& [utf8, wide] : cases) {
+        SCOPED_TRACE("'" + std::string(utf8) + "'");
         EXPECT_TRUE(Utf8ToWide(utf8) == wide) << utf8;
         EXPECT_EQ(WideToUtf8(wide), utf8);
     }

@@ -95,6 +95,7 @@ TEST_F(PluginTest, ListingFindsTheValidLibrariesOnly)
 TEST_F(PluginTest, MissingOrEmptyFolderGivesNoPlugins)
 {
     for (const fs::path& folder : {dir / "absent", plugins}) {
+        SCOPED_TRACE(folder.string());
         LogCapture capture;
         std::list<DcmPlugin::PluginFile> list;
         DcmPlugin::Manager::getPlugins(folder.string(), list);

@@ -218,6 +218,7 @@ TEST_F(RelayArchive, RequestsToTheRoutersOwnTitleGetNoResponse)
     // A failed C-FIND or C-MOVE counts an error and a transfer.
     EXPECT_TRUE(WaitUntil([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
     for (int service : {DcmStatus::ServiceFind, DcmStatus::ServiceMove}) {
+        SCOPED_TRACE(testing::Message() << "service " << service);
         EXPECT_EQ(router_.Status()->ReadCounters(service).errors, 1);
         EXPECT_EQ(router_.Status()->ReadCounters(service).transfers, 1);
     }
@@ -266,8 +267,11 @@ TEST_F(RelayArchive, TwoAssociationsRelayAtTheSameTime)
     for (auto& thread : threads)
         thread.join();
     for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "request " << i);
         EXPECT_TRUE(results[i].good()) << results[i].text();
-        ASSERT_EQ(replies[i].size(), std::size(kSamples) + 1);
+        EXPECT_EQ(replies[i].size(), std::size(kSamples) + 1);
+        if (replies[i].empty())
+            continue;
         EXPECT_EQ(replies[i].back().status, 0x0000);
     }
     EXPECT_TRUE(router_.HasLogLine("TRACE", "SCP-1: Start C-FIND routing")) << router_.Log();
@@ -292,6 +296,7 @@ TEST_F(RelayArchive, PseudonymisedResponsesCarryNoPatientNameAnywhere)
     const std::string log = router_.Log();
     EXPECT_NE(log.find("C-FIND response"), std::string::npos);
     for (const char* name : kSamples) {
+        SCOPED_TRACE(name);
         const std::string patient = SampleElement(name, DCM_PatientName);
         EXPECT_EQ(log.find(patient), std::string::npos) << patient << "\n" << log;
     }
@@ -383,6 +388,7 @@ TEST_F(RelayPeer, PseudonymisationEmptiesTheRequestNameAndReplacesTheResponseNam
 
     ASSERT_EQ(replies.size(), 3u);
     for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(testing::Message() << "reply " << i);
         EXPECT_EQ(replies[i].Get(DCM_PatientName), "ID" + std::to_string(i + 1));
         EXPECT_FALSE(replies[i].identifier->tagExists(DCM_OtherPatientNames));
     }
@@ -416,17 +422,21 @@ TEST_F(RelayPeer, SearchForAllIsRefusedWhenTheConfigurationSaysSo)
         ++association;
         std::vector<FindReply> replies;
         const auto query = StudyQuery({{c.key, c.value}});
-        ASSERT_TRUE(Find(*query, replies).good());
+        EXPECT_TRUE(Find(*query, replies).good());
         if (c.refused) {
-            ASSERT_EQ(replies.size(), 1u);
-            EXPECT_EQ(replies[0].status, 0xC000);
+            EXPECT_EQ(replies.size(), 1u);
+            if (!replies.empty()) {
+                EXPECT_EQ(replies[0].status, 0xC000);
+            }
             EXPECT_TRUE(router_.WaitForLogLine(
                 "ERROR", "SCP-" + std::to_string(association) +
                              ": C-FIND rejection (Search for all (*) not allowed by confguration)")) << router_.Log();
         } else {
             ++relayed;
-            ASSERT_EQ(replies.size(), 2u);
-            EXPECT_EQ(replies[1].status, 0x0000);
+            EXPECT_EQ(replies.size(), 2u);
+            if (replies.size() == 2u) {
+                EXPECT_EQ(replies[1].status, 0x0000);
+            }
         }
         // Nothing of a refused request reaches the entity.
         EXPECT_EQ(peer_->DatasetCount(), relayed);

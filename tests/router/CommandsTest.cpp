@@ -52,15 +52,18 @@ TEST(RouterCommands, UnservedCommandsEndTheAssociation)
     };
     int number = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ++number;
         RawDicomClient client;
-        ASSERT_TRUE(AssociateEcho(client, router.Port())) << c.name;
-        ASSERT_TRUE(client.SendCommand(1, c.command)) << c.name;
+        const bool sent = AssociateEcho(client, router.Port()) && client.SendCommand(1, c.command);
+        EXPECT_TRUE(sent) << "association or command";
+        if (!sent)
+            continue;
         // No response: the router aborts.
-        EXPECT_EQ(client.Read(10s).type, 0x07) << c.name;
+        EXPECT_EQ(client.Read(10s).type, 0x07);
         const std::string prefix = "SCP-" + std::to_string(number) + ": ";
-        EXPECT_TRUE(router.WaitForLogLine("WARN", prefix + c.warning)) << c.name << "\n" << router.Log();
-        EXPECT_TRUE(router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association.")) << c.name;
+        EXPECT_TRUE(router.WaitForLogLine("WARN", prefix + c.warning)) << router.Log();
+        EXPECT_TRUE(router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association."));
     }
     EXPECT_EQ(router.Stop(), 0);
 }

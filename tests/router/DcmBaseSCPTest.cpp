@@ -104,6 +104,7 @@ TEST(BaseScpSettings, AssociationParameters)
         {4096, false, 0, 1, 4096, 0, 1, {}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "max PDU " << c.maxPdu << (c.multi ? ", threads" : ", single thread") << ", max " << c.max << ", per entity " << c.perEntity);
         LogCapture log;
         TestScp scp;
         scp.SetAssociationParameters(45, c.maxPdu, false, c.multi, c.max, c.perEntity);
@@ -508,7 +509,10 @@ TEST_F(BaseScpTlsTest, UnusableSettingsAbandonTlsAndKeepPlain)
         UseServerTls(tls);
         c.change(tls);
         ScpRunner runner(tls);
-        ASSERT_TRUE(runner.WaitRunning());
+        const bool running = runner.WaitRunning();
+        EXPECT_TRUE(running);
+        if (!running)
+            continue;
         EXPECT_TRUE(caseLog.Has(c.level, c.message)) << caseLog.Dump();
         EXPECT_TRUE(caseLog.Has(kDebug, "SCP: TLS: Secure transport layer not initialized (requests to port " +
                                             std::to_string(tls.tlsPort) + " will fail)"));

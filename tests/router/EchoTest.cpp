@@ -110,6 +110,7 @@ TEST(RouterEcho, PolicyAsThePeerSeesIt)
     };
     int number = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.calling << " -> " << c.called);
         ++number;
         RawDicomClient client;
         RawAssociateAnswer answer;
@@ -183,8 +184,10 @@ TEST(RouterEcho, EntityStatusAndMappedCallerAreRelayed)
     for (const auto& a : associations) {
         EXPECT_EQ(a.callingAETitle, "MAPPED");
         EXPECT_EQ(a.calledAETitle, "PEER");
-        ASSERT_EQ(a.contexts.size(), 1u);
-        EXPECT_EQ(a.contexts[0].abstractSyntax, kVerification);
+        EXPECT_EQ(a.contexts.size(), 1u);
+        if (!a.contexts.empty()) {
+            EXPECT_EQ(a.contexts[0].abstractSyntax, kVerification);
+        }
     }
     EXPECT_TRUE(router.WaitForLogLine("DEBUG", "SCP-1: Route C-ECHO response back to 'MAPPED' [Status: 0x0110 - "
                                                "Unknown Status Code]"))

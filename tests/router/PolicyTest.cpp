@@ -134,8 +134,9 @@ TEST_F(Policy, AETitleChecksAreExactAndCaseSensitive)
         {"ARCHIVE", true, true},   {"STRANGER", false, false}, {"", false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scp->CheckCallingAETitle(c.title), c.calling) << c.title;
-        EXPECT_EQ(scp->CheckCalledAETitle(c.title), c.called) << c.title;
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(scp->CheckCallingAETitle(c.title), c.calling);
+        EXPECT_EQ(scp->CheckCalledAETitle(c.title), c.called);
     }
     EXPECT_FALSE(scp->CheckCallingAETitle(nullptr));
     EXPECT_FALSE(scp->CheckCalledAETitle(nullptr));
@@ -212,10 +213,11 @@ TEST_F(Policy, NegotiationTable)
         {"unknown class", "PACS", "1.2.826.0.1.3680043.2.1143.555", {kLEI}, "refused 3"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         T_ASC_Parameters* params = Request("MODALITY", c.called);
         Propose(params, 1, c.abstractSyntax, c.syntaxes);
-        EXPECT_TRUE(Negotiate(params).good()) << c.name;
-        EXPECT_EQ(Answer(params, 1), c.answer) << c.name;
+        EXPECT_TRUE(Negotiate(params).good());
+        EXPECT_EQ(Answer(params, 1), c.answer);
     }
 }
 

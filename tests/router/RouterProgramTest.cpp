@@ -134,9 +134,10 @@ TEST(RouterProgram, HelpPrintsTheUsageText)
 {
     RouterProcess router;
     for (const char* verb : {"-help", "-?", "/HELP", "-Help"}) {
+        SCOPED_TRACE(verb);
         const RunResult result = router.Verb({verb});
-        EXPECT_EQ(result.code, 0) << verb;
-        EXPECT_EQ(result.out, kUsage) << verb;
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.out, kUsage);
     }
     const RunResult unknown = router.Verb({"-bogus"});
     EXPECT_EQ(unknown.code, 1);
@@ -302,8 +303,9 @@ TEST(RouterProgram, InstallCarriesNameOptionsAndRefusesUnsafeNames)
         testsupport::Run({"systemd-analyze", "verify", (router.Path("units") / "Quendra-2.service").string()}, {}, 30s);
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
     for (const char* bad : {"-name:../evil", "-name:a/b", "-name:", "-display:two\nlines"}) {
+        SCOPED_TRACE(bad);
         result = router.Verb({"-install", bad});
-        EXPECT_NE(result.code, 0) << bad;
+        EXPECT_NE(result.code, 0);
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(router.Path("units")), fs::directory_iterator()), 1);
 }

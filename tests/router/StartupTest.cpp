@@ -200,22 +200,25 @@ TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
          "Config: failed to load XML configuration file '%s' (not a router configuration file)"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RouterFixture router;
         if (c.content)
             router.WriteConfiguration(*c.content);
         else
             router.RemoveConfiguration();
-        ASSERT_TRUE(router.Launch());
-        EXPECT_EQ(router.WaitForExit(), 0) << c.name;
+        const bool launched = router.Launch();
+        EXPECT_TRUE(launched);
+        if (!launched)
+            continue;
+        EXPECT_EQ(router.WaitForExit(), 0);
         std::string readerLine = c.readerLine;
         readerLine.replace(readerLine.find("%s"), 2, router.ConfigurationFile().string());
         // What the reader said before the log file was set up is in the log file too.
-        EXPECT_TRUE(router.HasLogLine("ERROR", readerLine)) << c.name << "\n" << router.Log();
-        EXPECT_TRUE(router.HasLogLine("ERROR", "Initialization failed (Configuration error)")) << c.name;
+        EXPECT_TRUE(router.HasLogLine("ERROR", readerLine)) << router.Log();
+        EXPECT_TRUE(router.HasLogLine("ERROR", "Initialization failed (Configuration error)"));
         EXPECT_NE(router.Process().Stderr().find("Quendra: start-up failed (Configuration error), see " +
                                                  router.LogFile().string()),
-                  std::string::npos)
-            << c.name << "\n" << router.Process().Stderr();
+                  std::string::npos) << router.Process().Stderr();
         // The status block was never opened.
         EXPECT_EQ(router.State(), 0);
         EXPECT_FALSE(router.LogContains("DEBUG", "SCP: Association"));

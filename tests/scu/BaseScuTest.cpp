@@ -45,6 +45,7 @@ TEST(BaseScu, NetworkParametersKeepPduInRange)
         bool warns;
     } cases[] = {{4095, 16384, true}, {131073, 16384, true}, {4096, 4096, false}, {131072, 131072, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "max PDU " << c.requested);
         ListScu scu(3);
         log.Clear();
         scu.SetNetworkParameters(7, c.requested);
@@ -195,8 +196,12 @@ TEST(BaseScu, CloseAssociationFollowsTheLastCondition)
     auto scu = VerificationScu(5);
     int ended = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.cond.text());
         // The same SCU connects again after each close.
-        ASSERT_TRUE(scu->Connect("ROUTER", "PEER", "127.0.0.1", peer.Port()).good()) << log.Dump();
+        const OFCondition connected = scu->Connect("ROUTER", "PEER", "127.0.0.1", peer.Port());
+        EXPECT_TRUE(connected.good()) << connected.text() << log.Dump();
+        if (connected.bad())
+            continue;
         log.Clear();
         EXPECT_TRUE(scu->CloseAssociation(c.cond).good()) << c.cond.text();
         EXPECT_FALSE(scu->IsConnected());
@@ -205,9 +210,11 @@ TEST(BaseScu, CloseAssociationFollowsTheLastCondition)
         if (c.line == nullptr) {
             EXPECT_TRUE(records.empty()) << log.Dump();
         } else {
-            ASSERT_EQ(records.size(), 1u) << log.Dump();
-            EXPECT_EQ(records[0].level, c.level);
-            EXPECT_EQ(records[0].message, c.line);
+            EXPECT_EQ(records.size(), 1u) << log.Dump();
+            if (!records.empty()) {
+                EXPECT_EQ(records[0].level, c.level);
+                EXPECT_EQ(records[0].message, c.line);
+            }
         }
         EXPECT_TRUE(peer.WaitForEnded(++ended)) << c.cond.text();
     }
@@ -259,7 +266,10 @@ TEST(BaseScu, SelectPresentationContextByAcceptedSyntaxAndBitsStored)
         scu.jpegCapable = c.jpegCapable;
         for (const auto& syntaxes : c.contexts)
             Propose(scu.proposal, UID_CTImageStorage, syntaxes);
-        ASSERT_TRUE(scu.Connect("ROUTER", "PEER", "127.0.0.1", peer.Port()).good());
+        const OFCondition connected = scu.Connect("ROUTER", "PEER", "127.0.0.1", peer.Port());
+        EXPECT_TRUE(connected.good()) << connected.text();
+        if (connected.bad())
+            continue;
 
         DcmDataset dataset;
         dataset.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);

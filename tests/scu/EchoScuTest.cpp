@@ -77,10 +77,14 @@ TEST(EchoScu, PeerStatusIsReturnedAndLoggedAtItsLevel)
                  {0x0110, kError, "0x0110 - Unknown Status Code"}};
     const Params source = QuerySourceParams();
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "status 0x" << std::hex << c.status);
         TestPeerOptions options;
         options.echoStatus = c.status;
         DicomTestPeer peer(options);
-        ASSERT_TRUE(peer.Start());
+        const bool started = peer.Start();
+        EXPECT_TRUE(started);
+        if (!started)
+            continue;
         LogCapture log;
         DcmEchoScu scu(9);
         Uint16 status = 0;

@@ -83,28 +83,39 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
     } cases[] = {{0xFF00, 0x0000}, {0xFF01, 0x0000}, {0xFF00, 0xA700}};
     const Params source = QuerySourceParams();
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "pending 0x" << c.pending << ", final 0x" << c.final);
         TestPeerOptions options;
         options.findPending = 3;
         options.findPendingStatus = c.pending;
         options.findFinalStatus = c.final;
         options.delay = std::chrono::milliseconds(30);  // the consumer waits for each record
         DicomTestPeer peer(options);
-        ASSERT_TRUE(peer.Start());
+        const bool started = peer.Start();
+        EXPECT_TRUE(started);
+        if (!started)
+            continue;
         LogCapture log;
         DcmFindScu scu(5);
-        ASSERT_TRUE(InitFor(scu, source.get(), Destination("PEER", peer.Port())).good());
+        const OFCondition init = InitFor(scu, source.get(), Destination("PEER", peer.Port()));
+        EXPECT_TRUE(init.good()) << init.text();
+        if (init.bad())
+            continue;
         T_DIMSE_C_FindRQ request = FindRequest();
         auto query = StudyQuery();
         OFCondition result;
         const auto records = Relay(scu, [&] { return scu.Find(&request, query.get()); }, result);
 
         EXPECT_TRUE(result.good()) << result.text();
-        ASSERT_EQ(records.size(), 4u) << log.Dump();
+        EXPECT_EQ(records.size(), 4u) << log.Dump();
+        if (records.size() != 4u)
+            continue;
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(records[i]->number, i + 1);
             EXPECT_EQ(records[i]->status, c.pending);
-            ASSERT_TRUE(records[i]->identifier);
-            EXPECT_EQ(PatientId(*records[i]->identifier), "ID" + std::to_string(i + 1));
+            EXPECT_TRUE(records[i]->identifier) << "record " << i;
+            if (records[i]->identifier) {
+                EXPECT_EQ(PatientId(*records[i]->identifier), "ID" + std::to_string(i + 1));
+            }
         }
         EXPECT_EQ(records[3]->number, 0);
         EXPECT_EQ(records[3]->status, c.final);

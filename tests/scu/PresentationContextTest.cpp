@@ -73,6 +73,7 @@ TEST(PresentationContext, ValidityAndDefaults)
                  {1, "", false},                 {1, longUid, false},
                  {1, std::string(64, '1'), true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", abstract syntax of " << c.abstract.size() << " characters");
         DcmPresentationContext context(static_cast<Uint8>(c.id), c.abstract);
         EXPECT_EQ(context.IsValid(), c.valid) << c.id << " " << c.abstract.size();
         EXPECT_EQ(context.GetResult(), 255);
@@ -148,6 +149,7 @@ TEST(PresentationContextList, NextContextId)
         int id;
     } cases[] = {{0, 1}, {1, 3}, {127, 255}, {128, 1}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.contexts << " contexts");
         DcmPresentationContextList list;
         for (int i = 0; i < c.contexts; ++i)
             list.emplace_back(static_cast<Uint8>(1), UID_CTImageStorage);

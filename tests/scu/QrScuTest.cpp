@@ -116,7 +116,9 @@ TEST_F(QrScu, FindReturnsEveryStudyOfTheDatabase)
     for (size_t i = 0; i + 1 < records.size(); ++i) {
         EXPECT_EQ(records[i]->number, static_cast<int>(i + 1));
         EXPECT_EQ(records[i]->status, 0xFF00);
-        ASSERT_TRUE(records[i]->identifier);
+        EXPECT_TRUE(records[i]->identifier) << "record " << i;
+        if (!records[i]->identifier)
+            continue;
         OFString uid;
         records[i]->identifier->findAndGetOFString(DCM_StudyInstanceUID, uid);
         found.insert(uid.c_str());
@@ -152,7 +154,9 @@ TEST_F(QrScu, MoveToADestinationThatIsDownOrUnknownEndsWithAFailure)
     for (const char* destination : {"DOWN", "NOSUCHAE"}) {
         SCOPED_TRACE(destination);
         const auto records = MoveStudy(study, destination);
-        ASSERT_FALSE(records.empty()) << log_.Dump();
+        EXPECT_FALSE(records.empty()) << log_.Dump();
+        if (records.empty())
+            continue;
         const auto& final = *records.back();
         EXPECT_EQ(final.number, 0);
         EXPECT_NE(final.status, 0x0000);

@@ -161,6 +161,7 @@ TEST(StatusBlock, NamesAndOpenFailures)
         {"a/b", "Cannot create global memory file mapping: 0022 - Invalid argument", EINVAL},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
         cSharedMemory memory;
         EXPECT_FALSE(memory.Create(192, c.name));
         EXPECT_STREQ(memory.GetLastErrorText(), c.text) << (c.name ? c.name : "(null)");
@@ -216,9 +217,10 @@ TEST(StatusBlock, RouterCreatesObjectsGroupReadableOnly)
     }
     umask(old);
     for (const std::string& path : {block.BlockPath(), block.MutexPath()}) {
+        SCOPED_TRACE(path);
         struct stat info {};
-        ASSERT_EQ(stat(path.c_str(), &info), 0) << path;
-        EXPECT_EQ(info.st_mode & 07777, 0664u) << path;
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << std::strerror(errno);
+        EXPECT_EQ(info.st_mode & 07777, 0664u);
     }
 }
 
@@ -449,9 +451,11 @@ TEST_F(OtherUser, RouterTakesOverABlockThatAnotherUserCreated)
     EXPECT_TRUE(router.IsCreatedNew());
     EXPECT_EQ(router.GetState(), 0); // not the other user's 7
     for (const std::string& path : {block.BlockPath(), block.MutexPath()}) {
-        ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, 0u) << path;
-        EXPECT_EQ(info.st_mode & 07777, 0664u) << path;
+        SCOPED_TRACE(path);
+        info = {};
+        EXPECT_EQ(stat(path.c_str(), &info), 0) << std::strerror(errno);
+        EXPECT_EQ(info.st_uid, 0u);
+        EXPECT_EQ(info.st_mode & 07777, 0664u);
     }
     const std::string blockName = "Global\\" + std::string(block.Name());
     const std::string mutexName = "Global\\Mutex_" + std::string(block.Name());

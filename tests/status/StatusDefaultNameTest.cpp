@@ -13,9 +13,13 @@
 TEST(StatusDefaultName, EmptyOrNullNameOpensTheDefaultBlock)
 {
     for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(name ? "empty name" : "null name");
         statustest::UnlinkBlock("DcmStatus");
         DcmStatus status;
-        ASSERT_TRUE(status.Open(name)) << status.GetLastErrorText();
+        const bool opened = status.Open(name);
+        EXPECT_TRUE(opened) << status.GetLastErrorText();
+        if (!opened)
+            continue;
         EXPECT_EQ(status.GetMappingName(), "Global\\DcmStatus");
         EXPECT_EQ(status.GetMutexName(), "Global\\Mutex_DcmStatus");
         EXPECT_EQ(status.GetSize(), 192u);

@@ -52,12 +52,17 @@ TEST_F(ConvertTest, EveryMrSyntaxIntoEveryLosslessTargetKeepsThePixels)
             auto file = LoadSample(source);
             DcmDataset* dataset = file->getDataset();
             const OFCondition status = converter.convert(dataset, xfer, &params);
-            ASSERT_TRUE(status.good()) << status.text();
+            EXPECT_TRUE(status.good()) << status.text();
+            if (status.bad())
+                continue;
             EXPECT_TRUE(DecodedPixels(*dataset) == expected);
 
             // The dataset can be written in the target syntax and read back.
             const auto path = dir / "converted.dcm";
-            ASSERT_TRUE(file->saveFile(path.c_str(), target).good());
+            const OFCondition saved = file->saveFile(path.c_str(), target);
+            EXPECT_TRUE(saved.good()) << saved.text();
+            if (saved.bad())
+                continue;
             auto reread = LoadDicomFile(path);
             EXPECT_EQ(reread->getDataset()->getOriginalXfer(), target);
             EXPECT_TRUE(DecodedPixels(*reread->getDataset()) == expected);
@@ -126,6 +131,7 @@ TEST_F(ConvertTest, ParameterChoiceByTarget)
     for (const auto& c : cases) {
         SCOPED_TRACE(DcmXfer(c.target).getXferName());
         for (const bool withParams : {true, false}) {
+            SCOPED_TRACE(withParams ? "with parameters" : "without parameters");
             auto file = LoadSample("SC_rgb_small_odd.dcm");
             LogCapture capture;
             const OFCondition status =

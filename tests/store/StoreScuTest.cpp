@@ -338,7 +338,10 @@ TEST(StoreScuSend, DestinationStatusesReachTheCaller)
         options.aeTitle = "SINK";
         options.storeStatus = c.peerStatus;
         DicomTestPeer peer(options);
-        ASSERT_TRUE(peer.Start());
+        const bool started = peer.Start();
+        EXPECT_TRUE(started);
+        if (!started)
+            continue;
         SourceParams source({{UID_CTImageStorage, kLEE}});
         const DcmEntity destination = Destination(peer.Port());
         auto scu = MakeScu(source, destination);
@@ -383,6 +386,7 @@ TEST(StoreScuSend, BadDatasetsAndUnreachableDestinations)
     auto ct = LoadSample("CT_small.dcm");
     LogCapture capture;
     for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
         Uint16 status = 0;
         EXPECT_TRUE(scu->Store(ct->getDataset(), status).bad());
         EXPECT_EQ(status, 0xA700);

@@ -234,9 +234,10 @@ TEST(XMLParser, MisuseIsReportedOnTheDebugChannel)
                                    EXPECT_EQ(XMLParser::getAttribute(kNoNode, "x"), nullptr); }, {}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         DebugCapture debug;
         c.call();
-        EXPECT_EQ(debug.Texts(), c.expected) << c.what;
+        EXPECT_EQ(debug.Texts(), c.expected);
     }
     // Nothing of the misuse reached the document.
     EXPECT_EQ(XMLParser::getNumberOfChilds(root), 1);
@@ -276,11 +277,12 @@ TEST(XMLParser, LoadAcceptsOnlyRegularWellFormedFiles)
         {"", false, false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         XMLParser parser;
         parser.setRootName("before");
-        EXPECT_EQ(parser.load(c.path.c_str()), c.loads) << c.path;
+        EXPECT_EQ(parser.load(c.path.c_str()), c.loads);
         // The old document is always gone.
-        EXPECT_EQ(parser.getRoot() != nullptr, c.hasRoot) << c.path;
+        EXPECT_EQ(parser.getRoot() != nullptr, c.hasRoot);
         if (parser.getRoot() != nullptr) {
             EXPECT_STRNE(parser.getRootName(), "before");
         }
@@ -296,15 +298,18 @@ TEST(XMLParser, LoadsAsUtf8AndKeepsAByteOrderMark)
     WriteFile(dir / "plain.xml", body);
     WriteFile(dir / "bom.xml", "\xEF\xBB\xBF" + body);
     for (const char* name : {"plain.xml", "bom.xml"}) {
+        SCOPED_TRACE(name);
         XMLParser parser;
-        ASSERT_TRUE(parser.load((dir / name).c_str())) << name;
+        const bool loaded = parser.load((dir / name).c_str());
+        EXPECT_TRUE(loaded);
+        if (!loaded)
+            continue;
         // A character reference becomes UTF-8, never a Latin-1 byte.
-        EXPECT_STREQ(XMLParser::getAttribute(parser.getRoot(), "a"), "\xc3\xa9") << name;
-        EXPECT_STREQ(XMLParser::getAttribute(parser.getRoot(), "b"), "\xc3\xa9") << name;
+        EXPECT_STREQ(XMLParser::getAttribute(parser.getRoot(), "a"), "\xc3\xa9");
+        EXPECT_STREQ(XMLParser::getAttribute(parser.getRoot(), "b"), "\xc3\xa9");
         const std::string resaved = Saved(parser, dir);
         EXPECT_EQ(resaved, (std::string(name) == "bom.xml" ? "\xEF\xBB\xBF" : "") +
-                               std::string("<r a=\"\xc3\xa9\" b=\"\xc3\xa9\" />\n"))
-            << name;
+                               std::string("<r a=\"\xc3\xa9\" b=\"\xc3\xa9\" />\n"));
     }
 }
 
@@ -365,8 +370,9 @@ TEST(XMLParser, SaveFailuresAreReportedAndTouchNothing)
         {"", EINVAL},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         errno = 0;
-        EXPECT_FALSE(parser.save(c.path.c_str())) << c.path;
+        EXPECT_FALSE(parser.save(c.path.c_str()));
         EXPECT_EQ(errno, c.error) << c.path << ": " << std::strerror(errno);
     }
     EXPECT_FALSE(parser.save(nullptr));
@@ -462,6 +468,7 @@ TEST(XMLParser, ToIntTable)
         {"2147483647", 7, 0, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(null)");
         EXPECT_EQ(XMLParser::toInt(c.text, c.def, c.min, c.max), c.expected) << (c.text ? c.text : "(null)");
         EXPECT_EQ(XMLParser::toLong(c.text, c.def, c.min, c.max), c.expected) << (c.text ? c.text : "(null)");
     }
