@@ -145,7 +145,8 @@ TEST_F(MonitorWindowTest, OpenFailureShowsTheTextAndStartsNoTimer)
     EXPECT_FALSE(window->RefreshTimer().isActive());
     EXPECT_FALSE(window->DailyTimer().isActive());
     EXPECT_TRUE(window->IsShown()) << "the program stays usable";
-    QTest::qWait(30);
+    // No timer refreshes the counts: they stay "-" while events are processed.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Text(*window, "1005") != "-"; }, 30));
     EXPECT_EQ(Text(*window, "1005"), "-");
 
     // A new refresh time starts the refresh timer even so; the counts then read 0.
@@ -274,8 +275,7 @@ TEST_F(MonitorWindowTest, AboutBoxClosesOnAKeyOrAMouseButton)
     CAboutDlg box;
     box.show();
     QTest::mouseRelease(&box, Qt::LeftButton);
-    QTest::qWait(20);
-    EXPECT_TRUE(box.isVisible()) << "a release alone does not close it";
+    EXPECT_FALSE(QTest::qWaitFor([&] { return !box.isVisible(); }, 20)) << "a release alone does not close it";
 }
 
 TEST_F(MonitorWindowTest, OptionsRoundTripThroughTheIniFile)
