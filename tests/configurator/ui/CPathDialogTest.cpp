@@ -196,7 +196,15 @@ TEST_F(CPathDialogTest, FolderThatVanishesIsOfferedForCreation)
     const Parts parts = Find(dialog);
     prompter.onExec = [&](QDialog& shown) {
         fs::remove(temp / "vanishing");
-        QTest::qWait(50);
+        // The tree notices the removal in its own time and may move the selection (and with it
+        // the field) to the parent; wait for that, then type the vanished path as a user would.
+        auto* model = qobject_cast<QFileSystemModel*>(parts.tree->model());
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(testsupport::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return !model->index(Q(temp / "vanishing")).isValid();
+        }));
+        parts.edit->setText(Q(temp / "vanishing"));
         prompter.answers = {Answer::No};
         parts.ok->click();
         EXPECT_TRUE(shown.isVisible());
