@@ -1,0 +1,53 @@
+#pragma once
+// The values of the TLS settings dialog ("Advanced TLS/SSL Settings") and how they go into and
+// come out of the configuration's "ssl" section. The Diffie-Hellman parameter file is not part
+// of the dialog and keeps its value.
+
+#include <string>
+#include <vector>
+
+class DcmConfiguration;
+
+namespace telvane {
+
+// The verification choices, by their stored number (0 require, 1 check, 2 ignore).
+extern const char* const kCertVerificationItems[3];
+
+extern const char* const kTrustedDirNotSetMessage;
+extern const char* const kTrustedDirNotCreatedMessage;
+
+struct TlsSettingsForm {
+    std::string privateKeyFile;
+    std::string certificateFile;
+    std::string privatePassword;
+    std::string trustedCertificateDir;
+    std::string readSeedFile;
+    std::string writeSeedFile;
+    int certVerification = 0;
+    // Both lists as the dialog's sorted list boxes hold them (SortedInsertRow order).
+    std::vector<std::string> trustedCertFiles;
+    std::vector<std::string> cipherSuites;  // CipherListItems: TLS names, unknown names as written
+
+    // Takes the values from the configuration; a verification number outside 0..2 shows as 0.
+    void Load(const DcmConfiguration& configuration);
+    // Puts the values into the configuration: the lists in their order, the cipher suites as
+    // CipherListText (an empty list stores an empty text).
+    void Store(DcmConfiguration& configuration) const;
+};
+
+// Case-insensitive order of the list boxes: the texts with A-Z folded to a-z, compared byte by
+// byte (so by code point); negative, zero or positive.
+int CompareNoCase(const std::string& a, const std::string& b);
+// The row at which a sorted list box puts a new item: after every item that does not sort
+// after it (equal items keep the order in which they came).
+int SortedInsertRow(const std::vector<std::string>& items, const std::string& text);
+// Inserts the text at its sorted row and returns the row.
+int InsertSorted(std::vector<std::string>& items, const std::string& text);
+
+// What the Import command finds for the trusted certificate directory.
+enum class TrustedDirState { Ready, NotSet, NotCreated };
+// Empty: NotSet. An existing folder: Ready. Otherwise every missing level is created: Ready,
+// or NotCreated when that failed (or the path cannot name a folder).
+TrustedDirState PrepareTrustedDirectory(const std::string& directory);
+
+} // namespace telvane
