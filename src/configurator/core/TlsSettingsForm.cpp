@@ -1,9 +1,8 @@
 #include "TlsSettingsForm.h"
 
-#include <algorithm>
-
 #include "CipherSuites.h"
 #include "FolderPath.h"
+#include "SortedList.h"
 #include "config/DcmConfiguration.h"
 
 namespace telvane {
@@ -45,37 +44,6 @@ void TlsSettingsForm::Store(DcmConfiguration& configuration) const
     configuration.certverification = certVerification;
     configuration.trustedcertfiles = trustedCertFiles;
     configuration.cyphersuites = CipherListText(cipherSuites);
-}
-
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    const auto fold = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-    };
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const unsigned x = fold(a[i]);
-        const unsigned y = fold(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-int SortedInsertRow(const std::vector<std::string>& items, const std::string& text)
-{
-    const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& value, const std::string& item) {
-        return CompareNoCase(value, item) < 0;
-    });
-    return static_cast<int>(at - items.begin());
-}
-
-int InsertSorted(std::vector<std::string>& items, const std::string& text)
-{
-    const int row = SortedInsertRow(items, text);
-    items.insert(items.begin() + row, text);
-    return row;
 }
 
 TrustedDirState PrepareTrustedDirectory(const std::string& directory)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SortedList.h"
 #include "TestSupport.h"
 #include "TlsSettingsForm.h"
 #include "config/DcmConfiguration.h"
