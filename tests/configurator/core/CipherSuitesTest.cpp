@@ -62,18 +62,23 @@ TEST(CipherSuites, CatalogueMapsEverySuiteBothWaysInOrder)
     const Names names = GetCipherSuiteNames();
     ASSERT_EQ(names.size(), std::size(rows));
     for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
         EXPECT_EQ(names[i], rows[i].first) << "row " << i + 1;
         EXPECT_EQ(CipherSuiteToOpenSSL(rows[i].first), rows[i].second);
         EXPECT_EQ(CipherSuiteFromOpenSSL(rows[i].second), rows[i].first);
         std::string kx, enc, hash, note;
-        EXPECT_TRUE(DescribeCipherSuite(rows[i].first, kx, enc, hash, note)) << rows[i].first;
-        EXPECT_FALSE(kx.empty() || enc.empty() || hash.empty()) << rows[i].first;
+        EXPECT_TRUE(DescribeCipherSuite(rows[i].first, kx, enc, hash, note));
+        EXPECT_FALSE(kx.empty() || enc.empty() || hash.empty());
     }
     // Unknown, differently cased, or the other kind of name: not in the catalogue.
-    for (const char* name : {"", "aes128-sha", "AES128-SHA ", "TLS_RSA_WITH_AES_128_CBC_SHA"})
-        EXPECT_EQ(CipherSuiteFromOpenSSL(name), "") << '"' << name << '"';
-    for (const char* name : {"", "tls_rsa_with_aes_128_cbc_sha", "AES128-SHA"})
-        EXPECT_EQ(CipherSuiteToOpenSSL(name), "") << '"' << name << '"';
+    for (const char* name : {"", "aes128-sha", "AES128-SHA ", "TLS_RSA_WITH_AES_128_CBC_SHA"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CipherSuiteFromOpenSSL(name), "");
+    }
+    for (const char* name : {"", "tls_rsa_with_aes_128_cbc_sha", "AES128-SHA"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CipherSuiteToOpenSSL(name), "");
+    }
 }
 
 TEST(CipherSuites, DescriptionsAsTheCatalogueWritesThem)
@@ -97,12 +102,13 @@ TEST(CipherSuites, DescriptionsAsTheCatalogueWritesThem)
         {"TLS_RSA_WITH_IDEA_CBC_SHA", "RSA", "IDEA (CBC mode, 128 bit key)", "SHA-1", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         std::string kx = "x", enc = "x", hash = "x", note = "x";
-        ASSERT_TRUE(DescribeCipherSuite(c.name, kx, enc, hash, note)) << c.name;
-        EXPECT_EQ(kx, c.keyExchange) << c.name;
-        EXPECT_EQ(enc, c.encryption) << c.name;
-        EXPECT_EQ(hash, c.hash) << c.name;
-        EXPECT_EQ(note, c.note) << c.name;
+        EXPECT_TRUE(DescribeCipherSuite(c.name, kx, enc, hash, note));
+        EXPECT_EQ(kx, c.keyExchange);
+        EXPECT_EQ(enc, c.encryption);
+        EXPECT_EQ(hash, c.hash);
+        EXPECT_EQ(note, c.note);
     }
     std::string kx = "kept", enc = "kept", hash = "kept", note = "kept";
     EXPECT_FALSE(DescribeCipherSuite("AES128-SHA", kx, enc, hash, note));
@@ -129,9 +135,10 @@ TEST(CipherSuites, ParseCipherList)
         {"AES128-SHA:AES128-SHA", true, {kAes128, kAes128}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         Names list = {"stale"};
-        EXPECT_EQ(ParseCipherList(c.text, list), c.ok) << c.text;
-        EXPECT_EQ(list, c.list) << c.text;
+        EXPECT_EQ(ParseCipherList(c.text, list), c.ok);
+        EXPECT_EQ(list, c.list);
     }
     Names untouched = {"kept"};
     EXPECT_FALSE(ParseCipherList("", untouched));
@@ -152,8 +159,9 @@ TEST(CipherSuites, BuildCipherList)
         {{"NOT-A-SUITE", kAes128, "tls_rsa_with_3des_ede_cbc_sha"}, true, "AES128-SHA"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.list));
         std::string text = "stale";
-        EXPECT_EQ(BuildCipherList(text, c.list), c.ok) << c.text;
+        EXPECT_EQ(BuildCipherList(text, c.list), c.ok);
         EXPECT_EQ(text, c.text);
     }
 }

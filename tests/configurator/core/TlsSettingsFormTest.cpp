@@ -42,13 +42,14 @@ TEST(TlsSettingsForm, CipherListsAsStored)
         {":", {}, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
         DcmConfiguration configuration;
         configuration.cyphersuites = c.stored;
         TlsSettingsForm form;
         form.Load(configuration);
-        EXPECT_EQ(form.cipherSuites, c.shown) << c.stored;
+        EXPECT_EQ(form.cipherSuites, c.shown);
         form.Store(configuration);
-        EXPECT_EQ(configuration.cyphersuites, c.storedAgain) << c.stored;
+        EXPECT_EQ(configuration.cyphersuites, c.storedAgain);
     }
 
     // Every suite deleted: an empty text.
@@ -122,11 +123,12 @@ TEST(TlsSettingsForm, RoundTripThroughRouterXml)
 TEST(TlsSettingsForm, VerificationOutsideTheListShowsAsRequire)
 {
     for (int stored : {-1, 3}) {
+        SCOPED_TRACE(stored);
         DcmConfiguration configuration;
         configuration.certverification = stored;
         TlsSettingsForm form;
         form.Load(configuration);
-        EXPECT_EQ(form.certVerification, 0) << stored;
+        EXPECT_EQ(form.certVerification, 0);
     }
 }
 

@@ -77,8 +77,10 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
         const std::pair<const char*, const char*> fields[] = {
             {"1020", "/pki/router.key"}, {"1021", "/pki/router.pem"}, {"1022", "pass phrase"},
             {"1091", "/pki/trusted"},    {"1007", "/pki/seed.in"},    {"1008", "/pki/seed.out"}};
-        for (const auto& [id, text] : fields)
-            EXPECT_EQ(Control<QLineEdit>(d, id).text(), text) << id;
+        for (const auto& [id, text] : fields) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(Control<QLineEdit>(d, id).text(), text);
+        }
         EXPECT_EQ(Control<QLineEdit>(d, "1022").echoMode(), QLineEdit::Password);
 
         auto& verification = Control<QComboBox>(d, "1092");
@@ -143,21 +145,24 @@ TEST_F(CTLSDlgTest, FileChoosersFillTheirFields)
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
         auto& field = Control<QLineEdit>(dialog, c.field);
         field.setText("/before");
         chooser.files = {};
         Click(dialog, c.button);
-        EXPECT_EQ(field.text(), "/before") << c.button << ": a cancelled chooser changes nothing";
+        EXPECT_EQ(field.text(), "/before") << "a cancelled chooser changes nothing";
 
         chooser.files = {QString("/chosen/") + c.field};
         chooser.requests.clear();
         Click(dialog, c.button);
-        EXPECT_EQ(field.text(), QString("/chosen/") + c.field) << c.button;
-        ASSERT_EQ(chooser.requests.size(), 1u);
+        EXPECT_EQ(field.text(), QString("/chosen/") + c.field);
+        EXPECT_EQ(chooser.requests.size(), 1u);
+        if (chooser.requests.empty())
+            continue;
         EXPECT_EQ(chooser.requests[0].kind, testsupport::FakeFileChooser::Request::Kind::OpenFile);
-        EXPECT_EQ(chooser.requests[0].options.filter, c.filter) << c.button;
-        EXPECT_EQ(chooser.requests[0].options.defaultSuffix, c.suffix) << c.button;
-        EXPECT_EQ(chooser.requests[0].options.mustExist, c.mustExist) << c.button;
+        EXPECT_EQ(chooser.requests[0].options.filter, c.filter);
+        EXPECT_EQ(chooser.requests[0].options.defaultSuffix, c.suffix);
+        EXPECT_EQ(chooser.requests[0].options.mustExist, c.mustExist);
     }
 }
 
@@ -233,6 +238,7 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
         {(dir.path() / "new" / "trusted").string(), nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
         DcmConfiguration config;
         testsupport::FakePrompter prompts;
         testsupport::FakeFileChooser files;  // answers nothing: the user cancels
@@ -244,16 +250,20 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
         // The dialog's values were stored before anything else, and stay after Cancel.
         Click(dialog, "2");
         EXPECT_EQ(config.trustedcertificatedir, c.directory);
-        EXPECT_EQ(config.privatekeyfile, "/pki/typed.key") << c.directory;
+        EXPECT_EQ(config.privatekeyfile, "/pki/typed.key");
         if (c.message != nullptr) {
-            ASSERT_EQ(prompts.messages.size(), 1u) << c.directory;
-            EXPECT_EQ(prompts.messages[0].text, c.message);
+            EXPECT_EQ(prompts.messages.size(), 1u);
+            if (!prompts.messages.empty()) {
+                EXPECT_EQ(prompts.messages[0].text, c.message);
+            }
             EXPECT_TRUE(files.requests.empty()) << "no file dialog after the message";
         } else {
-            EXPECT_TRUE(prompts.messages.empty()) << c.directory;
-            EXPECT_TRUE(fs::is_directory(c.directory)) << c.directory;
-            ASSERT_EQ(files.requests.size(), 1u);
-            EXPECT_EQ(files.requests[0].kind, testsupport::FakeFileChooser::Request::Kind::OpenFiles);
+            EXPECT_TRUE(prompts.messages.empty());
+            EXPECT_TRUE(fs::is_directory(c.directory));
+            EXPECT_EQ(files.requests.size(), 1u);
+            if (!files.requests.empty()) {
+                EXPECT_EQ(files.requests[0].kind, testsupport::FakeFileChooser::Request::Kind::OpenFiles);
+            }
             EXPECT_EQ(prompts.execCount, 0) << "a cancelled chooser imports nothing";
         }
     }
