@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <tinyxml.h>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,16 @@ TEST(ActionAdd, Table)
         {"unreadable number", add(DCM_AcquisitionDuration, "abc"), {}, false,
          {{kWarn, "Attributes<7>: add: failed to add (0018,9073) - action failed (Corrupted data)"}},
          {{DCM_AcquisitionDuration, "<missing>"}}},
-        {"working item is not a sequence", add(DCM_IssuerOfPatientID, "X", DCM_PatientName, 1),
+        {"working item is not a sequence",
+         [] {
+             // Such a key only comes from a file: setSeqKey refuses it.
+             auto a = Make<DcmAttributeActionAdd>(DCM_IssuerOfPatientID, kNoTagKey, 1);
+             TiXmlElement node("action");
+             node.SetAttribute("seqkey", "00100010");
+             EXPECT_TRUE(a->loadBase(&node));
+             a->setTagValue("X");
+             return std::unique_ptr<DcmAttributeAction>(std::move(a));
+         },
          {}, false,
          {{kWarn, "Attributes<7>: add: failed to create working item - action failed (Invalid VR)"}},
          {{DCM_IssuerOfPatientID, "<missing>"}}},

@@ -18,6 +18,12 @@ DcmAttributeAction::DcmAttributeAction() : tagkey_(kNoTagKey), seqkey_(kNoTagKey
 
 DcmAttributeAction::~DcmAttributeAction() = default;
 
+void DcmAttributeAction::setSeqKey(const DcmTagKey& key)
+{
+    if (isSequenceKeyOrNone(key))
+        seqkey_ = key;
+}
+
 bool DcmAttributeAction::loadBase(TiXmlNode* node)
 {
     if (node == nullptr)

@@ -96,4 +96,19 @@ std::string regexReplace(const std::string& input, const std::string& pattern,
     return out;
 }
 
+std::vector<RegexMatch> regexMatches(const std::string& text, const std::string& pattern)
+{
+    const boost::regex expression = Compile(pattern);
+    std::vector<RegexMatch> matches;
+    boost::sregex_iterator it(text.cbegin(), text.cend(), expression, kMatchFlags);
+    for (const boost::sregex_iterator end; it != end; ++it) {
+        const Match& match = *it;
+        RegexMatch& found = matches.emplace_back();
+        found.text = match.str(0);
+        for (size_t group = 1; group < match.size(); ++group)
+            found.groups.push_back(match.str(group));
+    }
+    return matches;
+}
+
 } // namespace Dicom

@@ -5,6 +5,7 @@
 // stack, so a hostile value or pattern costs an exception, never the process.
 
 #include <string>
+#include <vector>
 
 namespace Dicom {
 
@@ -21,5 +22,17 @@ bool regexSearch(const std::string& text, const std::string& pattern);
 // Throws like regexSearch.
 std::string regexReplace(const std::string& input, const std::string& pattern,
                          const std::string& format);
+
+// One match of regexMatches: the whole match and the text of each capture group (1..n; empty
+// when the group did not take part).
+struct RegexMatch {
+    std::string text;
+    std::vector<std::string> groups;
+};
+
+// Every match of pattern in text, in the order regexReplace replaces them (after an empty match
+// the next search first tries a non-empty match at the same position, then moves on by one
+// character; so "x*" on "abc" gives four empty matches). Throws like regexSearch.
+std::vector<RegexMatch> regexMatches(const std::string& text, const std::string& pattern);
 
 } // namespace Dicom

@@ -14,6 +14,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmnet/cond.h>
@@ -260,6 +261,23 @@ std::string tagKeyLogText(const DcmTagKey& key)
 {
     const OFString text = key.toString();
     return std::string(text.c_str(), text.length());
+}
+
+bool IsValidTag(Uint16 group, Uint16 element)
+{
+    const DcmTagKey key(group, element);
+    return key != DcmTagKey(0x0000, 0x0000) && key != kNoTagKey;
+}
+
+bool IsValidSequenceTag(Uint16 group, Uint16 element)
+{
+    const DcmTag tag(group, element);
+    return tag.isPrivate() || tag.getEVR() == EVR_SQ;
+}
+
+bool isSequenceKeyOrNone(const DcmTagKey& key)
+{
+    return key == kNoTagKey || IsValidSequenceTag(key.getGroup(), key.getElement());
 }
 
 bool isUnknownUID(const char* uid)

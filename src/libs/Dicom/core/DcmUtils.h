@@ -87,6 +87,16 @@ std::string tagKeyToString(const DcmTagKey& key);
 // The toolkit's text form of a tag for log lines: "(gggg,eeee)", "(????,????)" for (ffff,ffff).
 std::string tagKeyLogText(const DcmTagKey& key);
 
+// False only for (0000,0000) and (ffff,ffff): every other pair counts as a tag, whether the data
+// dictionary knows it or not.
+bool IsValidTag(Uint16 group, Uint16 element);
+// True for a private tag (odd group above 0007, not ffff) and for a tag to which the data
+// dictionary gives the VR SQ; false otherwise, and always for (ffff,ffff).
+bool IsValidSequenceTag(Uint16 group, Uint16 element);
+// A key that may name the sequence of a working item: (ffff,ffff) (the dataset itself) or a key
+// that IsValidSequenceTag accepts.
+bool isSequenceKeyOrNone(const DcmTagKey& key);
+
 // True when the toolkit's UID dictionary has no name for the UID (also for null).
 bool isUnknownUID(const char* uid);
 bool isUnknownUID(const std::string& uid);

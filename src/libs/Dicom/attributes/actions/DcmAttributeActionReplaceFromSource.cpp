@@ -51,6 +51,12 @@ bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
                                 source, true);
 }
 
+void DcmAttributeActionReplaceFromSource::setSourceSeqKey(const DcmTagKey& key)
+{
+    if (isSequenceKeyOrNone(key))
+        sourceseq_ = key;
+}
+
 bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))

@@ -34,7 +34,9 @@ public:
     const DcmTagKey& getSourceTagKey() const { return sourcetag_; }
     void setSourceTagKey(const DcmTagKey& key) { sourcetag_ = key; }
     const DcmTagKey& getSourceSeqKey() const { return sourceseq_; }
-    void setSourceSeqKey(const DcmTagKey& key) { sourceseq_ = key; }
+    // The rule of DcmAttributeAction::setSeqKey: (ffff,ffff) or a sequence key is stored, any
+    // other key leaves the stored one unchanged.
+    void setSourceSeqKey(const DcmTagKey& key);
     int getSourceSeqItem() const { return sourceseqitem_; }
     void setSourceSeqItem(int item) { sourceseqitem_ = item; }
     const std::string& getRegexSource() const { return regexsource_; }
