@@ -575,3 +575,25 @@ TEST(ActionCopy, BaseFieldsAreCopied)
 }
 
 } // namespace
+
+TEST(ActionSequenceKeySetters, KeepTheOldKeyForAKeyThatNamesNoSequence)
+{
+    // Each step sets a key; the key held afterwards.
+    const std::pair<DcmTagKey, DcmTagKey> steps[] = {
+        {kStudySeq, kStudySeq},
+        {DCM_PatientName, kStudySeq},                      // VR PN: refused without a message
+        {DcmTagKey(0x0009, 0x1001), DcmTagKey(0x0009, 0x1001)},  // private
+        {DcmTagKey(0x0000, 0x0000), DcmTagKey(0x0009, 0x1001)},
+        {kNoTagKey, kNoTagKey},
+    };
+    DcmAttributeActionReplaceFromSource action;
+    LogCapture capture;
+    for (const auto& [set, held] : steps) {
+        SCOPED_TRACE(set.toString().c_str());
+        action.setSeqKey(set);
+        action.setSourceSeqKey(set);
+        EXPECT_EQ(action.getSeqKey(), held);
+        EXPECT_EQ(action.getSourceSeqKey(), held);
+    }
+    EXPECT_EQ(capture.Dump(), "");
+}

@@ -149,7 +149,7 @@ void CAttributeActionDlg::OnInitDialog()
                 inSequence_->setChecked(true);
                 seqGroup_->SetValue(seq.getGroup());
                 seqElement_->SetValue(seq.getElement());
-                ShowNumber(*item_, action_->getSeqItem());
+                ShowItem(*item_, action_->getSeqItem());
             }
         }
         if (CAttributeActionForm* form = FormOf(type))

@@ -109,12 +109,12 @@ void ShowNumber(CEditEx& edit, std::uint64_t value)
         edit.setText(QString());
 }
 
-void ShowNumber(CEditEx& edit, int value)
+void ShowItem(CEditEx& edit, int storedItem)
 {
-    if (value < 0)
-        edit.setText(QString());
+    if (const auto number = telvane::ItemFieldNumber(storedItem))
+        edit.SetValue(static_cast<std::uint64_t>(*number));
     else
-        ShowNumber(edit, static_cast<std::uint64_t>(value));
+        edit.setText(QString());
 }
 
 int LabelColumnWidth(const QWidget& widget)
@@ -378,7 +378,7 @@ void CAttributeActionReplaceTagDlg::Fill(const Dicom::DcmAttributeAction& action
     inSequence_->setChecked(inSequence);
     if (inSequence) {
         ShowKey(*seqGroup_, *seqElement_, replace->getSourceSeqKey());
-        ShowNumber(*item_, replace->getSourceSeqItem());
+        ShowItem(*item_, replace->getSourceSeqItem());
     }
     useSourceExpression_->setChecked(replace->getUseRegexSource());
     sourceExpression_->setText(FromUtf8(replace->getRegexSource()));

@@ -162,7 +162,9 @@ QLabel* MakeNameLabel(const char* id, QWidget* parent);
 // Shows value in a decimal field, or empties the field when the value is outside its range (a
 // stored number that the field cannot show is not turned into another one).
 void ShowNumber(CEditEx& edit, std::uint64_t value);
-void ShowNumber(CEditEx& edit, int value);
+// Shows a stored item number in an item field (telvane::ItemFieldNumber; empty when the field
+// cannot show it).
+void ShowItem(CEditEx& edit, int storedItem);
 // The width of the label column of the dialog and its forms, so that the fields line up.
 int LabelColumnWidth(const QWidget& widget);
 // A group box appended to into, with a grid whose label column has that width.
