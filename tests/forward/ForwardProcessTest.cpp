@@ -329,7 +329,7 @@ TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
     for (size_t i = 0; i < uids.size(); ++i) {
         SCOPED_TRACE(uids[i]);
         const fs::path file = work / ("hostile" + std::to_string(i) + ".dcm");
-        if (!forwardtest::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uids[i] + "]\n", file))
+        if (!testsupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uids[i] + "]\n", file))
             continue;
         auto format = LoadDicomFile(file);
         log.Clear();
@@ -345,7 +345,7 @@ TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
     // 64 characters are fine.
     const fs::path longest = work / "longest.dcm";
     const std::string uid64 = "1." + std::string(62, '2');
-    ASSERT_TRUE(forwardtest::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uid64 + "]\n", longest));
+    ASSERT_TRUE(testsupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uid64 + "]\n", longest));
     DcmFileFormat format;
     ASSERT_TRUE(format.loadFile(longest.c_str()).good());
     EXPECT_TRUE(Add(process, format, "A"));

@@ -64,16 +64,6 @@ std::string InstanceUid(const std::filesystem::path& file)
     return uid.c_str();
 }
 
-bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file)
-{
-    const std::filesystem::path text = file.string() + ".dump";
-    testsupport::WriteFile(text, dump);
-    const auto result = testsupport::Run({"dump2dcm", "-q", "+te", text.string(), file.string()});
-    std::filesystem::remove(text);
-    EXPECT_EQ(0, result.code) << result.err;
-    return result.code == 0;
-}
-
 std::vector<ContextText> Describe(const DcmPresentationContextList& list)
 {
     std::vector<ContextText> out;

@@ -27,9 +27,6 @@ void AddFile(Dicom::DcmForwardTask& task, const std::filesystem::path& file);
 // The SOP Instance UID of a DICOM file (empty when unreadable).
 std::string InstanceUid(const std::filesystem::path& file);
 
-// Runs dump2dcm on a text dump (one "(gggg,eeee) VR [value]" line per element) into a file.
-bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
-
 // A context as (abstract syntax, transfer syntaxes).
 using ContextText = std::pair<std::string, std::vector<std::string>>;
 std::vector<ContextText> Describe(const DcmPresentationContextList& list);
