@@ -33,4 +33,14 @@ std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos)
     return value.c_str();
 }
 
+bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file)
+{
+    const std::filesystem::path text = file.string() + ".dump";
+    WriteFile(text, dump);
+    const auto result = Run({"dump2dcm", "-q", "+te", text.string(), file.string()});
+    std::filesystem::remove(text);
+    EXPECT_EQ(0, result.code) << result.err;
+    return result.code == 0;
+}
+
 } // namespace testsupport

@@ -20,6 +20,11 @@ std::unique_ptr<DcmFileFormat> LoadDicomFile(const std::filesystem::path& file);
 std::unique_ptr<DcmFileFormat> LoadSample(const std::string& name);
 std::unique_ptr<DcmDataset> LoadSampleDataset(const std::string& name);
 
+// Runs dump2dcm on a text dump (one "(gggg,eeee) VR [value]" line per element, "(fffe,e000) na
+// (Item ...)" and the delimitation lines for sequence items) into a file; a failure is reported
+// to the test and gives false.
+bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
+
 // The text of value `pos` of an element (empty when absent).
 std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);
 

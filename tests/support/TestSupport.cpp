@@ -17,8 +17,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include <gtest/gtest.h>
-
 extern char** environ;
 
 namespace testsupport {
@@ -298,16 +296,6 @@ RunResult Run(const std::vector<std::string>& argv,
     result.out = child.Stdout();
     result.err = child.Stderr();
     return result;
-}
-
-bool Dump2Dcm(const std::string& dump, const fs::path& file)
-{
-    const fs::path text = file.string() + ".dump";
-    WriteFile(text, dump);
-    const auto result = Run({"dump2dcm", "-q", "+te", text.string(), file.string()});
-    fs::remove(text);
-    EXPECT_EQ(0, result.code) << result.err;
-    return result.code == 0;
 }
 
 } // namespace testsupport

@@ -107,9 +107,4 @@ RunResult Run(const std::vector<std::string>& argv,
               const std::map<std::string, std::optional<std::string>>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-// Runs dump2dcm on a text dump (one "(gggg,eeee) VR [value]" line per element, "(fffe,e000) na
-// (Item ...)" and the delimitation lines for sequence items) into a file; a failure is reported
-// to the test and gives false.
-bool Dump2Dcm(const std::string& dump, const fs::path& file);
-
 } // namespace testsupport

@@ -6,7 +6,6 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <tinyxml.h>
 
@@ -14,6 +13,7 @@
 
 #include "AttributeActionForm.h"
 #include "attributes/DcmAttributes.h"
+#include "DicomFiles.h"
 #include "RouterFixture.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
@@ -92,15 +92,12 @@ TEST(ReplaceFromTagRouterTest, ItemOneIsTheFirstItem)
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Diagnostics();
 
-    DcmFileFormat received;
-    ASSERT_TRUE(received.loadFile(sink.Files().front().c_str()).good());
-    DcmDataset& dataset = *received.getDataset();
+    const auto received = LoadDicomFile(sink.Files().front());
+    DcmDataset& dataset = *received->getDataset();
     EXPECT_EQ(ItemValue(dataset, 0), "DOE^JOHN") << router.Log();
     EXPECT_EQ(ItemValue(dataset, 1), "SECOND");
     EXPECT_EQ(ItemValue(dataset, 2), "<missing>") << "no item was added";
-    OFString top;
-    EXPECT_TRUE(dataset.findAndGetOFString(DCM_PatientID, top).good());
-    EXPECT_EQ(top, "TOP");
+    EXPECT_EQ(Text(dataset, DCM_PatientID), "TOP");
     EXPECT_EQ(router.Stop(), 0);
 }
 
