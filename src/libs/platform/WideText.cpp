@@ -19,51 +19,66 @@ bool IsContinuation(unsigned char byte)
 
 } // namespace
 
+size_t Utf8SequenceAt(std::string_view utf8, size_t position, char32_t& codePoint, const char** problem)
+{
+    auto fail = [&](const char* what) -> size_t {
+        if (problem != nullptr)
+            *problem = what;
+        return 0;
+    };
+    const size_t size = utf8.size();
+    if (position >= size)
+        return fail("UTF-8 sequence cut short");
+    const unsigned char lead = static_cast<unsigned char>(utf8[position]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    size_t length;
+    char32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return fail("invalid UTF-8 lead byte");
+    }
+    if (size - position < length)
+        return fail("UTF-8 sequence cut short");
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(utf8[position + k]);
+        if (!IsContinuation(next))
+            return fail("invalid UTF-8 continuation byte");
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < minimum)
+        return fail("overlong UTF-8 sequence");
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
+        return fail("UTF-8 encoded surrogate");
+    if (codePoint > 0x10FFFF)
+        return fail("code point above U+10FFFF");
+    return length;
+}
+
 std::u16string Utf8ToWide(std::string_view utf8)
 {
     std::u16string wide;
     wide.reserve(utf8.size());
-    const size_t size = utf8.size();
     size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            wide.push_back(lead);
-            ++i;
-            continue;
-        }
-        size_t length;
-        char32_t codePoint;
-        char32_t minimum;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-            minimum = 0x10000;
-        } else {
-            Invalid("Utf8ToWide: invalid UTF-8 lead byte", i);
-        }
-        if (size - i < length)
-            Invalid("Utf8ToWide: UTF-8 sequence cut short", i);
-        for (size_t k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
-            if (!IsContinuation(next))
-                Invalid("Utf8ToWide: invalid UTF-8 continuation byte", i + k);
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        if (codePoint < minimum)
-            Invalid("Utf8ToWide: overlong UTF-8 sequence", i);
-        if (codePoint >= 0xD800 && codePoint <= 0xDFFF)
-            Invalid("Utf8ToWide: UTF-8 encoded surrogate", i);
-        if (codePoint > 0x10FFFF)
-            Invalid("Utf8ToWide: code point above U+10FFFF", i);
+    while (i < utf8.size()) {
+        char32_t codePoint = 0;
+        const char* problem = nullptr;
+        const size_t length = Utf8SequenceAt(utf8, i, codePoint, &problem);
+        if (length == 0)
+            Invalid((std::string("Utf8ToWide: ") + problem).c_str(), i);
         plat::AppendUtf16(wide, codePoint);
         i += length;
     }

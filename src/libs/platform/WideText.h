@@ -5,6 +5,12 @@
 #include <string>
 #include <string_view>
 
+// The length (1 to 4 bytes) of the valid UTF-8 sequence that starts at position, with its code
+// point; 0 when the bytes there are not valid UTF-8 (see Utf8ToWide) or position is at the end,
+// with the reason in *problem when problem is given.
+size_t Utf8SequenceAt(std::string_view utf8, size_t position, char32_t& codePoint,
+                      const char** problem = nullptr);
+
 // UTF-8 to UTF-16. Code points above U+FFFF become surrogate pairs. Input that is not valid
 // UTF-8 (stray or missing continuation bytes, overlong forms, encoded surrogates, code points
 // above U+10FFFF, input cut inside a character) throws std::range_error.

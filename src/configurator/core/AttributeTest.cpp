@@ -1,0 +1,85 @@
+#include "AttributeTest.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "DcmFileFormatHolder.h"
+#include "config/DcmConfiguration.h"
+
+namespace telvane {
+
+namespace {
+
+char FoldAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool LessNoCase(const std::string& a, const std::string& b)
+{
+    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
+                                             [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    if (left == a.end() || right == b.end())
+        return a.size() < b.size() || (a.size() == b.size() && a < b);
+    return static_cast<unsigned char>(FoldAscii(*left)) < static_cast<unsigned char>(FoldAscii(*right));
+}
+
+} // namespace
+
+std::vector<std::string> SortedAliases(const DcmEntities& entities)
+{
+    std::vector<std::string> aliases;
+    for (const DcmEntity& entity : entities.entitylist)
+        aliases.push_back(entity.alias);
+    std::stable_sort(aliases.begin(), aliases.end(), LessNoCase);
+    return aliases;
+}
+
+std::string LoadTestDataset(const std::string& path, const std::function<void(DcmDataset*)>& show)
+{
+    std::string reason;
+    try {
+        DcmFileFormatHolder holder;
+        if (holder.Load(path)) {
+            show(holder.GetDataset());
+            return {};
+        }
+        reason = holder.GetErrorText();
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    return "Failed to load dataset:\n\n" + reason;
+}
+
+std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& sender,
+                             const AliasChoice& receiver, const std::string& path,
+                             const std::function<void(DcmDataset*)>& compare)
+{
+    if (config == nullptr)
+        return "Can't access the configuration information (test failed).";
+    if (sender.index < 0 || receiver.index < 0)
+        return "Please, select a sender and a receiver.";
+    if (sender.index == receiver.index)
+        return "Please, sender and a receiver have to be different.";
+    if (path.empty())
+        return "Please, select a DICOM dataset file.";
+    try {
+        DcmFileFormatHolder holder;
+        if (!holder.Load(path))
+            return "Failed to open dataset for test (test failed):\n\n" + holder.GetErrorText();
+        DcmEntity calling;
+        DcmEntity called;
+        if (!config->entities.FindEntityByAlias(sender.alias, calling) ||
+            !config->entities.FindEntityByAlias(receiver.alias, called))
+            return "Failed to retreive entity information (test failed).";
+        config->attributes.process(0, holder.GetDataset(), calling.aetitle, called.aetitle);
+        compare(holder.GetDataset());
+    } catch (const std::exception& e) {
+        return std::string("Failed to test rules:\n\n") + e.what();
+    } catch (...) {
+        return "Failed to test rules:\n\nUnknown exception";
+    }
+    return {};
+}
+
+} // namespace telvane

@@ -1,0 +1,34 @@
+#pragma once
+// A DICOM file loaded for one handler of the attribute rule test and released with it.
+
+#include <memory>
+#include <string>
+
+class DcmDataset;
+class DcmFileFormat;
+
+namespace telvane {
+
+class DcmFileFormatHolder {
+public:
+    DcmFileFormatHolder();
+    ~DcmFileFormatHolder();
+    DcmFileFormatHolder(const DcmFileFormatHolder&) = delete;
+    DcmFileFormatHolder& operator=(const DcmFileFormatHolder&) = delete;
+
+    // Loads the file (a path in the file system's encoding): transfer syntax and file format
+    // (with or without file meta information) detected, group lengths unchanged, values longer
+    // than 4096 bytes left on disk until used. False when the toolkit refuses the file; the
+    // error text then holds its reason.
+    bool Load(const std::string& path);
+    // The loaded dataset; null when there is no file format.
+    DcmDataset* GetDataset();
+    // Empty until a load fails.
+    const std::string& GetErrorText() const { return error_; }
+
+private:
+    std::unique_ptr<DcmFileFormat> fileformat_;
+    std::string error_;
+};
+
+} // namespace telvane
