@@ -74,7 +74,9 @@ TEST(DcmListModel, RowsOfSamples)
         DcmListModel model;
         model.ShowDataset(file->getDataset());
         const DcmListRow* row = FindPath(model, c.path);
-        ASSERT_NE(row, nullptr);
+        EXPECT_NE(row, nullptr);
+        if (row == nullptr)
+            continue;
         EXPECT_EQ(row->depth, c.depth);
         EXPECT_EQ(row->tagText, c.tag);
         EXPECT_EQ(row->vr, c.vr);
@@ -130,6 +132,11 @@ struct RuleTest : testing::Test {
     void Use(const std::string& rules, const std::string& file = {})
     {
         ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, rules));
+        Show(file);
+    }
+
+    void Show(const std::string& file = {})
+    {
         path = file.empty() ? SamplePath("CT_small.dcm").string() : file;
         ASSERT_EQ(telvane::LoadTestDataset(path, [&](DcmDataset* d) { model.ShowDataset(d); }), "");
     }
@@ -168,7 +175,7 @@ TEST_F(RuleTest, ChangedRowTurnsRedWithTheNewValue)
     EXPECT_EQ(name.value, "CompressedSamples^CT1");
 
     // The rule holds only for CT_AE sending to PACS_AE: the other way round nothing changes.
-    Use(ruletest::kRename);
+    Show();
     ASSERT_EQ(Run(0, 1), "");
     EXPECT_EQ(Rows(RowColour::Black).size(), model.Rows().size());
 }
