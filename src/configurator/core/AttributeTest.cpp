@@ -1,37 +1,18 @@
 #include "AttributeTest.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "DcmFileFormatHolder.h"
+#include "SortedList.h"
 #include "config/DcmConfiguration.h"
 
 namespace telvane {
-
-namespace {
-
-char FoldAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool LessNoCase(const std::string& a, const std::string& b)
-{
-    const auto [left, right] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(),
-                                             [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
-    if (left == a.end() || right == b.end())
-        return a.size() < b.size() || (a.size() == b.size() && a < b);
-    return static_cast<unsigned char>(FoldAscii(*left)) < static_cast<unsigned char>(FoldAscii(*right));
-}
-
-} // namespace
 
 std::vector<std::string> SortedAliases(const DcmEntities& entities)
 {
     std::vector<std::string> aliases;
     for (const DcmEntity& entity : entities.entitylist)
-        aliases.push_back(entity.alias);
-    std::stable_sort(aliases.begin(), aliases.end(), LessNoCase);
+        InsertSorted(aliases, entity.alias);
     return aliases;
 }
 

@@ -14,8 +14,8 @@ class DcmEntities;
 
 namespace telvane {
 
-// The aliases of the entities in the order both drop-down lists show them: sorted without
-// regard to ASCII case, then by their bytes.
+// The aliases of the entities in the order both drop-down lists show them: the sorted lists'
+// order (InsertSorted), entities in list order.
 std::vector<std::string> SortedAliases(const DcmEntities& entities);
 
 // One chosen entry of a drop-down list: its position (-1 when nothing is chosen) and its text.
