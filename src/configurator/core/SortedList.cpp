@@ -4,12 +4,11 @@
 
 namespace telvane {
 
-int CompareNoCase(const std::string& a, const std::string& b)
+namespace {
+
+template <typename Fold>
+int CompareFolded(const std::string& a, const std::string& b, Fold fold)
 {
-    const auto fold = [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
-    };
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
         const unsigned x = fold(a[i]);
@@ -18,6 +17,24 @@ int CompareNoCase(const std::string& a, const std::string& b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    return CompareFolded(a, b, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
+    });
+}
+
+int CompareStringsNoCase(const std::string& a, const std::string& b)
+{
+    return CompareFolded(a, b, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? u - ('a' - 'A') : u;
+    });
 }
 
 int SortedInsertRow(const std::vector<std::string>& items, const std::string& text)
