@@ -11,6 +11,8 @@
 #include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
 #include "attributes/actions/DcmAttributeActionReplaceFromString.h"
 #include "attributes/actions/DcmAttributeActionSuffix.h"
+#include "attributes/conditions/DcmAttributeConditionCompare.h"
+#include "attributes/conditions/DcmAttributeConditionExists.h"
 #include "attributes/DcmAttributeException.h"
 #include "core/DcmUtils.h"
 #include "LogCapture.h"
@@ -576,7 +578,8 @@ TEST(ActionCopy, BaseFieldsAreCopied)
 
 } // namespace
 
-TEST(ActionSequenceKeySetters, KeepTheOldKeyForAKeyThatNamesNoSequence)
+// The sequence-key setters of the actions and of the element conditions share one rule.
+TEST(SequenceKeySetters, KeepTheOldKeyForAKeyThatNamesNoSequence)
 {
     // Each step sets a key; the key held afterwards.
     const std::pair<DcmTagKey, DcmTagKey> steps[] = {
@@ -587,13 +590,19 @@ TEST(ActionSequenceKeySetters, KeepTheOldKeyForAKeyThatNamesNoSequence)
         {kNoTagKey, kNoTagKey},
     };
     DcmAttributeActionReplaceFromSource action;
+    DcmAttributeConditionExists exists;
+    DcmAttributeConditionCompare compare;
     LogCapture capture;
     for (const auto& [set, held] : steps) {
         SCOPED_TRACE(set.toString().c_str());
         action.setSeqKey(set);
         action.setSourceSeqKey(set);
+        exists.setSeqKey(set);
+        compare.setSeqKey(set);
         EXPECT_EQ(action.getSeqKey(), held);
         EXPECT_EQ(action.getSourceSeqKey(), held);
+        EXPECT_EQ(exists.getSeqKey(), held);
+        EXPECT_EQ(compare.getSeqKey(), held);
     }
     EXPECT_EQ(capture.Dump(), "");
 }

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AttributeActionForm.h"
-#include "CheckPrompt.h"
+#include "FakeCheckPrompt.h"
 #include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
 
 using namespace telvane;
@@ -22,21 +22,7 @@ using Action = Dicom::DcmAttributeAction;
 
 namespace {
 
-// Records what the check showed ("error: ..." / "question: ..."); questions take the next answer
-// (No once the answers are used up).
-struct FakeCheckPrompt : CheckPrompt {
-    void Error(const std::string& text) override { shown.push_back("error: " + text); }
-    bool Confirm(const std::string& question) override
-    {
-        shown.push_back("question: " + question);
-        const bool yes = !answers.empty() && answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return yes;
-    }
-    std::vector<std::string> shown;
-    std::deque<bool> answers;
-};
+using testsupport::FakeCheckPrompt;
 
 const std::string kEmptyAdd =
     "question: The action will add an empty attribute (data element). This may result in an violation of the "

@@ -11,6 +11,12 @@ DcmAttributeConditionElement::DcmAttributeConditionElement()
 {
 }
 
+void DcmAttributeConditionElement::setSeqKey(const DcmTagKey& key)
+{
+    if (isSequenceKeyOrNone(key))
+        seqkey_ = key;
+}
+
 DcmItem* DcmAttributeConditionElement::elementItem(unsigned long operation, DcmDataset* dataset,
                                                    const std::string& calling,
                                                    const std::string& called,

@@ -12,7 +12,11 @@ public:
     const DcmTagKey& getTagKey() const { return tagkey_; }
     void setTagKey(const DcmTagKey& key) { tagkey_ = key; }
     const DcmTagKey& getSeqKey() const { return seqkey_; }
-    void setSeqKey(const DcmTagKey& key) { seqkey_ = key; }
+    // Stores the key when it is (ffff,ffff) or names a sequence (private, or VR SQ in the data
+    // dictionary: Dicom::isSequenceKeyOrNone); any other key leaves the stored key as it was,
+    // without a message, as the actions' setter does. (load stores any key a file holds.)
+    void setSeqKey(const DcmTagKey& key);
+    // The item number (1-based; see the working-item rule), stored as given.
     int getSeqItem() const { return seqitem_; }
     void setSeqItem(int item) { seqitem_ = item; }
 
