@@ -94,7 +94,7 @@ QLabel* MakeNameLabel(const char* id, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(id));
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Referenced Study Sequence")));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Not a valid sequence element")));
     return label;
 }
 

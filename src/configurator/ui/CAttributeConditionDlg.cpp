@@ -100,7 +100,8 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
     connect(ok_, &QPushButton::clicked, this, GuardedSlot("CAttributeConditionDlg::OnOK", [this] { OnOK(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(test_, &QPushButton::clicked, this, GuardedSlot("CAttributeConditionDlg::OnTest", [this] { OnTest(); }));
-    // The name labels follow every change of their fields, also those made while filling.
+    // The name labels follow every change of their fields, also those made while filling (empty
+    // fields keep an empty label until they are typed into).
     for (CEditEx* edit : {tagGroup_, tagElement_})
         connect(edit, &QLineEdit::textChanged, this,
                 GuardedSlot("CAttributeConditionDlg::OnTagChanged", [this] { OnTagChanged(); }));
@@ -150,9 +151,6 @@ void CAttributeConditionDlg::ShowValues(const telvane::AttributeConditionValues&
         seqElement_->SetValue(values.seqElement);
     }
     ShowItem(*item_, values.item);
-    // The labels also for fields that kept their text.
-    OnTagChanged();
-    OnSequenceTagChanged();
 }
 
 void CAttributeConditionDlg::UpdateControls()
