@@ -1,0 +1,151 @@
+// A rule built in the rule dialog with its condition and action dialogs, saved in router.xml,
+// read back unchanged, and applied by the real router: a "Tag matches" condition on Modality
+// with an "Add tag" action changes only the objects that match.
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <tinyxml.h>
+
+#include <gtest/gtest.h>
+
+#include "AttributeRuleList.h"
+#include "CAttributesDlg.h"
+#include "CEditEx.h"
+#include "config/DcmConfiguration.h"
+#include "DicomFiles.h"
+#include "GuiTestSupport.h"
+#include "RouterFixture.h"
+#include "StoreScp.h"
+#include "TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+
+void SetText(QWidget& dialog, const char* id, const QString& text)
+{
+    auto* edit = dialog.findChild<CEditEx*>(QString::fromLatin1(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(text);
+}
+
+void Click(QWidget& dialog, const char* id)
+{
+    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
+
+std::string Saved(const Dicom::DcmAttributes& rules)
+{
+    TiXmlElement node("attributes");
+    EXPECT_TRUE(rules.saveRules(&node));
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.CStr();
+}
+
+// The rule "CT issuer": Modality matches "CT" → add IssuerOfPatientID "HOSP", through the
+// dialogs as a user fills them in.
+std::unique_ptr<Dicom::DcmAttribute> RuleFromTheDialogs(FakePrompter& prompter)
+{
+    std::deque<std::function<void(QDialog&)>> scripts;
+    prompter.onExec = [&](QDialog& d) {
+        ASSERT_FALSE(scripts.empty());
+        auto script = std::move(scripts.front());
+        scripts.pop_front();
+        script(d);
+    };
+    scripts.push_back([](QDialog& d) {  // the condition
+        d.findChild<QComboBox*>("1132")->setCurrentIndex(1);
+        SetText(d, "1137", "CT only");
+        SetText(d, "1154", "CT");
+        SetText(d, "1156", "0008");
+        SetText(d, "1045", "0060");
+        Click(d, "1");
+    });
+    scripts.push_back([](QDialog& d) {  // the action ("Add tag" is preset)
+        SetText(d, "1137", "issuer for CT");
+        SetText(d, "1156", "0010");
+        SetText(d, "1045", "0021");
+        auto* form = d.findChild<QWidget*>("178");
+        form->findChild<CEditEx*>("1143")->setText("HOSP");
+        Click(d, "1");
+    });
+    auto rule = telvane::NewAttributeRule();
+    CAttributesDlg dialog(prompter, rule.get());
+    dialog.show();
+    SetText(dialog, "1124", "CT issuer");
+    Click(dialog, "1148");
+    Click(dialog, "1117");
+    Click(dialog, "1");
+    EXPECT_TRUE(scripts.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    prompter.onExec = nullptr;
+    return rule;
+}
+
+TEST(AttributeRuleRouterTest, RuleFromTheDialogsChangesOnlyMatchingObjects)
+{
+    EnsureGuiApplication();
+    StoreScp sink;
+    ASSERT_TRUE(sink.Start("SINK"));
+    RouterFixture router;
+    router.Config()
+        .Entity("SRC", 104)
+        .Entity("SINK", sink.Port(), {{"enableconversion", "false"}})
+        .Access("SINK");
+    router.WriteConfiguration();
+    const std::string path = router.ConfigurationFile().string();
+
+    FakePrompter prompter;
+    std::string saved;
+    {
+        DcmConfiguration config;
+        ASSERT_TRUE(config.ReadXMLConfiguration(path));
+        ASSERT_TRUE(config.attributes.empty());
+        config.attributes.push_back(RuleFromTheDialogs(prompter));
+        config.enableattributes = true;
+        EXPECT_TRUE(prompter.messages.empty());
+        saved = Saved(config.attributes);
+        ASSERT_TRUE(config.SaveXMLConfiguration(path));
+    }
+    {
+        DcmConfiguration readBack;
+        ASSERT_TRUE(readBack.ReadXMLConfiguration(path));
+        EXPECT_TRUE(readBack.enableattributes);
+        EXPECT_EQ(Saved(readBack.attributes), saved);
+    }
+    EXPECT_NE(saved.find(R"(<condition type="1" description="CT only" istrue="true" isregex="false" )"
+                         R"(tagkey="00080060" seqkey="ffffffff" seqitem="0" match="CT" />)"),
+              std::string::npos)
+        << saved;
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1",
+                                             std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
+                                             SamplePath("MR_small.dcm").string()});
+    ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
+    ASSERT_TRUE(sink.WaitForFiles(2)) << sink.Output() << router.Diagnostics();
+    int checked = 0;
+    for (const auto& file : sink.Files()) {
+        const auto received = LoadDicomFile(file);
+        DcmDataset& dataset = *received->getDataset();
+        const std::string modality = Text(dataset, DCM_Modality);
+        SCOPED_TRACE(modality);
+        EXPECT_EQ(Text(dataset, DCM_IssuerOfPatientID), modality == "CT" ? "HOSP" : "") << router.Log();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+} // namespace
