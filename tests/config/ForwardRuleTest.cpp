@@ -303,3 +303,99 @@ TEST_F(ForwardRules, UnusableClockSkipsTheWindow)
     EXPECT_EQ(log.Records().size(), 2u) << log.Dump();
     EXPECT_TRUE(log.Has(kWarn, "FORWARD: Invalid argument to localtime_s (skip condition)"));
 }
+
+TEST(ForwardRuleClasses, LookupsAndRemovalsByIndex)
+{
+    RuleList list;
+    for (int i = 0; i < 3; ++i) {
+        Rule rule = MakeRule(1, 0, "DEST" + std::to_string(i));
+        list.Add(rule);
+    }
+    ASSERT_NE(list.Find(1), nullptr);
+    EXPECT_EQ(list.Find(1)->aetitle, "DEST1");
+    EXPECT_TRUE(list.Remove(1));
+    EXPECT_FALSE(list.Remove(1)) << "already gone";
+    EXPECT_EQ(list.Find(1), nullptr);
+    EXPECT_EQ(list.Find(2)->aetitle, "DEST2");
+    // Valid means "given out once", whether or not the rule is still there.
+    const std::pair<int, bool> valid[] = {{-1, false}, {0, true}, {1, true}, {2, true}, {3, false}};
+    for (const auto& [index, expected] : valid) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(list.IsValidIndex(index), expected);
+    }
+
+    Rule rule = MakeRule(1, 1, "DEST");
+    for (int type : {0, 2, 4}) {
+        Condition condition = MakeCondition(type);
+        rule.conditions->Add(condition);
+    }
+    ASSERT_NE(rule.conditions->Find(2), nullptr);
+    EXPECT_EQ(rule.conditions->Find(2)->type, 4);
+    EXPECT_TRUE(rule.conditions->Remove(0));
+    EXPECT_FALSE(rule.conditions->Remove(0));
+    EXPECT_EQ(rule.conditions->Find(0), nullptr);
+    EXPECT_EQ(rule.conditions->size(), 2u);
+    Condition added;
+    rule.conditions->Add(added);
+    EXPECT_EQ(added.index, 3) << "a condition index is never reused";
+}
+
+TEST(ForwardRuleClasses, AssignmentCopiesTheConditionsDeeply)
+{
+    Rule source = MakeRule(1, 1, "DEST");
+    source.description = "CT only";
+    source.priority = 2;
+    source.index = 4;
+    source.conditions->SetListType(1);
+    Condition condition = MakeCondition(0, "CT*");
+    source.conditions->Add(condition);
+
+    Rule target = MakeRule(0, 0, "OTHER");
+    Condition old = MakeCondition(2);
+    target.conditions->Add(old);
+    target.conditions->Add(old);
+    target = source;
+    EXPECT_EQ(target.status, 1);
+    EXPECT_EQ(target.description, "CT only");
+    EXPECT_EQ(target.priority, 2);
+    EXPECT_EQ(target.index, 4);
+    EXPECT_EQ(target.aetitle, "DEST");
+    EXPECT_EQ(target.conditions->GetListType(), 1);
+    EXPECT_EQ(target.conditions->counter, 0);
+    ASSERT_EQ(target.conditions->size(), 1u);
+
+    Condition more;
+    target.conditions->Add(more);
+    target.conditions->front().aetitle = "MR*";
+    EXPECT_EQ(source.conditions->size(), 1u);
+    EXPECT_EQ(source.conditions->front().aetitle, "CT*");
+    const Rule& same = target;
+    target = same;  // assigning a rule to itself keeps its list
+    EXPECT_EQ(target.conditions->size(), 2u);
+}
+
+TEST(ForwardRuleClasses, DisplayNames)
+{
+    EXPECT_EQ(Rule::GetTypeName(0), "Always");
+    EXPECT_EQ(Rule::GetTypeName(1), "With conditions");
+    const char* const conditionTypes[] = {"Source AE", "Destination AE", "Time span", "Day of the week",
+                                          "DICOM tag exists", "DICOM tag value matches"};
+    for (int type = 0; type < 6; ++type)
+        EXPECT_EQ(Condition::GetTypeName(type), conditionTypes[type]);
+    const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    for (int day = 0; day < 7; ++day)
+        EXPECT_EQ(Condition::GetDayName(day), days[day]);
+    for (int outside : {-1, 2, 6, 7, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(outside);
+        if (outside >= 2) {
+            EXPECT_EQ(Rule::GetTypeName(outside), "{UNKNOWN}");
+        }
+        if (outside < 0 || outside >= 6) {
+            EXPECT_EQ(Condition::GetTypeName(outside), "{UNKNOWN}");
+        }
+        if (outside < 0 || outside >= 7) {
+            EXPECT_EQ(Condition::GetDayName(outside), "{UNKNOWN}");
+        }
+    }
+    EXPECT_EQ(Rule::GetTypeName(-1), "{UNKNOWN}");
+}

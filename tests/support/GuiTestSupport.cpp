@@ -66,9 +66,10 @@ int FakePrompter::Exec(QDialog& dialog)
     ++execCount;
     dialog.setResult(QDialog::Rejected);
     dialog.show();
-    if (onExec)
-        onExec(dialog);
-    else
+    if (onExec) {
+        const auto handler = onExec;  // a handler may set onExec for the dialogs it opens
+        handler(dialog);
+    } else
         dialog.reject();
     dialog.hide();
     return dialog.result();

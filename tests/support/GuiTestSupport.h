@@ -8,17 +8,17 @@
 #include <deque>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 
 #include "FileChooser.h"
 #include "Launcher.h"
 #include "Prompter.h"
-
-class QWidget;
 
 // Lets GoogleTest print QStrings readably.
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -37,12 +37,23 @@ void EnsureGuiApplication();
 // The folder the tests' QSettings files go into ($PROGRAMDATA/config).
 std::filesystem::path GuiConfigHome();
 
+// The child control with this object name (the control id); throws when there is none.
+template <typename T>
+T& Control(QWidget& parent, const char* id)
+{
+    T* control = parent.findChild<T*>(QString::fromLatin1(id));
+    if (control == nullptr)
+        throw std::runtime_error(std::string("no control ") + id);
+    return *control;
+}
+
 // Saves widget.grab() as <build>/screenshots/<name>.png and returns the path.
 std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);
 
 // Records every message box and question in the order shown. Ask takes the next of answers
 // (No once they are used up; Cancel for a Yes/No/Cancel box). Exec shows the dialog, runs onExec
-// (when set) and returns the dialog's result; without onExec the dialog is rejected.
+// (when set) and returns the dialog's result; without onExec the dialog is rejected. A handler
+// may set onExec for the dialogs it opens itself (it runs on a copy).
 class FakePrompter : public Prompter {
 public:
     struct Shown {

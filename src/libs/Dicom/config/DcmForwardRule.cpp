@@ -47,6 +47,15 @@ bool LocalTimeInWindow(int std::tm::*field, int start, int end, const char* what
     }
 }
 
+const char* const kUnknownName = "{UNKNOWN}";
+
+// The name at `number`, or "{UNKNOWN}" outside the table.
+template <std::size_t N>
+std::string NameAt(const char* const (&names)[N], int number)
+{
+    return number >= 0 && static_cast<std::size_t>(number) < N ? names[number] : kUnknownName;
+}
+
 } // namespace
 
 void SetForwardRuleClock(std::function<std::time_t()> clock)
@@ -63,6 +72,39 @@ bool Condition::IsInTime() const
 bool Condition::IsInDay() const
 {
     return LocalTimeInWindow(&std::tm::tm_wday, daystart, dayend, "day");
+}
+
+std::string Condition::GetTypeName(int type)
+{
+    static const char* const kNames[] = {"Source AE", "Destination AE", "Time span", "Day of the week",
+                                         "DICOM tag exists", "DICOM tag value matches"};
+    return NameAt(kNames, type);
+}
+
+std::string Condition::GetDayName(int day)
+{
+    static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
+    return NameAt(kNames, day);
+}
+
+Condition* ConditionList::Find(int conditionIndex)
+{
+    for (Condition& condition : *this)
+        if (condition.index == conditionIndex)
+            return &condition;
+    return nullptr;
+}
+
+bool ConditionList::Remove(int conditionIndex)
+{
+    for (auto it = begin(); it != end(); ++it) {
+        if (it->index == conditionIndex) {
+            erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ConditionList::Add(Condition& condition)
@@ -177,6 +219,39 @@ Rule& Rule::operator=(const Rule& other)
         conditions = std::move(copy);
     }
     return *this;
+}
+
+std::string Rule::GetTypeName(int type)
+{
+    static const char* const kNames[] = {"Always", "With conditions"};
+    return NameAt(kNames, type);
+}
+
+Rule* RuleList::Find(int ruleIndex)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Rule& rule : *this)
+        if (rule.index == ruleIndex)
+            return &rule;
+    return nullptr;
+}
+
+bool RuleList::Remove(int ruleIndex)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = begin(); it != end(); ++it) {
+        if (it->index == ruleIndex) {
+            erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RuleList::IsValidIndex(int ruleIndex) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ruleIndex >= 0 && ruleIndex <= counter;
 }
 
 bool RuleList::Add(Rule& rule)

@@ -31,6 +31,12 @@ public:
     // The same for the local weekday (0 Sunday .. 6 Saturday) and [daystart, dayend].
     bool IsInDay() const;
 
+    // "Source AE" (0), "Destination AE", "Time span", "Day of the week", "DICOM tag exists",
+    // "DICOM tag value matches" (5); "{UNKNOWN}" for any other type.
+    static std::string GetTypeName(int type);
+    // "Sunday" (0) .. "Saturday" (6); "{UNKNOWN}" for any other number.
+    static std::string GetDayName(int day);
+
     int index = -1;            // given by ConditionList::Add
     int type = -1;             // 0 calling AE, 1 called AE, 2 hours, 3 weekdays, 4 tag present, 5 tag value
     DcmTagKey tagkey{0xffff, 0xffff};  // types 4 and 5; (ffff,ffff) = no tag
@@ -56,6 +62,10 @@ public:
     bool Add(Condition& condition);
     void SetListType(int type) { listtype = type; }
     int GetListType() const { return listtype; }
+    // The first condition with this index, or null.
+    Condition* Find(int conditionIndex);
+    // Erases the first condition with this index; false when there is none.
+    bool Remove(int conditionIndex);
 
     // Whether the conditions hold for the dataset and AE titles under the list type; every
     // condition is evaluated. `id` is the association number used in the log lines.
@@ -71,10 +81,13 @@ class Rule {
 public:
     Rule();
     Rule(const Rule& other);
+    // Copies every field; the target's condition list is replaced by a copy of the other's.
     Rule& operator=(const Rule& other);
     virtual ~Rule() = default;
 
     bool IsConditional() const { return type == 1; }
+    // "Always" (0), "With conditions" (1); "{UNKNOWN}" for any other type.
+    static std::string GetTypeName(int type);
 
     int status = -1;          // 1 = enabled
     std::string description;
@@ -96,6 +109,13 @@ public:
 
     // Under the mutex: the rule is numbered counter + 1 and a copy is appended. Always true.
     bool Add(Rule& rule);
+    // Under the mutex: the first rule with this index, or null. The pointer stays valid until
+    // that rule is removed; only the configuration program's single thread uses it.
+    Rule* Find(int ruleIndex);
+    // Under the mutex: erases the first rule with this index; false when there is none.
+    bool Remove(int ruleIndex);
+    // Under the mutex: whether the index lies in 0 .. the last index given out.
+    bool IsValidIndex(int ruleIndex) const;
 
     // The destination AE titles of every enabled rule that matches (each once, ascending).
     // Never throws; an exception ends the test with the destinations found so far.

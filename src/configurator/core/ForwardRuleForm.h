@@ -1,0 +1,119 @@
+#pragma once
+// The forward rules page, the forward rule dialog and the forward settings dialog without their
+// widgets: the rows of the rule and condition lists, the enabling rules, the destination choice
+// by alias, the ordered checks of OK and the writing of the values into a rule or into the
+// configuration's forward settings.
+
+#include <string>
+#include <vector>
+
+class DcmConfiguration;
+class DcmEntities;
+
+namespace Dicom {
+class ConditionList;
+class Rule;
+class RuleList;
+}
+
+namespace telvane {
+
+class CheckPrompt;
+
+// ---- The page -----------------------------------------------------------------------------
+
+// One row of the rule list: the check box, the texts of the Description, Type and Destination
+// columns, and the rule's index.
+struct ForwardRuleRow {
+    bool checked;
+    std::string description;
+    std::string type;
+    std::string destination;
+    int index;
+};
+// The rows in list order; none while forwarding is off (the rules stay in the configuration).
+std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules);
+
+// A row's check box changed: the rule with that index gets status 1 (set) or 0 (clear). False
+// when the rule is gone.
+bool SetRuleChecked(Dicom::RuleList& rules, int ruleIndex, bool checked);
+
+struct ForwardPageControls {
+    bool list;
+    bool add;
+    bool edit;    // also Delete
+};
+ForwardPageControls ForwardPageControlsFor(bool forwardingOn, bool rowSelected);
+
+inline constexpr const char* kNoModalitiesMessage =
+    "No modalities defined. Please, define at least one modality before setting up any forward rules.";
+// "Do you really want to delete the forward rule '<position>' and its subrules?"
+std::string DeleteRuleQuestion(int rowPosition);
+
+// ---- The rule dialog ----------------------------------------------------------------------
+
+// One row of the condition list: "#" (position + 1), type name, the condition's text, index.
+struct ConditionRow {
+    std::string number;
+    std::string type;
+    std::string pattern;
+    int index;
+};
+std::vector<ConditionRow> ConditionRows(const Dicom::ConditionList& conditions);
+
+inline constexpr const char* kDeleteConditionQuestion = "Do you really want to delete the condition?";
+
+// The destination list: the aliases of the configured entities, in list order.
+std::vector<std::string> DestinationAliases(const DcmEntities& entities);
+// The first entry of that list whose entity has exactly this AE title; -1 for an empty title or
+// none.
+int DestinationIndexFor(const DcmEntities& entities, const std::string& aetitle);
+
+// The rule dialog's fields: lists hold the selected index, -1 for none.
+struct ForwardRuleValues {
+    bool enabled = true;
+    std::string description;
+    int type = -1;         // 0 "Always", 1 "With conditions"
+    int destination = -1;  // index into DestinationAliases
+    int logic = 0;         // 0 "AND", 1 "OR"
+};
+// The fields for a rule: enabled unless its status is 0 (a new rule opens enabled), its type
+// (none outside 0..1), its destination by AE title, its list type (none outside 0..1).
+ForwardRuleValues LoadRuleValues(const Dicom::Rule& rule, const DcmEntities& entities);
+
+struct ForwardRuleControls {
+    bool description;  // also the type and destination lists
+    bool conditions;   // the condition list, the logic list and Add
+    bool editCondition;  // Edit and Delete
+};
+ForwardRuleControls ForwardRuleControlsFor(bool enabled, int type, bool conditionSelected);
+
+// The checks of OK in their order (type, destination, logic of a conditional rule); the first
+// that fails shows its error through prompt and gives false.
+bool CheckRuleValues(const ForwardRuleValues& values, CheckPrompt& prompt);
+// Writes the values into the rule: status 1 or 0, description, type, list type, and the AE title
+// of the entity whose alias is the chosen destination (unchanged when there is none). The
+// conditions stay, also for a rule of type "Always".
+void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entities, Dicom::Rule& rule);
+
+// ---- The settings dialog -----------------------------------------------------------------
+
+// The fields as CEditEx reads them (an empty field reads 0; waitTimeEmpty tells it apart).
+struct ForwardSettingsValues {
+    bool asynchron = true;
+    unsigned retries = 0;
+    unsigned waitTime = 0;
+    bool waitTimeEmpty = false;
+    std::string storeFolder;
+};
+inline constexpr unsigned kMaxForwardRetries = 65535;
+inline constexpr unsigned kMinForwardWaitTime = 1;
+inline constexpr unsigned kMaxForwardWaitTime = 65535;
+
+ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration);
+// An empty (or 0) wait time is refused: the router would drop it and wait its default instead.
+// A retry count of 0 is kept (the router corrects it with a warning).
+bool CheckForwardSettings(const ForwardSettingsValues& values, CheckPrompt& prompt);
+void StoreForwardSettings(const ForwardSettingsValues& values, DcmConfiguration& configuration);
+
+} // namespace telvane

@@ -1,0 +1,67 @@
+#pragma once
+// "Add/Edit Forward Rules": edits one forward rule (its own copy, in `rule`) with its list of
+// conditions. The destination is chosen by the entity's alias and stored as its AE title;
+// conditions are added, edited and deleted in the copy, so Cancel discards every change. OK
+// checks the fields in order and writes them into `rule`; the page then adds the rule or assigns
+// it to the one in the list.
+
+#include <memory>
+
+#include <QDialog>
+
+#include "config/DcmForwardRule.h"
+
+class DcmEntities;
+class Prompter;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPoint;
+class QPushButton;
+class QTreeWidget;
+
+class CForwardDlg : public QDialog {
+    Q_OBJECT
+public:
+    // entities: the configuration's entities, the destinations to choose from (not owned; they
+    // outlive the dialog).
+    CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidget* parent = nullptr);
+
+    // Loads `rule` into the controls and shows the dialog modally through the prompter;
+    // QDialog::Accepted after a successful OK.
+    int DoModal();
+
+    // The rule being edited: a new rule until the caller assigns one before DoModal.
+    Dicom::Rule rule;
+
+    void UpdateControls();
+    void FillConditionList();
+    void OnAddCondition();
+    void OnEditCondition();
+    void OnDeleteCondition();
+    void OnOK();
+    // The condition list's menu for a right click at globalPos: null unless the type shows
+    // "With conditions" and the point lies inside the list; Edit and Delete greyed without a
+    // selected condition.
+    std::unique_ptr<QMenu> MakeContextMenu(const QPoint& globalPos);
+    void OnContextMenu(const QPoint& globalPos);
+
+private:
+    void OnInitDialog();
+    // The index of the one selected condition, or -1.
+    int SelectedConditionIndex() const;
+
+    Prompter& prompter_;
+    const DcmEntities& entities_;
+
+    QCheckBox* enabled_;       // 1131
+    QLineEdit* description_;   // 1137
+    QComboBox* type_;          // 1132
+    QComboBox* destination_;   // 1009
+    QTreeWidget* conditions_;  // 1134
+    QComboBox* logic_;         // 1133
+    QPushButton* add_;         // 1114
+    QPushButton* edit_;        // 1135
+    QPushButton* delete_;      // 1115
+};
