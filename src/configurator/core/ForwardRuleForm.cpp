@@ -14,9 +14,16 @@ std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::Rule
     if (!forwardingOn)
         return rows;
     for (const Dicom::Rule& rule : rules)
-        rows.push_back({rule.status == 1, rule.description, Dicom::Rule::GetTypeName(rule.type), rule.aetitle,
-                        rule.index});
+        rows.push_back({rule.status == 1, rule.description, Dicom::Rule::GetTypeName(rule.type), rule.aetitle, &rule});
     return rows;
+}
+
+int RuleIndexOf(const Dicom::RuleList& rules, const void* rule)
+{
+    for (const Dicom::Rule& entry : rules)
+        if (&entry == rule)
+            return entry.index;
+    return -1;
 }
 
 bool SetRuleChecked(Dicom::RuleList& rules, int ruleIndex, bool checked)
@@ -45,8 +52,16 @@ std::vector<ConditionRow> ConditionRows(const Dicom::ConditionList& conditions)
     int position = 0;
     for (const Dicom::Condition& condition : conditions)
         rows.push_back({std::to_string(++position), Dicom::Condition::GetTypeName(condition.type),
-                        FormatCondition(condition), condition.index});
+                        FormatCondition(condition), &condition});
     return rows;
+}
+
+int ConditionIndexOf(const Dicom::ConditionList& conditions, const void* condition)
+{
+    for (const Dicom::Condition& entry : conditions)
+        if (&entry == condition)
+            return entry.index;
+    return -1;
 }
 
 std::vector<std::string> DestinationAliases(const DcmEntities& entities)

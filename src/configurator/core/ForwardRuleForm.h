@@ -11,6 +11,7 @@ class DcmConfiguration;
 class DcmEntities;
 
 namespace Dicom {
+class Condition;
 class ConditionList;
 class Rule;
 class RuleList;
@@ -23,16 +24,20 @@ class CheckPrompt;
 // ---- The page -----------------------------------------------------------------------------
 
 // One row of the rule list: the check box, the texts of the Description, Type and Destination
-// columns, and the rule's index.
+// columns, and the rule it shows.
 struct ForwardRuleRow {
     bool checked;
     std::string description;
     std::string type;
     std::string destination;
-    int index;
+    const Dicom::Rule* rule;
 };
 // The rows in list order; none while forwarding is off (the rules stay in the configuration).
 std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules);
+
+// The index of the rule a row shows, found by its address; -1 when it is no longer in the list.
+// The address is only compared, never followed.
+int RuleIndexOf(const Dicom::RuleList& rules, const void* rule);
 
 // A row's check box changed: the rule with that index gets status 1 (set) or 0 (clear). False
 // when the rule is gone.
@@ -52,14 +57,17 @@ std::string DeleteRuleQuestion(int rowPosition);
 
 // ---- The rule dialog ----------------------------------------------------------------------
 
-// One row of the condition list: "#" (position + 1), type name, the condition's text, index.
+// One row of the condition list: "#" (position + 1), type name, the condition's text, and the
+// condition it shows.
 struct ConditionRow {
     std::string number;
     std::string type;
     std::string pattern;
-    int index;
+    const Dicom::Condition* condition;
 };
 std::vector<ConditionRow> ConditionRows(const Dicom::ConditionList& conditions);
+// The index of the condition a row shows, found by its address; -1 when it is no longer there.
+int ConditionIndexOf(const Dicom::ConditionList& conditions, const void* condition);
 
 inline constexpr const char* kDeleteConditionQuestion = "Do you really want to delete the condition?";
 

@@ -5,15 +5,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "CForwardConditionDlg.h"
+#include "CReportListCtrl.h"
 #include "CheckPrompter.h"
 #include "ForwardRuleForm.h"
 #include "Prompter.h"
@@ -67,16 +66,9 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
 
     auto* conditionBox = new QGroupBox(QStringLiteral("Condition(s)"), this);
     auto* conditionLayout = new QGridLayout(conditionBox);
-    conditions_ = new QTreeWidget(conditionBox);
-    conditions_->setObjectName(QStringLiteral("1134"));
-    conditions_->setRootIsDecorated(false);
-    conditions_->setSelectionMode(QAbstractItemView::SingleSelection);
+    conditions_ = new CReportListCtrl("1134", conditionBox);
     conditions_->setContextMenuPolicy(Qt::CustomContextMenu);
-    conditions_->setHeaderLabels({QStringLiteral("#"), QStringLiteral("Type"), QStringLiteral("Pattern")});
-    conditions_->header()->resizeSection(0, 45);
-    conditions_->header()->resizeSection(1, 100);
-    conditions_->header()->resizeSection(2, 140);
-    conditions_->header()->setSectionsMovable(false);
+    conditions_->SetColumns({{QStringLiteral("#"), 45}, {QStringLiteral("Type"), 100}, {QStringLiteral("Pattern"), 140}});
     logic_ = List("1133", conditionBox);
     add_ = Button(QStringLiteral("Add"), "1114", conditionBox);
     edit_ = Button(QStringLiteral("Edit"), "1135", conditionBox);
@@ -110,11 +102,11 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     auto update = GuardedSlot("CForwardDlg::UpdateControls", [this] { UpdateControls(); });
     connect(enabled_, &QCheckBox::toggled, this, update);
     connect(type_, &QComboBox::currentIndexChanged, this, update);
-    connect(conditions_, &QTreeWidget::itemSelectionChanged, this, update);
+    connect(conditions_, &QTableWidget::itemSelectionChanged, this, update);
     connect(add_, &QPushButton::clicked, this, GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));
     connect(edit_, &QPushButton::clicked, this,
             GuardedSlot("CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }));
-    connect(conditions_, &QTreeWidget::itemDoubleClicked, this,
+    connect(conditions_, &CReportListCtrl::rowActivated, this,
             GuardedSlot("CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }));
     connect(delete_, &QPushButton::clicked, this,
             GuardedSlot("CForwardDlg::OnDeleteCondition", [this] { OnDeleteCondition(); }));
@@ -149,7 +141,7 @@ void CForwardDlg::OnInitDialog()
     type_->setCurrentIndex(values.type);
     destination_->setCurrentIndex(values.destination);
     logic_->setCurrentIndex(values.logic);
-    conditions_->clear();
+    conditions_->DeleteAllItems();
     if (rule.type == 1 && !rule.conditions->empty())
         FillConditionList();
     UpdateControls();
@@ -158,7 +150,7 @@ void CForwardDlg::OnInitDialog()
 void CForwardDlg::UpdateControls()
 {
     const telvane::ForwardRuleControls controls = telvane::ForwardRuleControlsFor(
-        enabled_->isChecked(), type_->currentIndex(), !conditions_->selectedItems().isEmpty());
+        enabled_->isChecked(), type_->currentIndex(), conditions_->SelectedRow() >= 0);
     description_->setEnabled(controls.description);
     type_->setEnabled(controls.description);
     destination_->setEnabled(controls.description);
@@ -171,20 +163,17 @@ void CForwardDlg::UpdateControls()
 
 void CForwardDlg::FillConditionList()
 {
-    conditions_->clear();
-    for (const telvane::ConditionRow& row : telvane::ConditionRows(*rule.conditions)) {
-        auto* item = new QTreeWidgetItem({QString::fromStdString(row.number), QString::fromStdString(row.type),
-                                          QString::fromStdString(row.pattern)});
-        item->setData(0, Qt::UserRole, row.index);
-        item->setToolTip(2, item->text(2));
-        conditions_->addTopLevelItem(item);
-    }
+    conditions_->DeleteAllItems();
+    for (const telvane::ConditionRow& row : telvane::ConditionRows(*rule.conditions))
+        conditions_->AddRow({QString::fromStdString(row.number), QString::fromStdString(row.type),
+                             QString::fromStdString(row.pattern)},
+                            const_cast<Dicom::Condition*>(row.condition));
 }
 
 int CForwardDlg::SelectedConditionIndex() const
 {
-    const QList<QTreeWidgetItem*> selected = conditions_->selectedItems();
-    return selected.size() == 1 ? selected.front()->data(0, Qt::UserRole).toInt() : -1;
+    const int row = conditions_->SelectedRow();
+    return row < 0 ? -1 : telvane::ConditionIndexOf(*rule.conditions, conditions_->ItemData(row));
 }
 
 void CForwardDlg::OnAddCondition()

@@ -11,6 +11,7 @@
 
 #include "config/DcmForwardRule.h"
 
+class CReportListCtrl;
 class DcmEntities;
 class Prompter;
 class QCheckBox;
@@ -19,7 +20,6 @@ class QLineEdit;
 class QMenu;
 class QPoint;
 class QPushButton;
-class QTreeWidget;
 
 class CForwardDlg : public QDialog {
     Q_OBJECT
@@ -49,7 +49,7 @@ public:
 
 private:
     void OnInitDialog();
-    // The index of the one selected condition, or -1.
+    // The index of the condition in the one selected row, or -1.
     int SelectedConditionIndex() const;
 
     Prompter& prompter_;
@@ -59,7 +59,7 @@ private:
     QLineEdit* description_;   // 1137
     QComboBox* type_;          // 1132
     QComboBox* destination_;   // 1009
-    QTreeWidget* conditions_;  // 1134
+    CReportListCtrl* conditions_;  // 1134
     QComboBox* logic_;         // 1133
     QPushButton* add_;         // 1114
     QPushButton* edit_;        // 1135

@@ -344,13 +344,17 @@ TEST(ForwardRuleForm, RowsFollowTheSwitchAndTheStatus)
     EXPECT_EQ(rows[0].destination, "PACS_AE");
     EXPECT_FALSE(rows[1].checked);
     EXPECT_EQ(rows[1].type, "{UNKNOWN}");
-    EXPECT_EQ(rows[1].index, 1);
+    EXPECT_EQ(rows[1].rule, rules.Find(1));
+    EXPECT_EQ(RuleIndexOf(rules, rows[1].rule), 1);
 
     EXPECT_TRUE(SetRuleChecked(rules, 1, true));
     EXPECT_EQ(rules.Find(1)->status, 1);
     EXPECT_TRUE(SetRuleChecked(rules, 0, false));
     EXPECT_EQ(rules.Find(0)->status, 0);
     EXPECT_FALSE(SetRuleChecked(rules, 5, true));
+    const void* removed = rows[0].rule;
+    rules.Remove(0);
+    EXPECT_EQ(RuleIndexOf(rules, removed), -1) << "a row whose rule is gone";
     EXPECT_EQ(DeleteRuleQuestion(1), "Do you really want to delete the forward rule '2' and its subrules?");
 }
 

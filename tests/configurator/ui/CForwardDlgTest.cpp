@@ -14,11 +14,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include "CForwardConditionDlg.h"
 #include "CForwardDlg.h"
 #include "CPathDialog.h"
+#include "CReportListCtrl.h"
 #include "ForwardSettingsDlg.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -33,11 +33,11 @@ void Click(QWidget& dialog, const char* id)
     Control<QPushButton>(dialog, id).click();
 }
 
-std::vector<std::string> Rows(QTreeWidget& list, int column)
+std::vector<std::string> Rows(CReportListCtrl& list, int column)
 {
     std::vector<std::string> rows;
-    for (int row = 0; row < list.topLevelItemCount(); ++row)
-        rows.push_back(list.topLevelItem(row)->text(column).toStdString());
+    for (int row = 0; row < list.rowCount(); ++row)
+        rows.push_back(list.RowTexts(row).value(column).toStdString());
     return rows;
 }
 
@@ -107,7 +107,7 @@ TEST_F(ForwardDialogs, NewRuleOpensEnabledWithoutTypeOrDestination)
         ASSERT_EQ(destination.count(), 2);
         EXPECT_EQ(destination.itemText(0), "CT scanner");
         EXPECT_EQ(Control<QComboBox>(d, "1133").currentText(), "AND");
-        EXPECT_FALSE(Control<QTreeWidget>(d, "1134").isEnabled()) << "no type yet";
+        EXPECT_FALSE(Control<CReportListCtrl>(d, "1134").isEnabled()) << "no type yet";
         EXPECT_FALSE(Control<QPushButton>(d, "1114").isEnabled());
 
         Click(d, "1");
@@ -134,7 +134,7 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
     CForwardDlg dialog(prompter, entities);
     dialog.rule = ConditionalRule();
     prompter.onExec = [&](QDialog& d) {
-        auto& list = Control<QTreeWidget>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, "1134");
         EXPECT_EQ(Rows(list, 0), (std::vector<std::string>{"1", "2"}));
         EXPECT_EQ(Rows(list, 1), (std::vector<std::string>{"Source AE", "Time span"}));
         EXPECT_EQ(Rows(list, 2), (std::vector<std::string>{"SourceAE = CT*", "22:00:00 - 6:59:59"}));
@@ -143,7 +143,7 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
         EXPECT_TRUE(list.isEnabled());
         EXPECT_TRUE(Control<QPushButton>(d, "1114").isEnabled());
         EXPECT_FALSE(Control<QPushButton>(d, "1135").isEnabled()) << "no condition selected";
-        list.topLevelItem(1)->setSelected(true);
+        list.SelectRow(1);
         EXPECT_TRUE(Control<QPushButton>(d, "1135").isEnabled());
         EXPECT_TRUE(Control<QPushButton>(d, "1115").isEnabled());
 
@@ -187,7 +187,7 @@ TEST_F(ForwardDialogs, ConditionsChangeOnlyTheDialogsCopy)
     CForwardDlg dialog(prompter, entities);
     dialog.rule = original;
     prompter.onExec = [&](QDialog& d) {
-        auto& list = Control<QTreeWidget>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, "1134");
         // Add: a tag-value condition.
         prompter.onExec = [&](QDialog& c) {
             Control<QComboBox>(c, "1007").setCurrentIndex(5);
@@ -198,7 +198,7 @@ TEST_F(ForwardDialogs, ConditionsChangeOnlyTheDialogsCopy)
         Click(d, "1114");
         EXPECT_EQ(Rows(list, 2).back(), "(0010,0020) = *");
         // Edit the hour window: "To" emptied gives one hour.
-        list.topLevelItem(1)->setSelected(true);
+        list.SelectRow(1);
         prompter.onExec = [&](QDialog& c) {
             EXPECT_EQ(Control<QLineEdit>(c, "1006").text(), "22");
             Control<QLineEdit>(c, "1009").clear();
@@ -208,9 +208,9 @@ TEST_F(ForwardDialogs, ConditionsChangeOnlyTheDialogsCopy)
         Click(d, "1135");
         EXPECT_EQ(Rows(list, 2)[1], "NOT 22:00:00 - 22:59:59");
         // Delete the first; No keeps it, Yes removes it.
-        list.topLevelItem(0)->setSelected(true);
+        list.SelectRow(0);
         Click(d, "1115");
-        EXPECT_EQ(list.topLevelItemCount(), 3);
+        EXPECT_EQ(list.rowCount(), 3);
         prompter.answers = {Prompter::Answer::Yes};
         Click(d, "1115");
         EXPECT_EQ(Rows(list, 0), (std::vector<std::string>{"1", "2"}));
@@ -233,7 +233,7 @@ TEST_F(ForwardDialogs, ConditionMenuOnlyForConditionalRules)
     prompter.onExec = [&](QDialog& d) {
         d.resize(500, 440);
         d.show();
-        auto& list = Control<QTreeWidget>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, "1134");
         const QPoint inside = list.mapToGlobal(list.rect().center());
         const QPoint outside = list.mapToGlobal(QPoint(-5, -5));
         EXPECT_EQ(dialog.MakeContextMenu(outside), nullptr);
@@ -245,13 +245,13 @@ TEST_F(ForwardDialogs, ConditionMenuOnlyForConditionalRules)
         EXPECT_TRUE(actions[0]->isEnabled());
         EXPECT_FALSE(actions[1]->isEnabled());
         EXPECT_FALSE(actions[2]->isEnabled());
-        list.topLevelItem(0)->setSelected(true);
+        list.SelectRow(0);
         menu = dialog.MakeContextMenu(inside);
         EXPECT_TRUE(menu->actions()[1]->isEnabled());
         EXPECT_TRUE(menu->actions()[2]->isEnabled());
         prompter.answers = {Prompter::Answer::Yes};
         menu->actions()[2]->trigger();
-        EXPECT_EQ(list.topLevelItemCount(), 1);
+        EXPECT_EQ(list.rowCount(), 1);
         Control<QComboBox>(d, "1132").setCurrentIndex(0);
         EXPECT_EQ(dialog.MakeContextMenu(inside), nullptr) << "not for an 'Always' rule";
         Click(d, "2");
