@@ -378,8 +378,8 @@ TEST(ConfigRead, EntitiesAndAccessList)
         {kWarn, "Config: unsupported transfer syntax 50, ignored"},
         {kWarn, "Config: no modality found named 'nobody' (access entry ignored)"},
         {kWarn, "Config: no modality found named 'ghost' (access entry ignored)"},
-        {kWarn, "Config: access list for 'DUP' is empty (allow all)"},
-        {kWarn, "Config: access list for 'V23' is empty (allow all)"},
+        {kWarn, "Config: access list for 'DUP' is empty (no modality may connect)"},
+        {kWarn, "Config: access list for 'V23' is empty (no modality may connect)"},
     };
     std::vector<std::pair<int, std::string>> got;
     for (const auto& r : log.Records())
@@ -403,8 +403,10 @@ TEST(ConfigRead, EntitiesAndAccessList)
     ASSERT_EQ(c.entities.accesslist.size(), 4u);
     const DcmAccess* dupAccess = c.entities.accesslist.FindAccess("DUP");
     ASSERT_NE(dupAccess, nullptr);
-    EXPECT_TRUE(dupAccess->allowall);  // the aliases matched nobody: allow all
-    EXPECT_TRUE(c.entities.IsAccessAllowed("DUP", "W99"));
+    // The aliases matched nobody: the entry admits nobody (not everybody).
+    EXPECT_FALSE(dupAccess->allowall);
+    EXPECT_TRUE(dupAccess->entities.empty());
+    EXPECT_FALSE(c.entities.IsAccessAllowed("DUP", "W99"));
     EXPECT_FALSE(c.entities.IsAccessAllowed("DUP", "STRANGER"));
     // "w" is the alias of three entities: the first (W97) is the entry's own title and is not
     // added, so the entry allows DUP only.
@@ -413,7 +415,9 @@ TEST(ConfigRead, EntitiesAndAccessList)
     EXPECT_FALSE(w97->allowall);
     ASSERT_EQ(w97->entities.size(), 1u);
     EXPECT_EQ(w97->entities.front().aetitle, "DUP");
-    EXPECT_TRUE(c.entities.accesslist.FindAccess("V23")->allowall);
+    // Its only alias is its own entity: empty, so nobody may call V23.
+    EXPECT_FALSE(c.entities.accesslist.FindAccess("V23")->allowall);
+    EXPECT_FALSE(c.entities.IsAccessAllowed("V23", "W97"));
     EXPECT_TRUE(c.entities.accesslist.FindAccess("U50")->allowall);
 }
 

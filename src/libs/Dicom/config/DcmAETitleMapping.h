@@ -20,6 +20,18 @@ public:
     // itself. Exact, case-sensitive. An empty title gives ERROR and the empty title.
     std::string GetEntry(const std::string& incoming) const;
 
+    // Editing (the configuration program). Each logs an ERROR for an empty title and changes
+    // nothing then.
+    // Removes the entry of the incoming title; true when there was one.
+    bool DeleteEntry(const std::string& incoming);
+    // Whether the incoming title is mapped.
+    bool EntryExists(const std::string& incoming) const;
+    // Replaces the entry of oldIncoming (when there is one) by newIncoming -> newOutgoing. When
+    // newIncoming is another entry's key the edit is refused (ERROR): nothing changes, false.
+    bool SetEntry(const std::string& oldIncoming, const std::string& newIncoming, const std::string& newOutgoing);
+    // The text of that refusal, also shown by the mapping dialog.
+    static std::string AlreadyMappedText(const std::string& incoming);
+
     // The pairs in ascending byte order of the incoming title (the order the writer stores).
     const Map& Entries() const { return entries_; }
     bool Empty() const { return entries_.empty(); }

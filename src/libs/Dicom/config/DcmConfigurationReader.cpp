@@ -265,10 +265,10 @@ void DcmConfiguration::ReadAccessList(XMLParser& xml)
                 else
                     OFLOG_WARN(log, "Config: no modality found named '" << alias << "' (access entry ignored)");
             }
-            if (access.entities.empty()) {
-                OFLOG_WARN(log, "Config: access list for '" << access.aetitle << "' is empty (allow all)");
-                access.allowall = true;
-            }
+            // An entry that allows nobody stays so: the configuration program tells the user
+            // that no modality will be able to connect, and the router holds to that.
+            if (access.entities.empty())
+                OFLOG_WARN(log, "Config: access list for '" << access.aetitle << "' is empty (no modality may connect)");
         }
         entities.accesslist.Add(access);  // a second entry for the same AE title is dropped
     }
