@@ -2,6 +2,7 @@
 
 #include "AssociationThreadList.h"
 #include "ErrnoText.h"
+#include "core/DcmConditions.h"
 #include "core/ImplementationIdentity.h"
 #include "core/MaxPdu.h"
 #include "core/TlsLayerSetup.h"
@@ -222,13 +223,20 @@ bool DcmBaseSCP::Run()
             }
         }
         // TLS needs a port of its own only while the plain network is in use.
-        if (networksOk && m_tlsEnabled && (!m_insecureEnabled || m_tlsPort != m_port))
+        if (networksOk && m_tlsEnabled && m_tlsPort != 0 && (!m_insecureEnabled || m_tlsPort != m_port))
             cond = InitializeTLS();
+        // A server that listens nowhere (plain network off, TLS abandoned) has failed to start.
+        if (networksOk && cond.good() && m_network == nullptr && m_tlsNetwork == nullptr) {
+            ReportGlobal(kError, "No network to listen on (plain network disabled, TLS network not initialized)");
+            cond = EC_ConfigurationError;
+        }
         if (networksOk && cond.good() && m_multiThreadMode)
             m_threads = std::make_unique<AssociationThreadList>();
     }
 
     m_running = 1;
+    if (cond.good())
+        m_listening = 1;
     for (;;) {
         if (cond.bad()) {
             ReportGlobal(kError, "An error occurred; shutdown server (%s)", cond.text());
@@ -244,9 +252,6 @@ bool DcmBaseSCP::Run()
         } else if (m_tlsNetwork != nullptr && ASC_associationWaiting(m_tlsNetwork, 1)) {
             ReportGlobal(kDebug, "Association received (secure)");
             cond = HandleAssociationRequest(m_tlsNetwork, true);
-        } else if (m_network == nullptr && m_tlsNetwork == nullptr) {
-            // Nothing to listen on: pace the loop instead of spinning.
-            std::this_thread::sleep_for(std::chrono::seconds(1));
         }
         if (m_multiThreadMode && m_threads)
             m_threads->Purge();
@@ -285,6 +290,7 @@ bool DcmBaseSCP::Run()
     m_network = nullptr;
     m_tlsNetwork = nullptr;
     ReportGlobal(kDebug, "Server stopped");
+    m_listening = 0;
     m_running = 0;
     LogThreadCleanup cleanup;
     return result.good();
@@ -364,6 +370,16 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
     }
     T_ASC_Parameters* params = assoc->params;
     const char* callingAETitle = params->DULparams.callingAPTitle;
+    // A connection that closes before any PDU (a port probe, a load balancer's health check)
+    // comes back from the toolkit as a request without application context or AE titles: there
+    // is nothing to verify or to reject.
+    if (params->DULparams.applicationContextName[0] == '\0' && callingAETitle[0] == '\0' &&
+        params->DULparams.calledAPTitle[0] == '\0') {
+        ReportAssociation(kInfo, number, "Connection from %s closed without an association request",
+                          params->DULparams.callingPresentationAddress);
+        DropAndDestroy(assoc);
+        return EC_Normal;
+    }
     ReportAssociation(kInfo, number, "Association received from %s@%s", callingAETitle,
                       params->DULparams.callingPresentationAddress);
     ReportAssociationRQ(number, params);

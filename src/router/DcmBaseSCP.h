@@ -130,6 +130,9 @@ public:
     void RequestStop();
     bool IsStopRequested() const { return m_stopRequested.load() != 0; }
     bool IsRunning() const { return m_running.load() != 0; }
+    // True from the moment Init has succeeded and a network listens (the server is reachable)
+    // until Run returns. A start-up that fails never sets it.
+    bool IsListening() const { return m_listening.load() != 0; }
     // The last association number given out (the first request gets 1).
     uint32_t GetAssociationCounter() const { return m_associationCounter; }
 
@@ -166,6 +169,7 @@ private:
     void EndAssociationThreads();
 
     std::atomic<uint8_t> m_running{0};
+    std::atomic<uint8_t> m_listening{0};
     std::atomic<uint8_t> m_stopRequested{0};
     std::unique_ptr<AssociationThreadList> m_threads;
     T_ASC_Network* m_network = nullptr;

@@ -49,7 +49,7 @@ void DcmService::RouterThread()
     LogThreadCleanup cleanup;
     m_running = 1;
     try {
-        m_router->Run();
+        m_succeeded = m_router->Run() ? 1 : 0;
     } catch (const std::exception& e) {
         OFLOG_ERROR(RouterLogger(), "Router thread ended by an exception: " << e.what());
     } catch (...) {

@@ -22,6 +22,11 @@ public:
     void Start();
     // True when the router thread's body is not running.
     bool IsStopped() const { return m_running.load() == 0; }
+    // True while the router listens: its start-up has succeeded.
+    bool IsListening() const { return m_router->IsListening(); }
+    // Once stopped: whether the router's run ended well (false after a failed start-up, a
+    // failure of the server loop or an exception).
+    bool Succeeded() const { return m_succeeded.load() != 0; }
     // Asks the router to stop; returns at once.
     void Stop();
     // A thread cannot be terminated from outside here: the result is IsStopped(); the caller
@@ -33,5 +38,6 @@ private:
 
     std::thread m_thread;
     std::atomic<uint8_t> m_running{0};
+    std::atomic<uint8_t> m_succeeded{0};
     std::unique_ptr<VedAzoriv> m_router;
 };

@@ -60,6 +60,15 @@ void RouterService::ShowUsage()
     std::printf("Service Options (needs administrative privileges):\n\n");
     std::printf("  -install          install the service\n");
     std::printf("  -uninstall        uninstall the service\n");
+    std::printf("  -start            start the installed service\n");
+    std::printf("  -stop             stop the service\n");
+    std::printf("  -status           show the service's state\n\n");
+    std::printf("Name Options (with -install, -uninstall, -start, -stop, -status and -console):\n\n");
+    std::printf("  -name:NAME        service name (default Quendra)\n");
+    std::printf("  -display:TEXT     display name (default Quendra)\n");
+    std::printf("  -description:TEXT service description (with -install)\n");
+    std::printf("  -append:\"ARGS\"    further arguments of the installed command line (with -install)\n\n");
+    std::printf("Without an option the program runs as the service, which only a service manager can start.\n");
     std::fflush(stdout);
 }
 
@@ -83,15 +92,38 @@ void RouterService::ServiceMain()
         ReportStatus(plat::ServiceState::StopPending);
         ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
         service.reset();
+        SetExitCode(kFailedExitCode);
         return;
     }
 
-    ReportStatus(plat::ServiceState::Running);
-    ReportEvent(plat::EventType::Information, kEventStarted, DisplayName().c_str());
+    // Started means listening. Until then the service is starting; a report each second keeps
+    // the service manager's start time-out from running out while the router starts up.
+    uint32_t checkpoint = 1;
+    auto nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (m_stopRequested.load() == 0 && !service->IsStopped() && !service->IsListening()) {
+        std::this_thread::sleep_for(m_poll);
+        if (std::chrono::steady_clock::now() >= nextReport) {
+            ReportStatus(plat::ServiceState::StartPending, ++checkpoint, 5000);
+            nextReport += std::chrono::seconds(1);
+        }
+    }
+    if (!service->IsListening() && m_stopRequested.load() == 0) {
+        // The router ended before it listened: its start-up failed (the log says why).
+        ReportStatus(plat::ServiceState::StopPending);
+        ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
+        service.reset();
+        SetExitCode(kFailedExitCode);
+        return;
+    }
+    if (service->IsListening()) {
+        ReportStatus(plat::ServiceState::Running);
+        ReportEvent(plat::EventType::Information, kEventStarted, DisplayName().c_str());
+    }
 
-    // A router thread that ends by itself (a failed start-up) ends the service too.
+    // A router thread that ends by itself ends the service too, as a failure.
     while (m_stopRequested.load() == 0 && !service->IsStopped())
         std::this_thread::sleep_for(m_poll);
+    const bool endedByItself = m_stopRequested.load() == 0;
 
     ReportStatus(plat::ServiceState::StopPending, 1, 10000);
     service->Stop();
@@ -99,6 +131,8 @@ void RouterService::ServiceMain()
     for (int i = 1;;) {
         if (service->IsStopped()) {
             ReportEvent(plat::EventType::Information, kEventStopped, DisplayName().c_str());
+            if (endedByItself || !service->Succeeded())
+                SetExitCode(kFailedExitCode);
             break;
         }
         std::this_thread::sleep_for(m_step);
@@ -108,6 +142,7 @@ void RouterService::ServiceMain()
             const bool stopped = service->Kill();
             ReportEvent(plat::EventType::Error, kEventStopFailed,
                         "Application shutdown time exceeded - terminated abnormally.");
+            SetExitCode(kForcedExitCode);
             if (!stopped) {
                 // The router thread hangs: destroying the router would wait for it for ever
                 // (and it may hold locks). End the process without running any destructor.

@@ -38,6 +38,9 @@ public:
 
     // Exit code of a process ended because the router did not stop in time.
     static constexpr int kForcedExitCode = 10;
+    // Exit code of a start-up that failed (the router never listened) and of a router that
+    // ended by itself or with a failure.
+    static constexpr int kFailedExitCode = 1;
 
 private:
     std::atomic<uint8_t> m_stopRequested{0};

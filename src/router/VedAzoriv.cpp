@@ -10,10 +10,14 @@ VedAzoriv::VedAzoriv(const std::string& productName, const std::string& productV
 
 VedAzoriv::~VedAzoriv() = default;
 
-void VedAzoriv::Run()
+bool VedAzoriv::Run()
 {
-    if (m_scp)
-        m_scp->Run();
+    return m_scp && m_scp->Run();
+}
+
+bool VedAzoriv::IsListening() const
+{
+    return m_scp && m_scp->IsListening();
 }
 
 void VedAzoriv::RequestStop()

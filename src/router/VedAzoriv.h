@@ -14,8 +14,11 @@ public:
     VedAzoriv(const VedAzoriv&) = delete;
     VedAzoriv& operator=(const VedAzoriv&) = delete;
 
-    // Runs the SCP's server loop (DcmBaseSCP::Run) when the SCP exists; returns when it ends.
-    void Run();
+    // Runs the SCP's server loop (DcmBaseSCP::Run) when the SCP exists; returns when it ends,
+    // with the loop's result (false without an SCP).
+    bool Run();
+    // True while the SCP listens (DcmBaseSCP::IsListening). Any thread.
+    bool IsListening() const;
     // Asks the SCP to stop (any thread).
     void RequestStop();
 

@@ -137,6 +137,13 @@ OFCondition VedAzorivScp::Init()
         StartupFailureNotice("Configuration error");
         return EC_ConfigurationError;
     }
+    // A router that listens nowhere is of no use: that is a failed start, not a running one.
+    if (!(config.enableinsecure && config.insecureport != 0) && !(config.enablesecure && config.secureport != 0)) {
+        OFLOG_ERROR(RouterLogger(), "Initialization failed (no network port to listen on: enableinsecure/insecureport "
+                                    "and enablesecure/secureport of the dicom section leave none)");
+        StartupFailureNotice("no network port to listen on");
+        return EC_ConfigurationError;
+    }
 
     // The status block: starting.
     const std::string blockName = StatusBlockName();

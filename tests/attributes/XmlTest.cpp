@@ -104,8 +104,8 @@ TEST(ActionXml, BaseAttributesAreRead)
         {R"(tagkey="0010002" seqitem="1000")", 0xffff, 0xffff, -2},
         {R"(seqitem="-3")", 0xffff, 0xffff, -2},
         {R"(seqitem="-2")", 0xffff, 0xffff, -2},
-        {R"(seqitem="abc")", 0xffff, 0xffff, 0},
-        {R"(seqitem="12abc")", 0xffff, 0xffff, 12},
+        {R"(seqitem="abc")", 0xffff, 0xffff, -2},     // not a number: the default, with a WARN
+        {R"(seqitem="12abc")", 0xffff, 0xffff, -2},
         {R"(seqitem="999")", 0xffff, 0xffff, 999},
     };
     for (const auto& c : cases) {

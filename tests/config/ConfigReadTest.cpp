@@ -29,7 +29,8 @@ const char* kEntities = R"(
     </entitylist>
     <accesslist><access aetitle="PACS" allowall="true" /></accesslist>
   </entities>
-  <attributes enable="false" />)";
+  <attributes enable="false" />
+  <dicom />)";
 
 } // namespace
 
@@ -274,7 +275,27 @@ TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
             <jpeg2000 ratio="1001" />
             <jpegls t1="129" reset="256" interleavemode="4" />
             <forward retries="-1" waittime="0" maxprocesses="65536" />)",
-         {},
+         {{kWarn, "Config: common/logmode \"2\" is outside 0..1 (value used: 0)"},
+          {kWarn, "Config: common/logmaxsize \"1000\" is outside 204800..2147483647 (value used: 10485760)"},
+          {kWarn, "Config: common/loglevel \"-1\" is outside 0..60000 (value used: 30000)"},
+          {kWarn, "Config: dicom/insecureport \"70000\" is outside 0..65535 (value used: 14000)"},
+          {kWarn, "Config: dicom/maxassociations \"0\" is outside 1..100 (value used: 25)"},
+          {kWarn, "Config: dicom/maxassociationsae \"101\" is outside 1..100 (value used: 15)"},
+          {kWarn, "Config: dicom/maxpdu \"131073\" is outside 4096..131072 (value used: 16384)"},
+          {kWarn, "Config: dicom/dimsetimeout \"10001\" is outside 0..10000 (value used: 0)"},
+          {kWarn, "Config: dicom/acsetimeout \"abc\" is not a whole number (value used: 60)"},
+          {kWarn, "Config: ssl/certverification \"3\" is outside 0..2 (value used: 0)"},
+          {kWarn, "Config: jpeg/smoothing \"x\" is not a whole number (value used: 0)"},
+          {kWarn, "Config: jpeg/sv \"0\" is outside 1..7 (value used: 6)"},
+          {kWarn, "Config: jpeg/pt \"16\" is outside 0..15 (value used: 0)"},
+          {kWarn, "Config: jpeg/quality \"101\" is outside 0..100 (value used: 90)"},
+          {kWarn, "Config: jpeg2000/ratio \"1001\" is outside 0..1000 (value used: 1)"},
+          {kWarn, "Config: jpegls/t1 \"129\" is outside 0..128 (value used: 3)"},
+          {kWarn, "Config: jpegls/reset \"256\" is outside 0..255 (value used: 64)"},
+          {kWarn, "Config: jpegls/interleavemode \"4\" is outside 0..3 (value used: 2)"},
+          {kWarn, "Config: forward/retries \"-1\" is outside 0..65535 (value used: 3)"},
+          {kWarn, "Config: forward/waittime \"0\" is outside 1..65535 (value used: 180)"},
+          {kWarn, "Config: forward/maxprocesses \"65536\" is outside 0..65535 (value used: 10)"}},
          [](const DcmConfiguration& c) {
              EXPECT_EQ(c.logmode, 0);
              EXPECT_EQ(c.logmaxsize, 10485760);
@@ -284,7 +305,7 @@ TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
              EXPECT_EQ(c.maxassociationsae, 15);
              EXPECT_EQ(c.maxpdu, 16384);
              EXPECT_EQ(c.dimsetimeout, 0);
-             EXPECT_EQ(c.acsetimeout, 0);  // text that is no number reads as 0, inside 0..10000
+             EXPECT_EQ(c.acsetimeout, 60);
              EXPECT_TRUE(c.enablesearchforall);
              EXPECT_FALSE(c.enablepseudo);
              EXPECT_EQ(c.certverification, 0);
@@ -365,6 +386,7 @@ TEST(ConfigRead, EntitiesAndAccessList)
       <access aetitle="U50" />
     </accesslist>
   </entities>
+  <dicom />
   <attributes />)";
     TempDir dir;
     LogCapture log;
@@ -376,6 +398,7 @@ TEST(ConfigRead, EntitiesAndAccessList)
         {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
         {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
         {kWarn, "Config: unsupported transfer syntax 50, ignored"},
+        {kWarn, "Config: entity/preferredsyntax \"100\" is outside 0..99 (value used: 2)"},
         {kWarn, "Config: no modality found named 'nobody' (access entry ignored)"},
         {kWarn, "Config: no modality found named 'ghost' (access entry ignored)"},
         {kWarn, "Config: access list for 'DUP' is empty (no modality may connect)"},
@@ -426,7 +449,7 @@ TEST(ConfigRead, NoEntitiesAtAll)
     TempDir dir;
     LogCapture log;
     DcmConfiguration c;
-    ASSERT_TRUE(ReadText(Version3("<attributes/>"), c, dir));
+    ASSERT_TRUE(ReadText(Version3("<dicom/><attributes/>"), c, dir));
     const auto messages = WarningsAndErrors(log);
     ASSERT_EQ(messages.size(), 1u) << log.Dump();
     EXPECT_EQ(messages[0].message, "Config: there are no DICOM modalities configured (the application will not accept any association request)");
@@ -459,9 +482,17 @@ TEST(ConfigRead, ForwardRules)
     LogCapture log;
     DcmConfiguration c;
     ASSERT_TRUE(ReadText(Version3(body), c, dir));
+    // Numbers out of range say so; a rule that is switched on but can match nothing says so
+    // (the disabled rule with the unreadable tag key does not).
     std::vector<std::pair<int, std::string>> expected = {
         {kWarn, "Config: Cannot find AETitle 'NOWHERE' in host list (ignore forward rule)"},
-        {kWarn, "Config: invalid tag key 'zzzz0010' in forward condition (condition has no tag)"},
+        {kWarn, "Config: condition/type \"9\" is outside 0..5 (value used: -1)"},
+        {kWarn, "Config: condition/timestart \"24\" is outside 0..23 (value used: 0)"},
+        {kWarn, "Config: condition/timeend \"-1\" is outside 0..23 (value used: 0)"},
+        {kWarn, "Config: condition/daystart \"7\" is outside 0..6 (value used: -1)"},
+        {kWarn, "Config: action/type \"2\" is outside 0..1 (value used: -1)"},
+        {kWarn, "Config: forward rule 3 ('bad type' to 'PACS') has no valid type (0 always, 1 with conditions); "
+                "the rule forwards nothing"},
         {kWarn, "Config: Cannot find AETitle '' in host list (ignore forward rule)"},
     };
     std::vector<std::pair<int, std::string>> got;
@@ -530,6 +561,7 @@ TEST(ConfigRead, AttributeSectionAndMapping)
 {
     const std::string body = std::string(R"(
   <entities><entitylist><entity alias="a" aetitle="A" /></entitylist></entities>
+  <dicom />
   <aemapping enable="yes">
     <aemappinglist>
       <aemapping incomingae="IN1" outgoingae="OUT1" />

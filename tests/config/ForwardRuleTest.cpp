@@ -215,9 +215,13 @@ TEST_F(ForwardRules, AETitleAndTagConditions)
         {"value matches", {tag(5, DCM_PatientID, "ID-*")}, 0, "CT1", true},
         {"value differs", {tag(5, DCM_PatientID, "X*")}, 0, "CT1", false},
         {"value of absent tag", {tag(5, DCM_PatientName, "*")}, 0, "CT1", false},
-        {"no tag in AND passes", {tag(4, Dicom::kNoTagKey)}, 0, "CT1", true},
-        {"no tag in OR fails", {tag(4, Dicom::kNoTagKey)}, 1, "CT1", false},
-        {"unknown type in AND passes", {MakeCondition(9)}, 0, "CT1", true},
+        // A condition that cannot be evaluated never lets its list match: under AND, under OR
+        // beside a condition that holds, whatever its istrue says.
+        {"no tag, AND", {tag(4, Dicom::kNoTagKey)}, 0, "CT1", false},
+        {"no tag, istrue false", {tag(5, Dicom::kNoTagKey, "CT", false)}, 0, "CT1", false},
+        {"no tag, OR beside a match", {calling("CT1"), tag(5, Dicom::kNoTagKey, "CT")}, 1, "CT1", false},
+        {"unknown type, AND", {MakeCondition(9)}, 0, "CT1", false},
+        {"unknown type, OR beside a match", {MakeCondition(-1), calling("CT1")}, 1, "CT1", false},
         {"AND, one false", {calling("CT1"), called("X")}, 0, "CT1", false},
         {"OR, one true", {called("X"), calling("CT1"), called("Y")}, 1, "CT1", true},
         {"OR, none true", {called("X"), called("Y")}, 1, "CT1", false},
@@ -235,7 +239,7 @@ TEST_F(ForwardRules, EveryConditionIsEvaluated)
     LogCapture log;
     EXPECT_FALSE(Selects({first, second, unknown}, 0));
     EXPECT_TRUE(log.Has(kTrace, "FORWARD-7: Condition 2: tag (0010,0020) found")) << log.Dump();
-    EXPECT_TRUE(log.Has(kWarn, "FORWARD-7: Condition type unknown (skip condition)"));
+    EXPECT_TRUE(log.Has(kWarn, "FORWARD-7: Condition type unknown (condition list does not match)"));
     EXPECT_TRUE(log.Has(kTrace, "FORWARD-7: Condition list is not matching"));
 }
 

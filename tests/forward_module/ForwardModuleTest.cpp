@@ -273,7 +273,7 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     // is still just not selected.
     module.Stop();
     module.Join();
-    EXPECT_TRUE(log.Has(kError, "FORWARD: Forward stopped"));
+    EXPECT_TRUE(log.Has(kInfo, "FORWARD: Forward stopped"));
     log.Clear();
     EXPECT_EQ(Offer(module, TestUid(3), 2), ForwardResult::NotSpooled);
     EXPECT_EQ(Offer(module, TestUid(4), 2, "OTHER"), ForwardResult::NotSelected);
@@ -400,7 +400,7 @@ TEST_F(ForwardModuleTest, ShutdownKeepsUndeliveredWorkForTheNextStart)
         module.Stop();
         module.Join();
         EXPECT_EQ(slow.Received(), 1u) << log.Dump();
-        EXPECT_TRUE(log.Has(kError, "FORWARD: Forward stopped"));
+        EXPECT_TRUE(log.Has(kInfo, "FORWARD: Forward stopped"));
     }
     const std::vector<fs::path> kept = SubFolders(spool);
     ASSERT_EQ(kept.size(), 1u);

@@ -382,16 +382,20 @@ TEST(BaseScpStop, FailuresEndTheServerAfterExit)
     }
 }
 
-TEST(BaseScpStop, NoNetworkPacesAndStops)
+// A server with nothing to listen on (plain network off, no TLS) has not started: Run fails
+// at once, after Exit, and the server never counted as listening.
+TEST(BaseScpStop, NoNetworkIsAFailedStart)
 {
     LogCapture log;
     TestScp scp;
     scp.plainEnabled = false;
-    ScpRunner runner(scp);
-    ASSERT_TRUE(runner.WaitRunning());
-    // Let the loop reach its pause (a second without networks): the stop still ends it in time.
-    std::this_thread::sleep_for(300ms);
-    EXPECT_LT(runner.StopAndJoin(), 1500);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(scp.Run());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(scp.IsListening());
+    EXPECT_EQ(scp.exitCalls, 1);
+    EXPECT_TRUE(log.Has(kError, "SCP: No network to listen on (plain network disabled, TLS network not initialized)"))
+        << log.Dump();
 }
 
 TEST(BaseScpStop, SingleThreadModeHandlesInline)

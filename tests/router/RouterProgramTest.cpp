@@ -42,7 +42,16 @@ const std::string kUsage =
     "  -help,-?          show this help\n\n"
     "Service Options (needs administrative privileges):\n\n"
     "  -install          install the service\n"
-    "  -uninstall        uninstall the service\n";
+    "  -uninstall        uninstall the service\n"
+    "  -start            start the installed service\n"
+    "  -stop             stop the service\n"
+    "  -status           show the service's state\n\n"
+    "Name Options (with -install, -uninstall, -start, -stop, -status and -console):\n\n"
+    "  -name:NAME        service name (default Quendra)\n"
+    "  -display:TEXT     display name (default Quendra)\n"
+    "  -description:TEXT service description (with -install)\n"
+    "  -append:\"ARGS\"    further arguments of the installed command line (with -install)\n\n"
+    "Without an option the program runs as the service, which only a service manager can start.\n";
 
 std::string RouterPath()
 {
@@ -220,11 +229,12 @@ TEST(RouterProgram, ConsoleStopsOnCtrlCAndEndsWithoutConfiguration)
         EXPECT_EQ(router.child.Wait(10s), 0);
     }
     {
-        // No router.xml: start-up fails, the router thread ends, and so does the service.
+        // No router.xml: start-up fails, the router thread ends, and so does the service, with
+        // a failing exit status.
         RouterProcess router;
         ASSERT_TRUE(router.StartConsole(0));
-        EXPECT_EQ(router.child.Wait(10s), 0);
-        EXPECT_NE(router.child.Stderr().find("stopped successfully"), std::string::npos);
+        EXPECT_EQ(router.child.Wait(10s), 1);
+        EXPECT_NE(router.child.Stderr().find("Failed to start the service"), std::string::npos);
         EXPECT_NE(router.Log().find("ERROR  Initialization failed (Configuration error)"), std::string::npos)
             << router.Log();
     }
@@ -261,14 +271,21 @@ TEST(RouterProgram, ConsoleServesTls)
 TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
 {
     RouterProcess router;
+    // The data folder the installation is made with goes into the unit.
     RunResult result = router.Verb({"-install"});
     ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("Environment of the service: PROGRAMDATA=" + router.Path("data").string() + "\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("systemd does not run here, so the unit is not enabled"), std::string::npos)
+        << result.out;
     const fs::path unit = router.Path("units") / "Quendra.service";
     const std::string text = ReadFile(unit);
     for (const std::string& line :
          {std::string("ExecStart=\"") + RouterPath() + "\"\n", std::string("Type=notify\n"),
           std::string("NotifyAccess=main\n"), std::string("TimeoutStopSec=220\n"), std::string("KillSignal=SIGTERM\n"),
-          std::string("Restart=no\n"), std::string("WantedBy=multi-user.target\n"),
+          std::string("Restart=on-failure\n"), std::string("RestartSec=10\n"),
+          "Environment=\"PROGRAMDATA=" + router.Path("data").string() + "\"\n", std::string("WantedBy=multi-user.target\n"),
           std::string("Description=The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and "
                       "provides routing, forwarding and converting of DICOM requests.\n")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -293,9 +310,16 @@ TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
 TEST(RouterProgram, InstallCarriesNameOptionsAndRefusesUnsafeNames)
 {
     RouterProcess router;
-    RunResult result = router.Verb({"-install", "-name:Quendra-2", "-display:Second router", "-append:\"a b\" c%d"});
+    // A relative data folder becomes absolute (the service runs from "/"); '%' and '"' are
+    // quoted for systemd.
+    RunResult result = router.Verb({"-install", "-name:Quendra-2", "-display:Second router", "-append:\"a b\" c%d"},
+                                   {{"PROGRAMDATA", std::string("rel/d%a \"ta\"")}});
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string text = ReadFile(router.Path("units") / "Quendra-2.service");
+    EXPECT_NE(text.find("Environment=\"PROGRAMDATA=" + (fs::current_path() / "rel").string() +
+                        "/d%%a \\\"ta\\\"\"\n"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("ExecStart=\"" + RouterPath() + "\" \"-name:Quendra-2\" \"-display:Second router\" \"a b\" \"c%%d\"\n"),
               std::string::npos)
         << text;
@@ -332,6 +356,7 @@ TEST(RouterProgram, ServiceVerbsThroughSystemctl)
 
     RunResult r = router.Verb({"-install"}, systemd);
     EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("The unit is enabled: systemd starts the service at boot."), std::string::npos) << r.out;
     r = router.Verb({"-status"}, with({{"FAKE_LOAD", "loaded"}, {"FAKE_ACTIVE", "active"}}));
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "Quendra: running\n");
@@ -397,6 +422,49 @@ TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
     EXPECT_FALSE(PortOpen(settings.port));
 }
 
+// Under the own supervisor the unit holds as it would under systemd: the data folder of the
+// installation, and Restart=on-failure with the pause of RestartSec, both read from the file.
+TEST(RouterProgram, SupervisorRestartsAFailedServiceAfterThePause)
+{
+    RouterProcess router;
+    RouterSettings settings;
+    settings.port = FreePort();
+    router.WriteConfiguration(settings);
+    ASSERT_EQ(router.Verb({"-install"}).code, 0);
+    const fs::path unit = router.Path("units") / "Quendra.service";
+    std::string text = ReadFile(unit);
+    ASSERT_NE(text.find("RestartSec=10\n"), std::string::npos) << text;
+    text.replace(text.find("RestartSec=10\n"), 14, "RestartSec=1\n");
+    WriteFile(unit, text);
+
+    // The port is taken: the start-up fails, again and again, until it is free.
+    auto holder = std::make_unique<PortHolder>(settings.port);
+    ASSERT_TRUE(holder->ok());
+    // Started without PROGRAMDATA: the unit's Environment= line names the data folder.
+    RunResult r = router.Verb({"-start"}, {{"PROGRAMDATA", std::nullopt}});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string refused = "Cannot bind server to network port " + std::to_string(settings.port);
+    auto refusals = [&] {
+        const std::string log = router.Log();
+        int count = 0;
+        for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1))
+            ++count;
+        return count;
+    };
+    const auto status = [&] { return router.Verb({"-status"}).out; };
+    EXPECT_TRUE(WaitUntil([&] { return refusals() >= 2; }, 15s)) << router.Log();
+    EXPECT_EQ(status(), "Quendra: start pending\n");
+    holder.reset();
+    EXPECT_TRUE(WaitUntil([&] { return status() == "Quendra: running\n"; }, 15s)) << status() << router.Log();
+    const RunResult echo = Echo(settings.port, "MODALITY");
+    EXPECT_EQ(echo.code, 0) << echo.err;
+
+    r = router.Verb({"-stop"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(WaitUntil([&] { return status() == "Quendra: stopped\n"; })) << status();
+    EXPECT_FALSE(PortOpen(settings.port));
+}
+
 TEST(RouterProgram, ReportsToSystemdThroughTheNotifySocket)
 {
     RouterProcess router;
@@ -437,5 +505,16 @@ TEST(RouterProgram, ReportsToSystemdThroughTheNotifySocket)
     EXPECT_NE(messages.find("STOPPING=1\nSTATUS=Stopping (step 1)\nEXTEND_TIMEOUT_USEC=10000000"), std::string::npos)
         << messages;
     EXPECT_EQ(child.Wait(10s), 0);
+
+    // A start-up that fails (the port is taken) never says READY=1 and ends with a failing
+    // exit status, so systemd sees the failure (and restarts the service after the pause).
+    messages.clear();
+    PortHolder holder(settings.port);
+    ASSERT_TRUE(holder.ok());
+    ChildProcess failing;
+    ASSERT_TRUE(failing.Start({RouterPath()}, env));
+    EXPECT_TRUE(receive("STATUS=Stopped")) << messages;
+    EXPECT_EQ(failing.Wait(10s), 1);
+    EXPECT_EQ(messages.find("READY=1"), std::string::npos) << messages;
     close(fd);
 }

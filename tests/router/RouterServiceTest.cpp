@@ -1,5 +1,6 @@
-// The service body in-process: start, stop, a router that ends by itself, a stop during
-// start-up, and the bounded shutdown that ends the process with exit code 10.
+// The service body in-process: start (reported once the router listens), stop, a start-up that
+// fails, a stop during start-up, and the bounded shutdown that ends the process with exit code
+// 10.
 
 #include "RouterScpFactory.h"
 #include "RouterService.h"
@@ -93,6 +94,7 @@ TEST(RouterService, StopRequestEndsTheServiceInOrder)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 
     EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStarted, RouterService::kEventStopped}));
+    EXPECT_EQ(service.ExitCode(), 0);
     EXPECT_EQ(sink->Events()[0].text, "\"Quendra\" started successfully.");
     EXPECT_EQ(sink->Events()[1].text, "\"Quendra\" stopped successfully.");
     ASSERT_GE(reports.size(), 3u);
@@ -104,7 +106,53 @@ TEST(RouterService, StopRequestEndsTheServiceInOrder)
         EXPECT_EQ(reports[i], std::make_pair(plat::ServiceState::StopPending, static_cast<uint32_t>(i - 1)));
 }
 
-TEST(RouterService, RouterThatEndsByItselfEndsTheService)
+// Running (READY=1 under systemd) and "started successfully" come only once the router listens,
+// however long its start-up takes.
+TEST(RouterService, StartedIsReportedOnlyOnceTheRouterListens)
+{
+    const int port = FreePort();
+    FactoryScope factory([&](const std::string&, const std::string&, const std::string&) {
+        auto scp = std::make_unique<TestScp>();
+        scp->port = port;
+        scp->onInit = [] { std::this_thread::sleep_for(1500ms); }; // a slow start-up (plug-ins)
+        return std::unique_ptr<DcmBaseSCP>(std::move(scp));
+    });
+    class ListeningAtRunning : public plat::StatusReporter {
+    public:
+        explicit ListeningAtRunning(int port) : port_(port) {}
+        void Report(plat::ServiceState state, uint32_t checkpoint, uint32_t) override
+        {
+            if (state == plat::ServiceState::Running)
+                listening = PortOpen(port_);
+            if (state == plat::ServiceState::StartPending)
+                lastStartCheckpoint = checkpoint;
+        }
+        std::atomic<int> listening{-1};
+        std::atomic<uint32_t> lastStartCheckpoint{0};
+
+    private:
+        int port_;
+    };
+    RouterService service;
+    auto sink = std::make_shared<plat::MemoryEventSink>();
+    service.SetEventSink(sink);
+    auto reporter = std::make_unique<ListeningAtRunning>(port);
+    ListeningAtRunning* seen = reporter.get();
+    service.SetStatusReporter(std::move(reporter));
+    service.SetShutdownTiming(10ms, 50ms, 200);
+    std::thread body([&] { service.ServiceMain(); });
+    ASSERT_TRUE(WaitForPort(port, 10s));
+    ASSERT_TRUE(WaitUntil([&] { return !sink->Events().empty(); }));
+    service.OnStopRequest();
+    body.join();
+    EXPECT_EQ(seen->listening.load(), 1);
+    EXPECT_GE(seen->lastStartCheckpoint.load(), 2u) << "start pending is reported on while the router starts";
+    EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStarted, RouterService::kEventStopped}));
+}
+
+// A router that ends before it listens has failed to start: no "started", the start-failed
+// event, and a failing exit code.
+TEST(RouterService, FailedStartUpIsAFailure)
 {
     FactoryScope factory([](const std::string&, const std::string&, const std::string&) {
         auto scp = std::make_unique<TestScp>();
@@ -119,7 +167,9 @@ TEST(RouterService, RouterThatEndsByItselfEndsTheService)
     service.ServiceMain();
     // No shutdown step was needed: the router had already ended.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 900ms);
-    EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStarted, RouterService::kEventStopped}));
+    EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStartFailed}));
+    EXPECT_EQ(sink->Events()[0].text, "Failed to start the service, Error: Refer to log file.");
+    EXPECT_EQ(service.ExitCode(), RouterService::kFailedExitCode);
 }
 
 TEST(RouterService, StopDuringStartupIsNotLost)
@@ -144,7 +194,9 @@ TEST(RouterService, StopDuringStartupIsNotLost)
     const auto start = std::chrono::steady_clock::now();
     service.ServiceMain();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-    EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStarted, RouterService::kEventStopped}));
+    // Stopped before it listened: never reported started, and a clean end.
+    EXPECT_EQ(EventIds(*sink), (std::vector<uint32_t>{RouterService::kEventStopped}));
+    EXPECT_EQ(service.ExitCode(), 0);
 }
 
 TEST(RouterServiceDeathTest, HungRouterEndsTheProcessWithExitCode10)

@@ -27,28 +27,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Listens on 127.0.0.1:port for its lifetime (another program holding a router port).
-class PortHolder {
-public:
-    explicit PortHolder(int port)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
-    }
-    ~PortHolder() { close(fd_); }
-    bool ok() const { return ok_; }
-
-private:
-    int fd_ = -1;
-    bool ok_ = false;
-};
-
 // Records every change of the status block's state while it runs.
 class StateRecorder {
 public:
@@ -177,12 +155,12 @@ TEST(RouterStartup, WarningsThatDoNotEndTheStartUp)
                                               temp + "')"))
         << router.Log();
     EXPECT_TRUE(fs::is_directory(temp));
-    // The forward module ran on that folder.
-    EXPECT_TRUE(router.HasLogLine("ERROR", "FORWARD: Forward stopped")) << router.Log();
     EXPECT_TRUE(router.HasLogLine("WARN", "JPEG-LS interleave mode 3 is not supported (default mode used)"));
     EXPECT_FALSE(router.LogContains("INFO", "External libraries:"));
+    // Warnings only: the start and the normal stop (forwarding included) write no ERROR, which
+    // monitoring would take for an alarm.
     for (const auto& line : router.LogLines())
-        EXPECT_TRUE(line.level == "WARN" || line.level == "ERROR") << line.level << " " << line.text;
+        EXPECT_EQ(line.level, "WARN") << line.text;
 }
 
 TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
@@ -210,7 +188,10 @@ TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
         EXPECT_TRUE(launched);
         if (!launched)
             continue;
-        EXPECT_EQ(router.WaitForExit(), 0);
+        EXPECT_EQ(router.WaitForExit(), 1);
+        EXPECT_NE(router.Process().Stderr().find("Quendra: Failed to start the service, Error: Refer to log file."),
+                  std::string::npos);
+        EXPECT_EQ(router.Process().Stderr().find("started successfully"), std::string::npos);
         std::string readerLine = c.readerLine;
         readerLine.replace(readerLine.find("%s"), 2, router.ConfigurationFile().string());
         // What the reader said before the log file was set up is in the log file too.
@@ -225,6 +206,29 @@ TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
     }
 }
 
+// A configuration that leaves no port to listen on is a failed start, not a router that says it
+// started and listens nowhere.
+TEST(RouterStartup, NoPortToListenOnEndsTheStartUp)
+{
+    const std::vector<std::pair<std::string, std::map<std::string, std::string>>> cases = {
+        {"both networks off", {{"enableinsecure", "false"}, {"enablesecure", "false"}}},
+        {"plain port 0, TLS off", {{"insecureport", "0"}}},
+        {"TLS only, on port 0", {{"enableinsecure", "false"}, {"enablesecure", "true"}, {"secureport", "0"}}},
+    };
+    for (const auto& [name, dicom] : cases) {
+        RouterFixture router;
+        router.Config().Entity("MODALITY", 104);
+        for (const auto& [attribute, value] : dicom)
+            router.Config().Set("dicom", attribute, value);
+        ASSERT_TRUE(router.Launch());
+        EXPECT_EQ(router.WaitForExit(), 1) << name;
+        EXPECT_TRUE(router.LogContains("ERROR", "Initialization failed (no network port to listen on")) << name
+                                                                                                        << router.Log();
+        EXPECT_NE(router.Process().Stderr().find("start-up failed (no network port to listen on)"), std::string::npos)
+            << name << router.Process().Stderr();
+    }
+}
+
 TEST(RouterStartup, TakenPortEndsTheStartUp)
 {
     {
@@ -235,7 +239,7 @@ TEST(RouterStartup, TakenPortEndsTheStartUp)
         PortHolder holder(router.Port());
         ASSERT_TRUE(holder.ok());
         ASSERT_TRUE(router.Launch());
-        EXPECT_EQ(router.WaitForExit(), 0);
+        EXPECT_EQ(router.WaitForExit(), 1);
         const std::string port = std::to_string(router.Port());
         EXPECT_TRUE(router.HasLogLine("DEBUG", "Check network port " + port + " is free")) << router.Log();
         EXPECT_TRUE(router.HasLogLine("ERROR", "Cannot bind server to network port " + port +
@@ -256,7 +260,7 @@ TEST(RouterStartup, TakenPortEndsTheStartUp)
         PortHolder holder(tlsPort);
         ASSERT_TRUE(holder.ok());
         ASSERT_TRUE(router.Launch());
-        EXPECT_EQ(router.WaitForExit(), 0);
+        EXPECT_EQ(router.WaitForExit(), 1);
         EXPECT_FALSE(router.LogContains("DEBUG", "Check network port " + std::to_string(router.Port())));
         EXPECT_TRUE(router.HasLogLine("ERROR", "Cannot bind server to network port " + std::to_string(tlsPort) +
                                                    " (network port in use by other application)"))

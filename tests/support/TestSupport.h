@@ -59,6 +59,20 @@ bool WaitUntil(const std::function<bool()>& condition,
 bool HoldsFor(const std::function<bool()>& condition, std::chrono::milliseconds duration,
               std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 
+// Listens on 127.0.0.1:port for its lifetime (another program holding a router's port).
+class PortHolder {
+public:
+    explicit PortHolder(int port);
+    ~PortHolder();
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const fs::path& path);
 void WriteFile(const fs::path& path, const std::string& content);

@@ -160,12 +160,14 @@ int CNTService::RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, s
             ServiceMain();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: service body ended by an exception: %s\n", m_serviceName.c_str(), e.what());
+            m_exitCode = 1;
         } catch (...) {
             std::fprintf(stderr, "%s: service body ended by an unknown exception\n", m_serviceName.c_str());
+            m_exitCode = 1;
         }
     }
     ReportStatus(plat::ServiceState::Stopped, 0, 0);
-    return 0;
+    return m_exitCode;
 }
 
 void CNTService::ReportStatus(plat::ServiceState state, long checkpoint, long waitHintMs)
@@ -229,6 +231,15 @@ int CNTService::Install()
     settings.command.push_back(program.string());
     settings.command.insert(settings.command.end(), m_nameOptions.begin(), m_nameOptions.end());
     settings.command.insert(settings.command.end(), m_appendArguments.begin(), m_appendArguments.end());
+    // The data folder this installation was made with goes along, so the service reads the
+    // configuration the installer meant (a relative folder is made absolute: the service runs
+    // from "/").
+    const std::string dataRoot = plat::EnvironmentValue("PROGRAMDATA");
+    if (!dataRoot.empty()) {
+        const std::filesystem::path absolute = std::filesystem::absolute(dataRoot, ec);
+        settings.environment.push_back("PROGRAMDATA=" + (ec ? dataRoot : absolute.lexically_normal().string()));
+        ec.clear();
+    }
     const std::string text = plat::UnitFileText(settings);
     if (text.empty()) {
         std::fprintf(stderr, "Cannot install the service: a name, text or argument cannot be written safely\n");
@@ -240,19 +251,27 @@ int CNTService::Install()
                      std::strerror(error));
         return 1;
     }
-    if (plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd) {
+    const bool systemd = plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd;
+    if (systemd) {
         const std::string systemctl = plat::SystemctlProgram();
         for (const auto& args : {std::vector<std::string>{systemctl, "daemon-reload"},
                                  std::vector<std::string>{systemctl, "enable", m_serviceName + ".service"}}) {
             const plat::ProgramResult result = plat::RunProgram(args);
             if (result.exitCode != 0) {
-                std::fprintf(stderr, "Service file written (%s), but '%s %s' failed: %s\n", unitFile.c_str(),
-                             args[0].c_str(), args[1].c_str(), result.errors.c_str());
+                std::fprintf(stderr, "Service file written (%s), but '%s %s' failed, so the unit is not enabled: %s\n",
+                             unitFile.c_str(), args[0].c_str(), args[1].c_str(), result.errors.c_str());
                 return 1;
             }
         }
     }
     std::printf("%s installed (%s)\n", m_displayName.c_str(), unitFile.c_str());
+    for (const auto& entry : settings.environment)
+        std::printf("Environment of the service: %s\n", entry.c_str());
+    if (systemd)
+        std::printf("The unit is enabled: systemd starts the service at boot. Start it now with -start.\n");
+    else
+        std::printf("systemd does not run here, so the unit is not enabled and nothing starts the service at "
+                    "boot. Start it with -start (the program's own supervisor).\n");
     return 0;
 }
 

@@ -39,7 +39,8 @@ public:
     virtual int ProcessCommandLine();
 
     // The service body: runs on the main thread, as a service or in the console; the framework
-    // reports "stopped" when it returns.
+    // reports "stopped" when it returns. The process then ends with the exit code the body set
+    // (SetExitCode; 0 unless set), or 1 when the body ended by an exception.
     virtual void ServiceMain() = 0;
 
     // Called on the signal thread for a stop request (SIGTERM, SIGINT; in the console also
@@ -62,6 +63,8 @@ public:
     // the console (tests that call ServiceMain directly).
     void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { m_reporter = std::move(reporter); }
 
+    // The exit code the service body has set so far (SetExitCode).
+    int ExitCode() const { return m_exitCode; }
     const std::string& ServiceName() const { return m_serviceName; }
     const std::string& DisplayName() const { return m_displayName; }
 
@@ -77,6 +80,10 @@ protected:
     bool m_allowCommandLineArguments = false;
     // Message texts by identifier ("%1" stands for the insert).
     std::map<uint32_t, std::string> m_messages;
+
+    // The exit code of the service or console run (a failed start-up must not end with 0, or
+    // neither a script nor the service manager can tell).
+    void SetExitCode(int code) { m_exitCode = code; }
 
     int RunAsService();
     int RunConsole();
@@ -95,6 +102,7 @@ private:
     std::vector<std::string> m_appendArguments;
     std::vector<std::string> m_nameOptions; // the name options as given, for the installed command line
     bool m_consoleMode = false;
+    int m_exitCode = 0;
     std::unique_ptr<plat::StatusReporter> m_reporter;
     uint32_t m_checkpoint = 0;
     uint32_t m_waitHint = 0;

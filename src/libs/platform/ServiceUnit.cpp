@@ -3,7 +3,9 @@
 #include "ServiceEnvironment.h"
 #include "ServiceManager.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 
 namespace plat {
 
@@ -48,11 +50,32 @@ std::string QuoteUnitWord(const std::string& word)
     return quoted + "\"";
 }
 
+std::string QuoteUnitEnvironment(const std::string& entry)
+{
+    std::string quoted = "\"";
+    for (char c : entry) {
+        switch (c) {
+        case '\\': quoted += "\\\\"; break;
+        case '"': quoted += "\\\""; break;
+        case '%': quoted += "%%"; break;
+        default: quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
 std::string UnitFileText(const ServiceUnitSettings& settings)
 {
     if (!IsValidServiceName(settings.name) || !IsValidUnitText(settings.description) || settings.command.empty() ||
-        settings.command.front().empty() || settings.command.front().front() != '/')
+        settings.command.front().empty() || settings.command.front().front() != '/' || settings.restartSeconds < 0)
         return {};
+    std::string environment;
+    for (const auto& entry : settings.environment) {
+        const auto equals = entry.find('=');
+        if (!IsValidUnitText(entry) || equals == std::string::npos || equals == 0)
+            return {};
+        environment += "Environment=" + QuoteUnitEnvironment(entry) + "\n";
+    }
     std::string execStart;
     for (const auto& word : settings.command) {
         if (!IsValidUnitText(word))
@@ -75,16 +98,25 @@ std::string UnitFileText(const ServiceUnitSettings& settings)
     text += "\n[Service]\n";
     text += "Type=notify\n";
     text += "NotifyAccess=main\n";
+    text += environment;
     text += "ExecStart=" + execStart + "\n";
     text += "KillSignal=SIGTERM\n";
     text += "TimeoutStopSec=220\n";
-    text += "Restart=no\n";
+    if (settings.restartOnFailure) {
+        text += "Restart=on-failure\n";
+        text += "RestartSec=" + std::to_string(settings.restartSeconds) + "\n";
+    } else {
+        text += "Restart=no\n";
+    }
     text += "\n[Install]\n";
     text += "WantedBy=multi-user.target\n";
     return text;
 }
 
-bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words)
+namespace {
+
+// Splits quoted words; "%%" is always one '%', "$$" one '$' only where `dollars` (ExecStart).
+bool SplitUnitWords(const std::string& text, std::vector<std::string>& words, bool dollars)
 {
     words.clear();
     size_t i = 0;
@@ -114,7 +146,7 @@ bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& wor
                 i += 2;
                 continue;
             }
-            if ((c == '%' || c == '$') && i + 1 < text.size() && text[i + 1] == c) {
+            if ((c == '%' || (c == '$' && dollars)) && i + 1 < text.size() && text[i + 1] == c) {
                 word += c;
                 i += 2;
                 continue;
@@ -129,23 +161,66 @@ bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& wor
     return !words.empty();
 }
 
-bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error)
+} // namespace
+
+bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words)
+{
+    return SplitUnitWords(text, words, true);
+}
+
+bool ReadUnitFile(const std::filesystem::path& unitFile, ServiceUnitSettings& settings, std::string& error)
 {
     std::ifstream in(unitFile);
     if (!in) {
         error = kServiceNotInstalledText;
         return false;
     }
+    settings = ServiceUnitSettings();
+    settings.name = unitFile.stem().string();
+    settings.restartOnFailure = false; // systemd's default when the file says nothing
+    settings.restartSeconds = 0;
+    bool command = false;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("ExecStart=", 0) == 0) {
-            if (SplitUnitCommandLine(line.substr(10), words) && !words.front().empty() && words.front()[0] == '/')
-                return true;
-            break;
+        auto value = [&](const char* key) -> std::optional<std::string> {
+            const std::string prefix = std::string(key) + "=";
+            if (line.rfind(prefix, 0) != 0)
+                return std::nullopt;
+            return line.substr(prefix.size());
+        };
+        if (auto v = value("ExecStart"); v && !command) {
+            command = SplitUnitCommandLine(*v, settings.command) && !settings.command.front().empty() &&
+                      settings.command.front()[0] == '/';
+            if (!command)
+                break;
+        } else if (auto e = value("Environment")) {
+            std::vector<std::string> entries;
+            if (SplitUnitWords(*e, entries, false))
+                for (const auto& entry : entries)
+                    if (entry.find('=') != std::string::npos && entry.front() != '=')
+                        settings.environment.push_back(entry);
+        } else if (auto r = value("Restart")) {
+            settings.restartOnFailure = *r == "on-failure";
+        } else if (auto s = value("RestartSec")) {
+            char* end = nullptr;
+            const long seconds = std::strtol(s->c_str(), &end, 10);
+            if (end != s->c_str() && (*end == '\0' || std::string(end) == "s") && seconds >= 0 && seconds <= 86400)
+                settings.restartSeconds = static_cast<int>(seconds);
         }
     }
+    if (command)
+        return true;
     error = "The service's unit file has no usable ExecStart line: " + unitFile.string();
     return false;
+}
+
+bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error)
+{
+    ServiceUnitSettings settings;
+    if (!ReadUnitFile(unitFile, settings, error))
+        return false;
+    words = settings.command;
+    return true;
 }
 
 std::vector<std::string> SplitArguments(const std::string& text)

@@ -11,6 +11,12 @@ struct ServiceUnitSettings {
     std::string name;                   // service name; the unit is <name>.service
     std::string description;            // Description= text
     std::vector<std::string> command;   // ExecStart: absolute program path, then its arguments
+    // Environment= entries, NAME=value (for example the data folder, PROGRAMDATA=/srv/data).
+    std::vector<std::string> environment;
+    // Restart=on-failure with RestartSec= (seconds), else Restart=no: a service that fails,
+    // at start-up or later, is started again after this pause.
+    bool restartOnFailure = true;
+    int restartSeconds = 10;
 };
 
 // A service name usable as a unit file name: 1 to 200 characters of letters, digits, '_', '-'
@@ -34,9 +40,17 @@ std::string QuoteUnitWord(const std::string& word);
 // Splits an ExecStart value written by UnitFileText back into its words. False on bad quoting.
 bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& words);
 
-// Reads the ExecStart words of an installed unit file. False (with a reason) when the file is
-// missing or unreadable (kServiceNotInstalledText, so the caller reports a service that is not
-// installed) or has no usable ExecStart.
+// One Environment= entry in systemd's quoting: double quotes, '\' and '"' escaped, '%' as "%%"
+// ('$' stays: systemd expands no variables in Environment=).
+std::string QuoteUnitEnvironment(const std::string& entry);
+
+// Reads what the own supervisor needs of an installed unit file: ExecStart (command),
+// Environment= entries, Restart= (on-failure or anything else) and RestartSec= (whole seconds).
+// False (with a reason) when the file is missing or unreadable (kServiceNotInstalledText, so the
+// caller reports a service that is not installed) or has no usable ExecStart.
+bool ReadUnitFile(const std::filesystem::path& unitFile, ServiceUnitSettings& settings, std::string& error);
+
+// The ExecStart words alone (ReadUnitFile).
 bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::string>& words, std::string& error);
 
 // Splits a free text into words at blanks, honouring double quotes (for appended arguments).

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 extern char** environ;
@@ -52,6 +54,81 @@ size_t FormatNumber(long value, char* out)
     return n;
 }
 
+// The parent of a process, from /proc; 0 when unknown.
+pid_t ParentOf(long pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(in, text);
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) != 2)
+        return 0;
+    return static_cast<pid_t>(parent);
+}
+
+// What the daemon needs once forked: everything prepared before the fork (the starting process
+// may have other threads, so the daemon allocates nothing and calls only async-signal-safe
+// functions).
+struct DaemonPlan {
+    int pidFd = -1;
+    int reportFd = -1;
+    int devNull = -1;
+    char** argv = nullptr;
+    char** envp = nullptr;
+    const char* stateFile = nullptr;
+    const char* stateTemp = nullptr;
+    bool restartOnFailure = false;
+    int restartSeconds = 0;
+};
+
+volatile sig_atomic_t stopRequested = 0;
+volatile pid_t servicePid = 0;
+
+// SIGTERM (or SIGINT, SIGHUP) to the supervising daemon: passed on to the service, and no
+// restart afterwards.
+void OnStopSignal(int)
+{
+    stopRequested = 1;
+    const pid_t child = servicePid;
+    if (child > 0)
+        kill(child, SIGTERM);
+}
+
+// The state file as StateFileReporter writes it, for the daemon's own reports (its pid).
+void WriteDaemonState(const DaemonPlan& plan, int state, long waitHintMs)
+{
+    char text[96];
+    size_t n = 0;
+    auto put = [&](const char* part) {
+        while (*part != '\0' && n < sizeof text)
+            text[n++] = *part++;
+    };
+    auto number = [&](long value) {
+        if (n + 24 < sizeof text)
+            n += FormatNumber(value, text + n);
+    };
+    put("state=");
+    number(state);
+    put(" checkpoint=0 waithint=");
+    number(waitHintMs);
+    put(" pid=");
+    number(static_cast<long>(getpid()));
+    put("\n");
+    const int fd = open(plan.stateTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return;
+    const bool written = write(fd, text, n) == static_cast<ssize_t>(n);
+    close(fd);
+    if (written)
+        rename(plan.stateTemp, plan.stateFile);
+    else
+        unlink(plan.stateTemp);
+}
+
 class SupervisorServiceManager : public ServiceManager {
 public:
     explicit SupervisorServiceManager(std::string name)
@@ -64,9 +141,11 @@ public:
     {
         const pid_t holder = LockHolder();
         if (holder > 0) {
+            // The holder is the supervising daemon; the state comes from it (between two runs)
+            // or from the service it runs.
             long pid = 0;
             ServiceState written = ServiceState::StartPending;
-            if (ReadStateFile(stateFile_, written, pid) && pid == holder)
+            if (ReadStateFile(stateFile_, written, pid) && (pid == holder || ParentOf(pid) == holder))
                 state = written == ServiceState::Stopped ? ServiceState::StopPending : written;
             else
                 state = ServiceState::StartPending; // running, but no report of its own yet
@@ -81,19 +160,19 @@ public:
 
     bool Start() override
     {
-        std::vector<std::string> command;
+        ServiceUnitSettings unit;
         std::string error;
         if (!IsValidServiceName(name_))
             return Fail("Invalid service name '" + name_ + "'");
-        if (!ReadUnitCommand(UnitFilePath(name_), command, error))
+        if (!ReadUnitFile(UnitFilePath(name_), unit, error))
             return Fail(error);
         if (LockHolder() > 0)
             return Fail("An instance of the service is already running.");
         std::error_code ec;
         std::filesystem::create_directories(RunDirectory(), ec);
 
-        // The pid file is opened here, without close-on-exec, so its number can go into the
-        // daemon's environment; the daemon takes the lock itself (record locks are not inherited).
+        // The pid file is opened here, without close-on-exec, so the daemon has it; the daemon
+        // takes the lock itself (record locks are not inherited).
         Descriptor pidFile(open(pidFile_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644));
         if (pidFile.fd < 0)
             return Fail("Cannot open " + pidFile_.string() + ": " + std::strerror(errno));
@@ -102,31 +181,52 @@ public:
             return Fail(std::string("Cannot create a pipe: ") + std::strerror(errno));
         Descriptor reportRead(report[0]), reportWrite(report[1]);
 
-        // Everything the children need is built before forking (no allocation after fork).
+        // Everything the children need is built before forking (no allocation after fork). The
+        // service's environment: this one, with the unit's Environment= entries on top (the data
+        // folder the installation was made with), and the supervisor's own variables.
         std::vector<std::string> envStrings;
+        auto setByUnit = [&](const std::string& entry) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            for (const auto& own : unit.environment)
+                if (own.rfind(name, 0) == 0)
+                    return true;
+            return false;
+        };
         for (char** e = environ; e && *e; ++e) {
             const std::string entry(*e);
             if (entry.rfind("QUENDRA_SERVICE_NAME=", 0) != 0 && entry.rfind("QUENDRA_PIDFILE_FD=", 0) != 0 &&
-                entry.rfind("NOTIFY_SOCKET=", 0) != 0)
+                entry.rfind("NOTIFY_SOCKET=", 0) != 0 && !setByUnit(entry))
                 envStrings.push_back(entry);
         }
+        envStrings.insert(envStrings.end(), unit.environment.begin(), unit.environment.end());
         envStrings.push_back("QUENDRA_SERVICE_NAME=" + name_);
-        envStrings.push_back("QUENDRA_PIDFILE_FD=" + std::to_string(pidFile.fd));
         std::vector<char*> envp, argv;
         for (auto& s : envStrings)
             envp.push_back(s.data());
         envp.push_back(nullptr);
-        for (auto& s : command)
+        for (auto& s : unit.command)
             argv.push_back(s.data());
         argv.push_back(nullptr);
+        const std::string stateTemp = stateFile_.string() + ".supervisor";
         const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
         Descriptor devNullGuard(devNull);
+
+        DaemonPlan plan;
+        plan.pidFd = pidFile.fd;
+        plan.reportFd = report[1];
+        plan.devNull = devNull;
+        plan.argv = argv.data();
+        plan.envp = envp.data();
+        plan.stateFile = stateFile_.c_str();
+        plan.stateTemp = stateTemp.c_str();
+        plan.restartOnFailure = unit.restartOnFailure;
+        plan.restartSeconds = unit.restartSeconds;
 
         const pid_t middle = fork();
         if (middle < 0)
             return Fail(std::string("Cannot start the service: ") + std::strerror(errno));
         if (middle == 0)
-            RunDaemon(pidFile.fd, report[1], devNull, argv.data(), envp.data());
+            RunDaemon(plan);
 
         close(reportWrite.fd);
         reportWrite.fd = -1;
@@ -141,7 +241,7 @@ public:
         if (n == static_cast<ssize_t>(sizeof failure)) {
             if (failure.stage == 1)
                 return Fail("An instance of the service is already running.");
-            return Fail("Cannot start the service '" + command.front() + "': " + std::strerror(failure.error));
+            return Fail("Cannot start the service '" + unit.command.front() + "': " + std::strerror(failure.error));
         }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             return Fail("Cannot start the service (fork failed)");
@@ -157,7 +257,8 @@ public:
                 return Fail(kServiceNotInstalledText);
             return Fail("The service has not been started.");
         }
-        // The pid comes from the kernel's lock table, never from the file's text.
+        // The pid comes from the kernel's lock table, never from the file's text. The holder is
+        // the supervising daemon, which passes the request on to the service.
         if (kill(holder, SIGTERM) != 0)
             return Fail(errno == EPERM ? "Operation not permitted" : std::strerror(errno));
         return true;
@@ -178,8 +279,11 @@ private:
         return lock.l_pid;
     }
 
-    // In the first child: detach, fork the daemon, and leave. Only async-signal-safe calls.
-    [[noreturn]] static void RunDaemon(int pidFd, int reportFd, int devNull, char** argv, char** envp)
+    // In the first child: detach, fork the daemon, and leave. The daemon holds the pid file's
+    // lock for its life and runs the service as its child: again after a failure (an exit
+    // status other than 0, or a signal it did not send) when the unit says Restart=on-failure,
+    // after RestartSec; never after a stop request. Only async-signal-safe calls.
+    [[noreturn]] static void RunDaemon(const DaemonPlan& plan)
     {
         setsid();
         const pid_t daemon = fork();
@@ -189,36 +293,93 @@ private:
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        if (fcntl(pidFd, F_SETLK, &lock) != 0) {
+        if (fcntl(plan.pidFd, F_SETLK, &lock) != 0) {
             const ChildFailure failure{1, errno};
-            (void)!write(reportFd, &failure, sizeof failure);
+            (void)!write(plan.reportFd, &failure, sizeof failure);
             _exit(1);
         }
         char text[32];
         const size_t length = FormatNumber(static_cast<long>(getpid()), text);
         text[length] = '\n';
-        if (ftruncate(pidFd, 0) != 0 || pwrite(pidFd, text, length + 1, 0) != static_cast<ssize_t>(length + 1)) {
+        if (ftruncate(plan.pidFd, 0) != 0 ||
+            pwrite(plan.pidFd, text, length + 1, 0) != static_cast<ssize_t>(length + 1)) {
             const ChildFailure failure{2, errno};
-            (void)!write(reportFd, &failure, sizeof failure);
+            (void)!write(plan.reportFd, &failure, sizeof failure);
             _exit(1);
         }
-        if (devNull >= 0) {
-            dup2(devNull, 0);
-            dup2(devNull, 1);
-            dup2(devNull, 2);
+        // The service does not inherit the pid file: the lock is the daemon's alone.
+        fcntl(plan.pidFd, F_SETFD, FD_CLOEXEC);
+        if (plan.devNull >= 0) {
+            dup2(plan.devNull, 0);
+            dup2(plan.devNull, 1);
+            dup2(plan.devNull, 2);
         }
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (int s = 1; s < NSIG; ++s)
-            signal(s, SIG_DFL);
         if (chdir("/") != 0) {
             // The daemon runs from wherever it is; not a reason to fail.
         }
-        execve(argv[0], argv, envp);
-        const ChildFailure failure{3, errno};
-        (void)!write(reportFd, &failure, sizeof failure);
-        _exit(127);
+        for (int s = 1; s < NSIG; ++s)
+            signal(s, SIG_DFL);
+        struct sigaction onStop {};
+        onStop.sa_handler = OnStopSignal;
+        sigemptyset(&onStop.sa_mask);
+        for (int s : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(s, &onStop, nullptr);
+        sigset_t stops, none;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGTERM);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGHUP);
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &stops, nullptr);
+        WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), 0);
+
+        int reportFd = plan.reportFd;
+        for (;;) {
+            // The stop signals stay blocked from the fork until the child's pid is known, so a
+            // stop that comes meanwhile reaches the service.
+            const pid_t child = fork();
+            if (child == 0) {
+                signal(SIGTERM, SIG_DFL);
+                signal(SIGINT, SIG_DFL);
+                signal(SIGHUP, SIG_DFL);
+                sigprocmask(SIG_SETMASK, &none, nullptr);
+                execve(plan.argv[0], plan.argv, plan.envp);
+                const ChildFailure failure{3, errno};
+                if (reportFd >= 0)
+                    (void)!write(reportFd, &failure, sizeof failure);
+                _exit(127);
+            }
+            if (reportFd >= 0) {
+                close(reportFd); // the starter learns of the first exec's failure, or of none
+                reportFd = -1;
+            }
+            if (child < 0)
+                break;
+            servicePid = child;
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (stopRequested)
+                kill(child, SIGTERM);
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            sigprocmask(SIG_SETMASK, &stops, nullptr);
+            servicePid = 0;
+            const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+            const bool cannotRun = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+            if (stopRequested || !failed || cannotRun || !plan.restartOnFailure)
+                break;
+            // A pause before the next start; a stop request ends it.
+            WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), plan.restartSeconds * 1000L);
+            sigprocmask(SIG_SETMASK, &none, nullptr);
+            timespec pause{plan.restartSeconds, 0};
+            while (!stopRequested && nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+            sigprocmask(SIG_SETMASK, &stops, nullptr);
+            if (stopRequested)
+                break;
+        }
+        WriteDaemonState(plan, static_cast<int>(ServiceState::Stopped), 0);
+        _exit(0);
     }
 
     std::string name_;

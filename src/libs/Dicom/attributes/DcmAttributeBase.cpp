@@ -31,7 +31,7 @@ bool DcmAttributeAction::loadBase(TiXmlNode* node)
     ReadText(node, "description", description_);
     ReadTagKey(node, "tagkey", tagkey_);
     ReadTagKey(node, "seqkey", seqkey_);
-    seqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "seqitem"), -2, -2, 999);
+    seqitem_ = ReadInt(node, "seqitem", -2, -2, 999);
     return true;
 }
 

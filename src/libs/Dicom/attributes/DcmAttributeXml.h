@@ -3,6 +3,7 @@
 // actions and conditions (internal to the DICOM library). An absent text attribute keeps the
 // member's value.
 
+#include "config/DcmConfigurationXml.h"
 #include "core/DcmUtils.h"
 #include "NumberText.h"
 #include "XMLParser.h"
@@ -32,6 +33,13 @@ inline void ReadUInt64(TiXmlNode* node, const char* name, uint64_t& member)
 {
     if (const char* text = XMLParser::getAttribute(node, name))
         member = ParseUInt64(text);
+}
+
+// A whole decimal number in min..max; absent keeps `current`, anything else keeps it with a WARN
+// (ConfigXml::ReadInt).
+inline int ReadInt(TiXmlNode* node, const char* name, int current, int min, int max)
+{
+    return ConfigXml::ReadInt(node, name, current, min, max);
 }
 
 inline void ReadBool(TiXmlNode* node, const char* name, bool& member)

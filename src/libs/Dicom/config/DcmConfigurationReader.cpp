@@ -83,7 +83,11 @@ void DcmConfiguration::ReadCommon(XMLParser& xml)
 void DcmConfiguration::ReadDicom(XMLParser& xml)
 {
     OFLogger& log = RouterLogger();
-    const Attributes dicom(ChildElement(xml.getRoot(), "dicom"));
+    TiXmlElement* section = ChildElement(xml.getRoot(), "dicom");
+    if (section == nullptr)
+        OFLOG_WARN(log, "Config: there is no 'dicom' section (defaults used: AE title '"
+                            << aetitle << "', port " << insecureport << ")");
+    const Attributes dicom(section);
     if (const char* title = dicom.Raw("aetitle")) {
         const std::string text = title;
         if (text.empty()) {
@@ -298,6 +302,14 @@ void DcmConfiguration::ReadForward(XMLParser& xml)
             OFLOG_WARN(log, "Config: Cannot find AETitle '" << rule.aetitle << "' in host list (ignore forward rule)");
             continue;
         }
+        // A rule that is switched on but cannot match anything is said so once, here: its
+        // datasets are never forwarded by it (rather than forwarded on a test not made).
+        const int n = static_cast<int>(forwardrules.size()) + 1;
+        auto forwardsNothing = [&](const std::string& why) {
+            if (rule.status == 1)
+                OFLOG_WARN(log, "Config: forward rule " << n << " ('" << rule.description << "' to '" << rule.aetitle
+                                                        << "') " << why << "; the rule forwards nothing");
+        };
         if (rule.IsConditional()) {
             int listtype = rule.conditions->GetListType();
             a.Int("listtype", listtype, 0, 1);
@@ -306,15 +318,19 @@ void DcmConfiguration::ReadForward(XMLParser& xml)
                 const Attributes c(child);
                 Dicom::Condition condition;
                 c.Int("type", condition.type, 0, 5);
+                std::string problem;
                 if (const char* text = c.Raw("tagkey")) {
-                    try {
-                        condition.tagkey = Dicom::tagKeyFromString(text);
-                    } catch (const std::exception&) {
-                        OFLOG_WARN(log, "Config: invalid tag key '" << text
-                                                                    << "' in forward condition (condition has no tag)");
+                    if (!Dicom::parseTagKey(text, condition.tagkey)) {
                         condition.tagkey = Dicom::kNoTagKey;
+                        if (condition.type == 4 || condition.type == 5)
+                            problem = std::string("invalid tag key '") + text + "'";
                     }
                 }
+                if (problem.empty())
+                    problem = condition.Unusable();
+                if (!problem.empty())
+                    forwardsNothing("condition " + std::to_string(rule.conditions->size() + 1) +
+                                    " cannot be evaluated (" + problem + ")");
                 c.Text("tagcomparevalue", condition.tagcomparevalue);
                 c.Text("aetitle", condition.aetitle);
                 c.Int("timestart", condition.timestart, 0, 23);
@@ -324,6 +340,10 @@ void DcmConfiguration::ReadForward(XMLParser& xml)
                 c.Bool("istrue", condition.istrue);
                 rule.conditions->Add(condition);
             }
+            if (rule.conditions->empty())
+                forwardsNothing("has no conditions");
+        } else if (rule.type != 0) {
+            forwardsNothing("has no valid type (0 always, 1 with conditions)");
         }
         forwardrules.Add(rule);
     }

@@ -1,6 +1,70 @@
 #include "config/DcmConfigurationXml.h"
 
+#include "RouterLog.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
 namespace ConfigXml {
+
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The value of a text that is wholly one decimal number (an optional sign, digits, blanks only
+// around them). False for anything else, and for a number beyond the range of int.
+bool WholeNumber(const char* text, int& value)
+{
+    const char* begin = text;
+    while (IsBlank(*begin))
+        ++begin;
+    const char* p = begin;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    const char* end = p;
+    while (IsBlank(*p))
+        ++p;
+    if (*p != '\0')
+        return false;
+    errno = 0;
+    char* stop = nullptr;
+    const long number = std::strtol(begin, &stop, 10);
+    if (errno == ERANGE || stop != end || number < INT_MIN || number > INT_MAX)
+        return false;
+    value = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
+int ReadInt(const TiXmlNode* node, const char* name, int current, int min, int max)
+{
+    const char* text = XMLParser::getAttribute(node, name);
+    if (text == nullptr)
+        return current;
+    int value = 0;
+    const bool number = WholeNumber(text, value);
+    // The value in range; or the value the member holds already, which is how the writer
+    // writes a setting left at its out-of-range default (-1 for "none"): nothing changes.
+    if (number && ((value >= min && value <= max) || value == current))
+        return value;
+    const char* element = node != nullptr && node->Value() != nullptr ? node->Value() : "";
+    if (number)
+        OFLOG_WARN(RouterLogger(), "Config: " << element << "/" << name << " \"" << text << "\" is outside " << min
+                                              << ".." << max << " (value used: " << current << ")");
+    else
+        OFLOG_WARN(RouterLogger(), "Config: " << element << "/" << name << " \"" << text
+                                              << "\" is not a whole number (value used: " << current << ")");
+    return current;
+}
 
 TiXmlElement* ChildElement(TiXmlNode* parent, const char* name)
 {
@@ -18,12 +82,12 @@ std::vector<TiXmlElement*> Elements(TiXmlNode* parent)
 
 void Attributes::Int(const char* name, int& member, int min, int max) const
 {
-    member = XMLParser::toInt(Raw(name), member, min, max);
+    member = ReadInt(node_, name, member, min, max);
 }
 
 void Attributes::UInt16(const char* name, uint16_t& member, int min, int max) const
 {
-    member = static_cast<uint16_t>(XMLParser::toInt(Raw(name), member, min, max));
+    member = static_cast<uint16_t>(ReadInt(node_, name, member, min, max));
 }
 
 void Attributes::Bool(const char* name, bool& member) const

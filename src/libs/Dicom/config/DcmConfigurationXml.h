@@ -16,8 +16,18 @@ TiXmlElement* ChildElement(TiXmlNode* parent, const char* name);
 // are skipped.
 std::vector<TiXmlElement*> Elements(TiXmlNode* parent);
 
-// Reads attributes of one element into members. Absent, empty or unusable numbers and booleans
-// keep the member's current value, as does an absent text attribute.
+// A whole decimal number attribute of `node` (blanks around the digits allowed): its value when
+// it lies in min..max. Absent: `current`, silently. Present but not wholly a number (empty
+// text, "14x04", "0x68", "abc") or outside min..max (unless it equals `current`, as a default
+// of -1 written back does): `current`, with a WARN that names the
+// element, the attribute, the text and the value used:
+//   Config: dicom/insecureport "14x04" is not a whole number (value used: 104)
+//   Config: dicom/insecureport "99999" is outside 0..65535 (value used: 104)
+int ReadInt(const TiXmlNode* node, const char* name, int current, int min, int max);
+
+// Reads attributes of one element into members. Absent numbers and booleans keep the member's
+// current value, as does an absent text attribute; an unusable number keeps it with a WARN
+// (ReadInt); an unusable boolean keeps it silently.
 class Attributes {
 public:
     explicit Attributes(const TiXmlNode* node) : node_(node) {}

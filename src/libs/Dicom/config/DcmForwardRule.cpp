@@ -74,6 +74,15 @@ bool Condition::IsInDay() const
     return LocalTimeInWindow(&std::tm::tm_wday, daystart, dayend, "day");
 }
 
+std::string Condition::Unusable() const
+{
+    if (type < 0 || type > 5)
+        return "unknown condition type " + std::to_string(type);
+    if ((type == 4 || type == 5) && tagkey == kNoTagKey)
+        return "no tag key";
+    return {};
+}
+
 std::string Condition::GetTypeName(int type)
 {
     static const char* const kNames[] = {"Source AE", "Destination AE", "Time span", "Day of the week",
@@ -130,10 +139,19 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
         OFLOG_TRACE(log, "FORWARD-" << id << ": Check condition list (list type is '"
                                     << (listtype == 0 ? "AND" : "OR") << "')");
         bool result = listtype == 0;
+        bool unusable = false;
         int k = 0;
         for (const Condition& condition : *this) {
             ++k;
             bool matched = false;
+            if (condition.type >= 0 && condition.type <= 5) {
+                if (const std::string problem = condition.Unusable(); !problem.empty()) {
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": cannot be evaluated (" << problem
+                                                << "), the list does not match");
+                    unusable = true;
+                    continue;
+                }
+            }
             switch (condition.type) {
             case 0:
                 OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k
@@ -163,8 +181,6 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
                     OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag "
                                                 << tag << " has value '"
                                                 << condition.tagcomparevalue << "'");
-                if (condition.tagkey == kNoTagKey)
-                    continue;  // no tag: passed over
                 OFString value;
                 if (dataset->findAndGetOFString(condition.tagkey, value, 0, OFFalse).bad()) {
                     OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag
@@ -182,12 +198,15 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
                 break;
             }
             default:
-                OFLOG_WARN(log, "FORWARD-" << id << ": Condition type unknown (skip condition)");
+                OFLOG_WARN(log, "FORWARD-" << id << ": Condition type unknown (condition list does not match)");
+                unusable = true;
                 continue;
             }
             const bool holds = matched == condition.istrue;
             result = listtype == 0 ? (result && holds) : (result || holds);
         }
+        if (unusable)
+            result = false;
         OFLOG_TRACE(log, "FORWARD-" << id << ": Condition list is "
                                     << (result ? "matching" : "not matching"));
         return result;

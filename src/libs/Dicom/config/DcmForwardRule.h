@@ -30,6 +30,10 @@ public:
     bool IsInTime() const;
     // The same for the local weekday (0 Sunday .. 6 Saturday) and [daystart, dayend].
     bool IsInDay() const;
+    // Why the condition cannot be evaluated: "unknown condition type <n>" for a type outside
+    // 0..5, "no tag key" for a tag condition (4, 5) without a tag. Empty when it can. A list
+    // holding such a condition never matches, so its rule forwards nothing.
+    std::string Unusable() const;
 
     // "Source AE" (0), "Destination AE", "Time span", "Day of the week", "DICOM tag exists",
     // "DICOM tag value matches" (5); "{UNKNOWN}" for any other type.
@@ -68,7 +72,9 @@ public:
     bool Remove(int conditionIndex);
 
     // Whether the conditions hold for the dataset and AE titles under the list type; every
-    // condition is evaluated. `id` is the association number used in the log lines.
+    // condition is evaluated. A condition that cannot be evaluated (Condition::Unusable) makes
+    // the list not match, under either list type: a rule never forwards on a test it could not
+    // make. `id` is the association number used in the log lines.
     bool Check(DcmDataset* dataset, const std::string& calling, const std::string& called,
                int id) const;
 

@@ -249,6 +249,25 @@ DcmTagKey tagKeyFromString(const std::string& text)
     return DcmTagKey(static_cast<Uint16>(group), static_cast<Uint16>(element));
 }
 
+bool parseTagKey(const std::string& text, DcmTagKey& key)
+{
+    unsigned value = 0;
+    int digits = 0;
+    for (const char c : text) {
+        if (IsSpace(c) || c == '(' || c == ')' || c == ',')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)) || ++digits > 8)
+            return false;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                      ? c - '0'
+                                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+    }
+    if (digits != 8)
+        return false;
+    key = DcmTagKey(static_cast<Uint16>(value >> 16), static_cast<Uint16>(value & 0xffff));
+    return true;
+}
+
 std::string tagKeyToString(const DcmTagKey& key)
 {
     char text[16];

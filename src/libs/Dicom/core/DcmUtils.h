@@ -81,6 +81,11 @@ OFCondition getSopUids(DcmItem* item, std::string& sopClassUid, std::string& sop
 // throws std::invalid_argument "invalid stoi argument".
 DcmTagKey tagKeyFromString(const std::string& text);
 
+// The strict form: true (and the key) when, once white space, "(", ")" and "," are removed,
+// exactly eight hexadecimal digits are left; false for anything else ("(0008,060)",
+// "0x080060", "Modality", "00g00060").
+bool parseTagKey(const std::string& text, DcmTagKey& key);
+
 // "%04x%04x" of group and element: eight lower-case hexadecimal digits.
 std::string tagKeyToString(const DcmTagKey& key);
 

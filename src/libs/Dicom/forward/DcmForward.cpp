@@ -116,7 +116,7 @@ void DcmForward::Run()
             std::this_thread::sleep_for(kStepInterval);
         }
     }
-    OFLOG_ERROR(RouterLogger(), "FORWARD: Forward stopped");
+    OFLOG_INFO(RouterLogger(), "FORWARD: Forward stopped");
 }
 
 size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callingAETitle,

@@ -8,6 +8,8 @@
 
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <algorithm>
+
 namespace Dicom {
 
 bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
@@ -63,7 +65,8 @@ bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
         return false;
     xml::ReadTagKey(node, "sourcetag", sourcetag_);
     xml::ReadTagKey(node, "sourceseq", sourceseq_);
-    sourceseqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "sourceseqitem"), 0, 0, 999);
+    // A new action's -1 is written back as it is and reads as 0 (both select no item).
+    sourceseqitem_ = std::max(0, xml::ReadInt(node, "sourceseqitem", 0, -1, 999));
     xml::ReadText(node, "regexsource", regexsource_);
     replacesource_.clear();  // absent: empty
     xml::ReadText(node, "replacesource", replacesource_);

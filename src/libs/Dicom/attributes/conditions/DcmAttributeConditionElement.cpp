@@ -4,6 +4,8 @@
 #include "attributes/DcmAttributeXml.h"
 #include "core/DcmUtils.h"
 
+#include <algorithm>
+
 namespace Dicom {
 
 DcmAttributeConditionElement::DcmAttributeConditionElement()
@@ -33,7 +35,8 @@ bool DcmAttributeConditionElement::loadElement(TiXmlNode* node)
         return false;
     xml::ReadTagKey(node, "tagkey", tagkey_);
     xml::ReadTagKey(node, "seqkey", seqkey_);
-    seqitem_ = XMLParser::toLong(XMLParser::getAttribute(node, "seqitem"), 0, 0, 999);
+    // A new condition's -1 is written back as it is and reads as 0 (both select no item).
+    seqitem_ = std::max(0, xml::ReadInt(node, "seqitem", 0, -1, 999));
     return true;
 }
 
