@@ -11,6 +11,7 @@
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dcmtrans.h>
+#include <dcmtk/dcmtls/tlscond.h>
 #include <dcmtk/dcmtls/tlslayer.h>
 
 #include <cstring>
@@ -364,7 +365,13 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
     OFCondition cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
                                               secure ? OFTrue : OFFalse, DUL_BLOCK, 0);
     if (cond.bad()) {
-        ReportAssociation(kError, number, "Receiving association request failed (%s)", cond.text());
+        // A peer that closes the connection during the TLS handshake (a probe of the TLS port)
+        // has gone away; nothing failed on this side.
+        const bool peerGone = secure && cond == DCMTLS_EC_TLSUnexpectedEofWhileReading;
+        if (peerGone)
+            ReportAssociation(kInfo, number, "Connection closed during the TLS handshake (%s)", cond.text());
+        else
+            ReportAssociation(kError, number, "Receiving association request failed (%s)", cond.text());
         DropAndDestroy(assoc);
         return EC_Normal;
     }

@@ -227,6 +227,50 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
     EXPECT_TRUE(log.Has(kError, "Config: failed to load XML configuration file '" + path + "' (parsing error)")) << log.Dump();
 }
 
+// A number is a number: text that is not wholly one, or out of range, keeps the default and says
+// so with the attribute, the text and the value used; a blank around the digits is no matter.
+TEST(ConfigRead, NumericAttributesAreWholeNumbersOrSaySo)
+{
+    struct Case {
+        std::string text;
+        int used;
+        std::string warning;  // empty: none
+    } const cases[] = {
+        {"104", 104, ""},
+        {" 104", 104, ""},
+        {"104 ", 104, ""},
+        {"+104", 104, ""},
+        {"14x04", 14000, "Config: dicom/insecureport \"14x04\" is not a whole number (value used: 14000)"},
+        {"abc", 14000, "Config: dicom/insecureport \"abc\" is not a whole number (value used: 14000)"},
+        {"", 14000, "Config: dicom/insecureport \"\" is not a whole number (value used: 14000)"},
+        {"0x68", 14000, "Config: dicom/insecureport \"0x68\" is not a whole number (value used: 14000)"},
+        {"1 04", 14000, "Config: dicom/insecureport \"1 04\" is not a whole number (value used: 14000)"},
+        {"-1", 14000, "Config: dicom/insecureport \"-1\" is outside 0..65535 (value used: 14000)"},
+        {"99999", 14000, "Config: dicom/insecureport \"99999\" is outside 0..65535 (value used: 14000)"},
+        {"99999999999", 14000,
+         "Config: dicom/insecureport \"99999999999\" is outside 0..65535 (value used: 14000)"},
+        {"0", 0, ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        LogCapture log;
+        DcmConfiguration config;
+        ASSERT_TRUE(ReadText(Version3("<dicom insecureport=\"" + c.text + "\" />" + kEntities), config, dir));
+        EXPECT_EQ(config.insecureport, c.used) << "'" << c.text << "'";
+        std::vector<std::string> warnings;
+        for (const auto& r : WarningsAndErrors(log))
+            warnings.push_back(r.message);
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+            << "'" << c.text << "'";
+    }
+    // A missing dicom section is said too: the router then listens on the default port.
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration config;
+    ASSERT_TRUE(ReadText(Version3("<entities/><attributes/>"), config, dir));
+    EXPECT_TRUE(log.Has(kWarn, "Config: there is no 'dicom' section (defaults used: AE title 'VEDAZORIV', port 14000)"));
+}
+
 TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
 {
     struct Case {

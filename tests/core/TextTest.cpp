@@ -53,6 +53,24 @@ TEST(TagKeyText, FromString)
     }
 }
 
+// The strict form the forward conditions read: exactly eight hexadecimal digits once blanks,
+// parentheses and commas are gone.
+TEST(TagKeyText, ParseIsStrict)
+{
+    for (const char* good : {"(0008,0060)", "00080060", "0008,0060", " ( 0008 , 0060 ) ", "(0008,0060"}) {
+        DcmTagKey key;
+        EXPECT_TRUE(Dicom::parseTagKey(good, key)) << good;
+        EXPECT_EQ(key, DcmTagKey(0x0008, 0x0060)) << good;
+    }
+    DcmTagKey upper;
+    ASSERT_TRUE(Dicom::parseTagKey("7FE0,0010", upper));
+    EXPECT_EQ(upper, DcmTagKey(0x7fe0, 0x0010));
+    for (const char* bad : {"(0008,060)", "000800600", "Modality", "0x080060", "00g80060", "-0080060", "", "(,)"}) {
+        DcmTagKey key(0x1234, 0x5678);
+        EXPECT_FALSE(Dicom::parseTagKey(bad, key)) << bad;
+    }
+}
+
 TEST(TagKeyText, ToStringAndLogText)
 {
     EXPECT_EQ(Dicom::tagKeyToString(DcmTagKey(0x7fe0, 0x0010)), "7fe00010");

@@ -267,8 +267,12 @@ TEST_F(RouterForwardTest, ShutdownWithWorkLeftDeliversItAtTheNextStart)
 // acknowledged arrives.
 TEST_F(RouterForwardTest, FullSpoolRefusesAndLosesNothingAcknowledged)
 {
-    if (testsupport::Run({"unshare", "-m", "true"}).code != 0)
-        GTEST_SKIP() << "no mount namespace here";
+    // The same mount the router is launched through, tried first: where no mount namespace can
+    // be made, or no file system mounted in it (a container, a chroot), the test cannot run.
+    const auto probe = testsupport::Run({"unshare", "-m", "--", "sh", "-c",
+                                         "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + spool.string() + "'"});
+    if (probe.code != 0)
+        GTEST_SKIP() << "no mount namespace with a small file system here: " << probe.err;
     StoreScpPeer dest("DEST");
     ASSERT_TRUE(dest.Start());
     router.Config().Entity("DEST", dest.Port());
@@ -298,4 +302,62 @@ TEST_F(RouterForwardTest, FullSpoolRefusesAndLosesNothingAcknowledged)
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_EQ(AsSet(dest.ReceivedUids()), acknowledged);
     EXPECT_EQ(dest.Received(), acknowledged.size());
+}
+
+// A rule "Modality is CT" with its tag key in every form a hand-written file may hold: the forms
+// the reader takes forward the CT object and never the MR one; a form it cannot read makes the
+// rule forward nothing (said once at load, naming the rule), also beside a condition that holds
+// in an OR list. Both objects reach the called destination all the same.
+TEST_F(RouterForwardTest, TagConditionsNeverForwardWhatTheRuleDoesNotSelect)
+{
+    struct Case {
+        std::string tagkey;
+        bool readable;
+        bool orWithCallingAE = false;
+    };
+    const std::vector<Case> cases = {
+        {"(0008,0060)", true},      {"00080060", true},  {"0008,0060", true},   {" ( 0008 , 0060 ) ", true},
+        {"(0008,060)", false},      {"Modality", false}, {"0x080060", false},   {"00g80060", false},
+        {"(0008,060)", false, true},
+    };
+    StoreScpPeer main("MAIN");
+    ASSERT_TRUE(main.Start());
+    router.Config().Entity("MAIN", main.Port()).Access("MAIN");
+    std::vector<std::unique_ptr<StoreScpPeer>> destinations;
+    std::string rules;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string ae = "CT" + std::to_string(i + 1);
+        destinations.push_back(std::make_unique<StoreScpPeer>(ae));
+        ASSERT_TRUE(destinations.back()->Start());
+        router.Config().Entity(ae, destinations.back()->Port());
+        const std::string condition = TagIs(cases[i].tagkey, "CT");
+        rules += cases[i].orWithCallingAE
+                     ? "<action status=\"1\" description=\"to " + ae + "\" type=\"1\" priority=\"0\" aetitle=\"" + ae +
+                           "\" listtype=\"1\">" + CallingIs("*") + condition + "</action>"
+                     : Rule(ae, condition);
+    }
+    Rules(rules);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path ct = WithUid(SamplePath("CT_small.dcm"), objects / "ct.dcm", TestUid(1));
+    const fs::path mr = WithUid(SamplePath("MR_small.dcm"), objects / "mr.dcm", TestUid(2));
+    const StoreRun run = Storescu(router.Port(), "SRC", "MAIN", {ct.string(), mr.string()});
+    ASSERT_EQ(run.statuses, (std::vector<int>{0, 0})) << run.output << router.Log();
+    ASSERT_TRUE(main.WaitForReceived(2)) << router.Log();
+    ASSERT_TRUE(router.WaitForLogLine("INFO", "FORWARD-1: Forward process finished (all tasks finished)"))
+        << router.Log();
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string ae = "CT" + std::to_string(i + 1);
+        SCOPED_TRACE(ae + " tagkey '" + c.tagkey + "'");
+        const std::vector<std::string> expected =
+            c.readable ? std::vector<std::string>{TestUid(1)} : std::vector<std::string>{};
+        EXPECT_EQ(destinations[i]->ReceivedUids(), expected);
+        const bool warned = router.LogContains("WARN", "Config: forward rule " + std::to_string(i + 1) + " ('to " +
+                                                           ae + "' to '" + ae + "') condition ");
+        EXPECT_EQ(warned, !c.readable) << router.Log();
+    }
+    EXPECT_TRUE(router.LogContains("WARN", "cannot be evaluated (invalid tag key 'Modality'); the rule forwards nothing"));
+    EXPECT_EQ(router.Stop(), 0);
 }

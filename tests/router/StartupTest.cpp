@@ -4,6 +4,7 @@
 
 #include "RouterFixture.h"
 #include "TestSupport.h"
+#include "TlsCertificates.h"
 
 #include "DcmStatus.h"
 
@@ -266,4 +267,38 @@ TEST(RouterStartup, TakenPortEndsTheStartUp)
                                                    " (network port in use by other application)"))
             << router.Log();
     }
+}
+
+// Nothing wrong, nothing at ERROR: a port probe (a TCP connection closed before any PDU, on the
+// plain and the TLS port) is one INFO line, and a normal stop, forwarding included, writes no
+// ERROR line (monitoring raises alarms on ERROR).
+TEST(RouterStartup, ProbesAndANormalStopLeaveNoError)
+{
+    RouterFixture router;
+    const TestCertificates certificates = MakeTestCertificates(router.Folder());
+    ASSERT_TRUE(certificates.ok);
+    router.EnableTls();
+    router.Config()
+        .Entity("MODALITY", 104)
+        .Entity("ARCHIVE", FreePort())
+        .Set("ssl", "privatekeyfile", certificates.serverKey.string())
+        .Set("ssl", "certificatefile", certificates.serverCertificate.string())
+        .TrustedCertificate(certificates.caCertificate.string())
+        .Set("forward", "enable", true)
+        .Set("forward", "storefolder", router.Folder().string())
+        .Child("forward", "<forwardlist><action status=\"1\" description=\"all\" type=\"0\" priority=\"0\" "
+                          "aetitle=\"ARCHIVE\" /></forwardlist>");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    // PortOpen connects and closes: a probe as a load balancer makes it.
+    ASSERT_TRUE(PortOpen(router.Port()));
+    EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-1: Connection from 127.0.0.1 closed without an association request"))
+        << router.Log();
+    ASSERT_TRUE(WaitForPort(router.TlsPort()));
+    EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Connection closed during the TLS handshake (TLS error: "
+                                              "unexpected eof while reading)"))
+        << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_TRUE(router.HasLogLine("INFO", "FORWARD: Forward stopped")) << router.Log();
+    for (const auto& line : router.LogLines())
+        EXPECT_TRUE(line.level != "ERROR" && line.level != "FATAL") << line.level << " " << line.text;
 }

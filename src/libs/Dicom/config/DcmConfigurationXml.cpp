@@ -16,7 +16,8 @@ bool IsBlank(char c)
 }
 
 // The value of a text that is wholly one decimal number (an optional sign, digits, blanks only
-// around them). False for anything else, and for a number beyond the range of int.
+// around them); a number beyond the range of int gives INT_MIN or INT_MAX. False for anything
+// else.
 bool WholeNumber(const char* text, int& value)
 {
     const char* begin = text;
@@ -37,9 +38,9 @@ bool WholeNumber(const char* text, int& value)
     errno = 0;
     char* stop = nullptr;
     const long number = std::strtol(begin, &stop, 10);
-    if (errno == ERANGE || stop != end || number < INT_MIN || number > INT_MAX)
+    if (stop != end)
         return false;
-    value = static_cast<int>(number);
+    value = number < INT_MIN ? INT_MIN : number > INT_MAX ? INT_MAX : static_cast<int>(number);
     return true;
 }
 
