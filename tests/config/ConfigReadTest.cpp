@@ -667,4 +667,14 @@ TEST(ConfigRead, ExampleConfigurationOfTheProject)
     ASSERT_TRUE(c.ReadXMLConfiguration(example.string())) << log.Dump();
     EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
     EXPECT_TRUE(c.entities.IsAccessAllowed("ARCHIVE", "MODALITY"));
+    // What it shows, switched off: a forward rule, an attribute rule and an AE-title mapping.
+    ASSERT_EQ(c.forwardrules.size(), 1u);
+    EXPECT_EQ(c.forwardrules.front().aetitle, "BACKUP");
+    ASSERT_EQ(c.forwardrules.front().conditions->size(), 1u);
+    EXPECT_EQ(c.forwardrules.front().conditions->front().tagkey, DCM_Modality);
+    ASSERT_EQ(c.attributes.size(), 1u);
+    EXPECT_EQ((*c.attributes.begin())->GetActions().size(), 1u);
+    EXPECT_EQ((*c.attributes.begin())->GetConditions().size(), 1u);
+    EXPECT_EQ(c.aemapping.GetEntry("MODALITY"), "ROUTED_CT");
+    EXPECT_FALSE(c.enableforward || c.enableattributes || c.enableaemapping);
 }

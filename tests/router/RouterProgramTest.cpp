@@ -518,3 +518,37 @@ TEST(RouterProgram, ReportsToSystemdThroughTheNotifySocket)
     EXPECT_EQ(messages.find("READY=1"), std::string::npos) << messages;
     close(fd);
 }
+
+// make run's hint comes from the configuration it runs: its AE title, its port (plain, else TLS)
+// and its first entity as the caller. The ports are held, so each router ends at once.
+TEST(RouterProgram, RunScriptHintsAtTheConfigurationItRuns)
+{
+    struct Case {
+        std::string dicom;
+        std::string entity;
+        std::string hint;
+    };
+    const int port = FreePort(), tlsPort = FreePort();
+    PortHolder plainHolder(port), tlsHolder(tlsPort);
+    ASSERT_TRUE(plainHolder.ok() && tlsHolder.ok());
+    const std::vector<Case> cases = {
+        {"aetitle=\"GATEWAY\" insecureport=\" " + std::to_string(port) + "\"", "CT_SCANNER",
+         "Try: echoscu -aet CT_SCANNER -aec GATEWAY 127.0.0.1 " + std::to_string(port) + "\n"},
+        {"enableinsecure=\"no\" enablesecure=\"TRUE\" secureport=\"" + std::to_string(tlsPort) + "\"", "MR1",
+         "Try (TLS only): echoscu +tls <key> <certificate> +cf <CA certificate> -aet MR1 -aec VEDAZORIV 127.0.0.1 " +
+             std::to_string(tlsPort) + "\n"},
+    };
+    for (const auto& c : cases) {
+        RouterProcess router;
+        WriteFile(router.Path("data") / "Quendra" / "conf" / "router.xml",
+                  "<vedazoriv version=\"3\"><dicom " + c.dicom + " /><entities><entitylist><entity aetitle=\"" +
+                      c.entity + "\" hostname=\"127.0.0.1\" port=\"104\" /></entitylist></entities>"
+                      "<attributes/></vedazoriv>\n");
+        auto env = router.Env();
+        const RunResult run = testsupport::Run({(SourceDir() / "scripts" / "run-example.sh").string(),
+                                                (BinDir() / "..").string()},
+                                               env, 30s);
+        EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(run.code, 1) << "the ports are taken: the router fails to start";
+    }
+}
