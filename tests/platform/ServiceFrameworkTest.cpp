@@ -73,6 +73,38 @@ TEST(ServiceUnit, ReadUnitCommandNeedsAnAbsoluteProgram)
     EXPECT_EQ(words, (std::vector<std::string>{"/bin/Router", "-name:X"}));
 }
 
+// What -install writes, the own supervisor reads back: the command, the environment (quoted for
+// systemd, which expands '%' but not '$' there) and the restart policy; a unit that says nothing
+// of restarts gets none, as under systemd.
+TEST(ServiceUnit, SupervisorReadsWhatInstallWrites)
+{
+    TempDir dir;
+    plat::ServiceUnitSettings written;
+    written.name = "Quendra";
+    written.description = "router";
+    written.command = {"/opt/q/Router", "-name:Quendra", "a $b"};
+    written.environment = {"PROGRAMDATA=/srv/da ta/%x/\"q\"/$HOME\\z", "LANG=C"};
+    written.restartSeconds = 7;
+    const std::string text = plat::UnitFileText(written);
+    ASSERT_FALSE(text.empty());
+    WriteFile(dir / "Quendra.service", text);
+    plat::ServiceUnitSettings read;
+    std::string error;
+    ASSERT_TRUE(plat::ReadUnitFile(dir / "Quendra.service", read, error)) << error;
+    EXPECT_EQ(read.command, written.command);
+    EXPECT_EQ(read.environment, written.environment);
+    EXPECT_TRUE(read.restartOnFailure);
+    EXPECT_EQ(read.restartSeconds, 7);
+
+    WriteFile(dir / "Plain.service", "[Service]\nExecStart=\"/bin/Router\"\n");
+    ASSERT_TRUE(plat::ReadUnitFile(dir / "Plain.service", read, error));
+    EXPECT_FALSE(read.restartOnFailure);
+    EXPECT_TRUE(read.environment.empty());
+    // An environment entry without a name cannot be written.
+    written.environment = {"=x"};
+    EXPECT_EQ(plat::UnitFileText(written), "");
+}
+
 TEST(ServiceStatus, StateFileIsReplacedWhole)
 {
     TempDir dir;
