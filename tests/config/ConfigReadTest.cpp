@@ -252,16 +252,19 @@ TEST(ConfigRead, NumericAttributesAreWholeNumbersOrSaySo)
         {"0", 0, ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.text + "'");
         TempDir dir;
         LogCapture log;
         DcmConfiguration config;
-        ASSERT_TRUE(ReadText(Version3("<dicom insecureport=\"" + c.text + "\" />" + kEntities), config, dir));
-        EXPECT_EQ(config.insecureport, c.used) << "'" << c.text << "'";
+        const bool read = ReadText(Version3("<dicom insecureport=\"" + c.text + "\" />" + kEntities), config, dir);
+        EXPECT_TRUE(read);
+        if (!read)
+            continue;
+        EXPECT_EQ(config.insecureport, c.used);
         std::vector<std::string> warnings;
         for (const auto& r : WarningsAndErrors(log))
             warnings.push_back(r.message);
-        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
-            << "'" << c.text << "'";
+        EXPECT_EQ(warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
     }
     // A missing dicom section is said too: the router then listens on the default port.
     TempDir dir;

@@ -58,9 +58,10 @@ TEST(TagKeyText, FromString)
 TEST(TagKeyText, ParseIsStrict)
 {
     for (const char* good : {"(0008,0060)", "00080060", "0008,0060", " ( 0008 , 0060 ) ", "(0008,0060"}) {
+        SCOPED_TRACE(good);
         DcmTagKey key;
-        EXPECT_TRUE(Dicom::parseTagKey(good, key)) << good;
-        EXPECT_EQ(key, DcmTagKey(0x0008, 0x0060)) << good;
+        EXPECT_TRUE(Dicom::parseTagKey(good, key));
+        EXPECT_EQ(key, DcmTagKey(0x0008, 0x0060));
     }
     DcmTagKey upper;
     ASSERT_TRUE(Dicom::parseTagKey("7FE0,0010", upper));

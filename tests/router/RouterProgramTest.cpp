@@ -539,6 +539,7 @@ TEST(RouterProgram, RunScriptHintsAtTheConfigurationItRuns)
              std::to_string(tlsPort) + "\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
         RouterProcess router;
         WriteFile(router.Path("data") / "Quendra" / "conf" / "router.xml",
                   "<vedazoriv version=\"3\"><dicom " + c.dicom + " /><entities><entitylist><entity aetitle=\"" +

@@ -217,16 +217,19 @@ TEST(RouterStartup, NoPortToListenOnEndsTheStartUp)
         {"TLS only, on port 0", {{"enableinsecure", "false"}, {"enablesecure", "true"}, {"secureport", "0"}}},
     };
     for (const auto& [name, dicom] : cases) {
+        SCOPED_TRACE(name);
         RouterFixture router;
         router.Config().Entity("MODALITY", 104);
         for (const auto& [attribute, value] : dicom)
             router.Config().Set("dicom", attribute, value);
-        ASSERT_TRUE(router.Launch());
-        EXPECT_EQ(router.WaitForExit(), 1) << name;
-        EXPECT_TRUE(router.LogContains("ERROR", "Initialization failed (no network port to listen on")) << name
-                                                                                                        << router.Log();
+        const bool launched = router.Launch();
+        EXPECT_TRUE(launched);
+        if (!launched)
+            continue;
+        EXPECT_EQ(router.WaitForExit(), 1);
+        EXPECT_TRUE(router.LogContains("ERROR", "Initialization failed (no network port to listen on")) << router.Log();
         EXPECT_NE(router.Process().Stderr().find("start-up failed (no network port to listen on)"), std::string::npos)
-            << name << router.Process().Stderr();
+            << router.Process().Stderr();
     }
 }
 
