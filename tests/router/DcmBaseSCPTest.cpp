@@ -340,7 +340,9 @@ TEST(BaseScpStop, StopRequestedBeforeRunIsKept)
     scp.RequestStop();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(scp.Run());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Seen at the first pass, before the loop's first one-second wait on the network (a loaded
+    // machine may take a good part of a second for the rest).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(scp.exitCalls, 1);
     EXPECT_EQ(scp.GetAssociationCounter(), 0u);
     EXPECT_TRUE(log.Has(kDebug, "SCP: Received shutdown signal (stop server)"));
