@@ -453,7 +453,9 @@ TEST(RouterProgram, SupervisorRestartsAFailedServiceAfterThePause)
     };
     const auto status = [&] { return router.Verb({"-status"}).out; };
     EXPECT_TRUE(WaitUntil([&] { return refusals() >= 2; }, 15s)) << router.Log();
-    EXPECT_EQ(status(), "Quendra: start pending\n");
+    // Between two runs (the failed one has ended, the next waits out its pause) the service is
+    // being started again; right after a run ends it may still read "stop pending".
+    EXPECT_TRUE(WaitUntil([&] { return status() == "Quendra: start pending\n"; }, 15s)) << status();
     holder.reset();
     EXPECT_TRUE(WaitUntil([&] { return status() == "Quendra: running\n"; }, 15s)) << status() << router.Log();
     const RunResult echo = Echo(settings.port, "MODALITY");
