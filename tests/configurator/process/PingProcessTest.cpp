@@ -2,9 +2,11 @@
 // the sysctls need it (unshare -n, as root in CI), a host that never answers, and the fallback to
 // the ping program for a user without privileges.
 
+#include <iostream>
 #include <regex>
 #include <string>
 
+#include <netdb.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -57,7 +59,7 @@ TEST(PingProcess, RawSocketAsRoot)
         ASSERT_EQ(reply.buffer[i], 0x45) << "the payload comes back";
 
     // The options reach the socket: a source address, TTL, TOS and DF.
-    ASSERT_TRUE(ping.Ping("localhost", reply, 1, 5000, 100, 0x10, true, true, "127.0.0.1")) << ping.LastError();
+    ASSERT_TRUE(ping.Ping("127.0.0.1", reply, 1, 5000, 100, 0x10, true, true, "127.0.0.1")) << ping.LastError();
     EXPECT_EQ(reply.buffer.size(), 8u + 100u);
     EXPECT_FALSE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, "x.invalid"));
     EXPECT_NE(ping.LastError().find("cannot resolve 'x.invalid'"), std::string::npos) << ping.LastError();
@@ -140,6 +142,15 @@ TEST(PingProcess, PingProgram)
     EXPECT_EQ(ntohl(reply.address.sin_addr.s_addr), 0x7f000001u);
 
     // The address goes after "--": a host name that resolves to it can never become an option.
+    // A bare system (a chroot without /etc/hosts) may not know the name at all.
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &found) != 0) {
+        std::cout << "[ SKIPPED PART ] 'localhost' does not resolve here\n";
+        return;
+    }
+    freeaddrinfo(found);
     ASSERT_TRUE(ping.Ping("localhost", reply, 10, 5000, 32, 0, true, false, "127.0.0.1")) << ping.LastError();
 }
 
