@@ -4,6 +4,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
+
+void AssociationThreadState::SetSocket(int fd)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!released)
+        socket = fd;
+}
 
 void AssociationThreadState::ShutdownSocket()
 {
@@ -16,21 +24,45 @@ void AssociationThreadState::ReleaseSocket()
 {
     std::lock_guard<std::mutex> lock(mutex);
     socket = -1;
+    released = true;
+}
+
+void AssociationThreadState::MarkTaken()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (connectionTaken)
+            return;
+        connectionTaken = true;
+    }
+    taken.notify_all();
+}
+
+void AssociationThreadState::WaitTaken()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    taken.wait(lock, [this] { return connectionTaken; });
 }
 
 AssociationThreadList::~AssociationThreadList()
 {
     Purge();
     // Threads still running at this point are waited for: a thread must never outlive the
-    // objects it uses.
-    while (m_head != nullptr) {
-        AssociationThreadNode* node = m_head;
-        m_head = node->next;
+    // objects it uses. They are joined without the mutex, which they may still need.
+    AssociationThreadNode* head = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        head = m_head;
+        m_head = nullptr;
+        m_count = 0;
+    }
+    while (head != nullptr) {
+        AssociationThreadNode* node = head;
+        head = node->next;
         if (node->thread.joinable())
             node->thread.join();
         delete node;
     }
-    m_count = 0;
 }
 
 void AssociationThreadList::Add(std::unique_ptr<AssociationThreadNode> node, const char* aeTitle)
@@ -42,6 +74,7 @@ void AssociationThreadList::Add(std::unique_ptr<AssociationThreadNode> node, con
         std::strncpy(node->aeTitle, aeTitle, sizeof node->aeTitle - 1);
         node->aeTitle[sizeof node->aeTitle - 1] = '\0';
     }
+    std::lock_guard<std::mutex> lock(m_mutex);
     node->next = m_head;
     m_head = node.release();
     ++m_count;
@@ -49,43 +82,95 @@ void AssociationThreadList::Add(std::unique_ptr<AssociationThreadNode> node, con
 
 void AssociationThreadList::Purge()
 {
-    if (m_count <= 0)
-        return;
-    AssociationThreadNode** link = &m_head;
-    while (*link != nullptr) {
-        AssociationThreadNode* node = *link;
-        if (node->state && node->state->done) {
-            *link = node->next;
-            if (node->thread.joinable())
-                node->thread.join();
-            delete node;
-            --m_count;
-        } else {
-            link = &node->next;
+    std::vector<AssociationThreadNode*> ended;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count <= 0)
+            return;
+        AssociationThreadNode** link = &m_head;
+        while (*link != nullptr) {
+            AssociationThreadNode* node = *link;
+            if (node->state && node->state->done) {
+                *link = node->next;
+                ended.push_back(node);
+                --m_count;
+            } else {
+                link = &node->next;
+            }
         }
+    }
+    // "done" is each thread's last act: the joins return at once.
+    for (AssociationThreadNode* node : ended) {
+        if (node->thread.joinable())
+            node->thread.join();
+        delete node;
     }
 }
 
 int AssociationThreadList::Count() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
     for (const AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
         ++n;
     return n;
 }
 
-int AssociationThreadList::CountByAETitle(const char* aeTitle) const
+int AssociationThreadList::CountLocked(const char* aeTitle) const
 {
     int n = 0;
-    const char* wanted = aeTitle ? aeTitle : "";
-    for (const AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
-        if (std::strcmp(node->aeTitle, wanted) == 0)
+    for (const AssociationThreadNode* node = m_head; node != nullptr; node = node->next) {
+        if (!node->state || !node->state->counted || node->state->done)
+            continue;
+        if (aeTitle == nullptr || std::strcmp(node->aeTitle, aeTitle) == 0)
             ++n;
+    }
     return n;
+}
+
+int AssociationThreadList::CountAssociations() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CountLocked(nullptr);
+}
+
+int AssociationThreadList::CountByAETitle(const char* aeTitle) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return CountLocked(aeTitle ? aeTitle : "");
+}
+
+AssociationThreadList::Reservation AssociationThreadList::Reserve(const AssociationThreadState& state,
+                                                                  const char* aeTitle, uint32_t maxTotal,
+                                                                  uint32_t maxPerEntity)
+{
+    const char* wanted = aeTitle ? aeTitle : "";
+    Reservation reservation;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    reservation.open = CountLocked(nullptr);
+    if (static_cast<uint32_t>(reservation.open) >= maxTotal) {
+        reservation.result = Reservation::kTotalReached;
+        return reservation;
+    }
+    reservation.openForAETitle = CountLocked(wanted);
+    if (static_cast<uint32_t>(reservation.openForAETitle) >= maxPerEntity) {
+        reservation.result = Reservation::kPerEntityReached;
+        return reservation;
+    }
+    for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next) {
+        if (node->state.get() != &state)
+            continue;
+        std::strncpy(node->aeTitle, wanted, sizeof node->aeTitle - 1);
+        node->aeTitle[sizeof node->aeTitle - 1] = '\0';
+        node->state->counted = true;
+        break;
+    }
+    return reservation;
 }
 
 void AssociationThreadList::ShutdownAll()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
         if (node->state && !node->state->done)
             node->state->ShutdownSocket();
@@ -96,9 +181,12 @@ bool AssociationThreadList::WaitAll(std::chrono::milliseconds timeout)
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         bool all = true;
-        for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
-            if (node->state && !node->state->done)
-                all = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+                if (node->state && !node->state->done)
+                    all = false;
+        }
         if (all)
             return true;
         if (std::chrono::steady_clock::now() >= end)

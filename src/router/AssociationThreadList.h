@@ -1,10 +1,11 @@
 #pragma once
-// The association threads of an SCP: one node per thread, newest first. Used only by the
-// thread that runs the accept loop; the association threads touch only their own node's
-// shared state.
+// The association threads of an SCP: one node per thread, newest first. The thread that runs
+// the accept loop adds and purges nodes; the association threads, which read their own request,
+// reserve their place under the limits. One mutex guards the list.
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -12,25 +13,37 @@
 #include <string>
 #include <thread>
 
-// What an association thread shares with the accept loop: the association's socket (so the
-// loop can shut it down on stop) and the "ended" flag set as the thread's last act.
+// What an association thread shares with the accept loop: the connection's socket (so the loop
+// can shut it down on stop), whether the thread has taken its connection off the listening
+// socket, whether it holds a place under the association limits, and the "ended" flag set as the
+// thread's last act.
 struct AssociationThreadState {
     std::mutex mutex;
-    int socket = -1;              // -1 once the association is being dropped
+    std::condition_variable taken;
+    int socket = -1;              // -1 before the connection is accepted and once it is dropped
+    bool connectionTaken = false; // the accept step of the thread is over (guarded by mutex)
+    bool released = false;        // the socket was given up; a late accept must not record it
+    std::atomic<bool> counted{false}; // holds a place under the limits (set by the list)
     std::atomic<bool> done{false};
 
-    // Shuts the socket down (both directions) when it is still in use; the association's
-    // pending and later reads and writes then fail at once.
+    // Records the socket of the accepted connection (unless it has been released already).
+    void SetSocket(int fd);
+    // Shuts the socket down (both directions) when it is still in use; the connection's pending
+    // and later reads and writes then fail at once.
     void ShutdownSocket();
     // Marks the socket as gone; called before the association is dropped.
     void ReleaseSocket();
+    // The thread has accepted its connection, or found none: the accept loop may go on.
+    void MarkTaken();
+    // Waits until MarkTaken has been called.
+    void WaitTaken();
 };
 
 struct AssociationThreadNode {
     std::thread thread;
     uint32_t threadId = 0;        // the association number of the thread
     int64_t startTime = 0;        // seconds since 1970
-    char aeTitle[256] = {};       // calling AE title, empty when none
+    char aeTitle[256] = {};       // calling AE title, empty until the thread has read its request
     std::shared_ptr<AssociationThreadState> state;
     AssociationThreadNode* next = nullptr;
 };
@@ -47,16 +60,36 @@ public:
     void Add(std::unique_ptr<AssociationThreadNode> node, const char* aeTitle);
     // Joins and removes the nodes whose thread has ended; running threads stay.
     void Purge();
-    // Number of nodes, and of nodes whose AE title equals the given one exactly.
+    // Number of nodes.
     int Count() const;
+    // Number of live associations that hold a place under the limits, in all and with the given
+    // calling AE title (exact).
+    int CountAssociations() const;
     int CountByAETitle(const char* aeTitle) const;
-    // Shuts down the socket of every live association.
+
+    // The outcome of Reserve: the counts it saw (the per-entity count only when the total was
+    // below its limit) and which limit refused the place, if any.
+    struct Reservation {
+        int open = 0;
+        int openForAETitle = 0;
+        enum { kReserved, kTotalReached, kPerEntityReached } result = kReserved;
+    };
+    // Checks both limits and, when neither is reached, counts the thread of `state` with the AE
+    // title: one step under the list's mutex, so that requests read at the same time cannot
+    // pass a limit together. The place is given back when the thread ends.
+    Reservation Reserve(const AssociationThreadState& state, const char* aeTitle, uint32_t maxTotal,
+                        uint32_t maxPerEntity);
+
+    // Shuts down the socket of every live thread's connection.
     void ShutdownAll();
     // Waits until every thread has ended or the time-out passed (checking every 10 ms).
     // True when all have ended.
     bool WaitAll(std::chrono::milliseconds timeout);
 
 private:
+    int CountLocked(const char* aeTitle) const;
+
+    mutable std::mutex m_mutex;
     int m_count = 0;
     AssociationThreadNode* m_head = nullptr;
 };

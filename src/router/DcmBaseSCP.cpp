@@ -1,5 +1,6 @@
 #include "DcmBaseSCP.h"
 
+#include "AcceptedConnection.h"
 #include "AssociationThreadList.h"
 #include "ErrnoText.h"
 #include "core/DcmConditions.h"
@@ -55,23 +56,6 @@ void DropAndDestroy(T_ASC_Association*& assoc)
     assoc = nullptr;
 }
 
-// The toolkit keeps a connection's socket protected; a derived name reaches it.
-struct TransportSocket : DcmTransportConnection {
-    static int Of(DcmTransportConnection* connection)
-    {
-        DcmNativeSocketType (DcmTransportConnection::*get)() = &TransportSocket::getSocket;
-        return static_cast<int>((connection->*get)());
-    }
-};
-
-int AssociationSocket(T_ASC_Association* assoc)
-{
-    if (assoc == nullptr || assoc->DULassociation == nullptr)
-        return -1;
-    DcmTransportConnection* connection = DUL_getTransportConnection(assoc->DULassociation);
-    return connection ? TransportSocket::Of(connection) : -1;
-}
-
 } // namespace
 
 DcmBaseSCP::DcmBaseSCP() = default;
@@ -85,6 +69,7 @@ DcmBaseSCP::~DcmBaseSCP()
     if (m_network != nullptr)
         ASC_dropNetwork(&m_network);
     m_tlsLayer.reset();
+    m_plainLayer.reset();
 }
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -221,6 +206,14 @@ bool DcmBaseSCP::Run()
             if (cond.bad()) {
                 ReportGlobal(kError, "Cannot initialize default network (%s)", cond.text());
                 networksOk = false;
+            } else {
+                // The layer that tells an association thread when its connection is accepted.
+                m_plainLayer = std::make_unique<AcceptingTransportLayer>();
+                cond = ASC_setTransportLayer(m_network, m_plainLayer.get(), 0);
+                if (cond.bad()) {
+                    ReportGlobal(kError, "Cannot initialize default network (%s)", cond.text());
+                    networksOk = false;
+                }
             }
         }
         // TLS needs a port of its own only while the plain network is in use.
@@ -315,7 +308,8 @@ void DcmBaseSCP::EndAssociationThreads()
 
 OFCondition DcmBaseSCP::InitializeTLS()
 {
-    auto layer = std::make_unique<DcmTLSTransportLayer>(NET_ACCEPTOR, GetRandomSeedInputFile(), OFTrue);
+    std::unique_ptr<DcmTLSTransportLayer> layer =
+        std::make_unique<AcceptingTLSTransportLayer>(NET_ACCEPTOR, GetRandomSeedInputFile(), OFTrue);
     if (!*layer) {
         ReportGlobal(kError, "TLS: Unable to create TLS transport layer");
         return EC_MemoryExhausted;
@@ -360,6 +354,10 @@ OFCondition DcmBaseSCP::InitializeTLS()
 
 OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool secure)
 {
+    if (m_multiThreadMode && m_threads)
+        return AcceptAssociation(network, secure);
+
+    // Single-thread mode: one association at a time, on this thread.
     const uint32_t number = ++m_associationCounter;
     T_ASC_Association* assoc = nullptr;
     OFCondition cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
@@ -375,6 +373,109 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
         DropAndDestroy(assoc);
         return EC_Normal;
     }
+    ProcessAssociationRequest(number, assoc, nullptr);
+    return EC_Normal;
+}
+
+OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
+{
+    const uint32_t number = ++m_associationCounter;
+    int error = 0;
+    std::shared_ptr<AssociationThreadState> state;
+    AssociationThreadArgs* args = nullptr;
+    try {
+        state = std::make_shared<AssociationThreadState>();
+        auto node = std::make_unique<AssociationThreadNode>();
+        node->threadId = number;
+        node->state = state;
+        args = new AssociationThreadArgs{this, nullptr, number, state, network, secure};
+        // In the list before the thread starts: the thread's place under the limits is taken
+        // on its node. Only this thread touches the node's thread handle.
+        AssociationThreadNode& placed = *node;
+        m_threads->Add(std::move(node), "");
+        error = StartAssociationThread(placed, args);
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    if (error == 0) {
+        // The thread accepts the connection (or finds it gone) at once; the wait has a bound all
+        // the same, so that the loop can never hang on it.
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->taken.wait_for(lock, std::chrono::seconds(5), [&] { return state->connectionTaken; });
+        return EC_Normal;
+    }
+    delete args;
+    if (state)
+        state->done = true; // no thread: the next purge removes the node
+
+    // No thread: take the connection off the listening socket and close it unread.
+    T_ASC_Association* assoc = nullptr;
+    AcceptedConnection::Refuse();
+    ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr, secure ? OFTrue : OFFalse,
+                           DUL_NOBLOCK, 1);
+    AcceptedConnection::Forget();
+    const char* peer = assoc != nullptr && assoc->params != nullptr
+                           ? assoc->params->DULparams.callingPresentationAddress
+                           : "";
+    ReportAssociation(kError, number, "Cannot create association thread for '%s' (error: %d - %s)", peer, error,
+                      plat::ErrnoText(error));
+    DropAndDestroy(assoc);
+    return EC_Normal;
+}
+
+void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool secure, AssociationThreadState* state)
+{
+    T_ASC_Association* assoc = nullptr;
+    OFCondition cond = EC_Normal;
+    try {
+        // The connection was waiting when this thread started: the wait for it is short.
+        AcceptedConnection::Watch(state);
+        cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
+                                      secure ? OFTrue : OFFalse, DUL_NOBLOCK, 1);
+        AcceptedConnection::Forget();
+        state->MarkTaken();
+        if (cond == DUL_NOASSOCIATIONREQUEST) {
+            // The caller went away before its connection was accepted.
+            ReportAssociation(kDebug, number, "No connection waiting (request withdrawn)");
+            state->ReleaseSocket();
+            DropAndDestroy(assoc);
+            return;
+        }
+        if (cond.bad()) {
+            // A peer that closes the connection during the TLS handshake (a probe of the TLS
+            // port) has gone away: nothing failed on this side.
+            if (secure && cond == DCMTLS_EC_TLSUnexpectedEofWhileReading)
+                ReportAssociation(kInfo, number, "Connection closed during the TLS handshake (%s)", cond.text());
+            else
+                ReportAssociation(kError, number, "Receiving association request failed (%s)", cond.text());
+            state->ReleaseSocket();
+            DropAndDestroy(assoc);
+            return;
+        }
+        ProcessAssociationRequest(number, assoc, state);
+    } catch (...) {
+        AcceptedConnection::Forget();
+        state->MarkTaken();
+        ReportAssociation(kError, number, "Exception while receiving association request (%s)",
+                          CurrentExceptionText().c_str());
+        state->ReleaseSocket();
+        DropAndDestroy(assoc);
+    }
+}
+
+void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* assoc, AssociationThreadState* state)
+{
+    // Every way out before the command loop ends the association here; the socket is given up
+    // before the association is dropped.
+    auto end = [&](bool reject, int type) {
+        if (state != nullptr)
+            state->ReleaseSocket();
+        if (reject)
+            RejectAssociation(number, assoc, type);
+        else
+            DropAndDestroy(assoc);
+    };
+
     T_ASC_Parameters* params = assoc->params;
     const char* callingAETitle = params->DULparams.callingAPTitle;
     // A connection that closes before any PDU (a port probe, a load balancer's health check)
@@ -384,8 +485,7 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
         params->DULparams.calledAPTitle[0] == '\0') {
         ReportAssociation(kInfo, number, "Connection from %s closed without an association request",
                           params->DULparams.callingPresentationAddress);
-        DropAndDestroy(assoc);
-        return EC_Normal;
+        return end(false, 0);
     }
     ReportAssociation(kInfo, number, "Association received from %s@%s", callingAETitle,
                       params->DULparams.callingPresentationAddress);
@@ -399,125 +499,87 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
     if (ASC_getApplicationContextName(params, context, sizeof context).bad() ||
         std::strcmp(context, UID_StandardApplicationContext) != 0) {
         ReportAssociation(kError, number, "Reject association (bad application context)");
-        RejectAssociation(number, assoc, kRejectApplicationContext);
-        return EC_Normal;
+        return end(true, kRejectApplicationContext);
     }
 
     ReportAssociation(kTrace, number, "(2) Verify implementation class UID");
     if (m_checkImplementationClassUID && params->theirImplementationClassUID[0] == '\0') {
         ReportAssociation(kError, number, "Reject association (unknown implementation class UID)");
-        RejectAssociation(number, assoc, kRejectImplementationClassUID);
-        return EC_Normal;
+        return end(true, kRejectImplementationClassUID);
     }
 
+    // Both limits are checked, and the place taken, in one step: requests read at the same time
+    // on other threads cannot pass a limit together.
+    const bool limited = m_multiThreadMode && m_threads && state != nullptr;
+    AssociationThreadList::Reservation place;
+    if (limited)
+        place = m_threads->Reserve(*state, callingAETitle, m_maxAssociations, m_maxAssociationsPerEntity);
+
     ReportAssociation(kTrace, number, "(3) Verify maximum association allowed (only in multi threaded mode)");
-    if (m_multiThreadMode && m_threads) {
-        const int open = m_threads->Count();
-        ReportAssociation(kInfo, number, "Open associations: %i (max associations allowed: %i)", open,
+    if (limited) {
+        ReportAssociation(kInfo, number, "Open associations: %i (max associations allowed: %i)", place.open,
                           static_cast<int>(m_maxAssociations));
-        if (static_cast<uint32_t>(open) >= m_maxAssociations) {
+        if (place.result == AssociationThreadList::Reservation::kTotalReached) {
             ReportAssociation(kError, number, "Reject association (maximum associations reached)");
-            RejectAssociation(number, assoc, kRejectLimitReached);
-            return EC_Normal;
+            return end(true, kRejectLimitReached);
         }
     }
 
     ReportAssociation(kTrace, number,
                       "(4) Verify maximum association allowed per entity (only in multi threaded mode)");
-    if (m_multiThreadMode && m_threads) {
-        const int open = m_threads->CountByAETitle(callingAETitle);
+    if (limited) {
         ReportAssociation(kInfo, number, "Open associations for AE '%s': %i (max associations allowed: %i)",
-                          callingAETitle, open, static_cast<int>(m_maxAssociationsPerEntity));
-        if (static_cast<uint32_t>(open) >= m_maxAssociationsPerEntity) {
+                          callingAETitle, place.openForAETitle, static_cast<int>(m_maxAssociationsPerEntity));
+        if (place.result == AssociationThreadList::Reservation::kPerEntityReached) {
             ReportAssociation(kError, number, "Reject association (maximum associations per reached)");
-            RejectAssociation(number, assoc, kRejectLimitReached);
-            return EC_Normal;
+            return end(true, kRejectLimitReached);
         }
     }
 
     ReportAssociation(kTrace, number, "(5) Verify DICOM Upper Layer parameter (DUL parameter)");
     if (!CheckDULParameters(number, params->DULparams)) {
         ReportAssociation(kError, number, "Reject association (protocol violation)");
-        RejectAssociation(number, assoc, kRejectUpperLayerParameters);
-        return EC_Normal;
+        return end(true, kRejectUpperLayerParameters);
     }
 
     ReportAssociation(kTrace, number, "(6) Verify calling AE title");
     if (!CheckCallingAETitle(callingAETitle)) {
         ReportAssociation(kError, number, "Reject association (bad AE sender)");
-        RejectAssociation(number, assoc, kRejectCallingAETitle);
-        return EC_Normal;
+        return end(true, kRejectCallingAETitle);
     }
 
     ReportAssociation(kTrace, number, "(7) Verify called AE title");
     if (!CheckCalledAETitle(params->DULparams.calledAPTitle)) {
         ReportAssociation(kError, number, "Reject association (bad AE receiver)");
-        RejectAssociation(number, assoc, kRejectCalledAETitle);
-        return EC_Normal;
+        return end(true, kRejectCalledAETitle);
     }
 
     ReportAssociation(kTrace, number, "(8) Verify service is available (e.g. internal access control)");
     if (!CheckServiceAccess(params)) {
         ReportAssociation(kError, number, "Reject association (bad AE service)");
-        RejectAssociation(number, assoc, kRejectServiceAccess);
-        return EC_Normal;
+        return end(true, kRejectServiceAccess);
     }
 
     ReportAssociation(kTrace, number, "Negotiate association request");
-    cond = NegotiatePresentationContexts(number, assoc);
+    OFCondition cond = NegotiatePresentationContexts(number, assoc);
     if (cond.bad()) {
         ReportAssociation(kError, number, "Negotiation failed (%s)", cond.text());
-        DropAndDestroy(assoc);
-        return EC_Normal;
+        return end(false, 0);
     }
     if (ASC_countAcceptedPresentationContexts(params) == 0) {
         ReportAssociation(kError, number, "Reject association (no accepted presentation context)");
-        RejectAssociation(number, assoc, kRejectNoPresentationContext);
-        return EC_Normal;
+        return end(true, kRejectNoPresentationContext);
     }
 
     ApplyImplementationIdentity(params);
-    if (ASC_acknowledgeAssociation(assoc).bad()) {
-        DropAndDestroy(assoc);
-        return EC_Normal;
-    }
+    if (ASC_acknowledgeAssociation(assoc).bad())
+        return end(false, 0);
     ReportAssociationAC(number, params);
 
-    if (!(m_multiThreadMode && m_threads)) {
-        HandleAssociation(number, assoc);
-        return EC_Normal;
-    }
-
-    // Copy the calling AE title: the association belongs to its thread once that has started.
-    char callingCopy[sizeof params->DULparams.callingAPTitle + 1] = {};
-    std::strncpy(callingCopy, callingAETitle, sizeof callingCopy - 1);
-    int error = 0;
-    std::unique_ptr<AssociationThreadNode> node;
-    AssociationThreadArgs* args = nullptr;
-    try {
-        auto state = std::make_shared<AssociationThreadState>();
-        state->socket = AssociationSocket(assoc);
-        node = std::make_unique<AssociationThreadNode>();
-        node->threadId = number;
-        node->state = state;
-        args = new AssociationThreadArgs{this, assoc, number, state};
-        error = StartAssociationThread(*node, args);
-    } catch (const std::bad_alloc&) {
-        error = ENOMEM;
-    }
-    if (error == 0) {
-        m_threads->Add(std::move(node), callingCopy);
+    if (state != nullptr)
         ReportAssociation(kTrace, number, "Association thread <%d> spawned for '%s'", static_cast<int>(number),
-                          callingCopy);
-        return EC_Normal;
-    }
-    delete args;
-    // The association is already acknowledged: it can only be aborted now.
-    ReportAssociation(kError, number, "Cannot create association thread for '%s' (error: %d - %s)", callingCopy,
-                      error, plat::ErrnoText(error));
-    ASC_abortAssociation(assoc);
-    DropAndDestroy(assoc);
-    return EC_Normal;
+                          callingAETitle);
+    HandleAssociation(number, assoc, state);
 }
 
 int DcmBaseSCP::StartAssociationThread(AssociationThreadNode& node, AssociationThreadArgs* args)
@@ -558,21 +620,29 @@ void DcmBaseSCP::HandleAssociation(uint32_t associationNumber, T_ASC_Association
 void DcmBaseSCP::HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc,
                                    AssociationThreadState* state)
 {
-    OFCondition cond = EC_IllegalCall;
+    OFCondition cond = EC_Normal;
+    bool threw = false;
     try {
         cond = ReceiveAndHandleCommands(associationNumber, assoc);
     } catch (const std::exception& e) {
+        threw = true;
         ReportAssociation(kError, associationNumber, "Command loop ended by an exception (%s)", e.what());
     } catch (...) {
+        threw = true;
         ReportAssociation(kError, associationNumber, "Command loop ended by an unknown exception");
     }
-    if (cond == DUL_PEERREQUESTEDRELEASE) {
+    if (!threw && cond == DUL_PEERREQUESTEDRELEASE) {
         ReportAssociation(kInfo, associationNumber, "Peer requested release (releasing association)");
         ASC_acknowledgeRelease(assoc);
-    } else if (cond == DUL_PEERABORTEDASSOCIATION) {
+    } else if (!threw && cond == DUL_PEERABORTEDASSOCIATION) {
         ReportAssociation(kWarn, associationNumber, "Peer aborted association");
     } else {
-        ReportAssociation(kError, associationNumber, "DIMSE Failure. Aborting association.");
+        // The reason: the toolkit's text of what failed (a malformed or unexpected message, a
+        // time-out, a closed connection, a command the router refused).
+        if (threw || cond.good())
+            ReportAssociation(kError, associationNumber, "DIMSE Failure. Aborting association.");
+        else
+            ReportAssociation(kError, associationNumber, "DIMSE Failure. Aborting association. (%s)", cond.text());
         ASC_abortAssociation(assoc);
     }
     if (state != nullptr)
@@ -586,8 +656,14 @@ unsigned DcmBaseSCP::AssociationThread(AssociationThreadArgs* args)
     std::unique_ptr<AssociationThreadArgs> block(args);
     if (!block)
         return 1;
-    if (block->association == nullptr || block->scp == nullptr)
+    if (block->scp == nullptr || (block->association == nullptr && block->network == nullptr)) {
+        if (block->state)
+            block->state->MarkTaken(); // nothing will be accepted: the accept loop goes on
         return 2;
-    block->scp->HandleAssociation(block->associationNumber, block->association, block->state.get());
+    }
+    if (block->association != nullptr)
+        block->scp->HandleAssociation(block->associationNumber, block->association, block->state.get());
+    else
+        block->scp->ServeConnection(block->associationNumber, block->network, block->secure, block->state.get());
     return 0;
 }

@@ -22,17 +22,22 @@
 #include <vector>
 
 class DcmTLSTransportLayer;
+class DcmTransportLayer;
 class AssociationThreadList;
 struct AssociationThreadState;
 struct AssociationThreadNode;
 class DcmBaseSCP;
 
-// The block handed to a new association thread; the thread deletes it.
+// The block handed to a new association thread; the thread deletes it. The thread either serves
+// an association received already, or receives the request of a waiting connection on the
+// network itself (association null, network set).
 struct AssociationThreadArgs {
     DcmBaseSCP* scp = nullptr;
     T_ASC_Association* association = nullptr;
     uint32_t associationNumber = 0;
     std::shared_ptr<AssociationThreadState> state;
+    T_ASC_Network* network = nullptr;
+    bool secure = false;
 };
 
 class DcmBaseSCP {
@@ -142,12 +147,17 @@ public:
     void SetAssociationJoinTimeout(std::chrono::milliseconds timeout) { m_joinTimeout = timeout; }
 
     // The thread procedure over an argument block: 1 when the block is missing, 2 when the
-    // association or the SCP is missing, else 0 after HandleAssociation.
+    // SCP or both the association and the network are missing, else 0 after serving the
+    // association.
     static unsigned AssociationThread(AssociationThreadArgs* args);
 
 protected:
-    // Receives and checks one association request; always a good condition (problems end
-    // that association only).
+    // One connection waiting on the network. In multi-thread mode it gets its association
+    // thread at once, which accepts it, receives the request (and runs the TLS handshake) and
+    // makes the checks, so that a slow or silent peer holds up nobody else; the loop waits only
+    // until the thread has taken the connection off the listening socket. In single-thread mode
+    // the request is received and handled here. Always a good condition (problems end that
+    // association only).
     OFCondition HandleAssociationRequest(T_ASC_Network* network, bool secure);
     // Runs the command loop and ends the association (release, abort by the peer, or abort).
     void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc);
@@ -160,6 +170,14 @@ protected:
     virtual int StartAssociationThread(AssociationThreadNode& node, AssociationThreadArgs* args);
 
 private:
+    OFCondition AcceptAssociation(T_ASC_Network* network, bool secure);
+    // On an association thread: receives the waiting request and serves it.
+    void ServeConnection(uint32_t associationNumber, T_ASC_Network* network, bool secure,
+                         AssociationThreadState* state);
+    // The acceptance checks of a received request, the negotiation, the acknowledgement and the
+    // command loop. `state` is the association thread's (null in single-thread mode).
+    void ProcessAssociationRequest(uint32_t associationNumber, T_ASC_Association* assoc,
+                                   AssociationThreadState* state);
     static const char* Text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
     static std::optional<std::string> Copy(const char* value)
     {
@@ -173,6 +191,7 @@ private:
     std::atomic<uint8_t> m_stopRequested{0};
     std::unique_ptr<AssociationThreadList> m_threads;
     T_ASC_Network* m_network = nullptr;
+    std::unique_ptr<DcmTransportLayer> m_plainLayer;
     bool m_insecureEnabled = true;
     int m_port = 104;
     T_ASC_Network* m_tlsNetwork = nullptr;

@@ -154,6 +154,12 @@ public:
     static std::string StatusBlockName();
 
 private:
+    // Receives the dataset of a C-STORE request (parsed with its nesting bounded), runs the
+    // callback on it, or refuses it when it nests too deep, and sends the response. The
+    // conditions are those of the toolkit's store provider.
+    OFCondition ProvideStore(T_ASC_Association* assoc, unsigned associationNumber, unsigned char presentationContextId,
+                             T_DIMSE_C_StoreRQ* request, cStoreContext* context, T_DIMSE_BlockingMode blockMode,
+                             int timeout);
     // The pipeline of storeSCPCallback for one received dataset.
     void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
                               T_DIMSE_C_StoreRSP& response);

@@ -10,6 +10,7 @@
 #include "forward/DcmForward.h"
 #include "plugin/DcmPlugin.h"
 #include "scu/DcmPseudo.h"
+#include "core/DcmNesting.h"
 #include "core/DcmStatusText.h"
 #include "core/DcmUtils.h"
 #include "NumberText.h"
@@ -21,6 +22,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -107,11 +109,8 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
             context->stopWatch.Restart();
 
         const int timeout = theConfiguration != nullptr ? theConfiguration->dimsetimeout : 0;
-        DcmFileFormat file;
-        DcmDataset* dataset = file.getDataset();
-        const OFCondition cond =
-            DIMSE_storeProvider(assoc, presentationContextId, request, nullptr, 0, &dataset, storeSCPCallback,
-                                context, timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING, timeout > 0 ? timeout : 0);
+        const OFCondition cond = ProvideStore(assoc, number, presentationContextId, request, context,
+                                              timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING, timeout > 0 ? timeout : 0);
         if (cond.bad())
             ReportAssociation(kError, number, "C-STORE failed (%s)", cond.text());
         return cond;
@@ -121,6 +120,69 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
             context->status = STATUS_STORE_Refused_OutOfResources;
         return DIMSE_OUTOFRESOURCES;
     }
+}
+
+OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number, unsigned char presentationContextId,
+                                       T_DIMSE_C_StoreRQ* request, cStoreContext* context,
+                                       T_DIMSE_BlockingMode blockMode, int timeout)
+{
+    // The response, as the toolkit's store provider makes it.
+    T_DIMSE_C_StoreRSP response;
+    std::memset(&response, 0, sizeof response);
+    response.DimseStatus = STATUS_Success;
+    response.MessageIDBeingRespondedTo = request->MessageID;
+    response.DataSetType = DIMSE_DATASET_NULL;
+    OFStandard::strlcpy(response.AffectedSOPClassUID, request->AffectedSOPClassUID, sizeof response.AffectedSOPClassUID);
+    OFStandard::strlcpy(response.AffectedSOPInstanceUID, request->AffectedSOPInstanceUID,
+                        sizeof response.AffectedSOPInstanceUID);
+    response.opts = O_STORE_AFFECTEDSOPCLASSUID | O_STORE_AFFECTEDSOPINSTANCEUID;
+    if (request->opts & O_STORE_RQ_BLANK_PADDING)
+        response.opts |= O_STORE_RSP_BLANK_PADDING;
+    if (dcmPeerRequiresExactUIDCopy.get())
+        response.opts |= O_STORE_PEER_REQUIRES_EXACT_UID_COPY;
+
+    // The dataset comes in the transfer syntax of the command's presentation context (one that
+    // comes on another context is refused below, as the toolkit does).
+    E_TransferSyntax transferSyntax = EXS_Unknown;
+    T_ASC_PresentationContext context_;
+    if (ASC_findAcceptedPresentationContext(assoc->params, presentationContextId, &context_).good())
+        transferSyntax = DcmXfer(context_.acceptedTransferSyntax).getXfer();
+    Dicom::BoundedDatasetParser parser(transferSyntax);
+    T_ASC_PresentationContextID dataContextId = 0;
+    OFCondition cond =
+        DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
+    if (cond.good() && dataContextId != presentationContextId)
+        cond = makeDcmnetCondition(DIMSEC_INVALIDPRESENTATIONCONTEXTID, OF_error,
+                                   "DIMSE: Presentation Contexts of Command and Data Differ");
+    if (cond.bad())
+        return cond;
+
+    DcmDataset* statusDetail = nullptr;
+    switch (parser.Finish()) {
+    case Dicom::BoundedDatasetParser::Result::Parsed: {
+        DcmDataset* dataset = parser.Dataset();
+        T_DIMSE_StoreProgress progress {};
+        progress.state = DIMSE_StoreEnd;
+        progress.callbackCount = 2;
+        storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
+        break;
+    }
+    case Dicom::BoundedDatasetParser::Result::TooDeep:
+        // Refused before the deep parse: nothing of it is kept, routed or forwarded.
+        ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)", Dicom::kMaxSequenceNesting);
+        response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
+        if (context != nullptr)
+            context->status = response.DimseStatus;
+        dumpStoreResponse(static_cast<int>(number), &response);
+        break;
+    case Dicom::BoundedDatasetParser::Result::Malformed:
+        // As the toolkit's receive: a dataset that cannot be read gets no response.
+        return makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
+                                      parser.ParseError());
+    }
+    cond = DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, statusDetail);
+    delete statusDetail;
+    return cond;
 }
 
 void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,

@@ -297,21 +297,24 @@ TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
     EXPECT_EQ(scp.echoes, 2);
 }
 
-TEST_F(BaseScpTest, ThreadStartFailureAbortsInsteadOfRejecting)
+TEST_F(BaseScpTest, ThreadStartFailureClosesTheConnectionUnread)
 {
     scp.threadStartError = EAGAIN;
     Start();
     RawDicomClient client;
     ASSERT_TRUE(client.Connect(scp.port));
-    ASSERT_TRUE(client.Send(EncodeAssociateRQ(Request("LATE"))));
-    // The association was acknowledged before the thread was to start: the peer sees the
-    // acknowledgement, then an abort, never a reject.
-    EXPECT_EQ(client.Read().type, 0x02);
-    EXPECT_EQ(client.Read().type, 0x07);
+    // The request is read on the association's thread: without one, the connection is closed
+    // before anything is read or answered, and the server goes on.
+    EXPECT_TRUE(client.WaitClosed(5s));
+    // The peer is named by its address (the request was never read).
     EXPECT_TRUE(WaitUntil([&] {
-        return log.Has(kError, "SCP-1: Cannot create association thread for 'LATE' (error: 11 - No more processes or "
-                               "not enough memory or maximum nesting level reached)");
+        return log.Contains(kError, "SCP-1: Cannot create association thread for '") &&
+               log.Contains(kError, "' (error: 11 - No more processes or not enough memory or maximum nesting "
+                                    "level reached)");
     })) << log.Dump();
+    scp.threadStartError = 0;
+    RawDicomClient next;
+    EXPECT_EQ(Associate(next, Request("NEXT")).type, 0x02);
 }
 
 TEST_F(BaseScpTest, StopEndsLiveAssociationsBeforeExit)

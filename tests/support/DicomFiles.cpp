@@ -1,5 +1,7 @@
 #include "DicomFiles.h"
 
+#include <zlib.h>
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +43,114 @@ bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file)
     std::filesystem::remove(text);
     EXPECT_EQ(0, result.code) << result.err;
     return result.code == 0;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+
+void PutLE16(std::vector<uint8_t>& out, uint16_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void PutLE32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void PutTag(std::vector<uint8_t>& out, uint16_t group, uint16_t element)
+{
+    PutLE16(out, group);
+    PutLE16(out, element);
+}
+
+// A UI element (value padded with NUL to an even length).
+void PutUid(std::vector<uint8_t>& out, bool explicitVr, uint16_t group, uint16_t element, std::string uid)
+{
+    if (uid.size() % 2 != 0)
+        uid.push_back('\0');
+    PutTag(out, group, element);
+    if (explicitVr) {
+        out.push_back('U');
+        out.push_back('I');
+        PutLE16(out, static_cast<uint16_t>(uid.size()));
+    } else {
+        PutLE32(out, static_cast<uint32_t>(uid.size()));
+    }
+    out.insert(out.end(), uid.begin(), uid.end());
+}
+
+void PutSequenceHeader(std::vector<uint8_t>& out, bool explicitVr, uint32_t length)
+{
+    PutTag(out, 0x0040, 0xA730);
+    if (explicitVr) {
+        out.push_back('S');
+        out.push_back('Q');
+        PutLE16(out, 0);
+    }
+    PutLE32(out, length);
+}
+
+void PutItemTag(std::vector<uint8_t>& out, uint16_t element, uint32_t length)
+{
+    PutTag(out, 0xFFFE, element);
+    PutLE32(out, length);
+}
+
+} // namespace
+
+std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSyntax, bool undefinedLengths,
+                                        const std::string& sopClassUid, const std::string& sopInstanceUid)
+{
+    const bool deflated = transferSyntax == EXS_DeflatedLittleEndianExplicit;
+    const bool explicitVr = deflated || transferSyntax == EXS_LittleEndianExplicit;
+    std::vector<uint8_t> out;
+    PutUid(out, explicitVr, 0x0008, 0x0016, sopClassUid);
+    PutUid(out, explicitVr, 0x0008, 0x0018, sopInstanceUid);
+    if (undefinedLengths) {
+        for (int level = 0; level < depth; ++level) {
+            PutSequenceHeader(out, explicitVr, 0xFFFFFFFF);
+            PutItemTag(out, 0xE000, 0xFFFFFFFF);
+        }
+        for (int level = 0; level < depth; ++level) {
+            PutItemTag(out, 0xE00D, 0);
+            PutItemTag(out, 0xE0DD, 0);
+        }
+    } else {
+        // From the inside out: the value length of the sequence at each level.
+        const uint32_t header = explicitVr ? 12 : 8;
+        std::vector<uint32_t> sequenceLength(static_cast<size_t>(depth) + 1, 0);
+        for (int level = depth - 1; level >= 0; --level) {
+            const uint32_t item = level == depth - 1 ? 0 : header + sequenceLength[level + 1];
+            sequenceLength[level] = 8 + item;
+        }
+        for (int level = 0; level < depth; ++level) {
+            PutSequenceHeader(out, explicitVr, sequenceLength[level]);
+            PutItemTag(out, 0xE000, sequenceLength[level] - 8);
+        }
+    }
+    if (!deflated)
+        return out;
+
+    // Raw deflate, as the transfer syntax has it.
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(out.size())) + 64);
+    z_stream zs {};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    zs.next_in = out.data();
+    zs.avail_in = static_cast<uInt>(out.size());
+    zs.next_out = packed.data();
+    zs.avail_out = static_cast<uInt>(packed.size());
+    deflate(&zs, Z_FINISH);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (packed.size() % 2 != 0)
+        packed.push_back(0); // PDVs carry an even number of bytes
+    return packed;
 }
 
 } // namespace testsupport

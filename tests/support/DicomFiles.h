@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -24,6 +25,14 @@ std::unique_ptr<DcmDataset> LoadSampleDataset(const std::string& name);
 // (Item ...)" and the delimitation lines for sequence items) into a file; a failure is reported
 // to the test and gives false.
 bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
+
+// The encoded bytes of a dataset (no meta information) that holds a SOP Class UID, a SOP
+// Instance UID and a Content Sequence (0040,A730) nested `depth` levels deep: each item holds
+// the next sequence, the innermost item is empty (depth 0: no sequence). Written by hand, not by
+// the toolkit, whose writer cannot take deep nesting. Implicit or explicit VR Little Endian, or
+// deflated explicit VR Little Endian; sequences and items with undefined or with explicit lengths.
+std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSyntax, bool undefinedLengths,
+                                        const std::string& sopClassUid, const std::string& sopInstanceUid);
 
 // The text of value `pos` of an element (empty when absent).
 std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);

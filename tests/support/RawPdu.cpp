@@ -238,6 +238,26 @@ std::vector<uint8_t> EncodeCommandPData(uint8_t contextId, std::vector<RawComman
     return pdu;
 }
 
+std::vector<std::vector<uint8_t>> EncodeDatasetPData(uint8_t contextId, const std::vector<uint8_t>& dataset,
+                                                     size_t maxPdvLength)
+{
+    std::vector<std::vector<uint8_t>> pdus;
+    size_t at = 0;
+    do {
+        const size_t length = std::min(maxPdvLength, dataset.size() - at);
+        std::vector<uint8_t> pdu = {0x04, 0x00};
+        Put32(pdu, static_cast<uint32_t>(length + 6));
+        Put32(pdu, static_cast<uint32_t>(length + 2)); // PDV item length
+        pdu.push_back(contextId);
+        pdu.push_back(at + length >= dataset.size() ? 0x02 : 0x00); // dataset, last fragment or not
+        pdu.insert(pdu.end(), dataset.begin() + static_cast<std::ptrdiff_t>(at),
+                   dataset.begin() + static_cast<std::ptrdiff_t>(at + length));
+        pdus.push_back(std::move(pdu));
+        at += length;
+    } while (at < dataset.size());
+    return pdus;
+}
+
 std::optional<RawCommand> DecodeCommandPData(const RawPdu& pdu)
 {
     const auto& b = pdu.body;
@@ -265,6 +285,14 @@ std::optional<RawCommand> DecodeCommandPData(const RawPdu& pdu)
 bool RawDicomClient::SendCommand(uint8_t contextId, const std::vector<RawCommandElement>& elements)
 {
     return Send(EncodeCommandPData(contextId, elements));
+}
+
+bool RawDicomClient::SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset)
+{
+    for (const auto& pdu : EncodeDatasetPData(contextId, dataset))
+        if (!Send(pdu))
+            return false;
+    return true;
 }
 
 RawDicomClient::~RawDicomClient()

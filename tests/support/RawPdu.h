@@ -62,6 +62,11 @@ std::vector<RawCommandElement> RawRequest(uint16_t commandField, const std::stri
 // group length added) in one PDV of the presentation context.
 std::vector<uint8_t> EncodeCommandPData(uint8_t contextId, std::vector<RawCommandElement> elements);
 
+// P-DATA-TF PDUs carrying a dataset's encoded bytes in PDVs of the presentation context, each at
+// most `maxPdvLength` bytes of data, the last one marked last.
+std::vector<std::vector<uint8_t>> EncodeDatasetPData(uint8_t contextId, const std::vector<uint8_t>& dataset,
+                                                     size_t maxPdvLength = 16372);
+
 // The command set of a P-DATA-TF PDU whose first PDV is a whole command: its Command Field and,
 // for responses, its Status. Empty when the PDU is no such P-DATA.
 struct RawCommand {
@@ -89,6 +94,8 @@ public:
     bool Abort();
     // Sends a command set (EncodeCommandPData).
     bool SendCommand(uint8_t contextId, const std::vector<RawCommandElement>& elements);
+    // Sends a dataset's bytes (EncodeDatasetPData).
+    bool SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset);
     // True when the peer closed the connection (a read gives end of file) within the time-out.
     bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Close();
