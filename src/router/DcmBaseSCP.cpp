@@ -442,9 +442,12 @@ void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool s
             return;
         }
         if (cond.bad()) {
-            // A peer that closes the connection during the TLS handshake (a probe of the TLS
-            // port) has gone away: nothing failed on this side.
-            if (secure && cond == DCMTLS_EC_TLSUnexpectedEofWhileReading)
+            // A request still being read when the server stops was cut off by the stop; a peer
+            // that closes the connection during the TLS handshake (a probe of the TLS port) has
+            // gone away: nothing failed on this side.
+            if (IsStopRequested())
+                ReportAssociation(kInfo, number, "Association request not read to the end (server stopping)");
+            else if (secure && cond == DCMTLS_EC_TLSUnexpectedEofWhileReading)
                 ReportAssociation(kInfo, number, "Connection closed during the TLS handshake (%s)", cond.text());
             else
                 ReportAssociation(kError, number, "Receiving association request failed (%s)", cond.text());
