@@ -184,6 +184,11 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
 {
     TempDir dir;
     const std::string path = (dir / "router.xml").string();
+    // 60,000 nested elements would overflow the XML parser's stack.
+    std::string deep = "<vedazoriv version=\"3\">";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<common>";
+    deep += "</vedazoriv>";
     struct Case {
         const char* name;
         const char* content;  // null: no file at all
@@ -193,6 +198,7 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
         {"not XML", "this is not <xml", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
         {"empty", "", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
         {"unclosed", "<vedazoriv version=\"3\"><common>", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
+        {"nested 60,000 deep", deep.c_str(), "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
         {"other root", "<router version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
         {"root in other case", "<Vedazoriv version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
         {"declaration only", "<?xml version=\"1.0\"?>\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},

@@ -291,6 +291,52 @@ TEST(XMLParser, LoadAcceptsOnlyRegularWellFormedFiles)
     EXPECT_FALSE(parser.load(nullptr));
 }
 
+TEST(XMLParser, LoadRefusesElementsNestedPastTheBound)
+{
+    auto nested = [](int depth, const std::string& open, const std::string& inner = "") {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        return text;
+    };
+    const int bound = XMLParser::kMaxElementNesting;
+    std::string hundredSiblings = "<a>";
+    for (int i = 0; i < 100; ++i)
+        hundredSiblings += "<a x=\"1\"/><a></a>";
+    hundredSiblings += "</a>";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        {"at the bound", nested(bound, "<a>"), true},
+        {"one past the bound", nested(bound + 1, "<a>"), false},
+        {"60,000 levels", nested(60000, "<a>"), false},
+        {"with attributes", nested(bound + 1, "<a b='1' c = \"2\">"), false},
+        // A '>' or an end tag inside a quoted value ends nothing.
+        {"end tags in values", nested(bound + 1, "<a v=\"></a></a>\" w='>'>"), false},
+        {"siblings and empty elements", hundredSiblings, true},
+        // Elements in comments and CDATA are no elements.
+        {"markup in comments", "<a><!--" + nested(200, "<a>") + "--><![CDATA[" + nested(200, "<a>") + "]]></a>", true},
+        {"declaration and doctype", "<?xml version=\"1.0\"?><!DOCTYPE a>" + nested(bound, "<a>"), true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const fs::path path = dir / "nested.xml";
+        WriteFile(path, c.text);
+        DebugCapture debug;
+        XMLParser parser;
+        EXPECT_EQ(parser.load(path.c_str()), c.loads) << c.name;
+        const bool reported = debug.Dump().find("XMLParser::load() error: elements nested deeper than 64 levels") !=
+                              std::string::npos;
+        EXPECT_EQ(reported, !c.loads) << c.name << "\n" << debug.Dump();
+    }
+}
+
 TEST(XMLParser, LoadsAsUtf8AndKeepsAByteOrderMark)
 {
     TempDir dir;

@@ -3,6 +3,8 @@
 #include "DebugOutput.h"
 #include "DurableFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -22,6 +24,71 @@ namespace {
 void Report(const char* text)
 {
     plat::DebugOutput(text);
+}
+
+// The deepest element nesting of an XML text, as TinyXML would build it, scanned without
+// recursion; it stops counting once `limit` is passed. Comments, CDATA sections, declarations and
+// other markup hold no elements; a '>' inside a quoted attribute value does not end a tag. Where
+// the text is malformed the scan errs towards more depth, never less.
+int ElementNesting(const std::string& text, int limit)
+{
+    const size_t n = text.size();
+    auto startsWith = [&](size_t at, const char* prefix) { return text.compare(at, std::strlen(prefix), prefix) == 0; };
+    auto skipPast = [&](size_t from, const char* end) {
+        const size_t found = text.find(end, from);
+        return found == std::string::npos ? n : found + std::strlen(end);
+    };
+    int depth = 0;
+    int deepest = 0;
+    size_t i = 0;
+    while (i < n && deepest <= limit) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--")) {
+            i = skipPast(i + 4, "-->");
+        } else if (startsWith(i, "<![CDATA[")) {
+            i = skipPast(i + 9, "]]>");
+        } else if (startsWith(i, "</")) {
+            if (depth > 0)
+                --depth;
+            i = skipPast(i + 2, ">");
+        } else {
+            const unsigned char next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0;
+            if (!(std::isalpha(next) || next == '_' || next >= 0x80)) {
+                // A declaration, a document type or other markup: up to its first '>'.
+                i = skipPast(i + 1, ">");
+                continue;
+            }
+            // A start tag: up to the '>' outside quoted values; "/>" closes it at once.
+            size_t j = i + 1;
+            char lastSignificant = 0;
+            bool ended = false;
+            while (j < n) {
+                const char c = text[j];
+                if ((c == '"' || c == '\'') && lastSignificant == '=') {
+                    const size_t close = text.find(c, j + 1);
+                    j = close == std::string::npos ? n : close + 1;
+                    lastSignificant = c;
+                    continue;
+                }
+                if (c == '>') {
+                    ended = true;
+                    break;
+                }
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    lastSignificant = c;
+                ++j;
+            }
+            if (!ended || lastSignificant != '/') {
+                ++depth;
+                deepest = std::max(deepest, depth);
+            }
+            i = j + 1;
+        }
+    }
+    return deepest;
 }
 
 // Child number i of a node, counting every node kind; null when i is out of range.
@@ -358,6 +425,21 @@ bool XMLParser::load(const char* path)
         ::close(fd);
         return false;
     }
+    // TinyXML's parser recurses once per element level: a file nested deeper than any
+    // configuration would overflow the stack. It is refused before it is parsed.
+    std::string text;
+    char chunk[8192];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        text.append(chunk, got);
+    if (ElementNesting(text, kMaxElementNesting) > kMaxElementNesting) {
+        char message[128];
+        std::snprintf(message, sizeof message, "XMLParser::load() error: elements nested deeper than %d levels",
+                      kMaxElementNesting);
+        Report(message);
+        std::fclose(file);
+        return false;
+    }
+    std::rewind(file);
     // Always UTF-8: &#x..; references become UTF-8 bytes. A file that starts with a byte-order
     // mark is loaded with TinyXML's detection, which takes it as UTF-8 as well and remembers the
     // mark, so that a save writes it again.

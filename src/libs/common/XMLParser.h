@@ -73,9 +73,13 @@ public:
 
     // Discards the current document and loads the file into a new one (UTF-8). True when the
     // file is a regular file that parsed and the document has at least one child node (a file
-    // with only a declaration loads as true but has no root). After a failure the new, empty or
-    // partial, document stays.
+    // with only a declaration loads as true but has no root). A file whose elements nest deeper
+    // than kMaxElementNesting is refused before it is parsed (reported on the debug channel).
+    // After a failure the new, empty or partial, document stays.
     bool load(const char* path);
+    // Far above any configuration file (router.xml nests six levels) and far below what the
+    // parser's recursion can take.
+    static constexpr int kMaxElementNesting = 64;
     // Writes the document to the file, atomically: a temporary file in the same folder (mode
     // 0600) is written, flushed to disk and renamed over the target, so a failure never damages
     // an existing file. The target must be a regular file or absent; a symbolic link is followed.
