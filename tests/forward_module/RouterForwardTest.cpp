@@ -193,6 +193,42 @@ TEST_F(RouterForwardTest, DestinationDownThenUpDeliversEverythingOnce)
     EXPECT_EQ(AsSet(dest.ReceivedUids()).size(), 200u);
 }
 
+// A destination down past every retry: the kept folder is taken up again after the wait, again and
+// again, and once the destination is up every acknowledged object arrives, without a restart.
+TEST_F(RouterForwardTest, DestinationDownPastEveryRetryThenUpDeliversWithoutRestart)
+{
+    StoreScpPeer dest("DEST");
+    router.Config().Entity("DEST", dest.Port()).Set("forward", "retries", 2);
+    Rules(Rule("DEST"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path folder = objects / "three";
+    fs::create_directories(folder);
+    WriteObjects(folder, 3);
+    ASSERT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {folder.string()}).statuses, std::vector<int>(3, 0));
+
+    // Given up, taken up again, given up again, taken up again.
+    const auto takenUp = [&] {
+        int n = 0;
+        for (const RouterLogLine& line : router.LogLines())
+            if (line.level == "WARN" && line.text.find("FORWARD: Taking up spool folder '" + spool.string()) == 0 &&
+                line.text.find("' again (files not delivered to 'DEST')") != std::string::npos)
+                ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return takenUp() >= 2; }, std::chrono::seconds(30))) << router.Log();
+    EXPECT_TRUE(router.LogContains("INFO", "FORWARD-1-1: Forward failed (max number of retries reached - aborted)"));
+    EXPECT_TRUE(router.LogContains("INFO", "' is taken up again in 1 s"));
+    EXPECT_EQ(SubFolders(spool).size(), 1u);
+    EXPECT_EQ(dest.Received(), 0u);
+
+    ASSERT_TRUE(dest.Start());
+    ASSERT_TRUE(dest.WaitForReceived(3, std::chrono::seconds(30))) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(AsSet(dest.ReceivedUids()), (std::set<std::string>{TestUid(1), TestUid(2), TestUid(3)}));
+}
+
 // The router is killed while it forwards; after the restart everything arrives. A spool folder
 // without a manifest is reported and kept.
 TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)

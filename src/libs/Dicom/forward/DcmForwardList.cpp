@@ -132,6 +132,12 @@ int DcmForwardList::CountRunning() const
 void DcmForwardList::Process()
 {
     std::lock_guard<std::mutex> lock(mutex);
+    try {
+        TakeUpWaitingFolders();
+    } catch (...) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while taking up kept spool folders ("
+                                        << CurrentExceptionText() << ")");
+    }
     for (auto& [number, process] : *this) {
         try {
             switch (process.GetState()) {
@@ -160,6 +166,16 @@ void DcmForwardList::Cleanup()
 {
     for (auto it = begin(); it != end();) {
         if (it->second.GetState() == DcmForwardProcess::StateFinished) {
+            const DcmForwardProcess& process = it->second;
+            // Given up on a destination: the kept folder is taken up again after the wait, as at
+            // start-up (not at shutdown: the next start takes it up).
+            if (!closing && !process.GetUndeliveredDestinations().empty() && !process.GetFolder().empty()) {
+                const int wait = configuration != nullptr && configuration->waittime > 0 ? configuration->waittime : 180;
+                waiting.push_back({process.GetFolder(), process.GetUndeliveredDestinations(),
+                                   std::chrono::steady_clock::now() + std::chrono::seconds(wait)});
+                OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << process.GetFolder().string()
+                                               << "' is taken up again in " << wait << " s");
+            }
             OFLOG_DEBUG(RouterLogger(), "FORWARD: Remove forward process " << it->first);
             it = erase(it);
         } else {
@@ -190,6 +206,40 @@ void DcmForwardList::Finish()
         }
         std::this_thread::sleep_for(kFinishPassInterval);
     }
+}
+
+void DcmForwardList::TakeUpWaitingFolders()
+{
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = waiting.begin(); it != waiting.end();) {
+        if (it->due > now) {
+            ++it;
+            continue;
+        }
+        const WaitingFolder entry = *it;
+        it = waiting.erase(it);
+        struct stat info {};
+        if (lstat(entry.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << entry.folder.string()
+                                           << "' is gone (not taken up again)");
+            continue;
+        }
+        for (const std::string& destination : entry.destinations)
+            OFLOG_WARN(RouterLogger(), "FORWARD: Taking up spool folder '" << entry.folder.string()
+                                           << "' again (files not delivered to '" << destination << "')");
+        const int key = --lowestKey;
+        auto placed = emplace(std::piecewise_construct, std::forward_as_tuple(key),
+                              std::forward_as_tuple(key, configuration, status, entry.folder))
+                          .first;
+        if (!placed->second.IsRestored())
+            erase(placed); // the process has said why; the folder stays
+    }
+}
+
+size_t DcmForwardList::CountWaitingFolders() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return waiting.size();
 }
 
 int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)

@@ -7,13 +7,17 @@
 // ready processes while the number of running ones stays under the `maxprocesses` cap, lets the
 // running ones restart due tasks and removes finished ones. At shutdown Finish cancels what has
 // not started and waits for what is sending. Spool folders that an earlier run left behind are
-// taken up again by Recover, under keys below 1, which no association of this run can have.
+// taken up again by Recover, under keys below 1, which no association of this run can have. A
+// process that gave up on a destination keeps its folder; the folder is taken up again the same
+// way `waittime` seconds later, and again after every further give-up, until all is delivered.
 //
 // One mutex guards the map and every call into a process. Lock order: this list, a process, a
 // task. With inline tasks (`asynchron` false) a send happens inside Process, under the mutex.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -60,6 +64,9 @@ public:
     // for. Module thread, once, after the stop request.
     void Finish();
 
+    // The kept folders waiting to be taken up again (for diagnostics and tests).
+    size_t CountWaitingFolders() const;
+
     // Looks through each folder for process folders (DcmForwardProcess::IsProcessFolderName)
     // that a previous run left. A folder with a spool manifest is rebuilt into a ready
     // process under a key below 1, the oldest folder lowest (so it counts against the cap and
@@ -75,6 +82,16 @@ protected:
 
 private:
     int CountRunning() const;
+    // Takes up the kept folders whose wait has passed. Mutex held by the caller.
+    void TakeUpWaitingFolders();
+
+    // A folder kept with undelivered files, and when it is taken up again.
+    struct WaitingFolder {
+        std::filesystem::path folder;
+        std::set<std::string> destinations;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::vector<WaitingFolder> waiting; // guarded by the mutex
 
     DcmConfiguration* configuration = nullptr;
     DcmStatus* status = nullptr;

@@ -369,8 +369,10 @@ void DcmForwardProcess::Cleanup()
                 ++it;
                 continue;
             }
-            if (task.UndeliveredCount() > 0)
+            if (task.UndeliveredCount() > 0) {
                 KeepFolder("files not delivered");
+                undeliveredDestinations.insert(task.GetDestination());
+            }
             OFLOG_DEBUG(RouterLogger(), Prefix() << "Remove forward task " << task.GetName());
             it = tasks.erase(it);  // waits for the task's thread
         }

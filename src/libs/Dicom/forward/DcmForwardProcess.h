@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include <dcmtk/config/osconfig.h>
@@ -106,6 +107,9 @@ public:
 
     const std::filesystem::path& GetFolder() const { return folder; }
     bool IsRestored() const { return restored; }
+    // The destinations whose task ended with files not delivered (given up, or marked done at
+    // shutdown); their files stay in the kept folder.
+    const std::set<std::string>& GetUndeliveredDestinations() const { return undeliveredDestinations; }
     // The tasks by destination (for the list and for diagnostics).
     const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks; }
 
@@ -131,6 +135,7 @@ private:
     bool threaded = true;
     bool restored = false;
     bool keepFolder = false;
+    std::set<std::string> undeliveredDestinations;
     mutable std::mutex mutex;
     std::unique_ptr<DcmConvert> converter;
     std::unique_ptr<DcmForwardManifest> manifest;
