@@ -490,7 +490,9 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
                           params->DULparams.callingPresentationAddress);
         return end(false, 0);
     }
-    ReportAssociation(kInfo, number, "Association received from %s@%s", callingAETitle,
+    // Peer text: control characters written out, never a line break.
+    const std::string calling = PeerText(callingAETitle);
+    ReportAssociation(kInfo, number, "Association received from %s@%s", calling.c_str(),
                       params->DULparams.callingPresentationAddress);
     ReportAssociationRQ(number, params);
 
@@ -532,7 +534,7 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
                       "(4) Verify maximum association allowed per entity (only in multi threaded mode)");
     if (limited) {
         ReportAssociation(kInfo, number, "Open associations for AE '%s': %i (max associations allowed: %i)",
-                          callingAETitle, place.openForAETitle, static_cast<int>(m_maxAssociationsPerEntity));
+                          calling.c_str(), place.openForAETitle, static_cast<int>(m_maxAssociationsPerEntity));
         if (place.result == AssociationThreadList::Reservation::kPerEntityReached) {
             ReportAssociation(kError, number, "Reject association (maximum associations per reached)");
             return end(true, kRejectLimitReached);
@@ -581,7 +583,7 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
 
     if (state != nullptr)
         ReportAssociation(kTrace, number, "Association thread <%d> spawned for '%s'", static_cast<int>(number),
-                          callingAETitle);
+                          calling.c_str());
     HandleAssociation(number, assoc, state);
 }
 

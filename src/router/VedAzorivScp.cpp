@@ -420,7 +420,7 @@ void VedAzorivScp::InitLogging()
         appender = SharedAppenderPtr(new DailyRollingFileAppender(logFile.c_str(), DAILY, true, maxCount));
     else
         appender = SharedAppenderPtr(new RollingFileAppender(logFile.c_str(), maxSize, maxCount, true));
-    appender->setLayout(OFunique_ptr<Layout>(new PatternLayout(kLogPattern)));
+    appender->setLayout(OFunique_ptr<Layout>(new RouterLogLayout(kLogPattern)));
     router.addAppender(appender);
     routerAppender = appender;
 }

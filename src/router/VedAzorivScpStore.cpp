@@ -249,7 +249,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         const double seconds = context.stopWatch.GetElapsedSeconds();
         const Uint32 bytes = dataset.calcElementLength(dataset.getOriginalXfer(), EET_UndefinedLength);
         ReportAssociation(kInfo, number, "Dataset received in %s seconds (UID: %s, %lu byte, %s KByte/s)",
-                          FixedText(seconds, 3).c_str(), request->AffectedSOPInstanceUID,
+                          FixedText(seconds, 3).c_str(), PeerText(request->AffectedSOPInstanceUID).c_str(),
                           static_cast<unsigned long>(bytes), FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
     }
 

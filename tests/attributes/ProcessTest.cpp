@@ -4,6 +4,7 @@
 #include "attributes/actions/DcmAttributeActionAdd.h"
 #include "attributes/DcmAttributeException.h"
 #include "attributes/DcmAttributes.h"
+#include "core/DcmUtils.h"
 #include "LogCapture.h"
 
 #include <stdexcept>
@@ -289,3 +290,28 @@ TEST(AttributeProcess, ChangesKeepTheTransferSyntaxAndPixelData)
 }
 
 } // namespace
+
+TEST(AttributeProcess, RegularExpressionErrorsNameTheRuleAndTheAssociation)
+{
+    auto dataset = LoadSampleDataset("CT_small.dcm");
+    DcmAttributes rules;
+    LoadRules(rules, R"(<attributes>
+        <attribute name="bad condition"><conditionlist listtype="0">
+          <condition type="1" tagkey="00100010" isregex="true" match="(["/></conditionlist><actionlist>
+          <action type="0" tagkey="00100021" tagvalue="HOSP"/></actionlist></attribute>
+        <attribute name="bad action"><actionlist>
+          <action type="3" tagkey="00100010" sourcestring="X" useregexreplace="true" regexreplace="(["/>
+        </actionlist></attribute></attributes>)");
+    LogCapture capture;
+    EXPECT_TRUE(rules.process(42, dataset.get(), "MODALITY", "ROUTER"));
+    EXPECT_TRUE(capture.Contains(kWarn, "Attributes<42>: Regular expression error in rule 'bad condition' ("))
+        << capture.Dump();
+    EXPECT_TRUE(capture.Contains(
+        kWarn, "Attributes<42>: replace from string: regular expression error in rule 'bad action' ("))
+        << capture.Dump();
+    // Outside a rule the messages stay as they were.
+    LogCapture outside;
+    EXPECT_FALSE(Dicom::compare(std::string("x"), std::string("(["), true));
+    EXPECT_TRUE(outside.Contains(kWarn, "Regular expression error (")) << outside.Dump();
+    EXPECT_FALSE(outside.Contains(kWarn, "in rule"));
+}

@@ -63,7 +63,7 @@ TEST(RouterCommands, UnservedCommandsEndTheAssociation)
         EXPECT_EQ(client.Read(10s).type, 0x07);
         const std::string prefix = "SCP-" + std::to_string(number) + ": ";
         EXPECT_TRUE(router.WaitForLogLine("WARN", prefix + c.warning)) << router.Log();
-        EXPECT_TRUE(router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association."));
+        EXPECT_TRUE(router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association. (DIMSE Bad command type)"));
     }
     EXPECT_EQ(router.Stop(), 0);
 }
@@ -103,7 +103,8 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
     EXPECT_NE(find.err.find("Peer aborted Association"), std::string::npos) << find.err;
     EXPECT_TRUE(router.WaitForLogLine("WARN", "SCP-1: Called aetitle is router aetitle (abort request)"))
         << router.Log();
-    ASSERT_TRUE(router.WaitForLogLine("ERROR", "SCP-1: DIMSE Failure. Aborting association."));
+    ASSERT_TRUE(
+        router.WaitForLogLine("ERROR", "SCP-1: DIMSE Failure. Aborting association. (Attempt to request by acceptor)"));
     DcmStatusCounters findCounters = status->ReadCounters(DcmStatus::ServiceFind);
     EXPECT_EQ(findCounters.transfers, 1);
     EXPECT_EQ(findCounters.errors, 1);

@@ -206,7 +206,9 @@ TEST(RouterEcho, EntityThatIsDownGetsTheCallerAborted)
     ASSERT_TRUE(client.SendCommand(1, RawRequest(0x0030, kVerification)));
     // No C-ECHO-RSP: the association is aborted.
     EXPECT_EQ(client.Read(20s).type, 0x07);
-    EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-1: DIMSE Failure. Aborting association.")) << router.Log();
+    EXPECT_TRUE(router.WaitForLogLine(
+        "ERROR", "SCP-1: DIMSE Failure. Aborting association. (TCP Initialization Error: Connection refused)"))
+        << router.Log();
     EXPECT_TRUE(router.LogContains("ERROR", "SCP-1: C-ECHO request to 'DOWN' failed, abort ("));
     EXPECT_FALSE(router.LogContains("DEBUG", "Route C-ECHO response back"));
 

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 using namespace testsupport;
@@ -183,4 +184,41 @@ TEST(RouterHostileInput, StopDuringASlowRequestEndsTheRouterAtOnce)
     EXPECT_TRUE(slow.Client().WaitClosed(2s));
     // The peers were cut off by the stop: that is no failure of the router.
     EXPECT_FALSE(router.LogContains("ERROR", "Receiving association request failed")) << router.Log();
+}
+
+TEST(RouterHostileInput, PeerTextAndBrokenMessagesKeepTheLogReadable)
+{
+    RouterFixture router;
+    router.Config().Entity("MODALITY", 104);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    // A calling AE title with a line break in it: refused, and logged on one line.
+    RawDicomClient evil;
+    ASSERT_TRUE(evil.Connect(router.Port()));
+    RawAssociateRQ rq;
+    rq.callingAETitle = "EVIL\nERROR  x";
+    rq.calledAETitle = "ROUTER";
+    EXPECT_EQ(evil.Associate(rq).type, 0x03);
+    EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-1: Association received from EVIL\\nERROR  x@127.0.0.1"))
+        << router.Log();
+
+    // A P-DATA whose PDV claims more bytes than its PDU holds: the abort says why.
+    RawDicomClient client;
+    ASSERT_TRUE(client.Connect(router.Port()));
+    rq.callingAETitle = "MODALITY";
+    ASSERT_EQ(client.Associate(rq).type, 0x02);
+    ASSERT_TRUE(client.Send({0x04, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x01, 0x00, 0x01, 0x03, 0, 0, 0, 0}));
+    EXPECT_EQ(client.Read(10s).type, 0x07);
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("ERROR", "SCP-2: DIMSE Failure. Aborting association. ("); }))
+        << router.Log();
+    EXPECT_FALSE(router.HasLogLine("ERROR", "SCP-2: DIMSE Failure. Aborting association."));
+    EXPECT_EQ(router.Stop(), 0);
+
+    // Every line of the log is a record of its own: no peer text or condition text split one.
+    std::istringstream lines(router.Log());
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            ++count;
+    EXPECT_EQ(router.LogLines().size(), count) << router.Log();
 }

@@ -2,6 +2,7 @@
 
 #include <dcmtk/oflog/config.h>
 #include <dcmtk/oflog/logmacro.h>
+#include <dcmtk/oflog/spi/logevent.h>
 #include <dcmtk/oflog/thread/threads.h>
 
 #include <cstdio>
@@ -70,6 +71,128 @@ std::string FormatText(const char* format, ...)
     std::string text = FormatTextV(format, args);
     va_end(args);
     return text;
+}
+
+namespace {
+
+// The length of text cut after at most `limit` bytes, not inside a UTF-8 sequence.
+size_t Utf8Cut(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+void AppendEscaped(std::string& out, unsigned char c)
+{
+    switch (c) {
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+    }
+    }
+}
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+std::string CutNote(size_t length)
+{
+    return " ... (" + std::to_string(length) + " bytes)";
+}
+
+} // namespace
+
+std::string PeerText(std::string_view text, size_t limit)
+{
+    const size_t keep = Utf8Cut(text, limit);
+    std::string out;
+    out.reserve(keep + 16);
+    for (size_t i = 0; i < keep; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsControl(c))
+            AppendEscaped(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    if (keep < text.size())
+        out += CutNote(text.size());
+    return out;
+}
+
+bool RouterLogLayout::FitMessage(int level, const std::string& message, std::string& fitted)
+{
+    const bool dump = level < LogLevels::kInfo;
+    const size_t limit = dump ? kLogDumpLimit : kLogRecordLimit;
+    bool change = message.size() > limit;
+    if (!dump && !change)
+        for (const char c : message)
+            if (c != '\t' && IsControl(static_cast<unsigned char>(c))) {
+                change = true;
+                break;
+            }
+    if (!change)
+        return false;
+
+    const std::string_view text(message.data(), Utf8Cut(message, limit));
+    fitted.clear();
+    fitted.reserve(text.size() + 32);
+    if (dump) {
+        fitted.assign(text);
+    } else {
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '\r' || c == '\n') {
+                size_t end = i;
+                while (end < text.size() && (text[end] == '\r' || text[end] == '\n'))
+                    ++end;
+                // A break at the end, or before a closing parenthesis, is dropped; others
+                // separate what they separated.
+                while (!fitted.empty() && fitted.back() == ' ')
+                    fitted.pop_back();
+                if (end < text.size() && text[end] != ')')
+                    fitted += "; ";
+                i = end;
+                while (i < text.size() && text[i] == ' ')
+                    ++i;
+                continue;
+            }
+            if (c != '\t' && IsControl(c))
+                AppendEscaped(fitted, c);
+            else
+                fitted += static_cast<char>(c);
+            ++i;
+        }
+    }
+    if (text.size() < message.size())
+        fitted += CutNote(message.size());
+    return true;
+}
+
+void RouterLogLayout::formatAndAppend(dcmtk::log4cplus::tostream& output,
+                                      const dcmtk::log4cplus::spi::InternalLoggingEvent& event)
+{
+    const dcmtk::log4cplus::tstring& message = event.getMessage();
+    std::string fitted;
+    if (!FitMessage(event.getLogLevel(), std::string(message.c_str(), message.size()), fitted)) {
+        PatternLayout::formatAndAppend(output, event);
+        return;
+    }
+    dcmtk::log4cplus::spi::InternalLoggingEvent copy(
+        event.getLoggerName(), event.getLogLevel(), event.getNDC(), event.getMDCCopy(),
+        dcmtk::log4cplus::tstring(fitted.c_str(), fitted.size()), event.getThread(), event.getTimestamp(),
+        event.getFile(), event.getLine());
+    copy.setFunction(event.getFunction());
+    PatternLayout::formatAndAppend(output, copy);
 }
 
 std::string CurrentExceptionText()

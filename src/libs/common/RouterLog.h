@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
+#include <dcmtk/oflog/layout.h>
 #include <dcmtk/oflog/oflog.h>
 
 // The logger named "router"; every part of the router logs through it. Thread-safe.
@@ -41,6 +43,28 @@ void LogAtLevel(int level, const std::string& text, const char* sourceFile = nul
 // never as the format. The result is cut after maxLength bytes (no overflow, no error).
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args, size_t maxLength = 65536);
+
+// Text that came from a peer (an AE title, a UID, an element value) made fit for a log line:
+// control characters written as "\n", "\r", "\t" or "\xNN" (so the text never breaks the line),
+// and cut after `limit` bytes, never inside a UTF-8 character, with " ... (<n> bytes)" appended.
+inline constexpr size_t kPeerTextLimit = 256;
+std::string PeerText(std::string_view text, size_t limit = kPeerTextLimit);
+
+// The layout of the router's log file: the pattern layout, with two guards for records that carry
+// peer text. A record above DEBUG never spans lines: its line breaks are folded into "; " (one at
+// the end, or before a closing parenthesis, is dropped) and other control characters are written
+// as "\xNN". A record is cut after kLogRecordLimit bytes (DEBUG and TRACE, whose dumps span lines
+// on purpose: kLogDumpLimit).
+inline constexpr size_t kLogRecordLimit = 8192;
+inline constexpr size_t kLogDumpLimit = 65536;
+class RouterLogLayout : public dcmtk::log4cplus::PatternLayout {
+public:
+    explicit RouterLogLayout(const dcmtk::log4cplus::tstring& pattern) : PatternLayout(pattern) {}
+    void formatAndAppend(dcmtk::log4cplus::tostream& output,
+                         const dcmtk::log4cplus::spi::InternalLoggingEvent& event) override;
+    // The message as the layout writes it for the level; false when it needs no change.
+    static bool FitMessage(int level, const std::string& message, std::string& fitted);
+};
 
 // The text of the exception in flight, for the log line of a catch-all: what() of a standard
 // exception, else "unknown exception". Call it only inside a catch block.

@@ -184,9 +184,13 @@ bool DcmAttributeCondition::matchVerdict(const std::string& value,
                                          const std::string& pattern) const
 {
     bool regexFailed = false;
-    const bool matches = compare(value, pattern, isregex_, regexFailed);
-    if (regexFailed)
+    std::string errorText;
+    const bool matches = compare(value, pattern, isregex_, regexFailed, errorText);
+    if (regexFailed) {
+        OFLOG_WARN(RouterLogger(), AttributeRuleScope::Prefix() << "Regular expression error"
+                                       << AttributeRuleScope::Named() << " (" << errorText << ")");
         return false;
+    }
     return istrue_ ? matches : !matches;
 }
 

@@ -26,18 +26,19 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
     if (found && useRegex && !expression.empty()) {
         if (traceRewrite)
             OFLOG_TRACE(RouterLogger(), prefix << "process target value using regular expressions: input='"
-                                               << present << "' regex='" << expression
+                                               << PeerText(present) << "' regex='" << expression
                                                << "' replace='" << text << "'");
         std::string value;
         try {
             value = regexReplace(present, expression, text);
         } catch (const std::exception& e) {
-            OFLOG_WARN(RouterLogger(), prefix << "regular expression error (" << e.what() << ")");
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error" << AttributeRuleScope::Named() << " ("
+                                              << e.what() << ")");
             return false;
         }
         if (traceRewrite)
             OFLOG_TRACE(RouterLogger(), prefix << "new target value after regular expression is applied: "
-                                               << value);
+                                               << PeerText(value));
         return WriteChangedValue(item, tagKey, value, prefix, "string");
     }
 

@@ -35,6 +35,7 @@ void DcmAttribute::process(unsigned long operation, DcmDataset* dataset,
                            const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
+    const AttributeRuleScope scope(operation, name_);
     try {
         if (dataset == nullptr || calling.empty() || called.empty())
             throw AttributeException("invalid parameter");

@@ -192,7 +192,7 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
                     matched = true;
                 } else {
                     OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag
-                                                << " found (value='" << value << "')");
+                                                << " found (value='" << PeerText(value.c_str()) << "')");
                     matched = wildcardMatch(value.c_str(), condition.tagcomparevalue.c_str());
                 }
                 break;

@@ -95,13 +95,23 @@ bool compare(const std::string& value, const std::string& pattern, bool regex)
 
 bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed)
 {
+    std::string errorText;
+    const bool matches = compare(value, pattern, regex, regexFailed, errorText);
+    if (regexFailed)
+        OFLOG_WARN(RouterLogger(), "Regular expression error (" << errorText << ")");
+    return matches;
+}
+
+bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed,
+             std::string& errorText)
+{
     regexFailed = false;
     if (!regex)
         return wildcardMatch(value, pattern);
     try {
         return regexSearch(value, pattern);
     } catch (const std::exception& e) {
-        OFLOG_WARN(RouterLogger(), "Regular expression error (" << e.what() << ")");
+        errorText = e.what();
     }
     regexFailed = true;
     return false;

@@ -26,6 +26,10 @@ bool compare(const std::string& value, const std::string& pattern, bool regex);
 // As compare; regexFailed tells whether the false came from a regular-expression error (after
 // the WARN), so that a caller can keep that false from being negated.
 bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed);
+// As compare, but a regular-expression error is not logged: its text goes into errorText for the
+// caller to log with its own context.
+bool compare(const std::string& value, const std::string& pattern, bool regex, bool& regexFailed,
+             std::string& errorText);
 
 // Whole-text wildcard match after trailing white space is cut from both texts: "*" matches any
 // run of characters (also none), "?" exactly one, every other byte itself, case-sensitive, no

@@ -48,9 +48,9 @@ bool DcmAttributeActionLeadingZeros::process(unsigned long operation, DcmDataset
                 return Edit::Fail;
             }
             OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
-                                               << value << "'");
+                                               << PeerText(value) << "'");
             value = PadDigitRuns(value, static_cast<size_t>(count_));
-            OFLOG_TRACE(RouterLogger(), prefix << "new value " << value);
+            OFLOG_TRACE(RouterLogger(), prefix << "new value " << PeerText(value));
             return Edit::Write;
         });
 }

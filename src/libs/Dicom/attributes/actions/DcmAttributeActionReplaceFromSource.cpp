@@ -33,15 +33,16 @@ bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
 
     if (useregexsource_ && !regexsource_.empty()) {
         OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
-                                           << source << "' regex='" << regexsource_
+                                           << PeerText(source) << "' regex='" << regexsource_
                                            << "' replace='" << replacesource_ << "'");
         try {
             source = regexReplace(source, regexsource_, replacesource_);
             OFLOG_TRACE(RouterLogger(), prefix << "source value after regular expression is applied (will be used for next step): "
-                                               << source);
+                                               << PeerText(source));
         } catch (const std::exception& e) {
-            OFLOG_WARN(RouterLogger(), prefix << "regular expression error - ignore regular expression for source value ("
-                                              << e.what() << ")");
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error" << AttributeRuleScope::Named()
+                                              << " - ignore regular expression for source value (" << e.what()
+                                              << ")");
         }
     }
 
