@@ -7,6 +7,8 @@
 
 #include "VedAzorivScp.h"
 
+#include "BoundedReceive.h"
+
 #include "core/DcmConditions.h"
 #include "config/DcmConfiguration.h"
 #include "scu/DcmFindScu.h"
@@ -20,6 +22,7 @@
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <cstring>
 #include <string>
 #include <system_error>
 
@@ -117,6 +120,69 @@ bool StartRelay(Context* context, Request* request, DcmDataset* requestIdentifie
     return StartRelayThread(context, body);
 }
 
+// The toolkit's C-FIND and C-MOVE providers, with the request's identifier received with its
+// nesting bounded (BoundedReceive). An identifier nested too deep is refused: one final response
+// "unable to process", no relay. Otherwise the loop is the toolkit's: a C-CANCEL-RQ is looked for
+// before every response, the callback fills the response, and it is sent until the status is no
+// longer pending.
+template <class Request, class Response, class Callback, class Send>
+OFCondition ProvideRelay(VedAzorivScp& scp, unsigned number, T_ASC_Association* assoc, unsigned char presIdCmd,
+                         Request* request, Callback callback, void* callbackData, T_DIMSE_BlockingMode blockMode,
+                         int timeout, Uint16 pending, bool (*isPending)(Uint16), Uint16 cancelStatus,
+                         Uint16 refusedStatus, Send send)
+{
+    BoundedReceive received = ReceiveBoundedDataset(assoc, presIdCmd, blockMode, timeout);
+    if (received.condition.bad())
+        return received.condition;
+    Response response;
+    std::memset(&response, 0, sizeof response);
+    if (!received.dataset) {
+        scp.ReportAssociation(LogLevels::kError, number, "Identifier refused (nested deeper than %d levels)",
+                              Dicom::kMaxSequenceNesting);
+        response.DimseStatus = refusedStatus;
+        return send(assoc, presIdCmd, request, &response, nullptr, nullptr);
+    }
+
+    DcmDataset* requestIds = received.dataset.release();
+    DcmDataset* responseIds = nullptr;
+    DcmDataset* statusDetail = nullptr;
+    bool cancelled = false;
+    bool normal = true;
+    int responseCount = 0;
+    OFCondition cond = EC_Normal;
+    response.DimseStatus = pending;
+    while (cond.good() && isPending(response.DimseStatus) && normal) {
+        ++responseCount;
+        cond = DIMSE_checkForCancelRQ(assoc, presIdCmd, request->MessageID);
+        if (cond.good()) {
+            response.DimseStatus = cancelStatus;
+            cancelled = true;
+        } else if (cond != DIMSE_NODATAAVAILABLE) {
+            normal = false; // the association failed: the loop ends with that condition
+        }
+        if (!normal)
+            break;
+        cond = EC_Normal;
+        callback(callbackData, cancelled ? OFTrue : OFFalse, request, requestIds, responseCount, &response,
+                 &responseIds, &statusDetail);
+        if (cancelled) {
+            response.DimseStatus = cancelStatus;
+            if (responseIds != nullptr) {
+                delete requestIds;
+                requestIds = nullptr;
+            }
+        }
+        cond = send(assoc, presIdCmd, request, &response, responseIds, statusDetail);
+        delete responseIds;
+        responseIds = nullptr;
+        delete statusDetail;
+        statusDetail = nullptr;
+    }
+    delete requestIds;
+    delete responseIds;
+    return cond;
+}
+
 } // namespace
 
 // ---- C-FIND -------------------------------------------------------------------------------------
@@ -140,8 +206,12 @@ OFCondition VedAzorivScp::HandleFindRequest(T_ASC_Association* assoc, const unsi
         ReportAssociation(kTrace, number, "Init C-FIND scu");
         cond = InitRelayScu(*context->scu, assoc, target);
         if (cond.good()) {
-            cond = DIMSE_findProvider(assoc, presentationContextId, request, findSCPCallback, context.get(),
-                                      ProviderBlockMode(), ProviderTimeout());
+            cond = ProvideRelay<T_DIMSE_C_FindRQ, T_DIMSE_C_FindRSP>(
+                *this, number, assoc, presentationContextId, request, findSCPCallback, context.get(),
+                ProviderBlockMode(), ProviderTimeout(), STATUS_FIND_Pending_MatchesAreContinuing,
+                [](Uint16 status) { return DICOM_PENDING_STATUS(status) != 0; },
+                STATUS_FIND_Cancel_MatchingTerminatedDueToCancelRequest, STATUS_FIND_Failed_UnableToProcess,
+                DIMSE_sendFindResponse);
             if (cond.bad())
                 ReportAssociation(kError, number, "C-FIND failed (%s)", cond.text());
         } else {
@@ -301,8 +371,17 @@ OFCondition VedAzorivScp::HandleMoveRequest(T_ASC_Association* assoc, const unsi
         cond = InitRelayScu(*context->scu, assoc, target);
         last = cond;
         if (cond.good()) {
-            cond = DIMSE_moveProvider(assoc, presentationContextId, request, moveSCPCallback, context.get(),
-                                      ProviderBlockMode(), ProviderTimeout());
+            // The toolkit's move callback takes the status detail before the identifiers.
+            auto callback = [](void* data, OFBool cancelled, T_DIMSE_C_MoveRQ* rq, DcmDataset* ids, int count,
+                               T_DIMSE_C_MoveRSP* rsp, DcmDataset** responseIds, DcmDataset** detail) {
+                moveSCPCallback(data, cancelled, rq, ids, count, rsp, detail, responseIds);
+            };
+            cond = ProvideRelay<T_DIMSE_C_MoveRQ, T_DIMSE_C_MoveRSP>(
+                *this, number, assoc, presentationContextId, request, callback, context.get(), ProviderBlockMode(),
+                ProviderTimeout(), STATUS_MOVE_Pending_SubOperationsAreContinuing,
+                [](Uint16 status) { return status == STATUS_MOVE_Pending_SubOperationsAreContinuing; },
+                STATUS_MOVE_Cancel_SubOperationsTerminatedDueToCancelIndication, STATUS_MOVE_Failed_UnableToProcess,
+                DIMSE_sendMoveResponse);
             last = cond;
             if (cond.bad())
                 ReportAssociation(kError, number, "C-MOVE failed (%s)", cond.text());

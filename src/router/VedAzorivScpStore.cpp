@@ -10,6 +10,7 @@
 #include "forward/DcmForward.h"
 #include "plugin/DcmPlugin.h"
 #include "scu/DcmPseudo.h"
+#include "BoundedReceive.h"
 #include "core/DcmNesting.h"
 #include "core/DcmStatusText.h"
 #include "core/DcmUtils.h"
@@ -141,46 +142,26 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
     if (dcmPeerRequiresExactUIDCopy.get())
         response.opts |= O_STORE_PEER_REQUIRES_EXACT_UID_COPY;
 
-    // The dataset comes in the transfer syntax of the command's presentation context (one that
-    // comes on another context is refused below, as the toolkit does).
-    E_TransferSyntax transferSyntax = EXS_Unknown;
-    T_ASC_PresentationContext context_;
-    if (ASC_findAcceptedPresentationContext(assoc->params, presentationContextId, &context_).good())
-        transferSyntax = DcmXfer(context_.acceptedTransferSyntax).getXfer();
-    Dicom::BoundedDatasetParser parser(transferSyntax);
-    T_ASC_PresentationContextID dataContextId = 0;
-    OFCondition cond =
-        DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
-    if (cond.good() && dataContextId != presentationContextId)
-        cond = makeDcmnetCondition(DIMSEC_INVALIDPRESENTATIONCONTEXTID, OF_error,
-                                   "DIMSE: Presentation Contexts of Command and Data Differ");
-    if (cond.bad())
-        return cond;
+    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout);
+    if (received.condition.bad())
+        return received.condition;
 
     DcmDataset* statusDetail = nullptr;
-    switch (parser.Finish()) {
-    case Dicom::BoundedDatasetParser::Result::Parsed: {
-        DcmDataset* dataset = parser.Dataset();
+    if (received.dataset) {
+        DcmDataset* dataset = received.dataset.get();
         T_DIMSE_StoreProgress progress {};
         progress.state = DIMSE_StoreEnd;
         progress.callbackCount = 2;
         storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
-        break;
-    }
-    case Dicom::BoundedDatasetParser::Result::TooDeep:
+    } else {
         // Refused before the deep parse: nothing of it is kept, routed or forwarded.
         ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)", Dicom::kMaxSequenceNesting);
         response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
         if (context != nullptr)
             context->status = response.DimseStatus;
         dumpStoreResponse(static_cast<int>(number), &response);
-        break;
-    case Dicom::BoundedDatasetParser::Result::Malformed:
-        // As the toolkit's receive: a dataset that cannot be read gets no response.
-        return makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
-                                      parser.ParseError());
     }
-    cond = DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, statusDetail);
+    OFCondition cond = DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, statusDetail);
     delete statusDetail;
     return cond;
 }

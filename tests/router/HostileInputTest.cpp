@@ -222,3 +222,49 @@ TEST(RouterHostileInput, PeerTextAndBrokenMessagesKeepTheLogReadable)
             ++count;
     EXPECT_EQ(router.LogLines().size(), count) << router.Log();
 }
+
+TEST(RouterHostileInput, QueryIdentifiersNestedPastTheBoundAreRefused)
+{
+    RouterFixture router;
+    router.Config().Entity("MODALITY", 104).Entity("ARCHIVE", FreePort()).Access("ARCHIVE");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    struct Case {
+        const char* name;
+        const char* sopClass;
+        uint16_t command;
+        uint16_t responseCommand;
+    };
+    const Case cases[] = {
+        {"C-FIND", UID_FINDStudyRootQueryRetrieveInformationModel, 0x0020, 0x8020},
+        {"C-MOVE", UID_MOVEStudyRootQueryRetrieveInformationModel, 0x0021, 0x8021},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        RawDicomClient client;
+        ASSERT_TRUE(client.Connect(router.Port()));
+        RawAssociateRQ rq;
+        rq.callingAETitle = "MODALITY";
+        rq.calledAETitle = "ARCHIVE";
+        rq.contexts = {RawPresentationContext{1, c.sopClass, {kImplicitLittleEndian}}};
+        ASSERT_EQ(client.Associate(rq).type, 0x02) << c.name;
+        std::vector<RawCommandElement> command = RawRequest(c.command, c.sopClass, 1, 0x0000);
+        if (c.command == 0x0021)
+            command.push_back({0x0600, {'M', 'O', 'D', 'A', 'L', 'I', 'T', 'Y'}}); // Move Destination
+        ASSERT_TRUE(client.SendCommand(1, command)) << c.name;
+        ASSERT_TRUE(client.SendDataset(1, NestedDatasetBytes(10000, EXS_LittleEndianImplicit, true, "", "")))
+            << c.name;
+        // One final answer, "unable to process"; the association goes on.
+        const std::optional<RawCommand> answer = DecodeCommandPData(client.Read(20s));
+        ASSERT_TRUE(answer.has_value()) << c.name << router.Log();
+        EXPECT_EQ(answer->commandField, c.responseCommand) << c.name;
+        EXPECT_EQ(answer->status, std::optional<uint16_t>(0xC000)) << c.name;
+        EXPECT_TRUE(client.Release()) << c.name;
+        EXPECT_TRUE(router.WaitForLogLine(
+            "ERROR", "SCP-" + std::to_string(number) + ": Identifier refused (nested deeper than 64 levels)"))
+            << c.name << router.Log();
+    }
+    EXPECT_EQ(Echo(router.Port()).code, 0);
+    EXPECT_EQ(router.Stop(), 0);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Receiving the dataset that follows a DIMSE command (a C-STORE's object, a C-FIND's or C-MOVE's
+// identifier) with its sequence nesting bounded: the bytes are parsed piece by piece while they
+// arrive, so that a dataset nested deeper than Dicom::kMaxSequenceNesting is recognised before
+// the toolkit's recursive reader could overflow the thread's stack (the rest of it is taken from
+// the network and dropped).
+
+#include "core/DcmNesting.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmnet/assoc.h>
+#include <dcmtk/dcmnet/dimse.h>
+
+#include <memory>
+
+struct BoundedReceive {
+    // Bad when the dataset could not be received, came on another presentation context than the
+    // command, or could not be read (a dataset that cannot be read is a receive failure, as in the
+    // toolkit's own receive).
+    OFCondition condition = EC_Normal;
+    // With a good condition: the dataset, or null when it nested too deep.
+    std::unique_ptr<DcmDataset> dataset;
+    bool tooDeep = false;
+};
+
+BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
+                                     T_DIMSE_BlockingMode blockMode, int timeout);
