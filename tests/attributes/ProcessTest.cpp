@@ -304,10 +304,16 @@ TEST(AttributeProcess, RegularExpressionErrorsNameTheRuleAndTheAssociation)
         </actionlist></attribute></attributes>)");
     LogCapture capture;
     EXPECT_TRUE(rules.process(42, dataset.get(), "MODALITY", "ROUTER"));
-    EXPECT_TRUE(capture.Contains(kWarn, "Attributes<42>: Regular expression error in rule 'bad condition' ("))
-        << capture.Dump();
-    EXPECT_TRUE(capture.Contains(
-        kWarn, "Attributes<42>: replace from string: regular expression error in rule 'bad action' ("))
+    const auto warns = capture.Records();
+    auto has = [&](const std::string& start, const std::string& end) {
+        for (const auto& r : warns)
+            if (r.level == kWarn && r.message.rfind(start, 0) == 0 && r.message.size() > end.size() &&
+                r.message.compare(r.message.size() - end.size(), end.size(), end) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Attributes<42>: Regular expression error (", ") in rule 'bad condition'")) << capture.Dump();
+    EXPECT_TRUE(has("Attributes<42>: replace from string: regular expression error (", ") in rule 'bad action'"))
         << capture.Dump();
     // Outside a rule the messages stay as they were.
     LogCapture outside;

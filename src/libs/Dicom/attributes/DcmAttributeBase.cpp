@@ -187,8 +187,8 @@ bool DcmAttributeCondition::matchVerdict(const std::string& value,
     std::string errorText;
     const bool matches = compare(value, pattern, isregex_, regexFailed, errorText);
     if (regexFailed) {
-        OFLOG_WARN(RouterLogger(), AttributeRuleScope::Prefix() << "Regular expression error"
-                                       << AttributeRuleScope::Named() << " (" << errorText << ")");
+        OFLOG_WARN(RouterLogger(), AttributeRuleScope::Prefix() << "Regular expression error (" << errorText << ")"
+                                       << AttributeRuleScope::Named());
         return false;
     }
     return istrue_ ? matches : !matches;

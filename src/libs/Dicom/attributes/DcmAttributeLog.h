@@ -29,7 +29,8 @@ public:
     AttributeRuleScope(const AttributeRuleScope&) = delete;
     AttributeRuleScope& operator=(const AttributeRuleScope&) = delete;
 
-    // " in rule '<name>'" while a rule is processed on this thread, else "".
+    // " in rule '<name>'" while a rule is processed on this thread, else "" (written after the
+    // message, so that the message itself reads as it always did).
     static std::string Named() { return current_ ? " in rule '" + current_->name_ + "'" : std::string(); }
     // The processing prefix of the rule's operation; "" outside a rule.
     static std::string Prefix() { return current_ ? AttributesPrefix(current_->operation_) : std::string(); }

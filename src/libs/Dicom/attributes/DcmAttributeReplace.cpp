@@ -32,8 +32,8 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
         try {
             value = regexReplace(present, expression, text);
         } catch (const std::exception& e) {
-            OFLOG_WARN(RouterLogger(), prefix << "regular expression error" << AttributeRuleScope::Named() << " ("
-                                              << e.what() << ")");
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error (" << e.what() << ")"
+                                              << AttributeRuleScope::Named());
             return false;
         }
         if (traceRewrite)

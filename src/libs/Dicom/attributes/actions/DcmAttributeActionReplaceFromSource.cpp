@@ -40,9 +40,8 @@ bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
             OFLOG_TRACE(RouterLogger(), prefix << "source value after regular expression is applied (will be used for next step): "
                                                << PeerText(source));
         } catch (const std::exception& e) {
-            OFLOG_WARN(RouterLogger(), prefix << "regular expression error" << AttributeRuleScope::Named()
-                                              << " - ignore regular expression for source value (" << e.what()
-                                              << ")");
+            OFLOG_WARN(RouterLogger(), prefix << "regular expression error - ignore regular expression for source value ("
+                                              << e.what() << ")" << AttributeRuleScope::Named());
         }
     }
 
