@@ -1,0 +1,175 @@
+#include "WizardGeneration.h"
+
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "config/DcmConfiguration.h"
+
+namespace telvane {
+
+namespace {
+
+void Pause(std::chrono::milliseconds pause)
+{
+    if (pause.count() > 0)
+        std::this_thread::sleep_for(pause);
+}
+
+void CopyCommonSettings(DcmConfiguration& config, const WizardSettings& settings)
+{
+    config.logmode = settings.logMode;
+    config.logmaxsize = settings.logMaxSize;
+    config.logmaxcount = settings.logMaxCount;
+    config.loglevel = settings.logLevel;
+    config.insecureport = settings.listenPort;
+    config.codecparams.jpeg.quality = settings.jpegQuality;
+    config.codecparams.jpeg2000.ratio = settings.jpeg2000Ratio;
+    config.codecparams.jpegls.deviation = static_cast<uint16_t>(settings.jpegLsDeviation);
+}
+
+// A new entity with only the values the wizard asks for, and its allow-all access entry; a
+// second entity or entry with the same AE title is dropped.
+void AddModality(DcmConfiguration& config, const DcmEntity& modality)
+{
+    DcmEntity entity;
+    entity.alias = modality.alias;
+    entity.aetitle = modality.aetitle;
+    entity.hostname = modality.hostname;
+    entity.port = modality.port;
+    entity.preferredsyntax = modality.preferredsyntax;
+    config.entities.AddEntity(entity);
+    config.entities.accesslist.Add(DcmAccess(modality.aetitle, true));
+}
+
+// The modalities of the other network, reached through the other router.
+void AddThroughRouter(DcmConfiguration& config, const DcmEntityList& modalities, const std::string& routerHost,
+                      const WizardSettings& settings)
+{
+    for (DcmEntity modality : modalities) {
+        modality.hostname = routerHost;
+        modality.port = settings.listenPort;
+        modality.preferredsyntax = settings.transferSyntax;
+        AddModality(config, modality);
+    }
+}
+
+void AddAsEntered(DcmConfiguration& config, const DcmEntityList& modalities)
+{
+    for (const DcmEntity& modality : modalities)
+        AddModality(config, modality);
+}
+
+void Report(const WizardReport& report, int code, const char* text)
+{
+    report(WizardProgress{code, text});
+}
+
+} // namespace
+
+bool BuildTwoRouterConfigurations(const WizardReport& report, DcmConfiguration& routerA, DcmConfiguration& routerB,
+                                  const WizardSettings& settings)
+{
+    if (settings.environment != kWizardTwoNetworks)
+        Report(report, WizardProgress::kError, "Error: wrong environment");
+    CopyCommonSettings(routerA, settings);
+    CopyCommonSettings(routerB, settings);
+    if (settings.modalitiesA.empty() || settings.modalitiesB.empty()) {
+        Report(report, WizardProgress::kError, "Error: no modalities");
+        return false;
+    }
+    AddAsEntered(routerA, settings.modalitiesA);
+    AddThroughRouter(routerA, settings.modalitiesB, settings.hostB, settings);
+    AddThroughRouter(routerB, settings.modalitiesA, settings.hostA, settings);
+    AddAsEntered(routerB, settings.modalitiesB);
+    return true;
+}
+
+bool BuildSingleRouterConfiguration(const WizardReport& report, DcmConfiguration& router,
+                                    const WizardSettings& settings)
+{
+    if (settings.environment != kWizardSingleNetwork)
+        Report(report, WizardProgress::kError, "Error: wrong environment");
+    CopyCommonSettings(router, settings);
+    if (settings.modalitiesA.empty()) {
+        Report(report, WizardProgress::kError, "Error: no modalities");
+        return false;
+    }
+    AddAsEntered(router, settings.modalitiesA);
+    return true;
+}
+
+void CreateConfiguration(const WizardSettings& settings, const WizardReport& report, std::chrono::milliseconds pause)
+{
+    Report(report, WizardProgress::kStart, "Start ... please wait.");
+    Pause(pause);
+    if (settings.environment == kWizardTwoNetworks) {
+        auto routerA = std::make_unique<DcmConfiguration>();
+        auto routerB = std::make_unique<DcmConfiguration>();
+        if (!BuildTwoRouterConfigurations(report, *routerA, *routerB, settings))
+            return;
+        Pause(pause);
+        if (routerA->SaveXMLConfiguration(settings.fileA))
+            Report(report, WizardProgress::kSaved, "Configuration of Router A saved.");
+        else
+            Report(report, WizardProgress::kError, "Error: Configuration of Router A not saved.");
+        Pause(pause);
+        if (routerB->SaveXMLConfiguration(settings.fileB))
+            Report(report, WizardProgress::kSaved, "Configuration of Router B saved.");
+        else
+            Report(report, WizardProgress::kError, "Error: Configuration of Router B not saved.");
+    } else {
+        auto router = std::make_unique<DcmConfiguration>();
+        if (!BuildSingleRouterConfiguration(report, *router, settings))
+            return;
+        if (router->SaveXMLConfiguration(settings.fileA))
+            Report(report, WizardProgress::kSaved, "Configuration saved.");
+        else
+            Report(report, WizardProgress::kError, "Error: Configuration not saved.");
+    }
+    Pause(pause);
+}
+
+int CreateConfigurationThread(const WizardSettings& settings, const WizardReport& report,
+                              std::chrono::milliseconds pause) noexcept
+{
+    try {
+        CreateConfiguration(settings, report, pause);
+    } catch (...) {
+        try {
+            Report(report, WizardProgress::kError, "Exception in 'CreateConfiguration()'");
+            Report(report, WizardProgress::kFailure, "Failure: an error occured");
+        } catch (...) {
+        }
+        return 1;
+    }
+    try {
+        Report(report, WizardProgress::kFinished, "Finished.");
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+bool WizardWorker::Start(const WizardSettings& settings, WizardReport report, std::chrono::milliseconds pause,
+                         std::string& error)
+{
+    Join();
+    try {
+        thread_ = std::thread([&settings, report = std::move(report), pause] {
+            CreateConfigurationThread(settings, report, pause);
+        });
+    } catch (const std::system_error& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+void WizardWorker::Join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace telvane
