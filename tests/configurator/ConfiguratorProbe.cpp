@@ -2,6 +2,9 @@
 // it in another process (as another user through setpriv, or in a network namespace of its own
 // through unshare -n).
 //   configurator_probe create-folder <path>   prints the code of CheckFolderPath(path, create)
+//   configurator_probe router-b-folder <folder> <own router.xml>
+//       prints the wizard's choice of router B's file for that folder (the folder check passing),
+//       "file <path>" or "refused <message>"
 //   configurator_probe ping <method> <host> <timeout ms> [options]
 //       method: automatic, datagram, raw or program. Prints "ok <method> <ms> <address>" or
 //       "failed <method> <reason>". Options, to set up a fresh network namespace first (exit 3
@@ -24,6 +27,7 @@
 
 #include "FolderPath.h"
 #include "Ping.h"
+#include "WizardSettings.h"
 
 namespace {
 
@@ -95,6 +99,15 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "create-folder") == 0) {
         std::printf("%d\n", telvane::CheckFolderPath(argv[2], false));
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "router-b-folder") == 0) {
+        const telvane::WizardFolderChoice choice =
+            telvane::ChooseRouterBFolder(argv[2], argv[3], [](const std::string&) { return telvane::kFolderReady; });
+        if (choice.fileB.empty())
+            std::printf("refused %s", choice.message.c_str());
+        else
+            std::printf("file %s\n", choice.fileB.c_str());
         return 0;
     }
     if (argc >= 5 && std::strcmp(argv[1], "ping") == 0)

@@ -44,4 +44,30 @@ TEST(FolderPermissionTest, PermissionDeniedCannotCreate)
     EXPECT_TRUE(fs::is_directory(temp / "open" / "cache" / "sub"));
 }
 
+// The wizard refuses router B's folder when this user may not write it, before anything is saved.
+TEST(FolderPermissionTest, WizardRefusesAFolderThatCannotBeWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to drop to another user";
+    if (testsupport::Run({"setpriv", "--version"}).code != 0)
+        GTEST_SKIP() << "setpriv is not available";
+    testsupport::TempDir temp;
+    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(temp / "locked");
+    fs::create_directory(temp / "open");
+    fs::permissions(temp / "open", fs::perms::all);
+    const auto choose = [&](const fs::path& folder) {
+        return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 (testsupport::BinDir() / "configurator_probe").string(), "router-b-folder",
+                                 folder.string(), (temp / "conf" / "router.xml").string()});
+    };
+    const auto locked = choose(temp / "locked");
+    ASSERT_EQ(locked.code, 0) << locked.err;
+    EXPECT_EQ(locked.out, "refused Could not access path. Make sure you have write permissions.\n");
+    const auto open = choose(temp / "open");
+    ASSERT_EQ(open.code, 0) << open.err;
+    EXPECT_EQ(open.out, "file " + (temp / "open" / "router.xml").string() + "\n");
+}
+
 } // namespace
