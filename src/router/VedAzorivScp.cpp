@@ -40,9 +40,6 @@
 
 namespace {
 
-// The layout of every line of router.log.
-constexpr const char* kLogPattern = "%D{%y%m%d:%H%M%S} %6p  %m%n";
-
 // The appender this process put on the logger "router" (replaced by a second InitLogging).
 dcmtk::log4cplus::SharedAppenderPtr routerAppender;
 

@@ -56,6 +56,9 @@ std::string PeerText(std::string_view text, size_t limit = kPeerTextLimit);
 // as "\xNN". A record is cut after kLogRecordLimit bytes (DEBUG and TRACE, whose dumps span lines
 // on purpose: kLogDumpLimit).
 inline constexpr size_t kLogRecordLimit = 8192;
+// The line layout of both programs' log files: date and time, the level right-aligned in six
+// characters, two blanks, the message.
+inline constexpr const char* kLogPattern = "%D{%y%m%d:%H%M%S} %6p  %m%n";
 inline constexpr size_t kLogDumpLimit = 65536;
 class RouterLogLayout : public dcmtk::log4cplus::PatternLayout {
 public:
