@@ -11,6 +11,8 @@ PACKAGES=(
   # tools and peers used by the tests
   dcmtk libopenjp2-tools openssl libxml2-utils python3-pydicom orthanc
   iputils-ping util-linux systemd
+  # the GUI programs on a virtual X server, with screenshots of the whole screen
+  xvfb xauth x11-utils x11-apps imagemagick
 )
 
 missing=()

@@ -1,0 +1,143 @@
+#include "ConfiguratorSheetFlow.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "SheetPage.h"
+#include "config/DcmConfiguration.h"
+
+namespace telvane {
+
+const char* const kPageCaptions[kPageCount] = {
+    "General",          "Compression settings", "DICOM Modalities", "Access control",
+    "Forward rules",    "AE title mapping",     "Attributes",       "Plugins",
+};
+
+const char* const kSavedMessage =
+    "The changes in the configuration were saved successfully.\n\n"
+    "The Quendra Service Application has to be restarted in order to apply the changes.";
+const char* const kSaveFailedMessage =
+    "The changes in the configuration could not be saved. Refer to the log files for further information.";
+const char* const kQueryCloseMessage = "Changes made will not be saved. Do you really want to close?\n";
+
+namespace {
+
+std::string FolderErrorText(const std::filesystem::filesystem_error& e)
+{
+    std::filesystem::path folder = e.path1();
+    if (folder.empty())
+        return std::string("The configuration folder could not be created: ") + e.what();
+    return "The configuration folder \"" + folder.string() + "\" could not be created: " + e.code().message() +
+           ".\n\nThe program goes on with the default configuration.";
+}
+
+} // namespace
+
+LoadResult LoadConfiguration(DcmConfiguration& configuration, const ConfigurationFileSource& file)
+{
+    LoadResult result;
+    try {
+        result.path = file().string();
+    } catch (const std::filesystem::filesystem_error& e) {
+        result.folderError = FolderErrorText(e);
+        return result;
+    } catch (const std::exception& e) {
+        result.folderError = std::string("The configuration folder could not be created: ") + e.what();
+        return result;
+    }
+    try {
+        result.loaded = configuration.ReadXMLConfiguration(result.path);
+    } catch (const std::exception&) {
+        // The reader reports its own problems; a configuration that could not be read stays at
+        // what was read so far.
+        result.loaded = false;
+    }
+    return result;
+}
+
+void LogLoadResult(const LoadResult& result, SheetLog& log)
+{
+    log.Debug("Load configuration from: " + result.path);
+    if (result.loaded) {
+        log.Debug("Configuration loaded");
+    } else {
+        if (!result.folderError.empty())
+            log.Error(result.folderError);
+        log.Error("Failed to initialize configuration");
+    }
+}
+
+std::optional<ConfigurationProblem> CheckConfiguration(const DcmConfiguration& configuration)
+{
+    if (configuration.entities.entitylist.empty())
+        return ConfigurationProblem{"There are no modalities defined.", kPageEntities};
+    if (configuration.entities.accesslist.empty())
+        return ConfigurationProblem{"There are no access rights defined.", kPageAccess};
+    if (configuration.enableforward && configuration.forwardrules.empty())
+        return ConfigurationProblem{"Forwarding is enabled but there are no forward rules defined.", kPageForward};
+    if (configuration.enableattributes && configuration.attributes.empty())
+        return ConfigurationProblem{"Attribute modifications are enabled but there are no rules defined.",
+                                    kPageAttributes};
+    if (configuration.enableaemapping && configuration.aemapping.Empty())
+        return ConfigurationProblem{"AE title mapping is enabled but there are no rules defined.", kPageAEMapping};
+    return std::nullopt;
+}
+
+int LeaveShownPages(const std::vector<SheetPage*>& pages)
+{
+    for (std::size_t index = 0; index < pages.size(); ++index) {
+        SheetPage* page = pages[index];
+        if (page != nullptr && page->wasShown() && !page->leave())
+            return static_cast<int>(index);
+    }
+    return -1;
+}
+
+bool SaveConfiguration(DcmConfiguration& configuration, const ConfigurationFileSource& file, SheetLog& log)
+{
+    std::string path;
+    try {
+        path = file().string();
+    } catch (const std::filesystem::filesystem_error& e) {
+        log.Error("Cannot create the configuration folder \"" + e.path1().string() + "\": " + e.code().message());
+        log.Error("Failed to save configuration");
+        return false;
+    } catch (const std::exception& e) {
+        log.Error(std::string("Cannot create the configuration folder: ") + e.what());
+        log.Error("Failed to save configuration");
+        return false;
+    }
+    log.Debug("Save configuration to: " + path);
+    bool saved = false;
+    try {
+        saved = configuration.SaveXMLConfiguration(path);
+    } catch (const std::exception& e) {
+        log.Error(std::string("Cannot write the configuration: ") + e.what());
+    }
+    if (!saved) {
+        log.Error("Failed to save configuration");
+        return false;
+    }
+    log.Debug("Configuration saved");
+    return true;
+}
+
+SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<SheetPage*>& pages,
+                        const ConfigurationFileSource& file, SheetLog& log)
+{
+    SaveOutcome outcome;
+    if (auto problem = CheckConfiguration(configuration)) {
+        outcome.step = SaveStep::CheckFailed;
+        outcome.problem = *problem;
+        return outcome;
+    }
+    outcome.page = LeaveShownPages(pages);
+    if (outcome.page >= 0) {
+        outcome.step = SaveStep::PageRefused;
+        return outcome;
+    }
+    outcome.step = SaveConfiguration(configuration, file, log) ? SaveStep::Saved : SaveStep::SaveFailed;
+    return outcome;
+}
+
+} // namespace telvane

@@ -1,0 +1,400 @@
+#include "CConfiguratorSheet.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "AppFolders.h"
+#include "CConfiguratorPageGeneral.h"
+#include "Launcher.h"
+#include "Prompter.h"
+#include "SlotGuard.h"
+#include "TelvanePictures.h"
+#include "config/DcmConfiguration.h"
+
+namespace {
+
+const QString kTelvane = QStringLiteral("Telvane");
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tab bar and tab widget that ask before the page changes
+
+bool CSheetTabBar::RequestIndex(int index)
+{
+    if (index < 0 || index >= count() || !isTabEnabled(index))
+        return false;
+    if (index == currentIndex())
+        return true;
+    if (gate_ && !gate_(index))
+        return false;
+    setCurrentIndex(index);
+    return currentIndex() == index;
+}
+
+int CSheetTabBar::Neighbour(int step, bool wrap) const
+{
+    const int n = count();
+    int index = currentIndex();
+    for (int tried = 0; tried < n; ++tried) {
+        index += step;
+        if (index < 0 || index >= n) {
+            if (!wrap)
+                return -1;
+            index = (index + n) % n;
+        }
+        if (isTabEnabled(index))
+            return index;
+    }
+    return -1;
+}
+
+void CSheetTabBar::mousePressEvent(QMouseEvent* event)
+{
+    bool refused = false;
+    RunGuarded("CSheetTabBar::mousePressEvent", [&] {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const int index = tabAt(event->position().toPoint());
+        if (index >= 0 && index != currentIndex() && isTabEnabled(index) && gate_ && !gate_(index))
+            refused = true;
+    });
+    if (refused) {
+        event->accept();
+        return;
+    }
+    QTabBar::mousePressEvent(event);
+}
+
+void CSheetTabBar::keyPressEvent(QKeyEvent* event)
+{
+    int step = 0;
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Up)
+        step = -1;
+    else if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Down)
+        step = 1;
+    if (step == 0) {
+        QTabBar::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    RunGuarded("CSheetTabBar::keyPressEvent", [&] {
+        const int index = Neighbour(step, false);
+        if (index >= 0)
+            RequestIndex(index);
+    });
+}
+
+void CSheetTabBar::wheelEvent(QWheelEvent* event)
+{
+    // The wheel does not turn the pages: a page is left only on purpose.
+    event->ignore();
+}
+
+CSheetTabWidget::CSheetTabWidget(QWidget* parent) : QTabWidget(parent), bar_(new CSheetTabBar(this))
+{
+    setTabBar(bar_);
+}
+
+void CSheetTabWidget::keyPressEvent(QKeyEvent* event)
+{
+    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+    int step = 0;
+    if (control && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_PageDown))
+        step = 1;
+    else if (control && (event->key() == Qt::Key_Backtab || event->key() == Qt::Key_PageUp))
+        step = -1;
+    if (step == 0 || count() < 2) {
+        QTabWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    RunGuarded("CSheetTabWidget::keyPressEvent", [&] {
+        const int n = count();
+        for (int index = (currentIndex() + step + n) % n; index != currentIndex(); index = (index + step + n) % n) {
+            if (isTabEnabled(index)) {
+                bar_->RequestIndex(index);
+                return;
+            }
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// About box
+
+CSheetAboutDlg::CSheetAboutDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), picture_(SheetAboutPicture())
+{
+    setObjectName(QStringLiteral("100"));
+    setFixedSize(picture_.size());
+}
+
+void CSheetAboutDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Holding the mouse and the keyboard, a press anywhere closes the box.
+    grabMouse();
+    grabKeyboard();
+}
+
+void CSheetAboutDlg::hideEvent(QHideEvent* event)
+{
+    releaseKeyboard();
+    releaseMouse();
+    QDialog::hideEvent(event);
+}
+
+void CSheetAboutDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, picture_);
+}
+
+void CSheetAboutDlg::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+    CloseBox();
+}
+
+void CSheetAboutDlg::mousePressEvent(QMouseEvent* event)
+{
+    const Qt::MouseButtons closing = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
+    if ((event->button() & closing) == 0) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    CloseBox();
+}
+
+void CSheetAboutDlg::CloseBox()
+{
+    releaseKeyboard();
+    releaseMouse();
+    // Queued: the press that closes the box is fully handled first.
+    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sheet
+
+// The sheet's lines in the program's log.
+// STUB until the program's log (config.log) is built: the lines go nowhere yet.
+class CConfiguratorSheet::Log : public telvane::SheetLog {
+public:
+    void Debug(const std::string&) override {}
+    void Error(const std::string&) override {}
+};
+
+CConfiguratorSheet::CConfiguratorSheet(const QString& caption, PageServices services, QWidget* parent, int startPage)
+    : QDialog(parent), services_(services), configuration_(std::make_unique<DcmConfiguration>())
+{
+    setWindowTitle(caption);
+    setWindowIcon(TelvaneIcon());
+    Initialize(startPage);
+}
+
+CConfiguratorSheet::~CConfiguratorSheet() = default;
+
+void CConfiguratorSheet::Initialize(int startPage)
+{
+    const telvane::LoadResult loaded =
+        telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
+    InitLogging();
+    telvane::LogLoadResult(loaded, *log_);
+    folderError_ = QString::fromStdString(loaded.folderError);
+
+    tabs_ = new CSheetTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("tabs"));
+    CreatePages();
+    for (CConfiguratorPage* page : pages_) {
+        page->SetConfiguration(configuration_.get());
+        tabs_->addTab(page, page->Caption());
+    }
+    startPage_ = std::clamp(startPage, 0, static_cast<int>(pages_.size()) - 1);
+    tabs_->Bar().SetGate([this](int) {
+        const int current = GetActiveIndex();
+        return current < 0 || pages_[static_cast<std::size_t>(current)]->leave();
+    });
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            GuardedSlot("CConfiguratorSheet::OnPageChanged", [this](int index) { OnPageChanged(index); }));
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("IDOK"));
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("IDCANCEL"));
+    about_ = new QPushButton(QStringLiteral("About"), this);
+    about_->setObjectName(QStringLiteral("3001"));
+    help_ = new QPushButton(QStringLiteral("Help"), this);
+    help_->setObjectName(QStringLiteral("3000"));
+    for (QPushButton* button : {ok_, cancel_, about_, help_})
+        button->setAutoDefault(false);
+    ok_->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(0);
+    buttons->addWidget(about_);
+    buttons->addSpacing(5);
+    buttons->addWidget(help_);
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addSpacing(8);
+    buttons->addWidget(cancel_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(buttons);
+
+    connect(ok_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorSheet::OnOK", [this] { OnOK(); }));
+    connect(cancel_, &QPushButton::clicked, this,
+            GuardedSlot("CConfiguratorSheet::QueryClose", [this] { QueryClose(); }));
+    connect(about_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorSheet::OnAbout", [this] { OnAbout(); }));
+    connect(help_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorSheet::OnHelp", [this] { OnHelp(); }));
+    about_->hide();
+    help_->hide();
+}
+
+// The pages in tab order, one line each. A page not built yet is a placeholder: an empty page
+// with its caption that never refuses to be left.
+void CConfiguratorSheet::CreatePages()
+{
+    using telvane::kPageCaptions;
+    const auto placeholder = [this](int index) {
+        return new CConfiguratorPage(QString::fromUtf8(kPageCaptions[index]), services_);
+    };
+    pages_.push_back(new CConfiguratorPageGeneral(services_));
+    pages_.push_back(placeholder(telvane::kPageCodecSettings));  // placeholder: compression settings page
+    pages_.push_back(placeholder(telvane::kPageEntities));       // placeholder: DICOM modalities page
+    pages_.push_back(placeholder(telvane::kPageAccess));         // placeholder: access control page
+    pages_.push_back(placeholder(telvane::kPageForward));        // placeholder: forward rules page
+    pages_.push_back(placeholder(telvane::kPageAEMapping));      // placeholder: AE title mapping page
+    pages_.push_back(placeholder(telvane::kPageAttributes));     // placeholder: attributes page
+    pages_.push_back(placeholder(telvane::kPagePlugins));        // placeholder: plugins page
+}
+
+// STUB until the program's log (config.log) is built: no log file is opened yet.
+void CConfiguratorSheet::InitLogging()
+{
+    log_ = std::make_unique<Log>();
+}
+
+void CConfiguratorSheet::OnInitDialog()
+{
+    setWindowIcon(TelvaneIcon());
+    ok_->setText(QStringLiteral("Save and Exit"));
+    cancel_->setText(QStringLiteral("Exit"));
+    // About and Help as wide as "Save and Exit"; About flush with the tab control's left edge,
+    // Help 5 pixels to its right (the layout's margin and spacing).
+    const int width = std::max({ok_->sizeHint().width(), cancel_->sizeHint().width(), about_->sizeHint().width(),
+                                help_->sizeHint().width(), 110});
+    for (QPushButton* button : {ok_, cancel_, about_, help_})
+        button->setFixedWidth(width);
+    about_->show();
+    help_->show();
+    // Wide enough for every tab caption.
+    resize(std::max(tabs_->tabBar()->sizeHint().width() + 40, 720), 560);
+
+    {
+        const QSignalBlocker blocker(tabs_);
+        tabs_->setCurrentIndex(startPage_);
+    }
+    activePage_ = startPage_;
+    pages_[static_cast<std::size_t>(startPage_)]->enter();
+    initialised_ = true;
+
+    if (!folderError_.isEmpty()) {
+        const QString text = folderError_;
+        folderError_.clear();
+        ShowError(text);
+    }
+}
+
+int CConfiguratorSheet::DoModal()
+{
+    OnInitDialog();
+    return services_.prompter.Exec(*this);
+}
+
+int CConfiguratorSheet::GetActiveIndex() const
+{
+    return tabs_->currentIndex();
+}
+
+bool CConfiguratorSheet::SetActivePage(int index)
+{
+    return tabs_->Bar().RequestIndex(index);
+}
+
+void CConfiguratorSheet::OnPageChanged(int index)
+{
+    if (index < 0 || index == activePage_)
+        return;
+    activePage_ = index;
+    pages_[static_cast<std::size_t>(index)]->enter();
+}
+
+void CConfiguratorSheet::ShowError(const QString& text)
+{
+    services_.prompter.Message(this, Prompter::Icon::Critical, kTelvane, text);
+}
+
+void CConfiguratorSheet::OnOK()
+{
+    std::vector<SheetPage*> pages(pages_.begin(), pages_.end());
+    const telvane::SaveOutcome outcome =
+        telvane::SaveAndExit(*configuration_, pages, [] { return GetConfigurationFile(); }, *log_);
+    switch (outcome.step) {
+    case telvane::SaveStep::CheckFailed:
+        ShowError(QString::fromStdString(outcome.problem.text));
+        SetActivePage(outcome.problem.page);
+        return;
+    case telvane::SaveStep::PageRefused:
+        // The page has said why; the user stays where he is.
+        return;
+    case telvane::SaveStep::SaveFailed:
+        // Every edit stays: the sheet remains open so the user can try again or leave.
+        ShowError(QString::fromUtf8(telvane::kSaveFailedMessage));
+        return;
+    case telvane::SaveStep::Saved:
+        // STUB until the service controller dialog is built: its information text in a box.
+        services_.prompter.Message(this, Prompter::Icon::Information, kTelvane,
+                                   QString::fromUtf8(telvane::kSavedMessage));
+        done(QDialog::Accepted);
+        return;
+    }
+}
+
+void CConfiguratorSheet::QueryClose()
+{
+    if (initialised_ &&
+        services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(telvane::kQueryCloseMessage)) !=
+            Prompter::Answer::Yes)
+        return;
+    done(QDialog::Rejected);
+}
+
+void CConfiguratorSheet::reject()
+{
+    RunGuarded("CConfiguratorSheet::QueryClose", [this] { QueryClose(); });
+}
+
+void CConfiguratorSheet::OnHelp()
+{
+    const std::filesystem::path guide = GetExecutableFolder() / "doc" / "AdminGuide.pdf";
+    QString error;
+    if (!services_.launcher.Open(QString::fromStdString(guide.string()), error))
+        ShowError(error);
+}
+
+void CConfiguratorSheet::OnAbout()
+{
+    CSheetAboutDlg about(this);
+    services_.prompter.Exec(about);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The configuration sheet: one tab per page over the one configuration object it owns. It reads
+// router.xml when it is built and starts the program's log; "Save and Exit" checks the
+// configuration, lets every page that was shown validate itself, writes router.xml and offers to
+// restart the service; "Exit" (and the window's close box, and Escape) leave without writing
+// after a question. "About" shows the program's picture, "Help" opens the administrator's guide.
+//
+// Leaving a page goes through the page: the tab bar asks the current page (leave()) before it
+// changes, and a page that refuses keeps the user on it.
+
+#include <memory>
+#include <vector>
+
+#include <QDialog>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "CConfiguratorPage.h"
+#include "ConfiguratorSheetFlow.h"
+
+class DcmConfiguration;
+class QPushButton;
+
+// A tab bar that asks before its current tab changes by the mouse or the keyboard; the question
+// (gate) gets the tab the user wants and answers whether the change may happen.
+class CSheetTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    using Gate = std::function<bool(int index)>;
+    explicit CSheetTabBar(QWidget* parent = nullptr) : QTabBar(parent) {}
+    void SetGate(Gate gate) { gate_ = std::move(gate); }
+    // Makes index current when the gate agrees; true when it is current afterwards.
+    bool RequestIndex(int index);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    // The next enabled tab from the current one in direction step (+1/-1), wrapping when asked.
+    int Neighbour(int step, bool wrap) const;
+    Gate gate_;
+};
+
+// The tab widget of the sheet with its asking tab bar; Ctrl+Tab and Ctrl+PageUp/PageDown ask too.
+class CSheetTabWidget : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit CSheetTabWidget(QWidget* parent = nullptr);
+    CSheetTabBar& Bar() const { return *bar_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    CSheetTabBar* bar_;
+};
+
+// The About box: a borderless picture that closes on any key or mouse button press.
+class CSheetAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSheetAboutDlg(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void CloseBox();
+    QPixmap picture_;
+};
+
+class CConfiguratorSheet : public QDialog {
+    Q_OBJECT
+public:
+    // Reads router.xml, starts the log and creates the pages. caption: the window title;
+    // startPage: the page shown first.
+    CConfiguratorSheet(const QString& caption, PageServices services, QWidget* parent = nullptr, int startPage = 0);
+    ~CConfiguratorSheet() override;
+
+    DcmConfiguration* GetConfiguration() const { return configuration_.get(); }
+
+    // Shows the sheet modally through the prompter (OnInitDialog first); QDialog::Accepted after
+    // a save, Rejected after "Exit".
+    int DoModal();
+    // Buttons, icon, the start page; the sheet counts as initialised afterwards.
+    void OnInitDialog();
+
+    int GetPageCount() const { return static_cast<int>(pages_.size()); }
+    CConfiguratorPage* GetPage(int index) const { return pages_.at(static_cast<std::size_t>(index)); }
+    int GetActiveIndex() const;
+    // Makes the page current as a tab click would: the current page is asked first and may
+    // refuse. True when the page is current afterwards.
+    bool SetActivePage(int index);
+
+    // The buttons' handlers.
+    void OnOK();      // "Save and Exit"
+    void QueryClose();  // "Exit", the close box, Escape
+    void OnHelp();
+    void OnAbout();
+
+    // The window's close box and Escape ask as "Exit" does.
+    void reject() override;
+
+private:
+    void Initialize(int startPage);
+    void CreatePages();
+    void InitLogging();
+    void OnPageChanged(int index);
+    void ShowError(const QString& text);
+
+    class Log;
+
+    PageServices services_;
+    std::vector<CConfiguratorPage*> pages_;  // owned by the tab widget
+    std::unique_ptr<DcmConfiguration> configuration_;
+    std::unique_ptr<Log> log_;
+    bool initialised_ = false;
+    int startPage_ = 0;
+    int activePage_ = -1;
+    QString folderError_;
+
+    CSheetTabWidget* tabs_ = nullptr;
+    QPushButton* ok_ = nullptr;      // IDOK: "Save and Exit"
+    QPushButton* cancel_ = nullptr;  // IDCANCEL: "Exit"
+    QPushButton* about_ = nullptr;   // 3001
+    QPushButton* help_ = nullptr;    // 3000
+};

@@ -1,0 +1,331 @@
+// The configuration sheet on the offscreen platform with fake prompter and launcher: tabs and
+// buttons, leaving a page that refuses, the save flow with its boxes, Exit and the close box,
+// Help and About. router.xml lives in the test's own data folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "AppFolders.h"
+#include "CConfiguratorSheet.h"
+#include "CEditEx.h"
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+#include "config/DcmConfiguration.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Control;
+
+// A page that refuses to be left while `accept` is false, and counts how often it was asked.
+class StubbornPage : public CConfiguratorPage {
+public:
+    using CConfiguratorPage::CConfiguratorPage;
+    bool accept = true;
+    int asked = 0;
+
+protected:
+    bool OnKillActive() override
+    {
+        ++asked;
+        return accept;
+    }
+};
+
+// A router.xml with one entity that may call the router, so the checks pass.
+void WriteValidConfiguration()
+{
+    DcmConfiguration configuration;
+    DcmEntity entity;
+    entity.aetitle = "PACS";
+    entity.alias = "pacs";
+    entity.hostname = "127.0.0.1";
+    configuration.entities.AddEntityWithAccess(entity);
+    configuration.aetitle = "SHEET_TEST";
+    ASSERT_TRUE(configuration.SaveXMLConfiguration(GetConfigurationFile().string()));
+}
+
+struct CConfiguratorSheetTest : testing::Test {
+    void SetUp() override
+    {
+        testsupport::EnsureGuiApplication();
+        // Each test its own data folder.
+        if (const char* old = std::getenv("PROGRAMDATA"))
+            oldProgramData = old;
+        setenv("PROGRAMDATA", data.path().c_str(), 1);
+    }
+    void TearDown() override { setenv("PROGRAMDATA", oldProgramData.c_str(), 1); }
+
+    std::string oldProgramData;
+
+    testsupport::TempDir data{"quendra-sheet"};
+    testsupport::FakePrompter prompter;
+    testsupport::FakeFileChooser files;
+    testsupport::FakeLauncher launcher;
+    PageServices services{prompter, files, launcher};
+};
+
+TEST_F(CConfiguratorSheetTest, EightTabsInOrderAndTheButtonsOnOneLine)
+{
+    WriteValidConfiguration();
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(sheet.windowTitle(), "Telvane");
+    EXPECT_EQ(sheet.GetConfiguration()->aetitle, "SHEET_TEST");
+    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+    const QStringList captions{"General",       "Compression settings", "DICOM Modalities", "Access control",
+                               "Forward rules", "AE title mapping",     "Attributes",       "Plugins"};
+    ASSERT_EQ(tabs.count(), captions.size());
+    for (int i = 0; i < tabs.count(); ++i) {
+        EXPECT_EQ(tabs.tabText(i), captions[i]);
+        EXPECT_EQ(sheet.GetPage(i)->GetConfiguration(), sheet.GetConfiguration());
+    }
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_TRUE(sheet.GetPage(0)->wasShown());
+    EXPECT_FALSE(sheet.GetPage(1)->wasShown());
+
+    auto& ok = Control<QPushButton>(sheet, "IDOK");
+    auto& cancel = Control<QPushButton>(sheet, "IDCANCEL");
+    auto& about = Control<QPushButton>(sheet, "3001");
+    auto& help = Control<QPushButton>(sheet, "3000");
+    EXPECT_EQ(ok.text(), "Save and Exit");
+    EXPECT_EQ(cancel.text(), "Exit");
+    EXPECT_EQ(about.text(), "About");
+    EXPECT_EQ(help.text(), "Help");
+    const QPoint tabsOrigin = tabs.mapTo(&sheet, QPoint(0, 0));
+    EXPECT_EQ(about.geometry().left(), tabsOrigin.x());
+    EXPECT_EQ(help.geometry().left(), about.geometry().right() + 1 + 5);
+    for (QPushButton* button : {&about, &help, &cancel}) {
+        EXPECT_EQ(button->geometry().top(), ok.geometry().top());
+        EXPECT_EQ(button->geometry().bottom(), ok.geometry().bottom());
+        EXPECT_EQ(button->width(), ok.width());
+    }
+    EXPECT_GT(ok.geometry().left(), help.geometry().right());
+    EXPECT_GT(about.geometry().top(), tabsOrigin.y() + tabs.height() - 1);
+}
+
+TEST_F(CConfiguratorSheetTest, APageThatRefusesKeepsTheUserOnItForClicksKeysAndTheSheet)
+{
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    QApplication::processEvents();
+    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+
+    // The General page with an emptied AE title refuses; the tab bar does not move.
+    auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), "1015");
+    aetitle.setText(QString());
+    QTabBar* bar = tabs.tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "AE title can not be empty or greater than 16 characters.");
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QTest::keyClick(&tabs, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(prompter.messages.size(), 3u);
+    EXPECT_FALSE(sheet.SetActivePage(2));
+    EXPECT_FALSE(sheet.GetPage(3)->wasShown());
+
+    // Mended, the click goes through and the new page is entered.
+    aetitle.setText(QStringLiteral("ROUTER"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+    EXPECT_EQ(sheet.GetActiveIndex(), 3);
+    EXPECT_TRUE(sheet.GetPage(3)->wasShown());
+    EXPECT_EQ(sheet.GetConfiguration()->aetitle, "ROUTER");
+    // Placeholder pages never refuse.
+    QTest::keyClick(bar, Qt::Key_Right);
+    EXPECT_EQ(sheet.GetActiveIndex(), 4);
+}
+
+TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
+{
+    // No modality: the check's box, the DICOM Modalities page, nothing written.
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    prompter.onExec = [&](QDialog&) {
+        Control<QPushButton>(sheet, "IDOK").click();
+        EXPECT_TRUE(sheet.isVisible());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "There are no modalities defined.");
+        EXPECT_EQ(sheet.GetActiveIndex(), 2);
+        EXPECT_FALSE(fs::exists(GetConfigurationFile()));
+
+        // With a modality the General page (shown) is asked: its AE title is stored and the
+        // file written; the restart offer follows and the sheet ends.
+        DcmEntity entity;
+        entity.aetitle = "PACS";
+        entity.alias = "pacs";
+        entity.hostname = "127.0.0.1";
+        sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
+        ASSERT_TRUE(sheet.SetActivePage(0));
+        Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("EDITED"));
+        Control<QPushButton>(sheet, "IDOK").click();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text,
+              "The changes in the configuration were saved successfully.\n\nThe Quendra Service Application has to "
+              "be restarted in order to apply the changes.");
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    EXPECT_EQ(saved.aetitle, "EDITED");
+    EXPECT_TRUE(saved.entities.HasEntity("PACS"));
+}
+
+TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdit)
+{
+    WriteValidConfiguration();
+    // A folder in place of router.xml.
+    fs::remove(GetConfigurationFile());
+    fs::create_directory(GetConfigurationFile());
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("KEPT"));
+    DcmEntity entity;
+    entity.aetitle = "PACS";
+    entity.alias = "pacs";
+    entity.hostname = "127.0.0.1";
+    sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
+
+    Control<QPushButton>(sheet, "IDOK").click();
+    EXPECT_TRUE(sheet.isVisible());
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "The changes in the configuration could not be saved. Refer to the log files for further information.");
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "KEPT");
+    EXPECT_EQ(sheet.GetConfiguration()->aetitle, "KEPT");
+
+    // The conf folder itself cannot be made at save time: the same box, no exception.
+    fs::remove_all(data.path() / "Quendra");
+    testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
+    Control<QPushButton>(sheet, "IDOK").click();
+    EXPECT_TRUE(sheet.isVisible());
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[1].text, prompter.messages[0].text);
+}
+
+TEST_F(CConfiguratorSheetTest, ExitAndTheCloseBoxAskFirstAndNeverWrite)
+{
+    WriteValidConfiguration();
+    const std::string before = testsupport::ReadFile(GetConfigurationFile());
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    int asked = 0;
+    prompter.onExec = [&](QDialog&) {
+        auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), "1015");
+        aetitle.setText(QStringLiteral("UNSAVED"));
+        // No: everything stays.
+        prompter.answers = {Prompter::Answer::No};
+        Control<QPushButton>(sheet, "IDCANCEL").click();
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(aetitle.text(), "UNSAVED");
+        // The close box asks the same; No again.
+        prompter.answers = {Prompter::Answer::No};
+        sheet.close();
+        EXPECT_TRUE(sheet.isVisible());
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet.isVisible());
+        asked = static_cast<int>(prompter.messages.size());
+        // Yes ends the sheet.
+        prompter.answers = {Prompter::Answer::Yes};
+        sheet.close();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Rejected);
+    EXPECT_EQ(asked, 3);
+    ASSERT_EQ(prompter.messages.size(), 4u);
+    for (const auto& shown : prompter.messages) {
+        EXPECT_TRUE(shown.question);
+        EXPECT_EQ(shown.icon, Prompter::Icon::Warning);
+        EXPECT_EQ(shown.text, "Changes made will not be saved. Do you really want to close?\n");
+    }
+    EXPECT_EQ(testsupport::ReadFile(GetConfigurationFile()), before);
+}
+
+TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndShowsAFailure)
+{
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    Control<QPushButton>(sheet, "3000").click();
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0].toStdString(), (GetExecutableFolder() / "doc" / "AdminGuide.pdf").string());
+    EXPECT_TRUE(prompter.messages.empty());
+
+    // The real launcher on the missing guide: the system's text in an error box.
+    QtLauncher real;
+    PageServices withRealLauncher{prompter, files, real};
+    CConfiguratorSheet second(QStringLiteral("Telvane"), withRealLauncher);
+    second.OnInitDialog();
+    Control<QPushButton>(second, "3000").click();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "No such file or directory");
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+}
+
+TEST_F(CConfiguratorSheetTest, AboutClosesOnAnyKeyOrMouseButton)
+{
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    const std::function<void(QWidget*)> presses[] = {
+        [](QWidget* box) { QTest::keyClick(box, Qt::Key_A); },
+        [](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); },
+        [](QWidget* box) { QTest::mouseClick(box, Qt::LeftButton); },
+        [](QWidget* box) { QTest::mouseClick(box, Qt::RightButton); },
+        [](QWidget* box) { QTest::mouseClick(box, Qt::MiddleButton); },
+    };
+    for (const auto& press : presses) {
+        bool closed = false;
+        prompter.onExec = [&](QDialog& box) {
+            EXPECT_EQ(box.objectName(), "100");
+            EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
+            box.setResult(QDialog::Accepted);
+            press(&box);
+            closed = QTest::qWaitFor([&] { return box.result() == QDialog::Rejected; }, 2000);
+        };
+        Control<QPushButton>(sheet, "3001").click();
+        EXPECT_TRUE(closed);
+    }
+}
+
+TEST_F(CConfiguratorSheetTest, AConfigurationFolderThatCannotBeMadeIsNamedAndDefaultsApply)
+{
+    testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_NE(prompter.messages[0].text.indexOf((data.path() / "Quendra" / "conf").c_str()), -1)
+        << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(sheet.GetConfiguration()->aetitle, "VEDAZORIV");
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "VEDAZORIV");
+}
+
+TEST_F(CConfiguratorSheetTest, Screenshot)
+{
+    WriteValidConfiguration();
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    QApplication::processEvents();
+    testsupport::SaveScreenshot(sheet, "telvane-sheet-general");
+    CSheetAboutDlg about;
+    about.show();
+    QApplication::processEvents();
+    testsupport::SaveScreenshot(about, "telvane-about");
+    about.hide();
+}
+
+} // namespace
