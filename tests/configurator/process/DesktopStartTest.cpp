@@ -57,7 +57,7 @@ TEST(DesktopStartTest, TelvaneAndOmbrelOpenTheirWindowUnderX)
         fs::permissions(folder / "runtime", fs::perms::owner_all);
         const fs::path png = screenshots / program.screenshot;
         fs::remove(png);
-        const RunResult run = Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
+        const RunResult run = testsupport::Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
                                    (BinDir() / program.file).string(), program.title, png.string(),
                                    folder.path().string()},
                                   {{"QT_QPA_PLATFORM", std::nullopt},

@@ -45,7 +45,7 @@ TEST(TelvaneSheetRouterTest, AnEditedAndSavedConfigurationRunsTheRouter)
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
 
-    const RunResult lint = Run({"xmllint", "--noout", router.ConfigurationFile().string()});
+    const RunResult lint = testsupport::Run({"xmllint", "--noout", router.ConfigurationFile().string()});
     EXPECT_EQ(lint.code, 0) << lint.err;
     DcmConfiguration saved;
     ASSERT_TRUE(saved.ReadXMLConfiguration(router.ConfigurationFile().string()));
