@@ -186,9 +186,10 @@ void CConfiguratorPageAccess::UpdateButtons()
 void CConfiguratorPageAccess::OnAllowAll()
 {
     DcmConfiguration* configuration = GetConfiguration();
-    if (configuration == nullptr || modalities_->currentRow() < 0)
+    if (configuration == nullptr)
         return;
-    telvane::ToggleAllowAll(configuration->entities, modalities_->currentItem()->text().toStdString());
+    if (modalities_->currentRow() >= 0)
+        telvane::ToggleAllowAll(configuration->entities, modalities_->currentItem()->text().toStdString());
     // The check box shows the entry's flag, also when nothing could be switched.
     ShowDetails();
 }

@@ -211,6 +211,7 @@ TEST_F(CConfiguratorPageAccessTest, ActivationShowsEntitiesChangedElsewhere)
     page.enter();
     EXPECT_EQ(List("1004").count(), 0);
     EXPECT_EQ(Text("1103"), "");
+    AllowAll().click();
     EXPECT_FALSE(AllowAll().isChecked());
     EXPECT_TRUE(page.leave());
 }
