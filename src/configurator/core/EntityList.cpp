@@ -56,6 +56,12 @@ std::string DeleteModalityQuestion(const std::string& alias, const std::string& 
     return question;
 }
 
+EntityCommands EntityCommandsFor(int selectedRows)
+{
+    const bool any = selectedRows > 0;
+    return EntityCommands{any, any, any, any};
+}
+
 std::string ModalityNotFoundMessage(const std::string& aetitle)
 {
     return "Can not find modality with AE title '" + aetitle + "'.";
