@@ -106,7 +106,10 @@ void CConfiguratorPageEntities::OnEdit()
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr || !EntityCommandActs(list_->GetSelectedCount()))
         return;
-    const std::string oldTitle = list_->RowTexts(list_->SelectedRow()).value(kEntityColumnAETitle).toStdString();
+    const DcmEntity* selected = list_->EntityAt(list_->SelectedRow());
+    if (selected == nullptr)
+        return;
+    const std::string oldTitle = selected->aetitle;
     CModalityDlg dialog(prompter(), files(), configuration->entities.entitylist, this);
     if (!configuration->entities.FindEntity(oldTitle, dialog.entity))
         return;
@@ -126,9 +129,12 @@ void CConfiguratorPageEntities::OnDelete()
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr || !EntityCommandActs(list_->GetSelectedCount()))
         return;
-    const QStringList texts = list_->RowTexts(list_->SelectedRow());
-    const std::string alias = texts.value(kEntityColumnName).toStdString();
-    const std::string title = texts.value(kEntityColumnAETitle).toStdString();
+    const DcmEntity* selected = list_->EntityAt(list_->SelectedRow());
+    if (selected == nullptr)
+        return;
+    // Copies: the entity is gone after the removal.
+    const std::string alias = selected->alias;
+    const std::string title = selected->aetitle;
     const std::string question = DeleteModalityQuestion(alias, title, configuration->CountForwardRulesTo(title));
     if (prompter().Ask(this, Prompter::Icon::Question, kTelvane, QString::fromStdString(question)) !=
         Prompter::Answer::Yes)
