@@ -119,7 +119,7 @@ TEST(ForwardRuleRouterTest, RulesFromThePageForwardThroughTheRouter)
     }
 
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    const RunResult sent = Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port()),
+    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port()),
                                 SamplePath("CT_small.dcm").string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Log();
