@@ -126,8 +126,9 @@ TEST(ForwardRuleRouterTest, RulesFromThePageForwardThroughTheRouter)
     EXPECT_EQ(sink.Files().size(), 1u);
     EXPECT_EQ(router.Stop(), 0);
     // One destination, one task: none for the rule switched off.
+    EXPECT_TRUE(router.LogContains("DEBUG", "Create new forward task '1-1' for AE 'SINK'")) << router.Log();
     for (const auto& line : router.LogLines())
-        EXPECT_EQ(line.text.find("FORWARD-1-2"), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("forward task '1-2'"), std::string::npos) << line.text;
 }
 
 } // namespace
