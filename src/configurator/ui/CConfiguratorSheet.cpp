@@ -12,11 +12,13 @@
 
 #include "AppFolders.h"
 #include "CConfiguratorPageGeneral.h"
+#include "ConfiguratorLogging.h"
 #include "Launcher.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "TelvanePictures.h"
 #include "config/DcmConfiguration.h"
+#include "log/DcmLog.h"
 
 namespace {
 
@@ -186,12 +188,23 @@ void CSheetAboutDlg::CloseBox()
 // ---------------------------------------------------------------------------------------------
 // The sheet
 
-// The sheet's lines in the program's log.
-// STUB until the program's log (config.log) is built: the lines go nowhere yet.
+// The sheet's own lines in the program's log.
 class CConfiguratorSheet::Log : public telvane::SheetLog {
 public:
-    void Debug(const std::string&) override {}
-    void Error(const std::string&) override {}
+    explicit Log(Dicom::DcmLog* log) : log_(log) {}
+    void Debug(const std::string& message) override
+    {
+        if (log_ != nullptr)
+            log_->debug(message);
+    }
+    void Error(const std::string& message) override
+    {
+        if (log_ != nullptr)
+            log_->error(message);
+    }
+
+private:
+    Dicom::DcmLog* log_;
 };
 
 CConfiguratorSheet::CConfiguratorSheet(const QString& caption, PageServices services, QWidget* parent, int startPage)
@@ -202,15 +215,26 @@ CConfiguratorSheet::CConfiguratorSheet(const QString& caption, PageServices serv
     Initialize(startPage);
 }
 
-CConfiguratorSheet::~CConfiguratorSheet() = default;
+// The log first, as the pages keep only a pointer to it.
+CConfiguratorSheet::~CConfiguratorSheet()
+{
+    log_.reset();
+    dcmLog_.reset();
+}
+
+Dicom::DcmLog* CConfiguratorSheet::GetLog() const
+{
+    return dcmLog_.get();
+}
 
 void CConfiguratorSheet::Initialize(int startPage)
 {
     const telvane::LoadResult loaded =
         telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
+    if (!loaded.folderError.empty())
+        ShowError(QString::fromStdString(loaded.folderError));
     InitLogging();
     telvane::LogLoadResult(loaded, *log_);
-    folderError_ = QString::fromStdString(loaded.folderError);
 
     tabs_ = new CSheetTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -279,10 +303,12 @@ void CConfiguratorSheet::CreatePages()
     pages_.push_back(placeholder(telvane::kPagePlugins));        // placeholder: plugins page
 }
 
-// STUB until the program's log (config.log) is built: no log file is opened yet.
+// config.log from the log settings just read; a log folder that cannot be made has its one box
+// and the program goes on without a file log.
 void CConfiguratorSheet::InitLogging()
 {
-    log_ = std::make_unique<Log>();
+    dcmLog_ = ::InitLogging(services_.prompter, this, configuration_.get());
+    log_ = std::make_unique<Log>(dcmLog_.get());
 }
 
 void CConfiguratorSheet::OnInitDialog()
@@ -309,11 +335,6 @@ void CConfiguratorSheet::OnInitDialog()
     pages_[static_cast<std::size_t>(startPage_)]->enter();
     initialised_ = true;
 
-    if (!folderError_.isEmpty()) {
-        const QString text = folderError_;
-        folderError_.clear();
-        ShowError(text);
-    }
 }
 
 int CConfiguratorSheet::DoModal()

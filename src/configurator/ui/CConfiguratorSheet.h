@@ -22,6 +22,10 @@
 class DcmConfiguration;
 class QPushButton;
 
+namespace Dicom {
+class DcmLog;
+}
+
 // A tab bar that asks before its current tab changes by the mouse or the keyboard; the question
 // (gate) gets the tab the user wants and answers whether the change may happen.
 class CSheetTabBar : public QTabBar {
@@ -85,6 +89,9 @@ public:
     ~CConfiguratorSheet() override;
 
     DcmConfiguration* GetConfiguration() const { return configuration_.get(); }
+    // The program's log (config.log); pages that log keep this pointer (not owned; it lives as
+    // long as the sheet).
+    Dicom::DcmLog* GetLog() const;
 
     // Shows the sheet modally through the prompter (OnInitDialog first); QDialog::Accepted after
     // a save, Rejected after "Exit".
@@ -120,11 +127,11 @@ private:
     PageServices services_;
     std::vector<CConfiguratorPage*> pages_;  // owned by the tab widget
     std::unique_ptr<DcmConfiguration> configuration_;
+    std::unique_ptr<Dicom::DcmLog> dcmLog_;
     std::unique_ptr<Log> log_;
     bool initialised_ = false;
     int startPage_ = 0;
     int activePage_ = -1;
-    QString folderError_;
 
     CSheetTabWidget* tabs_ = nullptr;
     QPushButton* ok_ = nullptr;      // IDOK: "Save and Exit"

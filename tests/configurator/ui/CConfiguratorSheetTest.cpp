@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -306,11 +307,55 @@ TEST_F(CConfiguratorSheetTest, AConfigurationFolderThatCannotBeMadeIsNamedAndDef
     testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
-    ASSERT_EQ(prompter.messages.size(), 1u);
+    // The configuration folder's box, then the log folder's own.
+    ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_NE(prompter.messages[0].text.indexOf((data.path() / "Quendra" / "conf").c_str()), -1)
         << prompter.messages[0].text.toStdString();
+    EXPECT_EQ(prompter.messages[0].text.indexOf("/log"), -1);
+    EXPECT_EQ(sheet.GetLog() != nullptr, true);
     EXPECT_EQ(sheet.GetConfiguration()->aetitle, "VEDAZORIV");
     EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "VEDAZORIV");
+}
+
+TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel)
+{
+    // The default level (WARN): the error of a missing router.xml, none of the debug lines.
+    {
+        CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+        sheet.OnInitDialog();
+    }
+    std::vector<std::string> lines = testsupport::ReadLines(GetConfiguratorLogFile());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].ends_with(" ERROR  Failed to initialize configuration")) << lines[0];
+
+    // DEBUG: loading and saving are logged in their order.
+    fs::remove(GetConfiguratorLogFile());
+    {
+        DcmConfiguration configuration;
+        DcmEntity entity;
+        entity.aetitle = "PACS";
+        entity.alias = "pacs";
+        entity.hostname = "127.0.0.1";
+        configuration.entities.AddEntityWithAccess(entity);
+        configuration.loglevel = 10000;
+        ASSERT_TRUE(configuration.SaveXMLConfiguration(GetConfigurationFile().string()));
+    }
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    Control<QPushButton>(sheet, "IDOK").click();
+    const std::string path = GetConfigurationFile().string();
+    const std::vector<std::string> expected{"Logging initialized", "Load configuration from: " + path,
+                                            "Configuration loaded", "Save configuration to: " + path,
+                                            "Configuration saved"};
+    lines = testsupport::ReadLines(GetConfiguratorLogFile());
+    std::vector<std::string> sheetLines;
+    for (const std::string& line : lines) {
+        const auto at = line.find(" DEBUG  ");
+        // The shared configuration code logs into the same file under its own prefix.
+        if (at != std::string::npos && line.compare(at + 8, 8, "Config: ") != 0)
+            sheetLines.push_back(line.substr(at + 8));
+    }
+    EXPECT_EQ(sheetLines, expected) << testsupport::ReadFile(GetConfiguratorLogFile());
 }
 
 TEST_F(CConfiguratorSheetTest, Screenshot)
