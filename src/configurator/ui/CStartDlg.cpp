@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "CConfiguratorSheet.h"
+#include "CWizardSheet.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "TelvanePictures.h"
@@ -51,8 +52,6 @@ CStartDlg::CStartDlg(PageServices services, QWidget* parent) : QDialog(parent), 
     manual_->setToolTip(QStringLiteral("Manual configuration"));
     manual_->setFocus();
 
-    wizard_->setEnabled(false);  // until the configuration wizard is built
-
     connect(wizard_, &QToolButton::clicked, this, GuardedSlot("CStartDlg::OnWizard", [this] { OnWizard(); }));
     connect(manual_, &QToolButton::clicked, this, GuardedSlot("CStartDlg::OnManual", [this] { OnManual(); }));
 }
@@ -65,6 +64,8 @@ int CStartDlg::DoModal()
 void CStartDlg::OnWizard()
 {
     // The configuration wizard runs here and comes back to this dialog.
+    CWizardSheet wizard(services_.prompter, services_.files, nullptr, CWizardSheet::kWelcome);
+    wizard.DoModal();
 }
 
 void CStartDlg::OnManual()

@@ -32,6 +32,7 @@
 #include "FileChooser.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "TelvanePictures.h"
 #include "TransferSyntaxName.h"
 #include "WizardPictures.h"
 
@@ -776,7 +777,7 @@ CWizardSheet::CWizardSheet(Prompter& prompter, FileChooser& files, QWidget* pare
     setObjectName(QStringLiteral("CWizardSheet"));
     setWizardStyle(QWizard::ModernStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::NoBackButtonOnLastPage | QWizard::NoCancelButtonOnLastPage);
-    setWindowIcon(wizardpictures::WindowIcon());
+    setWindowIcon(TelvaneIcon());
     setWindowTitle(FromUtf8(kWizardTitle));
     setButtonText(QWizard::NextButton, QStringLiteral("Next"));
     setButtonText(QWizard::BackButton, QStringLiteral("Back"));

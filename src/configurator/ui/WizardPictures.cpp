@@ -108,23 +108,4 @@ QPixmap SingleNetwork()
     return pixmap;
 }
 
-QIcon WindowIcon()
-{
-    QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap = Canvas(size, size);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kBlue);
-        painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        painter.setPen(QPen(Qt::white, size / 8.0));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(size * 0.22, size * 0.2, size * 0.5, size * 0.5));
-        painter.drawLine(QPointF(size * 0.55, size * 0.6), QPointF(size * 0.8, size * 0.85));
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
-
 } // namespace wizardpictures

@@ -1,5 +1,5 @@
 // The start dialog on the offscreen platform: its two picture buttons with their tooltips, the
-// wizard not yet offered, and "Manually" running the sheet and ending the dialog whatever the
+// wizard running and coming back to the dialog, and "Manually" running the sheet and ending the dialog whatever the
 // sheet returned.
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "CConfiguratorSheet.h"
 #include "CStartDlg.h"
+#include "CWizardSheet.h"
 #include "GuiTestSupport.h"
 
 namespace {
@@ -40,9 +41,34 @@ TEST_F(CStartDlgTest, TwoPictureButtonsWithTheirTooltips)
     EXPECT_FALSE(wizard.icon().isNull());
     EXPECT_FALSE(manual.icon().isNull());
     EXPECT_FALSE(Control<QLabel>(dialog, "1044").pixmap().isNull());
-    EXPECT_FALSE(wizard.isEnabled());
+    EXPECT_TRUE(wizard.isEnabled());
     EXPECT_TRUE(manual.isEnabled());
     testsupport::SaveScreenshot(dialog, "telvane-start");
+}
+
+// The wizard, left with Cancel, comes back to the start dialog, which stays open.
+TEST_F(CStartDlgTest, WizardRunsAndComesBackToTheDialog)
+{
+    CStartDlg dialog(services);
+    int wizards = 0;
+    bool openAfterwards = false;
+    prompter.onExec = [&](QDialog& shown) {
+        ASSERT_EQ(&shown, &dialog);
+        prompter.onExec = [&](QDialog& wizard) {
+            ++wizards;
+            auto* sheet = dynamic_cast<CWizardSheet*>(&wizard);
+            ASSERT_NE(sheet, nullptr);
+            EXPECT_EQ(sheet->windowTitle(), "Quendra - Configuration Wizard");
+            EXPECT_EQ(sheet->currentId(), CWizardSheet::kWelcome);
+            sheet->button(QWizard::CancelButton)->click();
+        };
+        Control<QToolButton>(dialog, "6").click();
+        openAfterwards = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+        dialog.reject();
+    };
+    dialog.DoModal();
+    EXPECT_EQ(wizards, 1);
+    EXPECT_TRUE(openAfterwards);
 }
 
 TEST_F(CStartDlgTest, ManuallyRunsTheSheetAndThenEndsTheDialog)
