@@ -11,6 +11,8 @@
 #include <QWheelEvent>
 
 #include "AppFolders.h"
+#include "CConfiguratorPageAEMapping.h"
+#include "CConfiguratorPageAccess.h"
 #include "CConfiguratorPageGeneral.h"
 #include "ConfiguratorLogging.h"
 #include "Launcher.h"
@@ -296,9 +298,9 @@ void CConfiguratorSheet::CreatePages()
     pages_.push_back(new CConfiguratorPageGeneral(services_));
     pages_.push_back(placeholder(telvane::kPageCodecSettings));  // placeholder: compression settings page
     pages_.push_back(placeholder(telvane::kPageEntities));       // placeholder: DICOM modalities page
-    pages_.push_back(placeholder(telvane::kPageAccess));         // placeholder: access control page
+    pages_.push_back(new CConfiguratorPageAccess(services_));
     pages_.push_back(placeholder(telvane::kPageForward));        // placeholder: forward rules page
-    pages_.push_back(placeholder(telvane::kPageAEMapping));      // placeholder: AE title mapping page
+    pages_.push_back(new CConfiguratorPageAEMapping(services_));
     pages_.push_back(placeholder(telvane::kPageAttributes));     // placeholder: attributes page
     pages_.push_back(placeholder(telvane::kPagePlugins));        // placeholder: plugins page
 }

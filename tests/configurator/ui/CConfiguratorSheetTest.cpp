@@ -18,6 +18,8 @@
 
 #include "AppFolders.h"
 #include "CConfiguratorSheet.h"
+#include "CConfiguratorPageAEMapping.h"
+#include "CConfiguratorPageAccess.h"
 #include "CEditEx.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -148,7 +150,7 @@ TEST_F(CConfiguratorSheetTest, APageThatRefusesKeepsTheUserOnItForClicksKeysAndT
     EXPECT_EQ(sheet.GetActiveIndex(), 3);
     EXPECT_TRUE(sheet.GetPage(3)->wasShown());
     EXPECT_EQ(sheet.GetConfiguration()->aetitle, "ROUTER");
-    // Placeholder pages never refuse.
+    // Page 3 has nothing to ask about here and lets the user go.
     QTest::keyClick(bar, Qt::Key_Right);
     EXPECT_EQ(sheet.GetActiveIndex(), 4);
 }
@@ -374,3 +376,29 @@ TEST_F(CConfiguratorSheetTest, Screenshot)
 }
 
 } // namespace
+
+TEST_F(CConfiguratorSheetTest, AccessAndMappingPagesEditTheSheetsConfiguration)
+{
+    WriteValidConfiguration();
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    ASSERT_NE(dynamic_cast<CConfiguratorPageAccess*>(sheet.GetPage(3)), nullptr);
+    ASSERT_NE(dynamic_cast<CConfiguratorPageAEMapping*>(sheet.GetPage(5)), nullptr);
+
+    // "pacs" allows nobody once "Allow all:" is off: leaving asks, Yes keeps the Access page.
+    ASSERT_TRUE(sheet.SetActivePage(3));
+    Control<QCheckBox>(*sheet.GetPage(3), "1105").click();
+    EXPECT_FALSE(sheet.GetConfiguration()->entities.accesslist.FindAccess("PACS")->allowall);
+    prompter.answers = {Prompter::Answer::Yes};
+    EXPECT_FALSE(sheet.SetActivePage(5));
+    EXPECT_EQ(sheet.GetActiveIndex(), 3);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The modality 'pacs' has no entries"));
+    prompter.answers = {Prompter::Answer::No};
+    ASSERT_TRUE(sheet.SetActivePage(5));
+
+    Control<QCheckBox>(*sheet.GetPage(5), "1012").click();
+    EXPECT_TRUE(sheet.GetConfiguration()->enableaemapping);
+    EXPECT_TRUE(Control<QPushButton>(*sheet.GetPage(5), "1000").isEnabled());
+}
