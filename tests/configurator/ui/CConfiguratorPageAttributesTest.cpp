@@ -3,6 +3,7 @@
 // only on OK, Edit and Delete on the selected rule with the marked row kept across a refill,
 // the context menu, the rule test dialog, and a screenshot.
 
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -20,14 +21,17 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+#include "AppFolders.h"
 #include "attributes/actions/DcmAttributeActionDelete.h"
 #include "attributes/conditions/DcmAttributeConditionSendingAE.h"
 #include "CAttributeTestDlg.h"
 #include "CAttributesDlg.h"
 #include "CConfiguratorPageAttributes.h"
+#include "CConfiguratorSheet.h"
 #include "CEditEx.h"
 #include "CReportListCtrl.h"
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using Answer = Prompter::Answer;
@@ -315,6 +319,56 @@ TEST_F(CConfiguratorPageAttributesTest, WithoutConfigurationTheCommandsDoNothing
     EXPECT_EQ(prompter.execCount, 0);
     EXPECT_EQ(page.ContextMenuAt(OverList(page)), nullptr);
     EXPECT_TRUE(page.leave());
+}
+
+// In the sheet: rules switched on with none defined are refused on "Save and Exit" and the sheet
+// turns to this page; a rule added there is saved with the flag and read back.
+TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
+{
+    // router.xml in a data folder of the test's own.
+    struct DataFolder {
+        testsupport::TempDir data{"quendra-attributes-page"};
+        std::string old = std::getenv("PROGRAMDATA") ? std::getenv("PROGRAMDATA") : "";
+        DataFolder() { setenv("PROGRAMDATA", data.path().c_str(), 1); }
+        ~DataFolder() { setenv("PROGRAMDATA", old.c_str(), 1); }
+    } folder;
+    {
+        DcmConfiguration start;
+        DcmEntity entity;
+        entity.aetitle = "PACS";
+        entity.alias = "pacs";
+        entity.hostname = "127.0.0.1";
+        start.entities.AddEntityWithAccess(entity);
+        ASSERT_TRUE(start.SaveXMLConfiguration(GetConfigurationFile().string()));
+    }
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    scripts.push_back([&](QDialog&) {
+        auto* page = dynamic_cast<CConfiguratorPageAttributes*>(sheet.GetPage(6));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(sheet.SetActivePage(6));
+        Click(*page, "1036");
+        Click(sheet, "IDOK");
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Attribute modifications are enabled but there are no rules defined.");
+        EXPECT_EQ(sheet.GetActiveIndex(), 6);
+
+        scripts.push_back([this](QDialog& d) {
+            Control<CEditEx>(d, "1124").setText("Stamp");
+            scripts.push_front(AddTagAction);
+            Click(d, "1117");
+            Click(d, "1");
+        });
+        Click(*page, "1114");
+        EXPECT_EQ(Rows(*page), (std::vector<std::string>{"1|Stamp||0|1"}));
+        Click(sheet, "IDOK");
+    });
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    EXPECT_TRUE(saved.enableattributes);
+    EXPECT_EQ(Names(saved), (std::vector<std::string>{"Stamp"}));
+    ASSERT_EQ(saved.attributes.size(), 1u);
+    EXPECT_EQ(saved.attributes.list().front()->GetActions().size(), 1u);
 }
 
 TEST_F(CConfiguratorPageAttributesTest, Screenshot)
