@@ -1,0 +1,42 @@
+#pragma once
+// A service manager whose service is moved by the test: Query reports `state` (or fails with
+// `queryError` when that is set); Start and Stop count the requests, fail with their error text
+// when one is set, and otherwise move the service to `afterStart` / `afterStop`.
+
+#include <string>
+
+#include "ServiceManager.h"
+
+class ScriptedServiceManager : public plat::ServiceManager {
+public:
+    bool Query(plat::ServiceState& out) override
+    {
+        ++queries;
+        if (!queryError.empty())
+            return Fail(queryError);
+        out = state;
+        return true;
+    }
+    bool Start() override
+    {
+        ++starts;
+        if (!startError.empty())
+            return Fail(startError);
+        state = afterStart;
+        return true;
+    }
+    bool Stop() override
+    {
+        ++stops;
+        if (!stopError.empty())
+            return Fail(stopError);
+        state = afterStop;
+        return true;
+    }
+
+    plat::ServiceState state = plat::ServiceState::Stopped;
+    plat::ServiceState afterStart = plat::ServiceState::StartPending;
+    plat::ServiceState afterStop = plat::ServiceState::StopPending;
+    std::string queryError, startError, stopError;
+    int queries = 0, starts = 0, stops = 0;
+};
