@@ -14,6 +14,7 @@
 #include "CConfiguratorPageAEMapping.h"
 #include "CConfiguratorPageAccess.h"
 #include "CConfiguratorPageAttributes.h"
+#include "CConfiguratorPageEntities.h"
 #include "CConfiguratorPageGeneral.h"
 #include "ConfiguratorLogging.h"
 #include "Launcher.h"
@@ -298,7 +299,7 @@ void CConfiguratorSheet::CreatePages()
     };
     pages_.push_back(new CConfiguratorPageGeneral(services_));
     pages_.push_back(placeholder(telvane::kPageCodecSettings));  // placeholder: compression settings page
-    pages_.push_back(placeholder(telvane::kPageEntities));       // placeholder: DICOM modalities page
+    pages_.push_back(new CConfiguratorPageEntities(services_));
     pages_.push_back(new CConfiguratorPageAccess(services_));
     pages_.push_back(placeholder(telvane::kPageForward));        // placeholder: forward rules page
     pages_.push_back(new CConfiguratorPageAEMapping(services_));

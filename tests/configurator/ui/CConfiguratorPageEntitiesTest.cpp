@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,7 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "AppFolders.h"
 #include "CConfiguratorPageEntities.h"
+#include "CConfiguratorSheet.h"
 #include "CEchoDlg.h"
 #include "CEntityListCtrl.h"
 #include "CModalityDlg.h"
@@ -379,4 +382,35 @@ TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
 {
     Select("PACS");
     testsupport::SaveScreenshot(*page, "configurator-entities-page");
+}
+
+// In the sheet: the third tab, showing the modalities of the configuration the sheet read.
+TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
+{
+    testsupport::EnsureGuiApplication();
+    testsupport::TempDir data{"quendra-entities-sheet"};
+    const std::string oldProgramData = std::getenv("PROGRAMDATA") ? std::getenv("PROGRAMDATA") : "";
+    setenv("PROGRAMDATA", data.path().c_str(), 1);
+    {
+        DcmConfiguration written;
+        DcmEntity entity;
+        entity.alias = "pacs";
+        entity.aetitle = "PACS";
+        entity.hostname = "127.0.0.1";
+        written.entities.AddEntityWithAccess(entity);
+        ASSERT_TRUE(written.SaveXMLConfiguration(GetConfigurationFile().string()));
+
+        testsupport::FakePrompter prompter;
+        testsupport::FakeFileChooser files;
+        testsupport::FakeLauncher launcher;
+        CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
+        sheet.OnInitDialog();
+        sheet.show();
+        auto* page = dynamic_cast<CConfiguratorPageEntities*>(sheet.GetPage(2));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        ASSERT_EQ(page->List().rowCount(), 1);
+        EXPECT_EQ(page->List().EntityAt(0), sheet.GetConfiguration()->entities.GetEntity("PACS"));
+    }
+    setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
 }
