@@ -15,6 +15,7 @@
 #include "CConfiguratorPageAccess.h"
 #include "CConfiguratorPageAttributes.h"
 #include "CConfiguratorPageEntities.h"
+#include "CConfiguratorPageForward.h"
 #include "CConfiguratorPageGeneral.h"
 #include "ConfiguratorLogging.h"
 #include "Launcher.h"
@@ -301,7 +302,7 @@ void CConfiguratorSheet::CreatePages()
     pages_.push_back(placeholder(telvane::kPageCodecSettings));  // placeholder: compression settings page
     pages_.push_back(new CConfiguratorPageEntities(services_));
     pages_.push_back(new CConfiguratorPageAccess(services_));
-    pages_.push_back(placeholder(telvane::kPageForward));        // placeholder: forward rules page
+    pages_.push_back(new CConfiguratorPageForward(services_));
     pages_.push_back(new CConfiguratorPageAEMapping(services_));
     pages_.push_back(new CConfiguratorPageAttributes(services_));
     pages_.push_back(placeholder(telvane::kPagePlugins));        // placeholder: plugins page

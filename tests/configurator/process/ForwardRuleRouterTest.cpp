@@ -1,8 +1,9 @@
-// Forward rules made on the forward rules page, saved in router.xml, read back with their
-// destinations' AE titles, and applied by the real router: an object sent by storescu arrives
-// at the destination of the enabled conditional rule; the rule switched off on the page sends
-// nothing.
+// Forward rules made on the forward rules page of the configuration sheet, saved by "Save and
+// Exit", read back with their destinations' AE titles, and applied by the real router: an object
+// sent by storescu arrives at the destination of the enabled conditional rule; the rule switched
+// off on the page sends nothing.
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CConfiguratorPageForward.h"
+#include "AppFolders.h"
+#include "CConfiguratorSheet.h"
+#include "ConfiguratorSheetFlow.h"
 #include "CReportListCtrl.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
@@ -34,18 +37,10 @@ void Click(QWidget& parent, const char* id)
 }
 
 // Two rules through the page as a user makes them: "from SRC" to SINK, with the condition
-// calling AE = SRC; "all back" to SRC, always, then switched off by its check box.
-void MakeRules(DcmConfiguration& configuration, FakePrompter& prompter)
+// calling AE = SRC?; "all back" to SRC, always, then switched off by its check box.
+void MakeRules(QWidget& page, FakePrompter& prompter)
 {
-    FakeFileChooser files;
-    FakeLauncher launcher;
-    CConfiguratorPageForward page(PageServices{prompter, files, launcher});
-    page.SetConfiguration(&configuration);
-    page.resize(620, 420);
-    page.show();
-    page.enter();
     Control<QCheckBox>(page, "1036").click();
-
     prompter.onExec = [&](QDialog& d) {
         Control<QLineEdit>(d, "1137").setText("from SRC");
         Control<QComboBox>(d, "1132").setCurrentIndex(1);
@@ -71,10 +66,9 @@ void MakeRules(DcmConfiguration& configuration, FakePrompter& prompter)
     auto& list = Control<CReportListCtrl>(page, "1136");
     ASSERT_EQ(list.rowCount(), 2);
     list.item(1, 0)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(page.leave());
 }
 
-TEST(ForwardRuleRouterTest, RulesFromThePageForwardThroughTheRouter)
+TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
 {
     EnsureGuiApplication();
     StoreScp sink;
@@ -90,16 +84,28 @@ TEST(ForwardRuleRouterTest, RulesFromThePageForwardThroughTheRouter)
         .Access("ROUTER");
     router.WriteConfiguration();
     const std::string path = router.ConfigurationFile().string();
+    const std::string oldProgramData = std::getenv("PROGRAMDATA");
+    setenv("PROGRAMDATA", router.Environment().at("PROGRAMDATA")->c_str(), 1);
+    ASSERT_EQ(GetConfigurationFile(), router.ConfigurationFile());
 
     FakePrompter prompter;
+    FakeFileChooser files;
+    FakeLauncher launcher;
     {
-        DcmConfiguration configuration;
-        ASSERT_TRUE(configuration.ReadXMLConfiguration(path));
-        ASSERT_FALSE(configuration.enableforward);
-        MakeRules(configuration, prompter);
-        EXPECT_TRUE(prompter.messages.empty());
-        ASSERT_TRUE(configuration.SaveXMLConfiguration(path));
+        CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
+        prompter.onExec = [&](QDialog&) {
+            ASSERT_TRUE(sheet.SetActivePage(telvane::kPageForward));
+            QWidget& page = *sheet.GetPage(telvane::kPageForward);
+            MakeRules(page, prompter);
+            Control<QPushButton>(sheet, "IDOK").click();
+        };
+        EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     }
+    setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
+    // Only the sheet's word that it saved.
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_TRUE(prompter.messages[0].text.startsWith("The changes in the configuration were saved successfully."))
+        << prompter.messages[0].text.toStdString();
     {
         DcmConfiguration readBack;
         ASSERT_TRUE(readBack.ReadXMLConfiguration(path));
@@ -119,8 +125,8 @@ TEST(ForwardRuleRouterTest, RulesFromThePageForwardThroughTheRouter)
     }
 
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port()),
-                                SamplePath("CT_small.dcm").string()});
+    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1",
+                                             std::to_string(router.Port()), SamplePath("CT_small.dcm").string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Log();
     EXPECT_EQ(sink.Files().size(), 1u);
