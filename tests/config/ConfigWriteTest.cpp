@@ -129,6 +129,73 @@ TEST(ConfigWrite, RoundTripGivesTheSameSettings)
     EXPECT_EQ(Describe(third), Describe(original));
 }
 
+// Every codec value the file holds, each away from its default and inside what the configuration
+// program's fields accept (the decoder's colour conversion up to 5, "guess"), comes back unchanged.
+TEST(ConfigWrite, EveryCodecValueSurvivesASaveAndAReload)
+{
+    DcmConfiguration original;
+    Dicom::DcmJpegParams& j = original.codecparams.jpeg;
+    j.enccolorconversion = 2;
+    j.deccolorconversion = 5;
+    j.planar = 2;
+    j.predictor6workaround = true;
+    j.uidcreation = 1;
+    j.huffmanoptimize = false;
+    j.smoothing = 40;
+    j.compressedbits = 12;
+    j.fragmentsize = 1073741824;
+    j.createoffsettable = false;
+    j.subsampling = 2;
+    j.useybr422 = true;
+    j.secondarycapture = true;
+    j.acceptwrongpalettetags = true;
+    j.acrnemacompatibility = true;
+    j.truelossless = false;
+    j.sv = 7;
+    j.pt = 15;
+    j.quality = 1;
+    Dicom::DcmJpeg2000Params& k = original.codecparams.jpeg2000;
+    k.uidcreation = 2;
+    k.createoffsettable = false;
+    k.fragmentsize = 512;
+    k.secondarycapture = true;
+    k.ignoreoffsettable = true;
+    k.ratio = 200;
+    Dicom::DcmJpegLsParams& l = original.codecparams.jpegls;
+    l.deviation = 255;
+    l.optionsenabled = true;
+    l.t1 = 128;
+    l.t2 = 100;
+    l.t3 = 1;
+    l.reset = 255;
+    l.limit = 128;
+    l.prefercookedmode = false;
+    l.fragmentsize = 65536;
+    l.uidcreation = 1;
+    l.secondarycapture = true;
+    l.createoffsettable = false;
+    l.planar = 3;
+    l.ignoreoffsettable = true;
+    l.interleavemode = 3;
+
+    TempDir dir;
+    const auto path = dir / "router.xml";
+    ASSERT_TRUE(original.SaveXMLConfiguration(path.string()));
+    LogCapture log;
+    DcmConfiguration copy;
+    ASSERT_TRUE(copy.ReadXMLConfiguration(path.string()));
+    EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
+    EXPECT_EQ(Describe(copy), Describe(original));
+
+    for (const int conversion : {4, 0}) {
+        j.deccolorconversion = conversion;
+        ASSERT_TRUE(original.SaveXMLConfiguration(path.string()));
+        DcmConfiguration again;
+        ASSERT_TRUE(again.ReadXMLConfiguration(path.string()));
+        EXPECT_EQ(again.codecparams.jpeg.deccolorconversion, conversion);
+    }
+}
+
 TEST(ConfigWrite, FailuresAreReportedAndKeepTheOldFile)
 {
     TempDir dir;

@@ -152,7 +152,7 @@ void DcmConfiguration::ReadCodecs(XMLParser& xml)
     Dicom::DcmJpegParams& j = codecparams.jpeg;
     const Attributes jpeg(ChildElement(root, "jpeg"));
     jpeg.Int("enccolorconversion", j.enccolorconversion, 0, 2);
-    jpeg.Int("deccolorconversion", j.deccolorconversion, 0, 3);
+    jpeg.Int("deccolorconversion", j.deccolorconversion, 0, 5);
     jpeg.Int("planar", j.planar, 0, 2);
     jpeg.Bool("predictor6workaround", j.predictor6workaround);
     jpeg.Int("uidcreation", j.uidcreation, 0, 2);
