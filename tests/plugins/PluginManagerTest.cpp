@@ -210,6 +210,47 @@ TEST_F(PluginTest, LibrariesOthersCouldChangeAreNotLoaded)
     EXPECT_TRUE(manager.loadPlugin(valid.string()));
 }
 
+// The configuration program may run as another user than the service: a library of the user the
+// installed service runs as (User= of its unit) is accepted too; another user's is not.
+TEST_F(PluginTest, TheServiceAccountsLibrariesAreAccepted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file away";
+    const fs::path units = dir / "units";
+    fs::create_directory(units);
+    setenv("QUENDRA_UNIT_DIR", units.c_str(), 1);
+    struct Unset {
+        ~Unset() { unsetenv("QUENDRA_UNIT_DIR"); }
+    } unset;
+    const fs::path valid = Add("valid", "valid.so");
+    ASSERT_EQ(chown(valid.c_str(), 4242, 4242), 0);
+    ASSERT_EQ(chown(plugins.c_str(), 4242, 4242), 0);
+    const auto listed = [&] {
+        std::list<DcmPlugin::PluginFile> list;
+        DcmPlugin::Manager::getPlugins(plugins.string(), list);
+        return list.size();
+    };
+    struct Case {
+        const char* unit;  // null: no unit installed
+        std::size_t plugins;
+    } cases[] = {
+        {nullptr, 0},
+        {"", 0},  // no User=: the service runs as root
+        {"User=4242\n", 1},
+        {"User=4243\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit != nullptr ? c.unit : "no unit");
+        fs::remove(units / "Quendra.service");
+        if (c.unit != nullptr)
+            std::ofstream(units / "Quendra.service") << "[Service]\nExecStart=\"/usr/bin/true\"\n" << c.unit;
+        LogCapture capture;
+        EXPECT_EQ(listed(), c.plugins);
+        if (c.plugins == 0)
+            EXPECT_TRUE(capture.Contains(kWarn, "is not owned by root or the service user")) << capture.Dump();
+    }
+}
+
 TEST_F(PluginTest, ALinkIsJudgedByWhereItPoints)
 {
     // The link lies in a safe folder, but the library it names sits in a world-writable one.

@@ -201,6 +201,8 @@ bool ReadUnitFile(const std::filesystem::path& unitFile, ServiceUnitSettings& se
                         settings.environment.push_back(entry);
         } else if (auto r = value("Restart")) {
             settings.restartOnFailure = *r == "on-failure";
+        } else if (auto u = value("User")) {
+            settings.user = *u;
         } else if (auto s = value("RestartSec")) {
             char* end = nullptr;
             const long seconds = std::strtol(s->c_str(), &end, 10);

@@ -17,6 +17,9 @@ struct ServiceUnitSettings {
     // at start-up or later, is started again after this pause.
     bool restartOnFailure = true;
     int restartSeconds = 10;
+    // User= of an installed unit (a name or a number); empty: the service runs as root. Read by
+    // ReadUnitFile, never written (an administrator adds it to run the service as its own user).
+    std::string user;
 };
 
 // A service name usable as a unit file name: 1 to 200 characters of letters, digits, '_', '-'
@@ -45,7 +48,8 @@ bool SplitUnitCommandLine(const std::string& text, std::vector<std::string>& wor
 std::string QuoteUnitEnvironment(const std::string& entry);
 
 // Reads what the own supervisor needs of an installed unit file: ExecStart (command),
-// Environment= entries, Restart= (on-failure or anything else) and RestartSec= (whole seconds).
+// Environment= entries, Restart= (on-failure or anything else), RestartSec= (whole seconds) and
+// User=.
 // False (with a reason) when the file is missing or unreadable (kServiceNotInstalledText, so the
 // caller reports a service that is not installed) or has no usable ExecStart.
 bool ReadUnitFile(const std::filesystem::path& unitFile, ServiceUnitSettings& settings, std::string& error);

@@ -12,6 +12,18 @@
 // boundary by their layout and by the inline members below: a plug-in must be built with these
 // declarations, the same compiler and standard library, and link the same shared DCMTK. Plug-ins
 // call only inline members (the router's own symbols are not visible to them).
+//
+// The configuration program lists the plug-ins and, for "Options", loads a plug-in, calls
+// showConfigDialog with its own configuration object on its user-interface thread and unloads the
+// plug-in again as soon as the call returns. The dialog runs inside the configuration program's
+// Qt application: a plug-in with a dialog links the same shared Qt 6 Widgets. Unloading after
+// each call is safe only when the plug-in creates its dialog on the stack and runs it modally
+// (exec), registers no type with Qt's meta-type registry (no qRegisterMetaType, no queued
+// connections carrying its own types), and leaves nothing behind that outlives the call: no
+// thread, timer, top-level window or object parented to the application, and no text whose
+// characters lie in the library (QStringLiteral shares its static data with every copy, so a copy
+// kept by Qt would point into the unloaded library: make texts at run time, e.g.
+// QString::fromUtf8). Build it with -fno-gnu-unique so the library really unloads.
 
 #include <cstdint>
 #include <filesystem>
