@@ -246,8 +246,9 @@ TEST_F(PluginTest, TheServiceAccountsLibrariesAreAccepted)
             std::ofstream(units / "Quendra.service") << "[Service]\nExecStart=\"/usr/bin/true\"\n" << c.unit;
         LogCapture capture;
         EXPECT_EQ(listed(), c.plugins);
-        if (c.plugins == 0)
+        if (c.plugins == 0) {
             EXPECT_TRUE(capture.Contains(kWarn, "is not owned by root or the service user")) << capture.Dump();
+        }
     }
 }
 
