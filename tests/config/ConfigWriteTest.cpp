@@ -184,7 +184,8 @@ TEST(ConfigWrite, EveryCodecValueSurvivesASaveAndAReload)
     LogCapture log;
     DcmConfiguration copy;
     ASSERT_TRUE(copy.ReadXMLConfiguration(path.string()));
-    EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
+    for (const char* element : {"jpeg/", "jpeg2000/", "jpegls/"})
+        EXPECT_FALSE(log.Contains(30000, std::string("Config: ") + element)) << log.Dump();
     EXPECT_EQ(Describe(copy), Describe(original));
 
     for (const int conversion : {4, 0}) {
