@@ -99,12 +99,12 @@ void IndexToSubsampling(int index, int& subsampling, bool& useYbr422)
     useYbr422 = row.useYbr422;
 }
 
-const FieldRange kFragmentSizeRange{0, 1073741824};
-const FieldRange kJpegLsFragmentSizeRange{0, 65536};
-const FieldRange kJpegSelectionValueRange{1, 7};
-const FieldRange kJpegPointTransformRange{0, 15};
-const FieldRange kJpegLsThresholdRange{0, 128};
-const FieldRange kJpegLsResetRange{0, 255};
+const CodecFieldRange kFragmentSizeRange{0, 1073741824};
+const CodecFieldRange kJpegLsFragmentSizeRange{0, 65536};
+const CodecFieldRange kJpegSelectionValueRange{1, 7};
+const CodecFieldRange kJpegPointTransformRange{0, 15};
+const CodecFieldRange kJpegLsThresholdRange{0, 128};
+const CodecFieldRange kJpegLsResetRange{0, 255};
 
 namespace {
 

@@ -79,17 +79,17 @@ void IndexToSubsampling(int index, int& subsampling, bool& useYbr422);
 
 // ---- numeric field ranges --------------------------------------------------------------------
 
-struct FieldRange {
+struct CodecFieldRange {
     std::int64_t minimum;
     std::int64_t maximum;
 };
 
-extern const FieldRange kFragmentSizeRange;        // 0..1073741824 (JPEG, JPEG 2000, RLE)
-extern const FieldRange kJpegLsFragmentSizeRange;  // 0..65536
-extern const FieldRange kJpegSelectionValueRange;  // 1..7
-extern const FieldRange kJpegPointTransformRange;  // 0..15
-extern const FieldRange kJpegLsThresholdRange;     // 0..128 (T1, T2, T3, LIMIT)
-extern const FieldRange kJpegLsResetRange;         // 0..255
+extern const CodecFieldRange kFragmentSizeRange;        // 0..1073741824 (JPEG, JPEG 2000, RLE)
+extern const CodecFieldRange kJpegLsFragmentSizeRange;  // 0..65536
+extern const CodecFieldRange kJpegSelectionValueRange;  // 1..7
+extern const CodecFieldRange kJpegPointTransformRange;  // 0..15
+extern const CodecFieldRange kJpegLsThresholdRange;     // 0..128 (T1, T2, T3, LIMIT)
+extern const CodecFieldRange kJpegLsResetRange;         // 0..255
 
 // ---- dialog values ---------------------------------------------------------------------------
 // Combos hold an entry index (-1: no selection), check boxes a bool, edits their value. Load

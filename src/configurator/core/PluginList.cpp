@@ -4,17 +4,22 @@
 #include <list>
 
 #include "RouterLog.h"
+#include "log/DcmLog.h"
 #include "plugin/DcmPlugin.h"
 
 namespace telvane {
 
-std::vector<PluginRow> ListPluginRows(const std::string& folder)
+std::vector<PluginRow> ListPluginRows(const std::string& folder, Dicom::DcmLog* log)
 {
     std::list<DcmPlugin::PluginFile> files;
     DcmPlugin::Manager::getPlugins(folder, files);
     std::vector<PluginRow> rows;
     if (files.empty()) {
-        OFLOG_DEBUG(RouterLogger(), "No plugins found in " << folder);
+        const std::string message = "No plugins found in " + folder;
+        if (log != nullptr)
+            log->debug(message);
+        else
+            OFLOG_DEBUG(RouterLogger(), message);
         return rows;
     }
     for (const DcmPlugin::PluginFile& file : files) {
@@ -27,7 +32,11 @@ std::vector<PluginRow> ListPluginRows(const std::string& folder)
             row.path = file.path.string();
             rows.push_back(std::move(row));
         } catch (const std::exception& e) {
-            OFLOG_ERROR(RouterLogger(), "Failed to load plugin " << file.path.string() << " (ignored): " << e.what());
+            const std::string message = "Failed to load plugin " + file.path.string() + " (ignored): " + e.what();
+            if (log != nullptr)
+                log->error(message);
+            else
+                OFLOG_ERROR(RouterLogger(), message);
         }
     }
     return rows;

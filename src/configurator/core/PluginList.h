@@ -7,6 +7,9 @@
 #include <vector>
 
 class DcmConfiguration;
+namespace Dicom {
+class DcmLog;
+}
 
 namespace telvane {
 
@@ -20,8 +23,10 @@ struct PluginRow {
 // The valid plug-ins of `folder` in the plug-in manager's order (invalid and untrusted files are
 // reported by the manager and left out). Each is loaded once more to ask whether it has a
 // dialog; a failure there logs ERROR "Failed to load plugin <path> (ignored): <reason>" and
-// leaves the file out. No plug-in at all: DEBUG "No plugins found in <folder>".
-std::vector<PluginRow> ListPluginRows(const std::string& folder);
+// leaves the file out. No plug-in at all: DEBUG "No plugins found in <folder>". These two lines
+// go to `log`, or straight to the "router" logger when it is null (where config.log's appender
+// sits as well); the manager's own lines always go to that logger.
+std::vector<PluginRow> ListPluginRows(const std::string& folder, Dicom::DcmLog* log);
 
 // "Options" applies: exactly one row is selected and its plug-in has a dialog. `selected` holds
 // the hasConfigDialog flag of each selected row.

@@ -63,7 +63,7 @@ QCheckBox* CCodecDlg::AddCheck(QFormLayout& form, const QString& label, const ch
     return check;
 }
 
-CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, const char* id, const FieldRange& range)
+CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, const char* id, const CodecFieldRange& range)
 {
     auto* edit = new CEditEx(this);
     edit->setObjectName(QString::fromLatin1(id));

@@ -39,7 +39,7 @@ protected:
 
     QComboBox* AddCombo(QFormLayout& form, const QString& label, const char* id);
     QCheckBox* AddCheck(QFormLayout& form, const QString& label, const char* id);
-    CEditEx* AddEdit(QFormLayout& form, const QString& label, const char* id, const telvane::FieldRange& range);
+    CEditEx* AddEdit(QFormLayout& form, const QString& label, const char* id, const telvane::CodecFieldRange& range);
     // A titled group with a form inside, added to the dialog's layout.
     QFormLayout& AddGroup(const QString& title);
 

@@ -19,8 +19,8 @@ constexpr int kHasDialogRole = Qt::UserRole;
 
 } // namespace
 
-CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, QWidget* parent)
-    : CConfiguratorPage(QStringLiteral("Plugins"), services, parent), folder_(GetPluginsFolder())
+CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, Dicom::DcmLog* log, QWidget* parent)
+    : CConfiguratorPage(QStringLiteral("Plugins"), services, parent), log_(log), folder_(GetPluginsFolder())
 {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("Plugins"), this);
@@ -63,7 +63,7 @@ void CConfiguratorPagePlugins::FillPluginList()
     list_->setColumnWidth(0, 180);
     list_->setColumnWidth(1, 100);
     list_->setColumnWidth(2, 200);
-    const std::vector<telvane::PluginRow> rows = telvane::ListPluginRows(folder_.string());
+    const std::vector<telvane::PluginRow> rows = telvane::ListPluginRows(folder_.string(), log_);
     if (rows.empty())
         return;
     list_->clear();

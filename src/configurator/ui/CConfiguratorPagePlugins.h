@@ -10,11 +10,15 @@
 
 class QPushButton;
 class QTreeWidget;
+namespace Dicom {
+class DcmLog;
+}
 
 class CConfiguratorPagePlugins : public CConfiguratorPage {
     Q_OBJECT
 public:
-    explicit CConfiguratorPagePlugins(PageServices services, QWidget* parent = nullptr);
+    // log: the program's log (not owned; may be null: the lines then go to the "router" logger).
+    CConfiguratorPagePlugins(PageServices services, Dicom::DcmLog* log, QWidget* parent = nullptr);
 
     // The folder listed (default: GetPluginsFolder()); set before the page is first shown.
     void SetPluginsFolder(const std::filesystem::path& folder) { folder_ = folder; }
@@ -32,6 +36,7 @@ protected:
 private:
     void EnableOptions();
 
+    Dicom::DcmLog* log_;
     std::filesystem::path folder_;
     bool filled_ = false;
     QTreeWidget* list_ = nullptr;       // 1004

@@ -16,7 +16,9 @@
 #include "CConfiguratorPageAttributes.h"
 #include "CConfiguratorPageEntities.h"
 #include "CConfiguratorPageForward.h"
+#include "CConfiguratorPageCodecSettings.h"
 #include "CConfiguratorPageGeneral.h"
+#include "CConfiguratorPagePlugins.h"
 #include "ConfiguratorLogging.h"
 #include "Launcher.h"
 #include "Prompter.h"
@@ -299,13 +301,13 @@ void CConfiguratorSheet::CreatePages()
         return new CConfiguratorPage(QString::fromUtf8(kPageCaptions[index]), services_);
     };
     pages_.push_back(new CConfiguratorPageGeneral(services_));
-    pages_.push_back(placeholder(telvane::kPageCodecSettings));  // placeholder: compression settings page
+    pages_.push_back(new CConfiguratorPageCodecSettings(services_));
     pages_.push_back(new CConfiguratorPageEntities(services_));
     pages_.push_back(new CConfiguratorPageAccess(services_));
     pages_.push_back(new CConfiguratorPageForward(services_));
     pages_.push_back(new CConfiguratorPageAEMapping(services_));
     pages_.push_back(new CConfiguratorPageAttributes(services_));
-    pages_.push_back(placeholder(telvane::kPagePlugins));        // placeholder: plugins page
+    pages_.push_back(new CConfiguratorPagePlugins(services_, dcmLog_.get()));
 }
 
 // config.log from the log settings just read; a log folder that cannot be made has its one box

@@ -171,7 +171,7 @@ TEST(CodecSettings, FieldRangesAreWhatTheReaderKeeps)
 {
     struct Field {
         const char* name;
-        FieldRange range;
+        CodecFieldRange range;
         void (*set)(Dicom::DcmCodecParams&, std::uint32_t);
         std::uint32_t (*get)(const Dicom::DcmCodecParams&);
     };

@@ -26,6 +26,7 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "log/DcmLog.h"
 
 using testsupport::Control;
 namespace fs = std::filesystem;
@@ -34,6 +35,19 @@ namespace {
 
 constexpr int kDebug = 10000;
 constexpr int kWarn = 30000;
+
+// The program's log as the sheet hands it over: records the lines given to it.
+class RecordingLog : public Dicom::DcmLog {
+public:
+    void setLevel(int, const std::string) override {}
+    void trace(const std::string message) override { lines.push_back("TRACE " + message); }
+    void debug(const std::string message) override { lines.push_back("DEBUG " + message); }
+    void info(const std::string message) override { lines.push_back("INFO " + message); }
+    void warning(const std::string message) override { lines.push_back("WARN " + message); }
+    void error(const std::string message) override { lines.push_back("ERROR " + message); }
+    void fatal(const std::string message) override { lines.push_back("FATAL " + message); }
+    std::vector<std::string> lines;
+};
 
 struct PluginsPageTest : testing::Test {
     void SetUp() override
@@ -54,9 +68,9 @@ struct PluginsPageTest : testing::Test {
     }
 
     // The page shown once on the configuration, its list filled from the folder.
-    std::unique_ptr<CConfiguratorPagePlugins> Page()
+    std::unique_ptr<CConfiguratorPagePlugins> Page(Dicom::DcmLog* log = nullptr)
     {
-        auto page = std::make_unique<CConfiguratorPagePlugins>(services);
+        auto page = std::make_unique<CConfiguratorPagePlugins>(services, log);
         page->SetPluginsFolder(plugins);
         page->SetConfiguration(&configuration);
         page->resize(560, 300);
@@ -170,11 +184,11 @@ TEST_F(PluginsPageTest, APluginThatFailsOnItsSecondLoadGetsNoRow)
     Add("nodialog", "b-nodialog.so");
     const fs::path counter = dir / "counter";
     setenv("QUENDRA_PAGE_PLUGIN_COUNTER", counter.c_str(), 1);
-    testsupport::LogCapture log;
-    auto page = Page();
+    RecordingLog log;
+    auto page = Page(&log);
     unsetenv("QUENDRA_PAGE_PLUGIN_COUNTER");
     EXPECT_EQ(Rows(Control<QTreeWidget>(*page, "1004"), 0), QStringList({"nodialog"}));
-    EXPECT_TRUE(log.Has(40000, "Failed to load plugin " + once.string() + " (ignored): invalid plugin")) << log.Dump();
+    EXPECT_EQ(log.lines, std::vector<std::string>{"ERROR Failed to load plugin " + once.string() + " (ignored): invalid plugin"});
 }
 
 TEST_F(PluginsPageTest, EmptyOrMissingFolderLeavesTheListEmpty)
