@@ -411,6 +411,7 @@ TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
         ASSERT_TRUE(sheet.SetActivePage(2));
         ASSERT_EQ(page->List().rowCount(), 1);
         EXPECT_EQ(page->List().EntityAt(0), sheet.GetConfiguration()->entities.GetEntity("PACS"));
+        testsupport::SaveScreenshot(sheet, "configurator-sheet-modalities");
     }
     setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
 }
