@@ -100,6 +100,12 @@ void CServiceControlDlg::OnTimer()
     Show();
 }
 
+void CServiceControlDlg::reject()
+{
+    if (close_->isEnabled())
+        QDialog::reject();
+}
+
 void CServiceControlDlg::Show()
 {
     const telvane::ServiceControlView& view = control_.View();

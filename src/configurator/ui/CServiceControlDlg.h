@@ -40,6 +40,10 @@ public:
     // One poll of the timer.
     void OnTimer();
 
+    // Escape and the window's close box end the dialog only while Close is usable, so a restart
+    // is never left half done (the service stopped and not started again).
+    void reject() override;
+
     const telvane::ServiceControl& Control() const { return control_; }
     QTimer& Timer() { return *timer_; }
 

@@ -67,6 +67,10 @@ TEST(CServiceControlDlg, FollowsARestart)
     EXPECT_EQ(d.Status(), "Service is stopping");
     EXPECT_EQ(d.Progress().value(), 40);
     SaveScreenshot(*d.dialog, "CServiceControlDlg-stopping");
+    // Neither Escape nor the close box ends the dialog halfway through the restart.
+    QTest::keyClick(d.dialog.get(), Qt::Key_Escape);
+    d.dialog->close();
+    EXPECT_TRUE(d.dialog->isVisible());
 
     d.service->state = ServiceState::Stopped;
     d.dialog->OnTimer();
