@@ -4,7 +4,7 @@
 #include <dcmtk/dcmnet/cond.h>
 
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout)
+                                     T_DIMSE_BlockingMode blockMode, int timeout, bool keepEncoded)
 {
     BoundedReceive received;
     // The dataset comes in the transfer syntax of the command's presentation context (one that
@@ -13,7 +13,7 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
     T_ASC_PresentationContext context;
     if (assoc != nullptr && ASC_findAcceptedPresentationContext(assoc->params, commandContextId, &context).good())
         transferSyntax = DcmXfer(context.acceptedTransferSyntax).getXfer();
-    Dicom::BoundedDatasetParser parser(transferSyntax);
+    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting, keepEncoded);
     T_ASC_PresentationContextID dataContextId = 0;
     received.condition =
         DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
@@ -25,6 +25,7 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
     switch (parser.Finish()) {
     case Dicom::BoundedDatasetParser::Result::Parsed:
         received.dataset = parser.Release();
+        received.encoded = parser.ReleaseEncoded();
         break;
     case Dicom::BoundedDatasetParser::Result::TooDeep:
         received.tooDeep = true;

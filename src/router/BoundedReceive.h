@@ -12,6 +12,7 @@
 #include <dcmtk/dcmnet/dimse.h>
 
 #include <memory>
+#include <vector>
 
 struct BoundedReceive {
     // Bad when the dataset could not be received, came on another presentation context than the
@@ -21,7 +22,9 @@ struct BoundedReceive {
     // With a good condition: the dataset, or null when it nested too deep.
     std::unique_ptr<DcmDataset> dataset;
     bool tooDeep = false;
+    // With keepEncoded, the bytes the dataset arrived in (empty for a deflated syntax).
+    std::vector<unsigned char> encoded;
 };
 
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout);
+                                     T_DIMSE_BlockingMode blockMode, int timeout, bool keepEncoded = false);

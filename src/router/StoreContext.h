@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VedAzorivScp;
 
@@ -34,4 +35,7 @@ public:
     std::unique_ptr<DcmStoreScu> storeScu;
     bool noRouting = false;            // the router's own AE title was called
     DcmStopWatch stopWatch;            // restarted before each dataset is received
+    // While a dataset is processed: the bytes it arrived in, when no step can change it (else
+    // null). Routing then sends them on unchanged.
+    const std::vector<unsigned char>* encoded = nullptr;
 };

@@ -160,6 +160,10 @@ private:
     OFCondition ProvideStore(T_ASC_Association* assoc, unsigned associationNumber, unsigned char presentationContextId,
                              T_DIMSE_C_StoreRQ* request, cStoreContext* context, T_DIMSE_BlockingMode blockMode,
                              int timeout);
+    // Whether a step of the pipeline may change a received dataset (pseudonymisation, attribute
+    // rules, a plug-in's dataset handler). When none can, the received bytes are kept and routed
+    // on as they came.
+    bool MayChangeDatasets() const;
     // The pipeline of storeSCPCallback for one received dataset.
     void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
                               T_DIMSE_C_StoreRSP& response);

@@ -142,7 +142,9 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
     if (dcmPeerRequiresExactUIDCopy.get())
         response.opts |= O_STORE_PEER_REQUIRES_EXACT_UID_COPY;
 
-    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout);
+    // Routed on unchanged when nothing can change it: the bytes are kept as they arrive.
+    const bool passThrough = context != nullptr && !context->noRouting && context->storeScu && !MayChangeDatasets();
+    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout, passThrough);
     if (received.condition.bad())
         return received.condition;
 
@@ -152,7 +154,11 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
         T_DIMSE_StoreProgress progress {};
         progress.state = DIMSE_StoreEnd;
         progress.callbackCount = 2;
+        if (context != nullptr)
+            context->encoded = received.encoded.empty() ? nullptr : &received.encoded;
         storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
+        if (context != nullptr)
+            context->encoded = nullptr;
     } else {
         // Refused before the deep parse: nothing of it is kept, routed or forwarded.
         ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)", Dicom::kMaxSequenceNesting);
@@ -164,6 +170,18 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
     OFCondition cond = DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, statusDetail);
     delete statusDetail;
     return cond;
+}
+
+bool VedAzorivScp::MayChangeDatasets() const
+{
+    if (theConfiguration == nullptr || theConfiguration->enablepseudo || theConfiguration->enableattributes)
+        return true;
+    if (DcmPlugin::Manager* plugins = GetPluginManager()) {
+        DcmPlugin::HandlerRegistry* registry = plugins->getHandlerRegistry();
+        if (registry != nullptr && registry->getHandlerCount() > 0)
+            return true;
+    }
+    return false;
 }
 
 void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
@@ -299,7 +317,12 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         ReportAssociation(kTrace, number, "Route dataset to '%s'", called.c_str());
         try {
             if (context.storeScu) {
-                const OFCondition routed = context.storeScu->Store(&dataset, status);
+                // The received bytes, when they were kept, unless a step changed the dataset
+                // after all (the configuration or the plug-ins changed while it was received).
+                const std::vector<unsigned char>* encoded = MayChangeDatasets() ? nullptr : context.encoded;
+                ReportAssociation(kDebug, number, encoded != nullptr ? "Route dataset as received (pass-through)"
+                                                                     : "Route dataset (encoded again)");
+                const OFCondition routed = context.storeScu->Store(&dataset, status, encoded);
                 if (routed.bad()) {
                     ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
                     status = STATUS_STORE_Refused_OutOfResources;

@@ -159,8 +159,8 @@ struct BoundedDatasetParser::Inflater {
     }
 };
 
-BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting)
-    : transferSyntax_(transferSyntax), maxNesting_(maxNesting)
+BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting, bool keepEncoded)
+    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), keepEncoded_(keepEncoded)
 {
     consumer_ = std::make_unique<Consumer>(*this);
     stream_ = std::make_unique<OutputStream>(consumer_.get());
@@ -201,6 +201,8 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
     };
 
     if (!inflater_) {
+        if (keepEncoded_)
+            encoded_.insert(encoded_.end(), bytes, bytes + length);
         for (size_t offset = 0; offset < length && !stopped_; offset += kPieceSize)
             step(bytes + offset, std::min(kPieceSize, length - offset));
     } else {
@@ -240,6 +242,7 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
     finished_ = true;
     if (stopped_) {
         reader_.reset();
+        encoded_ = {};
         return result_;
     }
 
@@ -262,8 +265,7 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
         // reads them, with their own transfer syntax.
         reader_ = std::make_unique<Reader>(transferSyntax_);
         cond = reader_->Read(deflated_.data(), deflated_.size(), true);
-        deflated_.clear();
-        deflated_.shrink_to_fit();
+        deflated_ = {};
         if (cond.bad()) {
             parseError_ = cond;
             result_ = Result::Malformed;
@@ -284,6 +286,13 @@ DcmDataset* BoundedDatasetParser::Dataset()
 std::unique_ptr<DcmDataset> BoundedDatasetParser::Release()
 {
     return std::move(dataset_);
+}
+
+std::vector<unsigned char> BoundedDatasetParser::ReleaseEncoded()
+{
+    if (!finished_ || result_ != Result::Parsed)
+        return {};
+    return std::move(encoded_);
 }
 
 } // namespace Dicom

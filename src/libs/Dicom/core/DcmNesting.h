@@ -13,6 +13,10 @@
 // kPieceSize bytes can open at most kPieceSize / 16 levels (every level needs an item header and
 // a sequence header), so no read ever recurses much deeper than the bound. Once the bound is
 // passed, the rest of the dataset is taken from the network and dropped.
+//
+// With keepEncoded the parser also keeps the bytes exactly as they arrived, so that an object no
+// step changes can be sent on as it was received (nothing re-encoded, padding and all). Deflated
+// datasets are not kept: the toolkit deflates again whatever it sends in a deflated syntax.
 
 #include <memory>
 #include <string>
@@ -47,7 +51,8 @@ public:
     static constexpr size_t kPieceSize = 1024;
 
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).
-    explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting);
+    explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
+                                  bool keepEncoded = false);
     ~BoundedDatasetParser();
     BoundedDatasetParser(const BoundedDatasetParser&) = delete;
     BoundedDatasetParser& operator=(const BoundedDatasetParser&) = delete;
@@ -64,6 +69,9 @@ public:
     // The deepest nesting found (for TooDeep: at least maxNesting + 1).
     int Nesting() const { return nesting_; }
     const OFCondition& ParseError() const { return parseError_; }
+    // The received bytes (with keepEncoded and Parsed only; empty otherwise); ReleaseEncoded
+    // hands them over.
+    std::vector<unsigned char> ReleaseEncoded();
 
 private:
     class Consumer;
@@ -77,6 +85,7 @@ private:
     int nesting_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
+    bool keepEncoded_ = false;
     Result result_ = Result::Parsed;
     OFCondition parseError_ = EC_Normal;
     std::unique_ptr<Consumer> consumer_;
@@ -86,6 +95,7 @@ private:
     std::unique_ptr<Reader> reader_;
     std::unique_ptr<DcmDataset> dataset_;
     std::vector<unsigned char> deflated_;
+    std::vector<unsigned char> encoded_;
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;
 };

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/diutil.h>
 
 #include "core/DcmStatusText.h"
+#include "scu/DcmEncodedDataset.h"
 #include "DcmStopWatch.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
@@ -75,7 +77,7 @@ OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecPar
     return EC_Normal;
 }
 
-OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status)
+OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded)
 {
     if (!IsConnected()) {
         Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
@@ -85,10 +87,10 @@ OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status)
             return connected;
         }
     }
-    return SendStore(dataset, status);
+    return SendStore(dataset, status, encoded);
 }
 
-OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
+OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded)
 {
     T_ASC_Association* association = GetAssociation();
     if (association == nullptr) {
@@ -118,19 +120,29 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status)
     // The received object goes out as it is, or a converted copy of it does.
     const Outgoing outgoing = SelectOutgoing(dataset, sopClass, xfer);
     const T_ASC_PresentationContextID contextId = outgoing.contextId;
-    DcmDataset* const toSend = outgoing.dataset;
     if (contextId == 0) {
         Report(kError, "No presentation context ID found for %s/%s", sopClass.c_str(), sopName);
         status = kStatusStoreRefusedSopClass;
         return EC_Normal;
     }
+    // The bytes as received go out when the context carries exactly their syntax; anything else
+    // (another syntax, a converted copy) is encoded for the transfer.
+    std::unique_ptr<Dicom::DcmEncodedDataset> asReceived;
+    if (encoded != nullptr && !encoded->empty() && outgoing.dataset == dataset &&
+        xfer.getXfer() == dataset->getOriginalXfer() && xfer.getStreamCompression() == ESC_none) {
+        asReceived = std::make_unique<Dicom::DcmEncodedDataset>(encoded->data(), encoded->size(), xfer.getXfer());
+        Report(kDebug, "Dataset passed through as received (%lu byte)", static_cast<unsigned long>(encoded->size()));
+    } else {
+        Report(kDebug, "Dataset encoded for transfer");
+    }
+    DcmDataset* const toSend = asReceived ? asReceived.get() : outgoing.dataset;
 
     // A lossy conversion may have given the copy a new SOP Instance UID (and a conversion to
     // Secondary Capture a new SOP class): the request announces what is actually sent.
-    if (toSend != dataset) {
+    if (outgoing.dataset != dataset) {
         std::string convertedClass;
         std::string convertedInstance;
-        if (Dicom::getSopUids(toSend, convertedClass, convertedInstance).good()) {
+        if (Dicom::getSopUids(outgoing.dataset, convertedClass, convertedInstance).good()) {
             sopClass = convertedClass;
             sopInstance = convertedInstance;
         }

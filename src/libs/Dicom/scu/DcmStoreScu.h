@@ -8,7 +8,9 @@
 //
 // Store never changes the dataset it is given: when an object must be converted for the
 // destination, a copy is converted and sent (SelectOutgoing), so later steps (forwarding) see the
-// object as it was received.
+// object as it was received. When the caller also hands over the bytes the object arrived in
+// (nothing changed it) and the destination accepted exactly that syntax, those bytes are sent
+// unchanged instead of encoding the dataset again.
 
 #include <list>
 #include <map>
@@ -48,14 +50,15 @@ public:
 
     // Connects when no association is open (a failure gives status 0xA700 and the connection's
     // condition), then sends the dataset (SendStore). status: the C-STORE status the sender is to
-    // be answered with.
-    OFCondition Store(DcmDataset* dataset, Uint16& status);
+    // be answered with. encoded: null, or the bytes `dataset` was read from (in its original
+    // syntax, unchanged since).
+    OFCondition Store(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded = nullptr);
 
     // One C-STORE on the open association. status: the destination's DIMSE status; 0xC000 when
     // the association is gone, the dataset is missing or invalid, or the exchange failed; 0xA800
     // (with EC_Normal) when the destination accepted no context for the SOP class. Never releases
     // or aborts the association.
-    OFCondition SendStore(DcmDataset* dataset, Uint16& status);
+    OFCondition SendStore(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded = nullptr);
 
     // Proposes the contexts built from the source parameters' accepted contexts.
     OFCondition AddContexts(T_ASC_Parameters* params) override;

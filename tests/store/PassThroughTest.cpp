@@ -1,0 +1,256 @@
+// Objects nobody changes go through the router byte for byte: a sender that puts exact bytes on
+// the wire -> Router -> storescp in bit-preserving mode, whose file must end in those bytes.
+// With an attribute rule on, or a destination that takes only another syntax, the object is
+// encoded again (and changed or converted) as before. The road taken shows in the DEBUG lines.
+
+#include "RouterFixture.h"
+#include "StoreTestSupport.h"
+#include "TestSupport.h"
+
+#include "scu/DcmEncodedDataset.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/assoc.h>
+#include <dcmtk/dcmnet/dimse.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+using namespace storetest;
+using namespace testsupport;
+
+namespace {
+
+// A hand-made dataset in explicit VR, little or big endian, with what encoding it again would
+// alter: an odd value length, private elements, a sequence and item of undefined length, and
+// trailing padding.
+class Encoder {
+public:
+    explicit Encoder(bool bigEndian) : big_(bigEndian) {}
+
+    Encoder& Element(uint16_t group, uint16_t element, const char vr[2], const std::string& value)
+    {
+        Tag(group, element);
+        bytes.push_back(static_cast<uint8_t>(vr[0]));
+        bytes.push_back(static_cast<uint8_t>(vr[1]));
+        const bool longForm = std::strncmp(vr, "OB", 2) == 0 || std::strncmp(vr, "SQ", 2) == 0;
+        if (longForm) {
+            bytes.insert(bytes.end(), {0, 0});
+            U32(static_cast<uint32_t>(value.size()));
+        } else {
+            U16(static_cast<uint16_t>(value.size()));
+        }
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return *this;
+    }
+    Encoder& OpenSequence(uint16_t group, uint16_t element)
+    {
+        Tag(group, element);
+        bytes.insert(bytes.end(), {'S', 'Q', 0, 0});
+        U32(0xFFFFFFFF);
+        return *this;
+    }
+    Encoder& Delimiter(uint16_t element, uint32_t length = 0)
+    {
+        Tag(0xFFFE, element);
+        U32(length);
+        return *this;
+    }
+
+    Bytes bytes;
+
+private:
+    void Tag(uint16_t group, uint16_t element)
+    {
+        U16(group);
+        U16(element);
+    }
+    void U16(uint16_t v)
+    {
+        if (big_)
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+        else
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+    }
+    void U32(uint32_t v)
+    {
+        if (big_) {
+            U16(static_cast<uint16_t>(v >> 16));
+            U16(static_cast<uint16_t>(v));
+        } else {
+            U16(static_cast<uint16_t>(v));
+            U16(static_cast<uint16_t>(v >> 16));
+        }
+    }
+    bool big_;
+};
+
+const char kInstance[] = "1.2.826.0.1.3680043.2.1143.34.7";
+
+Bytes Fixture(bool bigEndian)
+{
+    Encoder e(bigEndian);
+    e.Element(0x0008, 0x0016, "UI", std::string(UID_SecondaryCaptureImageStorage) + '\0')
+        .Element(0x0008, 0x0018, "UI", std::string(kInstance) + '\0')
+        .Element(0x0008, 0x0060, "CS", "OT")
+        .Element(0x0009, 0x0010, "LO", "QUENDRA TEST")
+        .Element(0x0009, 0x1001, "OB", std::string("\x01\x02\x03\x04", 4))
+        .Element(0x0010, 0x0010, "PN", "Doe^Jane")
+        .Element(0x0010, 0x0020, "LO", "ID7") // odd length, no padding
+        .OpenSequence(0x0040, 0x0275)
+        .Delimiter(0xE000, 0xFFFFFFFF)
+        .Element(0x0040, 0x0009, "SH", "STEP1 ")
+        .Delimiter(0xE00D)
+        .Delimiter(0xE0DD)
+        .Element(0xFFFC, 0xFFFC, "OB", std::string(7, '\0')); // odd as well: the whole stays even
+    return e.bytes;
+}
+
+// Sends the bytes as they are, in `syntax`, over an association that proposes only that syntax.
+int SendAsIs(int port, const std::string& called, const Bytes& bytes, E_TransferSyntax syntax)
+{
+    Dicom::DcmEncodedDataset dataset(bytes.data(), bytes.size(), syntax);
+
+    T_ASC_Network* network = nullptr;
+    if (ASC_initializeNetwork(NET_REQUESTOR, 0, 10, &network).bad())
+        return -3;
+    T_ASC_Parameters* params = nullptr;
+    ASC_createAssociationParameters(&params, 16384);
+    ASC_setAPTitles(params, "SRC", called.c_str(), nullptr);
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    ASC_setPresentationAddresses(params, "localhost", address.c_str());
+    const char* syntaxes[] = {DcmXfer(syntax).getXferID()};
+    ASC_addPresentationContext(params, 1, UID_SecondaryCaptureImageStorage, syntaxes, 1);
+    int status = -1;
+    T_ASC_Association* assoc = nullptr;
+    if (ASC_requestAssociation(network, params, &assoc).good()) {
+        T_DIMSE_C_StoreRQ request;
+        std::memset(&request, 0, sizeof request);
+        request.MessageID = 1;
+        OFStandard::strlcpy(request.AffectedSOPClassUID, UID_SecondaryCaptureImageStorage,
+                            sizeof request.AffectedSOPClassUID);
+        OFStandard::strlcpy(request.AffectedSOPInstanceUID, kInstance, sizeof request.AffectedSOPInstanceUID);
+        request.DataSetType = DIMSE_DATASET_PRESENT;
+        request.Priority = DIMSE_PRIORITY_MEDIUM;
+        T_DIMSE_C_StoreRSP response;
+        std::memset(&response, 0, sizeof response);
+        DcmDataset* detail = nullptr;
+        if (DIMSE_storeUser(assoc, 1, &request, nullptr, &dataset, nullptr, nullptr, DIMSE_BLOCKING, 0, &response,
+                            &detail)
+                .good())
+            status = response.DimseStatus;
+        delete detail;
+        ASC_releaseAssociation(assoc);
+        ASC_destroyAssociation(&assoc);
+    } else {
+        ASC_destroyAssociationParameters(&params);
+    }
+    ASC_dropNetwork(&network);
+    return status;
+}
+
+Bytes FileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+bool EndsWith(const Bytes& file, const Bytes& tail)
+{
+    return file.size() >= tail.size() && std::equal(tail.begin(), tail.end(), file.end() - tail.size());
+}
+
+class PassThroughTest : public testing::Test {
+protected:
+    void SetUp() override { router.Config().Entity("SRC", 104); }
+
+    // Sends the fixture to `sink` through the router and returns the file storescp wrote.
+    fs::path Route(StoreScp& sink, const Bytes& bytes, E_TransferSyntax syntax)
+    {
+        EXPECT_EQ(SendAsIs(router.Port(), sink.AETitle(), bytes, syntax), 0) << router.Diagnostics();
+        EXPECT_TRUE(sink.WaitForFiles(1)) << sink.Output();
+        const auto files = sink.Files();
+        return files.empty() ? fs::path() : files.front();
+    }
+
+    RouterFixture router;
+};
+
+} // namespace
+
+TEST_F(PassThroughTest, UnchangedObjectsArriveByteForByte)
+{
+    for (const E_TransferSyntax syntax : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit}) {
+        SCOPED_TRACE(DcmXfer(syntax).getXferName());
+        RouterFixture fresh;
+        StoreScp sink;
+        ASSERT_TRUE(sink.Start("SINK", {"+B"}));
+        // Without conversion the router proposes the sender's syntax only, so big endian goes on.
+        fresh.Config().Entity("SRC", 104).Entity("SINK", sink.Port(), {{"enableconversion", "false"}}).Access("SINK");
+        ASSERT_TRUE(fresh.Start()) << fresh.Diagnostics();
+        const Bytes sent = Fixture(syntax == EXS_BigEndianExplicit);
+        ASSERT_EQ(SendAsIs(fresh.Port(), "SINK", sent, syntax), 0) << fresh.Diagnostics();
+        ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output();
+        const fs::path file = sink.Files().front();
+        EXPECT_TRUE(EndsWith(FileBytes(file), sent));
+        EXPECT_EQ(LoadDicomFile(file)->getDataset()->getOriginalXfer(), syntax);
+        EXPECT_TRUE(fresh.HasLogLine("DEBUG", "SCP-1: Route dataset as received (pass-through)"));
+        // The sender hears what it heard before, and the INFO lines are those of any routed object.
+        EXPECT_TRUE(fresh.LogContains("INFO", "SCP-1: Dataset received in "));
+        EXPECT_TRUE(fresh.LogContains("INFO", "SCU-1: "));
+        EXPECT_EQ(fresh.Stop(), 0);
+    }
+}
+
+TEST_F(PassThroughTest, RuleEnabledChangesTheObjectAsBefore)
+{
+    StoreScp sink;
+    ASSERT_TRUE(sink.Start("SINK", {"+B"}));
+    router.Config()
+        .Entity("SINK", sink.Port())
+        .Access("SINK")
+        .Set("attributes", "enable", true)
+        .Child("attributes",
+               "<attribute name=\"Institution\" description=\"\"><actionlist>"
+               "<action type=\"0\" description=\"\" tagkey=\"00080080\" seqkey=\"ffffffff\" seqitem=\"-2\" "
+               "tagvalue=\"Example Hospital\" /></actionlist><conditionlist listtype=\"0\">"
+               "<condition type=\"2\" description=\"\" istrue=\"true\" isregex=\"false\" match=\"SRC\" />"
+               "</conditionlist></attribute>");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    const Bytes sent = Fixture(false);
+    const fs::path file = Route(sink, sent, EXS_LittleEndianExplicit);
+    ASSERT_FALSE(file.empty());
+    EXPECT_FALSE(EndsWith(FileBytes(file), sent));
+    auto received = LoadDicomFile(file);
+    EXPECT_EQ(Text(*received->getDataset(), DCM_InstitutionName), "Example Hospital");
+    EXPECT_EQ(Text(*received->getDataset(), DCM_PatientName), "Doe^Jane");
+    EXPECT_TRUE(router.HasLogLine("DEBUG", "SCP-1: Route dataset (encoded again)"));
+    EXPECT_FALSE(router.LogContains("DEBUG", "pass-through"));
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+TEST_F(PassThroughTest, DestinationTakingAnotherSyntaxGetsAConvertedCopy)
+{
+    StoreScp sink;
+    ASSERT_TRUE(sink.Start("SINK", {"+B", "+xi"}));
+    router.Config().Entity("SINK", sink.Port(), {{"enableconversion", "true"}}).Access("SINK");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    const Bytes sent = Fixture(true);
+    const fs::path file = Route(sink, sent, EXS_BigEndianExplicit);
+    ASSERT_FALSE(file.empty());
+    auto received = LoadDicomFile(file);
+    DcmDataset& dataset = *received->getDataset();
+    EXPECT_EQ(dataset.getOriginalXfer(), EXS_LittleEndianImplicit);
+    EXPECT_EQ(Text(dataset, DCM_SOPInstanceUID), kInstance);
+    EXPECT_EQ(Text(dataset, DCM_PatientName), "Doe^Jane");
+    DcmItem* step = nullptr;
+    ASSERT_TRUE(dataset.findAndGetSequenceItem(DCM_RequestAttributesSequence, step, 0).good());
+    EXPECT_EQ(Text(*step, DCM_ScheduledProcedureStepID), "STEP1");
+    EXPECT_TRUE(router.HasLogLine("DEBUG", "SCU-1: Dataset encoded for transfer"));
+    EXPECT_TRUE(router.HasLogLine("DEBUG", "SCP-1: Route dataset as received (pass-through)"));
+    EXPECT_EQ(router.Stop(), 0);
+}
