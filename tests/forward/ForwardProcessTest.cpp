@@ -167,9 +167,12 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
 
 TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
 {
+    // Both peers hold their answer back for a while: sent one after the other, B would see its
+    // request only after A had answered and its association had ended; sent in parallel, both
+    // requests arrive while both associations are still open.
     configuration->asynchron = true;
     TestPeerOptions options;
-    options.delay = std::chrono::milliseconds(300);
+    options.delay = std::chrono::milliseconds(2000);
     options.aeTitle = "A";
     DicomTestPeer peerA(options);
     options.aeTitle = "B";
@@ -183,13 +186,14 @@ TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
     ASSERT_TRUE(Add(process, kCT, "A"));
     ASSERT_TRUE(Add(process, kCT, "B"));
     process.SetReady();
-    const auto start = std::chrono::steady_clock::now();
     process.Start();
     EXPECT_EQ(DcmForwardProcess::StateRunning, process.GetState());
     for (const auto& entry : process.GetTasks())
         EXPECT_EQ(DcmForwardTask::StateSending, entry.second.GetState());  // set before the threads ran
+    ASSERT_TRUE(WaitUntil([&] { return peerA.DatasetCount() == 1 && peerB.DatasetCount() == 1; }));
+    EXPECT_EQ(0, peerA.EndedAssociations());
+    EXPECT_EQ(0, peerB.EndedAssociations());
     RunToEnd(process);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(550));
     EXPECT_EQ(1u, peerA.StoredInstances().size());
     EXPECT_EQ(1u, peerB.StoredInstances().size());
     EXPECT_FALSE(fs::exists(process.GetFolder()));

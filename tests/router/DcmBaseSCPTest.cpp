@@ -359,7 +359,8 @@ TEST(BaseScpStop, StopDuringInitIsSeenAtTheFirstPass)
     scp.onInit = [&] { scp.RequestStop(); };
     const auto start = std::chrono::steady_clock::now();
     scp.Run();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Before the loop's first one-second wait on the network.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     EXPECT_EQ(scp.GetAssociationCounter(), 0u);
 }
 
