@@ -19,6 +19,7 @@
 #include "CConfiguratorPageCodecSettings.h"
 #include "CConfiguratorPageGeneral.h"
 #include "CConfiguratorPagePlugins.h"
+#include "CServiceControlDlg.h"
 #include "ConfiguratorLogging.h"
 #include "Launcher.h"
 #include "Prompter.h"
@@ -391,9 +392,8 @@ void CConfiguratorSheet::OnOK()
         ShowError(QString::fromUtf8(telvane::kSaveFailedMessage));
         return;
     case telvane::SaveStep::Saved:
-        // STUB until the service controller dialog is built: its information text in a box.
-        services_.prompter.Message(this, Prompter::Icon::Information, kTelvane,
-                                   QString::fromUtf8(telvane::kSavedMessage));
+        // The offer to restart the service; the sheet ends however the dialog is closed.
+        CServiceControlDlg(services_.prompter, QString::fromUtf8(telvane::kSavedMessage), this).DoModal();
         done(QDialog::Accepted);
         return;
     }

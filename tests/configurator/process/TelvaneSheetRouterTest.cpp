@@ -29,6 +29,10 @@ TEST(TelvaneSheetRouterTest, AnEditedAndSavedConfigurationRunsTheRouter)
     router.WriteConfiguration();
     const std::string oldProgramData = std::getenv("PROGRAMDATA");
     setenv("PROGRAMDATA", router.Environment().at("PROGRAMDATA")->c_str(), 1);
+    // The restart offer reads the state from a service manager of the test's own.
+    setenv("QUENDRA_SERVICE_BACKEND", "supervisor", 1);
+    setenv("QUENDRA_RUN_DIR", router.Environment().at("QUENDRA_RUN_DIR")->c_str(), 1);
+    setenv("QUENDRA_UNIT_DIR", router.Environment().at("QUENDRA_UNIT_DIR")->c_str(), 1);
     ASSERT_EQ(GetConfigurationFile(), router.ConfigurationFile());
 
     FakePrompter prompter;
@@ -40,6 +44,8 @@ TEST(TelvaneSheetRouterTest, AnEditedAndSavedConfigurationRunsTheRouter)
         Control<CEditEx>(general, "1015").setText(QStringLiteral("EDITED_AE"));
         Control<CEditEx>(general, "1011").setText(QStringLiteral("65536"));
         Control<QCheckBox>(general, "1086").setChecked(true);
+        // The restart offer after the save is closed at once.
+        prompter.onExec = [](QDialog&) {};
         Control<QPushButton>(sheet, "IDOK").click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);

@@ -360,6 +360,8 @@ TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
         });
         Click(*page, "1114");
         EXPECT_EQ(Rows(*page), (std::vector<std::string>{"1|Stamp||0|1"}));
+        // After the save the service controller offers the restart; it is closed.
+        scripts.push_back([](QDialog& service) { EXPECT_EQ(service.windowTitle(), "Quendra Service Controller"); });
         Click(sheet, "IDOK");
     });
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -62,14 +64,29 @@ struct CConfiguratorSheetTest : testing::Test {
     void SetUp() override
     {
         testsupport::EnsureGuiApplication();
-        // Each test its own data folder.
-        if (const char* old = std::getenv("PROGRAMDATA"))
-            oldProgramData = old;
+        // Each test its own data folder, and a service manager of its own that knows no router
+        // (the restart offer after a save only reads the service's state).
+        for (const char* name : kEnvironment)
+            if (const char* old = std::getenv(name))
+                oldEnvironment[name] = old;
         setenv("PROGRAMDATA", data.path().c_str(), 1);
+        setenv("QUENDRA_SERVICE_BACKEND", "supervisor", 1);
+        setenv("QUENDRA_RUN_DIR", (data.path() / "run").c_str(), 1);
+        setenv("QUENDRA_UNIT_DIR", (data.path() / "units").c_str(), 1);
     }
-    void TearDown() override { setenv("PROGRAMDATA", oldProgramData.c_str(), 1); }
+    void TearDown() override
+    {
+        for (const char* name : kEnvironment) {
+            if (oldEnvironment.count(name) != 0)
+                setenv(name, oldEnvironment[name].c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
 
-    std::string oldProgramData;
+    static constexpr const char* kEnvironment[] = {"PROGRAMDATA", "QUENDRA_SERVICE_BACKEND", "QUENDRA_RUN_DIR",
+                                                   "QUENDRA_UNIT_DIR"};
+    std::map<std::string, std::string> oldEnvironment;
 
     testsupport::TempDir data{"quendra-sheet"};
     testsupport::FakePrompter prompter;
@@ -159,6 +176,8 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
 {
     // No modality: the check's box, the DICOM Modalities page, nothing written.
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    QString serviceTitle;
+    QStringList texts;
     prompter.onExec = [&](QDialog&) {
         Control<QPushButton>(sheet, "IDOK").click();
         EXPECT_TRUE(sheet.isVisible());
@@ -176,13 +195,22 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
         sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
         ASSERT_TRUE(sheet.SetActivePage(0));
         Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("EDITED"));
+        // After the save: the service controller with the text about the restart; closing it
+        // ends the sheet.
+        prompter.onExec = [&](QDialog& service) {
+            serviceTitle = service.windowTitle();
+            for (const QLabel* label : service.findChildren<QLabel*>())
+                texts << label->text();
+            EXPECT_TRUE(fs::exists(GetConfigurationFile()));
+        };
         Control<QPushButton>(sheet, "IDOK").click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
-    ASSERT_EQ(prompter.messages.size(), 2u);
-    EXPECT_EQ(prompter.messages[1].text,
-              "The changes in the configuration were saved successfully.\n\nThe Quendra Service Application has to "
-              "be restarted in order to apply the changes.");
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(serviceTitle, "Quendra Service Controller");
+    EXPECT_TRUE(texts.contains("The changes in the configuration were saved successfully.\n\nThe Quendra Service "
+                               "Application has to be restarted in order to apply the changes."))
+        << texts.join("|").toStdString();
     DcmConfiguration saved;
     ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
     EXPECT_EQ(saved.aetitle, "EDITED");
