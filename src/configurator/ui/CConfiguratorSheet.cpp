@@ -293,14 +293,9 @@ void CConfiguratorSheet::Initialize(int startPage)
     help_->hide();
 }
 
-// The pages in tab order, one line each. A page not built yet is a placeholder: an empty page
-// with its caption that never refuses to be left.
+// The pages in tab order, one line each (the Plugins page logs through the sheet's log).
 void CConfiguratorSheet::CreatePages()
 {
-    using telvane::kPageCaptions;
-    const auto placeholder = [this](int index) {
-        return new CConfiguratorPage(QString::fromUtf8(kPageCaptions[index]), services_);
-    };
     pages_.push_back(new CConfiguratorPageGeneral(services_));
     pages_.push_back(new CConfiguratorPageCodecSettings(services_));
     pages_.push_back(new CConfiguratorPageEntities(services_));

@@ -91,21 +91,27 @@ TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
     FakePrompter prompter;
     FakeFileChooser files;
     FakeLauncher launcher;
+    QString serviceTitle;
     {
+        // The restart offer reads the state from a service manager of the test's own.
+        setenv("QUENDRA_SERVICE_BACKEND", "supervisor", 1);
+        setenv("QUENDRA_RUN_DIR", router.Environment().at("QUENDRA_RUN_DIR")->c_str(), 1);
+        setenv("QUENDRA_UNIT_DIR", router.Environment().at("QUENDRA_UNIT_DIR")->c_str(), 1);
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
         prompter.onExec = [&](QDialog&) {
             ASSERT_TRUE(sheet.SetActivePage(telvane::kPageForward));
             QWidget& page = *sheet.GetPage(telvane::kPageForward);
             MakeRules(page, prompter);
+            // After the save the service controller offers the restart; it is closed.
+            prompter.onExec = [&](QDialog& service) { serviceTitle = service.windowTitle(); };
             Control<QPushButton>(sheet, "IDOK").click();
         };
         EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     }
     setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
-    // Only the sheet's word that it saved.
-    ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_TRUE(prompter.messages[0].text.startsWith("The changes in the configuration were saved successfully."))
-        << prompter.messages[0].text.toStdString();
+    // No box: the sheet's word that it saved is in the service controller.
+    EXPECT_EQ(prompter.messages.size(), 0u);
+    EXPECT_EQ(serviceTitle, "Quendra Service Controller");
     {
         DcmConfiguration readBack;
         ASSERT_TRUE(readBack.ReadXMLConfiguration(path));
