@@ -13,6 +13,8 @@ PACKAGES=(
   iputils-ping util-linux systemd
   # the GUI programs on a virtual X server, with screenshots of the whole screen
   xvfb xauth x11-utils x11-apps imagemagick
+  # bench tools (a plain TCP relay as the ceiling of bench/route-store.sh)
+  socat
 )
 
 missing=()

@@ -4,7 +4,8 @@
 #include <dcmtk/dcmnet/cond.h>
 
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout, bool keepEncoded)
+                                     T_DIMSE_BlockingMode blockMode, int timeout,
+                                     std::vector<unsigned char>* keepEncoded)
 {
     BoundedReceive received;
     // The dataset comes in the transfer syntax of the command's presentation context (one that
@@ -25,7 +26,6 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
     switch (parser.Finish()) {
     case Dicom::BoundedDatasetParser::Result::Parsed:
         received.dataset = parser.Release();
-        received.encoded = parser.ReleaseEncoded();
         break;
     case Dicom::BoundedDatasetParser::Result::TooDeep:
         received.tooDeep = true;

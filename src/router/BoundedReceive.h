@@ -22,9 +22,10 @@ struct BoundedReceive {
     // With a good condition: the dataset, or null when it nested too deep.
     std::unique_ptr<DcmDataset> dataset;
     bool tooDeep = false;
-    // With keepEncoded, the bytes the dataset arrived in (empty for a deflated syntax).
-    std::vector<unsigned char> encoded;
 };
 
+// keepEncoded: null, or where the bytes of a dataset that was read go as they arrived (see
+// Dicom::BoundedDatasetParser).
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout, bool keepEncoded = false);
+                                     T_DIMSE_BlockingMode blockMode, int timeout,
+                                     std::vector<unsigned char>* keepEncoded = nullptr);

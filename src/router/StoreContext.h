@@ -36,6 +36,8 @@ public:
     bool noRouting = false;            // the router's own AE title was called
     DcmStopWatch stopWatch;            // restarted before each dataset is received
     // While a dataset is processed: the bytes it arrived in, when no step can change it (else
-    // null). Routing then sends them on unchanged.
+    // null). Routing then sends them on unchanged. They are kept in encodedBuffer, which keeps
+    // its capacity over the association's objects.
     const std::vector<unsigned char>* encoded = nullptr;
+    std::vector<unsigned char> encodedBuffer;
 };

@@ -144,7 +144,8 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
 
     // Routed on unchanged when nothing can change it: the bytes are kept as they arrive.
     const bool passThrough = context != nullptr && !context->noRouting && context->storeScu && !MayChangeDatasets();
-    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout, passThrough);
+    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout,
+                                                    passThrough ? &context->encodedBuffer : nullptr);
     if (received.condition.bad())
         return received.condition;
 
@@ -155,7 +156,7 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
         progress.state = DIMSE_StoreEnd;
         progress.callbackCount = 2;
         if (context != nullptr)
-            context->encoded = received.encoded.empty() ? nullptr : &received.encoded;
+            context->encoded = passThrough && !context->encodedBuffer.empty() ? &context->encodedBuffer : nullptr;
         storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
         if (context != nullptr)
             context->encoded = nullptr;

@@ -676,6 +676,7 @@ TEST(ConfigRead, ExampleConfigurationOfTheProject)
     ASSERT_TRUE(c.ReadXMLConfiguration(example.string())) << log.Dump();
     EXPECT_TRUE(WarningsAndErrors(log).empty()) << log.Dump();
     EXPECT_TRUE(c.entities.IsAccessAllowed("ARCHIVE", "MODALITY"));
+    EXPECT_EQ(c.maxpdu, 131072);
     // What it shows, switched off: a forward rule, an attribute rule and an AE-title mapping.
     ASSERT_EQ(c.forwardrules.size(), 1u);
     EXPECT_EQ(c.forwardrules.front().aetitle, "BACKUP");

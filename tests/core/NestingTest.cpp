@@ -62,11 +62,12 @@ TEST(Nesting, DatasetsWithinTheBoundArriveAndDeeperOnesAreRefused)
                                         << (c.undefinedLengths ? ", undefined lengths" : ", explicit lengths"));
         const auto bytes =
             testsupport::NestedDatasetBytes(c.depth, c.xfer, c.undefinedLengths, UID_SecondaryCaptureImageStorage, kInstance);
-        BoundedDatasetParser parser(c.xfer, Dicom::kMaxSequenceNesting, true);
+        std::vector<uint8_t> encoded = {1, 2, 3}; // what an earlier object left
+        BoundedDatasetParser parser(c.xfer, Dicom::kMaxSequenceNesting, &encoded);
         ASSERT_EQ(Parse(parser, bytes), c.expected) << parser.ParseError().text();
         // The received bytes are kept for a dataset that was read, unless deflated.
         const bool kept = c.expected == Result::Parsed && c.xfer != EXS_DeflatedLittleEndianExplicit;
-        EXPECT_EQ(parser.ReleaseEncoded(), kept ? bytes : std::vector<uint8_t>());
+        EXPECT_EQ(encoded, kept ? bytes : std::vector<uint8_t>());
         if (c.expected == Result::TooDeep) {
             EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
             EXPECT_EQ(parser.Dataset(), nullptr);

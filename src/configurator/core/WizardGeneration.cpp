@@ -23,6 +23,7 @@ void CopyCommonSettings(DcmConfiguration& config, const WizardSettings& settings
     config.logmaxcount = settings.logMaxCount;
     config.loglevel = settings.logLevel;
     config.insecureport = settings.listenPort;
+    config.maxpdu = static_cast<int>(kNewConfigurationMaxPDU);
     config.codecparams.jpeg.quality = settings.jpegQuality;
     config.codecparams.jpeg2000.ratio = settings.jpeg2000Ratio;
     config.codecparams.jpegls.deviation = static_cast<uint16_t>(settings.jpegLsDeviation);

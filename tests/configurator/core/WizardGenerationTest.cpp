@@ -113,6 +113,7 @@ void ExpectCommon(const DcmConfiguration& config, const WizardSettings& settings
     EXPECT_EQ(config.logmaxcount, 10);
     EXPECT_EQ(config.loglevel, 20000);
     EXPECT_EQ(config.insecureport, settings.listenPort);
+    EXPECT_EQ(config.maxpdu, 131072);
     EXPECT_EQ(config.codecparams.jpeg.quality, settings.jpegQuality);
     EXPECT_EQ(config.codecparams.jpeg2000.ratio, settings.jpeg2000Ratio);
     EXPECT_EQ(config.codecparams.jpegls.deviation, settings.jpegLsDeviation);

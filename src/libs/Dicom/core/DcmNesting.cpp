@@ -159,9 +159,12 @@ struct BoundedDatasetParser::Inflater {
     }
 };
 
-BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting, bool keepEncoded)
-    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), keepEncoded_(keepEncoded)
+BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
+                                           std::vector<unsigned char>* keepEncoded)
+    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), encoded_(keepEncoded)
 {
+    if (encoded_ != nullptr)
+        encoded_->clear();
     consumer_ = std::make_unique<Consumer>(*this);
     stream_ = std::make_unique<OutputStream>(consumer_.get());
     if (DcmXfer(transferSyntax).getStreamCompression() == ESC_zlib) {
@@ -201,8 +204,8 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
     };
 
     if (!inflater_) {
-        if (keepEncoded_)
-            encoded_.insert(encoded_.end(), bytes, bytes + length);
+        if (encoded_ != nullptr)
+            encoded_->insert(encoded_->end(), bytes, bytes + length);
         for (size_t offset = 0; offset < length && !stopped_; offset += kPieceSize)
             step(bytes + offset, std::min(kPieceSize, length - offset));
     } else {
@@ -240,9 +243,17 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
     if (finished_)
         return result_;
     finished_ = true;
+    const Result result = FinishRead();
+    // Only a dataset that was read whole keeps its bytes.
+    if (encoded_ != nullptr && (result != Result::Parsed || inflater_))
+        encoded_->clear();
+    return result;
+}
+
+BoundedDatasetParser::Result BoundedDatasetParser::FinishRead()
+{
     if (stopped_) {
         reader_.reset();
-        encoded_ = {};
         return result_;
     }
 
@@ -286,13 +297,6 @@ DcmDataset* BoundedDatasetParser::Dataset()
 std::unique_ptr<DcmDataset> BoundedDatasetParser::Release()
 {
     return std::move(dataset_);
-}
-
-std::vector<unsigned char> BoundedDatasetParser::ReleaseEncoded()
-{
-    if (!finished_ || result_ != Result::Parsed)
-        return {};
-    return std::move(encoded_);
 }
 
 } // namespace Dicom

@@ -14,9 +14,11 @@
 // a sequence header), so no read ever recurses much deeper than the bound. Once the bound is
 // passed, the rest of the dataset is taken from the network and dropped.
 //
-// With keepEncoded the parser also keeps the bytes exactly as they arrived, so that an object no
-// step changes can be sent on as it was received (nothing re-encoded, padding and all). Deflated
-// datasets are not kept: the toolkit deflates again whatever it sends in a deflated syntax.
+// Given a buffer to keep them in, the parser also keeps the bytes exactly as they arrived, so that
+// an object no step changes can be sent on as it was received (nothing re-encoded, padding and
+// all). The caller's buffer keeps its capacity from one object to the next, so that large objects
+// are not copied over and over while their buffer grows. Deflated datasets are not kept: the
+// toolkit deflates again whatever it sends in a deflated syntax.
 
 #include <memory>
 #include <string>
@@ -51,8 +53,10 @@ public:
     static constexpr size_t kPieceSize = 1024;
 
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).
+    // keepEncoded: null, or the buffer for the received bytes (emptied first; left empty unless
+    // the result is Parsed and the syntax not deflated).
     explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
-                                  bool keepEncoded = false);
+                                  std::vector<unsigned char>* keepEncoded = nullptr);
     ~BoundedDatasetParser();
     BoundedDatasetParser(const BoundedDatasetParser&) = delete;
     BoundedDatasetParser& operator=(const BoundedDatasetParser&) = delete;
@@ -69,9 +73,6 @@ public:
     // The deepest nesting found (for TooDeep: at least maxNesting + 1).
     int Nesting() const { return nesting_; }
     const OFCondition& ParseError() const { return parseError_; }
-    // The received bytes (with keepEncoded and Parsed only; empty otherwise); ReleaseEncoded
-    // hands them over.
-    std::vector<unsigned char> ReleaseEncoded();
 
 private:
     class Consumer;
@@ -79,13 +80,14 @@ private:
     class Reader;
 
     void Write(const unsigned char* bytes, size_t length);
+    Result FinishRead();
 
     E_TransferSyntax transferSyntax_;
     int maxNesting_;
     int nesting_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
-    bool keepEncoded_ = false;
+    std::vector<unsigned char>* encoded_ = nullptr;
     Result result_ = Result::Parsed;
     OFCondition parseError_ = EC_Normal;
     std::unique_ptr<Consumer> consumer_;
@@ -95,7 +97,6 @@ private:
     std::unique_ptr<Reader> reader_;
     std::unique_ptr<DcmDataset> dataset_;
     std::vector<unsigned char> deflated_;
-    std::vector<unsigned char> encoded_;
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;
 };

@@ -7,6 +7,9 @@
 inline constexpr uint32_t kDefaultMaxPDU = 16384;
 inline constexpr uint32_t kMinMaxPDU = 4096;
 inline constexpr uint32_t kMaxMaxPDU = 131072;
+// What configurations made from scratch (the wizard, the example) ask for: fewer, larger PDUs
+// cost the router noticeably less CPU on large objects than the default does.
+inline constexpr uint32_t kNewConfigurationMaxPDU = 131072;
 
 // Whether a maximum PDU size lies in kMinMaxPDU..kMaxMaxPDU (a negative int converts to a huge value
 // and is outside as well).
