@@ -204,15 +204,27 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std
         return false;
     }
 
-    // A copy is written (and converted when needed): the caller's dataset stays as received.
-    DcmFileFormat file(dataset);
-    DcmDataset* copy = file.getDataset();
+    // The dataset is written as it is, in the syntax it came in: the file borrows it (no copy of
+    // a large object just to write it) and hands it back after the write. Only a dataset that is
+    // no longer in that syntax is copied, and the copy converted.
     E_TransferSyntax xfer = dataset->getOriginalXfer();
+    const bool convert = xfer != EXS_Unknown && !dataset->hasRepresentation(xfer, nullptr);
+    DcmFileFormat file(dataset, OFBool(convert));
+    struct HandBack {
+        DcmFileFormat& file;
+        bool borrowed;
+        ~HandBack()
+        {
+            if (borrowed)
+                file.getAndRemoveDataset();
+        }
+    } handBack{file, !convert};
     if (xfer == EXS_Unknown) {
         xfer = EXS_LittleEndianExplicit;  // built in memory, never encoded: uncompressed
-    } else if (!copy->hasRepresentation(xfer, nullptr)) {
+    } else if (convert) {
         const DcmXfer target(EXS_LittleEndianExplicit);
-        const OFCondition cond = converter->convert(copy, target, configuration ? &configuration->codecparams : nullptr);
+        const OFCondition cond =
+            converter->convert(file.getDataset(), target, configuration ? &configuration->codecparams : nullptr);
         if (cond.bad())
             OFLOG_WARN(logger, Prefix() << "Could not convert dataset to '" << target.getXferName()
                                         << "' - try to save anyway (" << cond.text() << ")");
