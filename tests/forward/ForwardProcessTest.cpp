@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -631,6 +632,37 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     EXPECT_EQ(2, entries) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("entry 1.2.3.4.5.6")) << result.out;
     EXPECT_EQ(std::string::npos, result.out.find("entry .")) << result.out;
+}
+
+// A crash right where the answer would go out (the child kills itself with SIGKILL after the
+// object was added): the spool read back holds the object whole, with its record.
+TEST(ForwardSpoolLimits, KilledBeforeTheAnswerLeavesTheObjectSpooled)
+{
+    TempDir work("quendra-fwd-kill");
+    const fs::path store = work / "store";
+    fs::create_directory(store);
+    const std::string probe = (BinDir() / "forward_spool_probe").string();
+    const auto result = testsupport::Run({probe, "--kill-after-add", store.string(), SamplePath(kCT).string()});
+    ASSERT_EQ(128 + SIGKILL, result.code) << result.out << result.err;
+    EXPECT_EQ(std::string::npos, result.out.find("added")) << result.out;
+
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(store))
+        if (DcmForwardProcess::IsProcessFolderName(entry.path().filename().string()))
+            folders.push_back(entry.path());
+    ASSERT_EQ(folders.size(), 1u);
+    DcmForwardManifest::Contents contents;
+    std::string error;
+    ASSERT_TRUE(DcmForwardManifest::Read(folders.front(), contents, error)) << error;
+    const std::string uid = forwardtest::InstanceUid(SamplePath(kCT));
+    ASSERT_EQ(contents.order, std::vector<std::string>{uid});
+    EXPECT_EQ(contents.destinations[uid], std::set<std::string>{"A"});
+
+    DcmFileFormat spooled;
+    ASSERT_TRUE(spooled.loadFile((folders.front() / uid).c_str()).good());
+    DcmFileFormat original;
+    ASSERT_TRUE(original.loadFile(SamplePath(kCT).c_str()).good());
+    EXPECT_EQ(storetest::Difference(*spooled.getDataset(), *original.getDataset()), "");
 }
 
 // A store folder the router's user may not write to (run as nobody).

@@ -1,14 +1,18 @@
 // Spools DICOM files with a forward process in a child process, for the tests that need another
 // user or a mount namespace of their own:
 //
-//     forward_spool_probe <store folder> <file>...
+//     forward_spool_probe [--kill-after-add] <store folder> <file>...
 //
+// With --kill-after-add the probe kills itself with SIGKILL as soon as the first file was added,
+// where the router would send its answer: what the spool holds then must be complete.
 // Each file is added for the destination "A" of association 7; the log goes to stderr. Prints
 // "added <n>" and then "entry <name> <size>" for everything in the process folder. Exit code 0
 // when every file was added, 1 when any was refused, 2 on bad arguments.
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -20,8 +24,13 @@
 
 int main(int argc, char** argv)
 {
+    const bool killAfterAdd = argc > 1 && std::string(argv[1]) == "--kill-after-add";
+    if (killAfterAdd) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::cerr << "usage: forward_spool_probe <store folder> <file>...\n";
+        std::cerr << "usage: forward_spool_probe [--kill-after-add] <store folder> <file>...\n";
         return 2;
     }
     // The router's lines in full; the toolkit's own only from warnings on.
@@ -42,8 +51,11 @@ int main(int argc, char** argv)
         DcmDataset* dataset = file.getDataset();
         OFString sopClass;
         dataset->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        if (process.AddDataset(&dataset, sopClass.c_str(), "SENDER", "A"))
+        if (process.AddDataset(&dataset, sopClass.c_str(), "SENDER", "A")) {
             ++added;
+            if (killAfterAdd)
+                ::raise(SIGKILL);
+        }
     }
     std::cout << "added " << added << "\n";
     std::error_code error;
