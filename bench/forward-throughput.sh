@@ -9,12 +9,18 @@
 #   bench/forward-throughput.sh [build-dir] [count] [runs]
 #
 # The objects are synthetic CT images, 512 x 512 x 16 bit (12 stored), 512 KiB each, with their
-# own SOP Instance UIDs. Every process runs with TCP_NODELAY=1. Not a test: nothing is asserted.
+# own SOP Instance UIDs; with SAMPLE=<file> in the environment they are copies of that pydicom
+# sample instead (SAMPLE=CT_small.dcm gives 39 KB CT objects). MAXPDU=n sets the PDU size of
+# every program (default 131072). Every process runs with TCP_NODELAY=1. Not a test: nothing is
+# asserted.
 set -euo pipefail
 
 BUILD_DIR=$(cd "${1:-build}" && pwd)
 COUNT=${2:-500}
 RUNS=${3:-3}
+SAMPLE=${SAMPLE:-}
+MAXPDU=${MAXPDU:-131072}
+PYDICOM_DATA=/usr/lib/python3/dist-packages/pydicom/data/test_files
 ROUTER="$BUILD_DIR/bin/Router"
 [ -x "$ROUTER" ] || { echo "no Router in $BUILD_DIR/bin" >&2; exit 1; }
 
@@ -25,18 +31,18 @@ bench_setup quendra-bench-fwd
 files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
 
 # --- the objects ---------------------------------------------------------------------------
-make_objects "$WORK/data" "$COUNT"
+make_objects "$WORK/data" "$COUNT" "${SAMPLE:+$PYDICOM_DATA/$SAMPLE}"
 BYTES=$(du -sb "$WORK/data" | cut -f1)
 
 # --- destinations and router ---------------------------------------------------------------
 # SINK takes the routed copies (under both called AE titles); FWD takes the forwarded ones and
 # writes them, each under a name of its own, so arrivals can be counted.
 SINK_PORT=$(free_port)
-storescp --ignore -aet SINK "$SINK_PORT" > "$WORK/sink.log" 2>&1 &
+storescp -pdu "$MAXPDU" --ignore -aet SINK "$SINK_PORT" > "$WORK/sink.log" 2>&1 &
 PIDS+=($!)
 mkdir -p "$WORK/forwarded"
 FWD_PORT=$(free_port)
-storescp +uf -od "$WORK/forwarded" -aet FWD "$FWD_PORT" > "$WORK/fwd.log" 2>&1 &
+storescp -pdu "$MAXPDU" +uf -od "$WORK/forwarded" -aet FWD "$FWD_PORT" > "$WORK/fwd.log" 2>&1 &
 PIDS+=($!)
 wait_port "$SINK_PORT"
 wait_port "$FWD_PORT"
@@ -48,7 +54,7 @@ mkdir -p "$WORK/spool" "$TMPDIR"
 start_router "$ROUTER_PORT" <<XML
 <vedazoriv version="3">
     <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
-    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="16384" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
+    <dicom aetitle="ROUTER" enableinsecure="true" insecureport="$ROUTER_PORT" enablesecure="false" secureport="$((ROUTER_PORT + 1))" maxassociations="25" maxassociationsae="15" maxpdu="$MAXPDU" enablesearchforall="true" enablepseudo="false" rejectwithoutimplementationuid="false" acceptunknownsop="false" dimsetimeout="0" acsetimeout="30" />
     <entities>
         <entitylist>
             <entity alias="Source" aetitle="SRC" hostname="127.0.0.1" port="104" enableconversion="false" preferredsyntax="2" />
@@ -74,7 +80,7 @@ start_router "$ROUTER_PORT" <<XML
 XML
 
 # --- runs, alternating routing only and routing with forwarding -----------------------------
-send() { timed_storescu -aet SRC -aec "$1" 127.0.0.1 "$ROUTER_PORT" "$WORK"/data/*.dcm; } # called AE -> seconds
+send() { timed_storescu -pdu "$MAXPDU" -aet SRC -aec "$1" 127.0.0.1 "$ROUTER_PORT" "$WORK"/data/*.dcm; } # called AE -> seconds
 
 PLAIN=()
 FORWARDING=()
@@ -101,7 +107,7 @@ P=$(printf '%s\n' "${PLAIN[@]}" | median)
 F=$(printf '%s\n' "${FORWARDING[@]}" | median)
 A=$(printf '%s\n' "${ARRIVED[@]}" | median)
 
-printf 'objects:  %d x 512 KiB CT (%d bytes in all), %d runs each, medians\n' "$COUNT" "$BYTES" "$RUNS"
+printf 'objects:  %d x %s (%d bytes in all), PDU %d, %d runs each, medians\n' "$COUNT" "${SAMPLE:-512 KiB CT}" "$BYTES" "$MAXPDU" "$RUNS"
 awk -v n="$COUNT" -v p="$P" -v f="$F" -v a="$A" 'BEGIN {
   printf "routing only:          %.3f s  (%.0f objects/s)\n", p, n / p
   printf "routing + forwarding:  %.3f s  (%.0f objects/s)\n", f, n / f

@@ -24,8 +24,10 @@
 #include <dcmtk/dcmnet/dimse.h>
 
 #include <cstring>
+#include <future>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -312,15 +314,44 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         }
     }
 
+    // The received bytes, when they were kept, unless a step changed the dataset after all (the
+    // configuration or the plug-ins changed while it was received).
+    const std::vector<unsigned char>* encoded = MayChangeDatasets() ? nullptr : context.encoded;
+
+    // 7, begun before 6 when the received bytes are at hand: the forward rules are tested now
+    // and the spool files are written from the bytes on a thread of their own while the dataset
+    // is routed, so that the sender waits for the longer of the two rather than for both. That
+    // thread reads only the bytes; the dataset stays with this one.
+    Dicom::DcmForward* const module = config.enableforward ? GetForward() : nullptr;
+    std::future<Dicom::ForwardResult> spooling;
+    if (module != nullptr && encoded != nullptr) {
+        ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
+        // Whatever happens here is reported in step 7, through the future.
+        std::promise<Dicom::ForwardResult> here;
+        try {
+            const Dicom::DcmForward::Selection selection =
+                module->Select(&dataset, encoded, calling, called, static_cast<int>(number));
+            try {
+                spooling = std::async(std::launch::async, [module, selection, calling, number] {
+                    return module->Spool(selection, calling, static_cast<int>(number));
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: spooled on this one.
+                here.set_value(module->Spool(selection, calling, static_cast<int>(number)));
+                spooling = here.get_future();
+            }
+        } catch (...) {
+            here.set_exception(std::current_exception());
+            spooling = here.get_future();
+        }
+    }
+
     // 6. Routing to the called entity (the store SCU converts a copy when the destination needs
     // another syntax; the dataset itself stays as received).
     if (!context.noRouting) {
         ReportAssociation(kTrace, number, "Route dataset to '%s'", called.c_str());
         try {
             if (context.storeScu) {
-                // The received bytes, when they were kept, unless a step changed the dataset
-                // after all (the configuration or the plug-ins changed while it was received).
-                const std::vector<unsigned char>* encoded = MayChangeDatasets() ? nullptr : context.encoded;
                 ReportAssociation(kDebug, number, encoded != nullptr ? "Route dataset as received (pass-through)"
                                                                      : "Route dataset (encoded again)");
                 const OFCondition routed = context.storeScu->Store(&dataset, status, encoded);
@@ -344,11 +375,15 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     // answer goes out. A dataset a rule selected but that could not be kept for every
     // destination is answered with a failure, so that the sender sends it again.
     if (config.enableforward) {
-        ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
-        if (Dicom::DcmForward* module = GetForward()) {
+        if (!spooling.valid())
+            ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
+        if (Dicom::DcmForward* forward = spooling.valid() ? module : GetForward()) {
             try {
                 DcmDataset* pointer = &dataset;
-                switch (module->OfferDataset(&pointer, calling, called, static_cast<int>(number))) {
+                const Dicom::ForwardResult result =
+                    spooling.valid() ? spooling.get()
+                                     : forward->OfferDataset(&pointer, calling, called, static_cast<int>(number));
+                switch (result) {
                 case Dicom::ForwardResult::Spooled:
                     ReportAssociation(kTrace, number, "Forward scheduled");
                     break;

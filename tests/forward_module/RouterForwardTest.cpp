@@ -168,6 +168,32 @@ TEST_F(RouterForwardTest, AnswersAndDeliveryByRules)
     EXPECT_EQ(received2, (std::vector<std::string>{TestUid(1), TestUid(2), TestUid(3), TestUid(30), TestUid(30)}));
 }
 
+// An object that is routed is spooled while it is routed (from the bytes it came in); when the
+// spooling fails the sender hears the failure, although the routing destination took it.
+TEST_F(RouterForwardTest, SpoolFailureBesideRoutingIsReported)
+{
+    StoreScpPeer dest("DEST");
+    ASSERT_TRUE(dest.Start());
+    router.Config().Entity("DEST", dest.Port()).Access("DEST");
+    Rules(Rule("DEST"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    const fs::path good = WithUid(SamplePath("CT_small.dcm"), objects / "good.dcm", TestUid(1));
+    const fs::path hostile = WithUid(SamplePath("CT_small.dcm"), objects / "hostile.dcm", "1.2.3/4");
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "DEST", {good.string()}).statuses, std::vector<int>{0});
+    EXPECT_TRUE(router.LogContains("DEBUG", "' (dataset as received)")) << router.Log();
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "DEST", {hostile.string()}).statuses, std::vector<int>{0xA700});
+    EXPECT_TRUE(router.LogContains("ERROR", "SCP-2: Forward failed (dataset not spooled")) << router.Log();
+
+    // Routed: both; forwarded: the good one only.
+    ASSERT_TRUE(dest.WaitForReceived(3)) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    std::vector<std::string> received = dest.ReceivedUids();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::string>{"1.2.3/4", TestUid(1), TestUid(1)}));
+}
+
 // A destination that is down while 200 objects come in: every object is acknowledged, and once
 // the destination is up each arrives exactly once.
 TEST_F(RouterForwardTest, DestinationDownThenUpDeliversEverythingOnce)

@@ -10,6 +10,7 @@
 #include "scu/DcmEncodedDataset.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/assoc.h>
 #include <dcmtk/dcmnet/dimse.h>
@@ -253,4 +254,50 @@ TEST_F(PassThroughTest, DestinationTakingAnotherSyntaxGetsAConvertedCopy)
     EXPECT_TRUE(router.HasLogLine("DEBUG", "SCU-1: Dataset encoded for transfer"));
     EXPECT_TRUE(router.HasLogLine("DEBUG", "SCP-1: Route dataset as received (pass-through)"));
     EXPECT_EQ(router.Stop(), 0);
+}
+
+// Forwarded as well: the spool file is written from the received bytes (meta information, then
+// the dataset exactly as it came) while the object is routed, and both roads keep the bytes. The
+// forward destination is down, so the file stays in the spool to be looked at.
+TEST_F(PassThroughTest, ForwardedObjectIsSpooledAsReceived)
+{
+    for (const E_TransferSyntax syntax : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit}) {
+        SCOPED_TRACE(DcmXfer(syntax).getXferName());
+        RouterFixture fresh;
+        StoreScp sink;
+        ASSERT_TRUE(sink.Start("SINK", {"+B"}));
+        const fs::path spool = fresh.Folder() / "spool";
+        fs::create_directories(spool);
+        fresh.Config()
+            .Entity("SRC", 104)
+            .Entity("SINK", sink.Port(), {{"enableconversion", "false"}})
+            .Entity("ARCHIVE", FreePort())
+            .Access("SINK")
+            .Set("forward", "enable", true)
+            .Set("forward", "storefolder", spool.string())
+            .Child("forward", "<forwardlist><action status=\"1\" description=\"all\" type=\"0\" priority=\"0\" "
+                              "aetitle=\"ARCHIVE\" /></forwardlist>");
+        ASSERT_TRUE(fresh.Start()) << fresh.Diagnostics();
+        const Bytes sent = Fixture(syntax == EXS_BigEndianExplicit);
+        ASSERT_EQ(SendAsIs(fresh.Port(), "SINK", sent, syntax), 0) << fresh.Diagnostics();
+        ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output();
+        EXPECT_TRUE(EndsWith(FileBytes(sink.Files().front()), sent));
+
+        fs::path spooled;
+        for (const auto& folder : fs::directory_iterator(spool))
+            if (fs::exists(folder.path() / kInstance))
+                spooled = folder.path() / kInstance;
+        ASSERT_FALSE(spooled.empty()) << fresh.Log();
+        EXPECT_TRUE(EndsWith(FileBytes(spooled), sent));
+        auto file = LoadDicomFile(spooled);
+        ASSERT_TRUE(file);
+        DcmMetaInfo& meta = *file->getMetaInfo();
+        EXPECT_EQ(Text(meta, DCM_MediaStorageSOPClassUID), UID_SecondaryCaptureImageStorage);
+        EXPECT_EQ(Text(meta, DCM_MediaStorageSOPInstanceUID), kInstance);
+        EXPECT_EQ(Text(meta, DCM_TransferSyntaxUID), DcmXfer(syntax).getXferID());
+        EXPECT_EQ(Text(*file->getDataset(), DCM_PatientID), "ID7");
+        EXPECT_TRUE(fresh.LogContains("DEBUG", "' (dataset as received)")) << fresh.Log();
+        EXPECT_TRUE(fresh.HasLogLine("DEBUG", "SCP-1: Route dataset as received (pass-through)"));
+        EXPECT_EQ(fresh.Stop(), 0);
+    }
 }

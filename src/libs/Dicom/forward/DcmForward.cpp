@@ -127,50 +127,71 @@ size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callin
     return configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
 }
 
-DcmForward::Outcome DcmForward::Schedule(DcmDataset** dataset, const std::string& callingAETitle,
-                                         const std::string& calledAETitle, int associationNumber)
+DcmForward::Selection DcmForward::Select(DcmDataset* dataset, const std::vector<unsigned char>* encoded,
+                                        const std::string& callingAETitle, const std::string& calledAETitle,
+                                        int associationNumber)
 {
-    Outcome outcome;
+    Selection selection;
     if (!initialised) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
         // A dataset the rules select is not kept for its destinations: say so to the caller.
-        outcome.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
-        return outcome;
+        selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
+        return selection;
     }
     if (stopRequested.load()) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Forward stopping (dataset ignored)");
-        outcome.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
-        return outcome;
+        selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
+        return selection;
     }
-    if (dataset == nullptr || *dataset == nullptr) {
+    if (dataset == nullptr) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: No data for forward check (NULL)");
-        return outcome;
+        return selection;
     }
-    const std::set<std::string> destinations =
-        configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber);
-    if (destinations.empty())
+    selection.destinations =
+        configuration->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber);
+    selection.selected = selection.destinations.size();
+    if (!selection.destinations.empty())
+        selection.object = DcmSpoolObject::From(*dataset, encoded);
+    return selection;
+}
+
+DcmForward::Outcome DcmForward::SpoolSelected(const Selection& selection, const std::string& callingAETitle,
+                                              int associationNumber)
+{
+    Outcome outcome;
+    outcome.selected = selection.selected;
+    if (selection.destinations.empty())
         return outcome;
-    outcome.selected = destinations.size();
-    for (const std::string& destination : destinations)
-        if (list.AddDataset(dataset, callingAETitle, destination, associationNumber))
+    for (const std::string& destination : selection.destinations)
+        if (list.AddObject(selection.object, callingAETitle, destination, associationNumber))
             ++outcome.spooled;
     OFLOG_DEBUG(RouterLogger(), "FORWARD: Dataset added to " << outcome.spooled << " forward destinations");
     return outcome;
 }
 
-ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                       const std::string& calledAETitle, int associationNumber)
+ForwardResult DcmForward::Spool(const Selection& selection, const std::string& callingAETitle,
+                                int associationNumber)
 {
-    const Outcome outcome = Schedule(dataset, callingAETitle, calledAETitle, associationNumber);
+    const Outcome outcome = SpoolSelected(selection, callingAETitle, associationNumber);
     if (outcome.selected == 0)
         return ForwardResult::NotSelected;
     return outcome.spooled == outcome.selected ? ForwardResult::Spooled : ForwardResult::NotSpooled;
 }
 
+ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                                       const std::string& calledAETitle, int associationNumber)
+{
+    return Spool(Select(dataset != nullptr ? *dataset : nullptr, nullptr, callingAETitle, calledAETitle,
+                        associationNumber),
+                 callingAETitle, associationNumber);
+}
+
 bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
                              const std::string& calledAETitle, int associationNumber)
 {
-    return Schedule(dataset, callingAETitle, calledAETitle, associationNumber).spooled > 0;
+    const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, nullptr, callingAETitle,
+                                       calledAETitle, associationNumber);
+    return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
 }
 
 bool DcmForward::AssocFinished(int associationNumber)

@@ -3,9 +3,9 @@
 //
 // The router's SCP creates one instance when forwarding is enabled and calls in at four points:
 //   Init           once at start-up, before the module's thread starts (Start() only after true);
-//   TestDataset    (or OfferDataset) for every received C-STORE dataset, from the association
-//                  threads, before the response: the forward rules pick destinations and the
-//                  dataset is spooled to disk for each of them before the call returns;
+//   TestDataset    (or OfferDataset, or Select and then Spool) for every received C-STORE
+//                  dataset, from the association threads, before the response: the forward rules
+//                  pick destinations and the dataset is spooled to disk for each of them;
 //   AssocFinished  when an association that carried a C-STORE has ended (however it ended);
 //   Stop           at shutdown; then Join() and delete, after the association threads are gone.
 // The module's own thread steps the forward list every 500 ms; after Stop it winds the list
@@ -14,9 +14,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "forward/DcmForwardList.h"
+#include "forward/DcmSpoolObject.h"
 #include "DcmRunnable.h"
 
 class DcmConfiguration;
@@ -54,6 +57,21 @@ public:
     bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
                      const std::string& calledAETitle, int associationNumber);
 
+    // OfferDataset in two steps, for a dataset whose bytes as received are at hand (`encoded`,
+    // borrowed; null or empty: the dataset is written instead). Select tests the rules and reads
+    // what spooling needs from the dataset, on the association's thread. Spool then writes the
+    // spool files from the bytes without touching the dataset again, so it may run on another
+    // thread while the association's thread routes the dataset; the bytes must stay unchanged
+    // until it returns. Together they give what OfferDataset gives, with the same log lines.
+    struct Selection {
+        size_t selected = 0;                // destinations the rules chose
+        std::set<std::string> destinations; // those to spool for (none when spooling is impossible)
+        DcmSpoolObject object;
+    };
+    Selection Select(DcmDataset* dataset, const std::vector<unsigned char>* encoded,
+                     const std::string& callingAETitle, const std::string& calledAETitle, int associationNumber);
+    ForwardResult Spool(const Selection& selection, const std::string& callingAETitle, int associationNumber);
+
     // The association has ended: its forward process becomes ready. False when it has none.
     bool AssocFinished(int associationNumber);
 
@@ -69,8 +87,7 @@ private:
         size_t selected = 0; // destinations the rules chose
         size_t spooled = 0;  // destinations the dataset was spooled for
     };
-    Outcome Schedule(DcmDataset** dataset, const std::string& callingAETitle,
-                     const std::string& calledAETitle, int associationNumber);
+    Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle, int associationNumber);
     // The rules' destinations for a dataset that cannot be spooled now; 0 without configuration.
     size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
                          const std::string& calledAETitle, int associationNumber);

@@ -66,6 +66,16 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
         return false;
     }
+    return AddObject(DcmSpoolObject::From(**dataset), callingAETitle, destinationAETitle, associationNumber);
+}
+
+bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
+                               const std::string& destinationAETitle, int associationNumber)
+{
+    if (object.dataset == nullptr && !object.FromBytes()) {
+        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
+        return false;
+    }
     if (destinationAETitle.empty()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid called aet)");
         return false;
@@ -74,13 +84,11 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid calling aet)");
         return false;
     }
-    OFString sopClassUid;
-    if ((*dataset)->findAndGetOFString(DCM_SOPClassUID, sopClassUid).bad()) {
+    if (object.sopClassUid.empty()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (missing SOP Class UID)");
         return false;
     }
-    OFString sopInstanceUid;
-    if ((*dataset)->findAndGetOFString(DCM_SOPInstanceUID, sopInstanceUid).bad()) {
+    if (object.sopInstanceUid.empty()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (missing SOP Instance UID)");
         return false;
     }
@@ -98,7 +106,7 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
                      std::forward_as_tuple(associationNumber, configuration, status))
                  .first;
     }
-    return it->second.AddDataset(dataset, sopClassUid.c_str(), callingAETitle, destinationAETitle);
+    return it->second.AddObject(object, callingAETitle, destinationAETitle);
 }
 
 bool DcmForwardList::AssocFinished(int associationNumber)

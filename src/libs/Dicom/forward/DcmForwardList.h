@@ -48,6 +48,9 @@ public:
     // begun. Association threads; the file is written under the list's mutex.
     bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
                     const std::string& destinationAETitle, int associationNumber);
+    // The same for an object read beforehand (see DcmSpoolObject).
+    bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
+                   const std::string& destinationAETitle, int associationNumber);
 
     // The association has ended: its process becomes ready to start. False, with a WARN, when
     // the association has no process.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -17,6 +18,7 @@
 
 #include "config/DcmConfiguration.h"
 #include "forward/DcmSpoolFile.h"
+#include "scu/DcmEncodedDataset.h"
 #include "DcmStatus.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
@@ -166,23 +168,30 @@ fs::path DcmForwardProcess::MakeProcessFolder(const std::string& base)
 
 bool DcmForwardProcess::BuildFilename(DcmDataset* dataset, std::string& fileName) const
 {
-    OFLogger& logger = RouterLogger();
     if (dataset == nullptr) {
-        OFLOG_ERROR(logger, Prefix() << "Failed to build filename (invalid dataset)");
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Failed to build filename (invalid dataset)");
         return false;
     }
+    OFString uid;
+    if (dataset->findAndGetOFString(DCM_SOPInstanceUID, uid).bad())
+        uid.clear();
+    return BuildFilename(std::string(uid.c_str(), uid.length()), fileName);
+}
+
+bool DcmForwardProcess::BuildFilename(const std::string& sopInstanceUid, std::string& fileName) const
+{
+    OFLogger& logger = RouterLogger();
     if (folder.empty()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to build filename (invalid process folder)");
         return false;
     }
-    OFString uid;
-    if (dataset->findAndGetOFString(DCM_SOPInstanceUID, uid).bad() || !IsValidFileUid(uid.c_str())) {
+    if (!IsValidFileUid(sopInstanceUid)) {
         // The UID names a file: anything but digits and dots could lead out of the folder.
         OFLOG_ERROR(logger, Prefix() << "No valid SOP Instance UID in dataset");
         return false;
     }
     try {
-        const fs::path path = folder / uid.c_str();
+        const fs::path path = folder / sopInstanceUid;
         OFLOG_DEBUG(logger, Prefix() << "Filename is '" << path.string() << "'");
         fileName = path.string();
         return true;
@@ -194,21 +203,40 @@ bool DcmForwardProcess::BuildFilename(DcmDataset* dataset, std::string& fileName
 
 bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax)
 {
-    OFLogger& logger = RouterLogger();
     if (dataset == nullptr) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Failed to store dataset within process folder (invalid dataset)");
+        return false;
+    }
+    return SaveFile(fileName, DcmSpoolObject::From(*dataset), transferSyntax);
+}
+
+bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax)
+{
+    OFLogger& logger = RouterLogger();
+    if (object.dataset == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to store dataset within process folder (invalid dataset)");
         return false;
     }
-    if (!BuildFilename(dataset, fileName)) {
+    if (!BuildFilename(object.sopInstanceUid, fileName)) {
         OFLOG_ERROR(logger, Prefix() << "Failed to store dataset within process folder (invalid filename)");
         return false;
     }
 
-    // The dataset is written as it is, in the syntax it came in: the file borrows it (no copy of
-    // a large object just to write it) and hands it back after the write. Only a dataset that is
-    // no longer in that syntax is copied, and the copy converted.
-    E_TransferSyntax xfer = dataset->getOriginalXfer();
-    const bool convert = xfer != EXS_Unknown && !dataset->hasRepresentation(xfer, nullptr);
+    E_TransferSyntax xfer = object.transferSyntax;
+    std::unique_ptr<DcmDataset> asReceived;
+    DcmDataset* dataset = object.dataset;
+    bool convert = false;
+    if (object.FromBytes()) {
+        // Received and unchanged: meta information, then the bytes as they came.
+        asReceived = std::make_unique<DcmEncodedDataset>(object.encoded->data(), object.encoded->size(), xfer,
+                                                         object.sopClassUid.c_str(), object.sopInstanceUid.c_str());
+        dataset = asReceived.get();
+    } else {
+        // The dataset is written as it is, in the syntax it came in: the file borrows it (no
+        // copy of a large object just to write it) and hands it back after the write. Only a
+        // dataset that is no longer in that syntax is copied, and the copy converted.
+        convert = xfer != EXS_Unknown && !dataset->hasRepresentation(xfer, nullptr);
+    }
     DcmFileFormat file(dataset, OFBool(convert));
     struct HandBack {
         DcmFileFormat& file;
@@ -238,7 +266,8 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std
         return false;
     }
     transferSyntax = DcmXfer(xfer).getXferID();
-    OFLOG_DEBUG(logger, Prefix() << "File saved to '" << fileName << "'");
+    OFLOG_DEBUG(logger, Prefix() << "File saved to '" << fileName << "'"
+                                 << (object.FromBytes() ? " (dataset as received)" : ""));
     return true;
 }
 
@@ -264,11 +293,24 @@ DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, co
 bool DcmForwardProcess::AddDataset(DcmDataset** dataset, const std::string& sopClassUid,
                                    const std::string& callingAETitle, const std::string& destination)
 {
-    OFLogger& logger = RouterLogger();
     if (dataset == nullptr || *dataset == nullptr) {
+        OFLOG_ERROR(RouterLogger(), Prefix() << "Failed to add dataset (invalid dataset)");
+        return false;
+    }
+    DcmSpoolObject object = DcmSpoolObject::From(**dataset);
+    object.sopClassUid = sopClassUid;
+    return AddObject(object, callingAETitle, destination);
+}
+
+bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
+                                  const std::string& destination)
+{
+    OFLogger& logger = RouterLogger();
+    if (object.dataset == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to add dataset (invalid dataset)");
         return false;
     }
+    const std::string& sopClassUid = object.sopClassUid;
     if (sopClassUid.empty()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to add dataset (sop class empty)");
         return false;
@@ -290,7 +332,7 @@ bool DcmForwardProcess::AddDataset(DcmDataset** dataset, const std::string& sopC
 
     std::string fileName;
     std::string transferSyntax;
-    if (!SaveFile(fileName, *dataset, transferSyntax))
+    if (!SaveFile(fileName, object, transferSyntax))
         return false;
 
     // The record that lets a later run send the file: on disk before the sender is answered. A
@@ -308,7 +350,7 @@ bool DcmForwardProcess::AddDataset(DcmDataset** dataset, const std::string& sopC
     }
 
     DcmForwardTask& task = found != tasks.end() ? found->second : AddTask(callingAETitle, destination);
-    task.AddFile(fileName, sopClassUid, transferSyntax, getBitsStored(*dataset));
+    task.AddFile(fileName, sopClassUid, transferSyntax, object.bitsStored);
     return true;
 }
 

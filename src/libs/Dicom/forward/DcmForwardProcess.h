@@ -15,6 +15,17 @@
 // renamed; the file, its folder entry and its manifest record are synced before AddDataset
 // returns, so a dataset that was acknowledged is on disk.
 //
+// Why three syncs per object, and not fewer: each makes durable something the other two do not.
+// The file's fsync (before the rename, so the final name never shows a partial file) covers its
+// contents; the folder's fsync covers its name (syncing a file does not make a new directory
+// entry durable, neither by POSIX nor on every Linux file system); the manifest's fdatasync
+// covers its record, which is what a later run reads to know where the file goes. A durable
+// record does not bring back a file whose entry was lost, and a durable file without its record
+// has no destination, so none can stand in for another, and no one call syncs two files. What
+// spooling saves instead: the object is never copied to be written (a dataset nobody changed is
+// written from the bytes it arrived in, others from the dataset itself), and the router spools
+// while it routes (DcmForward::Select/Spool), so the sender waits for the longer of the two.
+//
 // Nothing undelivered is ever deleted: a folder goes only when every file reached every
 // destination. A task that gave up, a cancel at shutdown and a process that could not be rebuilt
 // keep the folder, with an ERROR naming it.
@@ -48,6 +59,7 @@
 #include "convert/DcmConvert.h"
 #include "forward/DcmForwardManifest.h"
 #include "forward/DcmForwardTask.h"
+#include "forward/DcmSpoolObject.h"
 
 class DcmConfiguration;
 class DcmStatus;
@@ -79,6 +91,9 @@ public:
     // or the file or its manifest record could not be written.
     bool AddDataset(DcmDataset** dataset, const std::string& sopClassUid, const std::string& callingAETitle,
                     const std::string& destination);
+    // The same for an object whose UIDs were read beforehand; written from its received bytes
+    // when it carries them (the dataset is then not touched).
+    bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle, const std::string& destination);
     // State 1; new tasks become ready.
     void SetReady();
     // In state 1: state 2, and every ready task is started.
@@ -101,9 +116,12 @@ public:
     // folder/<SOP Instance UID>; false (ERROR) without a folder or without a UID of 1 to 64
     // digits and dots.
     bool BuildFilename(DcmDataset* dataset, std::string& fileName) const;
-    // Writes a copy of the dataset as the spool file; `fileName` gets its path and
-    // `transferSyntax` the syntax it was written in.
+    bool BuildFilename(const std::string& sopInstanceUid, std::string& fileName) const;
+    // Writes the dataset as the spool file; `fileName` gets its path and `transferSyntax` the
+    // syntax it was written in. An object with received bytes is written from them: meta
+    // information, then the dataset byte for byte as it arrived.
     bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
+    bool SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax);
 
     const std::filesystem::path& GetFolder() const { return folder; }
     bool IsRestored() const { return restored; }

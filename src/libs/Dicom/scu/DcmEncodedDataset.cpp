@@ -8,11 +8,14 @@
 
 namespace Dicom {
 
-DcmEncodedDataset::DcmEncodedDataset(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax)
+DcmEncodedDataset::DcmEncodedDataset(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax,
+                                     const char* sopClassUid, const char* sopInstanceUid)
     : bytes_(bytes), length_(length), transferSyntax_(transferSyntax)
 {
-    // The toolkit sends no dataset without elements; this one is never written.
-    putAndInsertString(DCM_SOPClassUID, "");
+    // The toolkit sends no dataset without elements; these are never written.
+    putAndInsertString(DCM_SOPClassUID, sopClassUid != nullptr ? sopClassUid : "");
+    if (sopInstanceUid != nullptr)
+        putAndInsertString(DCM_SOPInstanceUID, sopInstanceUid);
 }
 
 OFBool DcmEncodedDataset::canWriteXfer(E_TransferSyntax newXfer, E_TransferSyntax /*oldXfer*/)

@@ -6,7 +6,8 @@
 //
 // The bytes must be a complete dataset in `transferSyntax` (not a deflated one: the toolkit
 // deflates what it sends in a deflated syntax itself). It can only be written in that syntax.
-// The bytes are borrowed and must outlive the object.
+// The bytes are borrowed and must outlive the object. The SOP Class and Instance UIDs, when
+// given, are held (never written) for whoever builds meta information for the dataset.
 
 #include <cstddef>
 
@@ -17,7 +18,8 @@ namespace Dicom {
 
 class DcmEncodedDataset : public DcmDataset {
 public:
-    DcmEncodedDataset(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax);
+    DcmEncodedDataset(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax,
+                      const char* sopClassUid = "", const char* sopInstanceUid = nullptr);
 
     OFBool canWriteXfer(E_TransferSyntax newXfer, E_TransferSyntax oldXfer = EXS_Unknown) override;
     OFCondition write(DcmOutputStream& outStream, E_TransferSyntax oxfer, E_EncodingType enctype,
