@@ -3,18 +3,34 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/cond.h>
 
+E_TransferSyntax AcceptedTransferSyntax(T_ASC_Association* assoc, T_ASC_PresentationContextID contextId)
+{
+    T_ASC_PresentationContext context;
+    if (assoc != nullptr && ASC_findAcceptedPresentationContext(assoc->params, contextId, &context).good())
+        return DcmXfer(context.acceptedTransferSyntax).getXfer();
+    return EXS_Unknown;
+}
+
+std::unique_ptr<DcmDataset> ReadKeptDataset(const std::vector<unsigned char>& bytes, E_TransferSyntax transferSyntax)
+{
+    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting);
+    if (!bytes.empty())
+        parser.Stream().write(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+    parser.Stream().flush();
+    if (parser.Finish() != Dicom::BoundedDatasetParser::Result::Parsed)
+        return nullptr;
+    return parser.Release();
+}
+
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
                                      T_DIMSE_BlockingMode blockMode, int timeout,
-                                     std::vector<unsigned char>* keepEncoded)
+                                     std::vector<unsigned char>* keepEncoded, bool scanOnly)
 {
     BoundedReceive received;
     // The dataset comes in the transfer syntax of the command's presentation context (one that
     // comes on another context is refused below, as the toolkit does).
-    E_TransferSyntax transferSyntax = EXS_Unknown;
-    T_ASC_PresentationContext context;
-    if (assoc != nullptr && ASC_findAcceptedPresentationContext(assoc->params, commandContextId, &context).good())
-        transferSyntax = DcmXfer(context.acceptedTransferSyntax).getXfer();
-    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting, keepEncoded);
+    const E_TransferSyntax transferSyntax = AcceptedTransferSyntax(assoc, commandContextId);
+    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting, keepEncoded, scanOnly);
     T_ASC_PresentationContextID dataContextId = 0;
     received.condition =
         DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
@@ -25,6 +41,7 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
         return received;
     switch (parser.Finish()) {
     case Dicom::BoundedDatasetParser::Result::Parsed:
+        received.complete = parser.Complete();
         received.dataset = parser.Release();
         break;
     case Dicom::BoundedDatasetParser::Result::TooDeep:

@@ -22,10 +22,20 @@ struct BoundedReceive {
     // With a good condition: the dataset, or null when it nested too deep.
     std::unique_ptr<DcmDataset> dataset;
     bool tooDeep = false;
+    // False when `dataset` stands in for a dataset that was only scanned (scanOnly): it holds
+    // just the SOP Class and Instance UIDs, and the dataset is the kept bytes.
+    bool complete = true;
 };
 
-// keepEncoded: null, or where the bytes of a dataset that was read go as they arrived (see
-// Dicom::BoundedDatasetParser).
+// keepEncoded: null, or where the bytes of a dataset that was read go as they arrived; scanOnly:
+// scan them instead of reading them where that can be done (see Dicom::BoundedDatasetParser).
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
                                      T_DIMSE_BlockingMode blockMode, int timeout,
-                                     std::vector<unsigned char>* keepEncoded = nullptr);
+                                     std::vector<unsigned char>* keepEncoded = nullptr, bool scanOnly = false);
+
+// The transfer syntax of an accepted presentation context; EXS_Unknown when there is none.
+E_TransferSyntax AcceptedTransferSyntax(T_ASC_Association* assoc, T_ASC_PresentationContextID contextId);
+
+// Reads kept bytes of a dataset in its syntax with the toolkit, within the nesting bound: the
+// whole dataset, or null when they cannot be read.
+std::unique_ptr<DcmDataset> ReadKeptDataset(const std::vector<unsigned char>& bytes, E_TransferSyntax transferSyntax);

@@ -40,4 +40,7 @@ public:
     // its capacity over the association's objects.
     const std::vector<unsigned char>* encoded = nullptr;
     std::vector<unsigned char> encodedBuffer;
+    // While a dataset is processed: it was only scanned, and the dataset handed on stands in for
+    // the bytes with just its SOP Class and Instance UIDs (routing sends the bytes).
+    bool scanned = false;
 };

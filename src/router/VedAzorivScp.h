@@ -164,6 +164,8 @@ private:
     // rules, a plug-in's dataset handler). When none can, the received bytes are kept and routed
     // on as they came.
     bool MayChangeDatasets() const;
+    // Whether forward rules look at received datasets.
+    bool ForwardingEnabled() const;
     // The pipeline of storeSCPCallback for one received dataset.
     void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
                               T_DIMSE_C_StoreRSP& response);

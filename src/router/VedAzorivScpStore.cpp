@@ -144,12 +144,28 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
     if (dcmPeerRequiresExactUIDCopy.get())
         response.opts |= O_STORE_PEER_REQUIRES_EXACT_UID_COPY;
 
-    // Routed on unchanged when nothing can change it: the bytes are kept as they arrive.
+    // Routed on unchanged when nothing can change it: the bytes are kept as they arrive. When,
+    // besides, no forward rule needs its values and the destination takes it as it comes, the
+    // dataset is only scanned (its nesting and UIDs), not read.
     const bool passThrough = context != nullptr && !context->noRouting && context->storeScu && !MayChangeDatasets();
+    const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, presentationContextId);
+    const bool scanOnly = passThrough && !ForwardingEnabled() &&
+                          context->storeScu->PassesThrough(request->AffectedSOPClassUID, syntax);
     BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout,
-                                                    passThrough ? &context->encodedBuffer : nullptr);
+                                                    passThrough ? &context->encodedBuffer : nullptr, scanOnly);
     if (received.condition.bad())
         return received.condition;
+    if (received.dataset && !received.complete &&
+        (MayChangeDatasets() || ForwardingEnabled() ||
+         !context->storeScu->PassesThrough(request->AffectedSOPClassUID, syntax))) {
+        // Things changed while it came: the toolkit reads it after all.
+        received.dataset = ReadKeptDataset(context->encodedBuffer, syntax);
+        received.complete = true;
+        if (!received.dataset)
+            return makeDcmnetCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message");
+    }
+    if (received.dataset)
+        ReportAssociation(kDebug, number, received.complete ? "Dataset read" : "Dataset scanned, not read");
 
     DcmDataset* statusDetail = nullptr;
     if (received.dataset) {
@@ -157,11 +173,15 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
         T_DIMSE_StoreProgress progress {};
         progress.state = DIMSE_StoreEnd;
         progress.callbackCount = 2;
-        if (context != nullptr)
+        if (context != nullptr) {
             context->encoded = passThrough && !context->encodedBuffer.empty() ? &context->encodedBuffer : nullptr;
+            context->scanned = !received.complete;
+        }
         storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
-        if (context != nullptr)
+        if (context != nullptr) {
             context->encoded = nullptr;
+            context->scanned = false;
+        }
     } else {
         // Refused before the deep parse: nothing of it is kept, routed or forwarded.
         ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)", Dicom::kMaxSequenceNesting);
@@ -185,6 +205,11 @@ bool VedAzorivScp::MayChangeDatasets() const
             return true;
     }
     return false;
+}
+
+bool VedAzorivScp::ForwardingEnabled() const
+{
+    return theConfiguration != nullptr && theConfiguration->enableforward;
 }
 
 void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
@@ -249,7 +274,10 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     // 2. Transfer time (only computed when it is logged).
     if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
         const double seconds = context.stopWatch.GetElapsedSeconds();
-        const Uint32 bytes = dataset.calcElementLength(dataset.getOriginalXfer(), EET_UndefinedLength);
+        // A scanned dataset is its bytes: their number is what came.
+        const Uint32 bytes = context.scanned && context.encoded != nullptr
+                                 ? static_cast<Uint32>(context.encoded->size())
+                                 : dataset.calcElementLength(dataset.getOriginalXfer(), EET_UndefinedLength);
         ReportAssociation(kInfo, number, "Dataset received in %s seconds (UID: %s, %lu byte, %s KByte/s)",
                           FixedText(seconds, 3).c_str(), PeerText(request->AffectedSOPInstanceUID).c_str(),
                           static_cast<unsigned long>(bytes), FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
@@ -315,8 +343,10 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     }
 
     // The received bytes, when they were kept, unless a step changed the dataset after all (the
-    // configuration or the plug-ins changed while it was received).
-    const std::vector<unsigned char>* encoded = MayChangeDatasets() ? nullptr : context.encoded;
+    // configuration or the plug-ins changed while it was received). A scanned dataset only
+    // stands in for its bytes: they are what goes out, whatever happened to the stand-in.
+    const std::vector<unsigned char>* encoded =
+        context.scanned ? context.encoded : (MayChangeDatasets() ? nullptr : context.encoded);
 
     // 7, begun before 6 when the received bytes are at hand: the forward rules are tested now
     // and the spool files are written from the bytes on a thread of their own while the dataset

@@ -1,7 +1,8 @@
 // Objects nobody changes go through the router byte for byte: a sender that puts exact bytes on
 // the wire -> Router -> storescp in bit-preserving mode, whose file must end in those bytes.
 // With an attribute rule on, or a destination that takes only another syntax, the object is
-// encoded again (and changed or converted) as before. The road taken shows in the DEBUG lines.
+// encoded again (and changed or converted) as before. The road taken shows in the DEBUG lines:
+// read or only scanned on the way in, passed through or encoded again on the way out.
 
 #include "RouterFixture.h"
 #include "StoreTestSupport.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -26,75 +28,13 @@ using namespace testsupport;
 
 namespace {
 
-// A hand-made dataset in explicit VR, little or big endian, with what encoding it again would
-// alter: an odd value length, private elements, a sequence and item of undefined length, and
-// trailing padding.
-class Encoder {
-public:
-    explicit Encoder(bool bigEndian) : big_(bigEndian) {}
-
-    Encoder& Element(uint16_t group, uint16_t element, const char vr[2], const std::string& value)
-    {
-        Tag(group, element);
-        bytes.push_back(static_cast<uint8_t>(vr[0]));
-        bytes.push_back(static_cast<uint8_t>(vr[1]));
-        const bool longForm = std::strncmp(vr, "OB", 2) == 0 || std::strncmp(vr, "SQ", 2) == 0;
-        if (longForm) {
-            bytes.insert(bytes.end(), {0, 0});
-            U32(static_cast<uint32_t>(value.size()));
-        } else {
-            U16(static_cast<uint16_t>(value.size()));
-        }
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        return *this;
-    }
-    Encoder& OpenSequence(uint16_t group, uint16_t element)
-    {
-        Tag(group, element);
-        bytes.insert(bytes.end(), {'S', 'Q', 0, 0});
-        U32(0xFFFFFFFF);
-        return *this;
-    }
-    Encoder& Delimiter(uint16_t element, uint32_t length = 0)
-    {
-        Tag(0xFFFE, element);
-        U32(length);
-        return *this;
-    }
-
-    Bytes bytes;
-
-private:
-    void Tag(uint16_t group, uint16_t element)
-    {
-        U16(group);
-        U16(element);
-    }
-    void U16(uint16_t v)
-    {
-        if (big_)
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
-        else
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
-    }
-    void U32(uint32_t v)
-    {
-        if (big_) {
-            U16(static_cast<uint16_t>(v >> 16));
-            U16(static_cast<uint16_t>(v));
-        } else {
-            U16(static_cast<uint16_t>(v));
-            U16(static_cast<uint16_t>(v >> 16));
-        }
-    }
-    bool big_;
-};
-
 const char kInstance[] = "1.2.826.0.1.3680043.2.1143.34.7";
 
+// A hand-made dataset with what encoding it again would alter: an odd value length, private
+// elements, a sequence and item of undefined length, and trailing padding.
 Bytes Fixture(bool bigEndian)
 {
-    Encoder e(bigEndian);
+    DatasetEncoder e(bigEndian);
     e.Element(0x0008, 0x0016, "UI", std::string(UID_SecondaryCaptureImageStorage) + '\0')
         .Element(0x0008, 0x0018, "UI", std::string(kInstance) + '\0')
         .Element(0x0008, 0x0060, "CS", "OT")
@@ -111,8 +51,9 @@ Bytes Fixture(bool bigEndian)
     return e.bytes;
 }
 
-// Sends the bytes as they are, in `syntax`, over an association that proposes only that syntax.
-int SendAsIs(int port, const std::string& called, const Bytes& bytes, E_TransferSyntax syntax)
+// Sends the bytes as they are, in `syntax`, `times` times over one association that proposes
+// only that syntax. The first status other than success, or 0.
+int SendAsIs(int port, const std::string& called, const Bytes& bytes, E_TransferSyntax syntax, int times = 1)
 {
     Dicom::DcmEncodedDataset dataset(bytes.data(), bytes.size(), syntax);
 
@@ -129,22 +70,26 @@ int SendAsIs(int port, const std::string& called, const Bytes& bytes, E_Transfer
     int status = -1;
     T_ASC_Association* assoc = nullptr;
     if (ASC_requestAssociation(network, params, &assoc).good()) {
-        T_DIMSE_C_StoreRQ request;
-        std::memset(&request, 0, sizeof request);
-        request.MessageID = 1;
-        OFStandard::strlcpy(request.AffectedSOPClassUID, UID_SecondaryCaptureImageStorage,
-                            sizeof request.AffectedSOPClassUID);
-        OFStandard::strlcpy(request.AffectedSOPInstanceUID, kInstance, sizeof request.AffectedSOPInstanceUID);
-        request.DataSetType = DIMSE_DATASET_PRESENT;
-        request.Priority = DIMSE_PRIORITY_MEDIUM;
-        T_DIMSE_C_StoreRSP response;
-        std::memset(&response, 0, sizeof response);
-        DcmDataset* detail = nullptr;
-        if (DIMSE_storeUser(assoc, 1, &request, nullptr, &dataset, nullptr, nullptr, DIMSE_BLOCKING, 0, &response,
-                            &detail)
-                .good())
-            status = response.DimseStatus;
-        delete detail;
+        status = 0;
+        for (int sent = 0; sent < times && status == 0; ++sent) {
+            T_DIMSE_C_StoreRQ request;
+            std::memset(&request, 0, sizeof request);
+            request.MessageID = static_cast<DIC_US>(sent + 1);
+            OFStandard::strlcpy(request.AffectedSOPClassUID, UID_SecondaryCaptureImageStorage,
+                                sizeof request.AffectedSOPClassUID);
+            OFStandard::strlcpy(request.AffectedSOPInstanceUID, kInstance, sizeof request.AffectedSOPInstanceUID);
+            request.DataSetType = DIMSE_DATASET_PRESENT;
+            request.Priority = DIMSE_PRIORITY_MEDIUM;
+            T_DIMSE_C_StoreRSP response;
+            std::memset(&response, 0, sizeof response);
+            DcmDataset* detail = nullptr;
+            status = DIMSE_storeUser(assoc, 1, &request, nullptr, &dataset, nullptr, nullptr, DIMSE_BLOCKING, 0,
+                                     &response, &detail)
+                             .good()
+                         ? response.DimseStatus
+                         : -1;
+            delete detail;
+        }
         ASC_releaseAssociation(assoc);
         ASC_destroyAssociation(&assoc);
     } else {
@@ -189,17 +134,27 @@ TEST_F(PassThroughTest, UnchangedObjectsArriveByteForByte)
         SCOPED_TRACE(DcmXfer(syntax).getXferName());
         RouterFixture fresh;
         StoreScp sink;
-        ASSERT_TRUE(sink.Start("SINK", {"+B"}));
+        ASSERT_TRUE(sink.Start("SINK", {"+B", "+uf"}));
         // Without conversion the router proposes the sender's syntax only, so big endian goes on.
         fresh.Config().Entity("SRC", 104).Entity("SINK", sink.Port(), {{"enableconversion", "false"}}).Access("SINK");
         ASSERT_TRUE(fresh.Start()) << fresh.Diagnostics();
         const Bytes sent = Fixture(syntax == EXS_BigEndianExplicit);
-        ASSERT_EQ(SendAsIs(fresh.Port(), "SINK", sent, syntax), 0) << fresh.Diagnostics();
-        ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output();
-        const fs::path file = sink.Files().front();
-        EXPECT_TRUE(EndsWith(FileBytes(file), sent));
-        EXPECT_EQ(LoadDicomFile(file)->getDataset()->getOriginalXfer(), syntax);
-        EXPECT_TRUE(fresh.HasLogLine("DEBUG", "SCP-1: Route dataset as received (pass-through)"));
+        // Twice: the first object is read (the destination's syntaxes are not known before it),
+        // the second only scanned, as the destination takes it as it comes.
+        ASSERT_EQ(SendAsIs(fresh.Port(), "SINK", sent, syntax, 2), 0) << fresh.Diagnostics();
+        ASSERT_TRUE(sink.WaitForFiles(2)) << sink.Output();
+        for (const fs::path& file : sink.Files()) {
+            EXPECT_TRUE(EndsWith(FileBytes(file), sent));
+            EXPECT_EQ(LoadDicomFile(file)->getDataset()->getOriginalXfer(), syntax);
+        }
+        const auto lines = fresh.LogLines();
+        auto count = [&](const std::string& text) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const RouterLogLine& line) { return line.level == "DEBUG" && line.text == text; });
+        };
+        EXPECT_EQ(count("SCP-1: Dataset read"), 1) << fresh.Log();
+        EXPECT_EQ(count("SCP-1: Dataset scanned, not read"), 1);
+        EXPECT_EQ(count("SCP-1: Route dataset as received (pass-through)"), 2);
         // The sender hears what it heard before, and the INFO lines are those of any routed object.
         EXPECT_TRUE(fresh.LogContains("INFO", "SCP-1: Dataset received in "));
         EXPECT_TRUE(fresh.LogContains("INFO", "SCU-1: "));

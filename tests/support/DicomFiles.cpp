@@ -153,4 +153,65 @@ std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSynt
     return packed;
 }
 
+DatasetEncoder& DatasetEncoder::Element(uint16_t group, uint16_t element, const char vr[2], const std::string& value,
+                                        int64_t length)
+{
+    Tag(group, element);
+    bytes.push_back(static_cast<uint8_t>(vr[0]));
+    bytes.push_back(static_cast<uint8_t>(vr[1]));
+    const uint32_t encodedLength = length >= 0 ? static_cast<uint32_t>(length) : static_cast<uint32_t>(value.size());
+    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "UC", "UN", "UR", "UT", "SV", "UV"};
+    bool longForm = false;
+    for (const char* candidate : kLong)
+        longForm = longForm || (vr[0] == candidate[0] && vr[1] == candidate[1]);
+    if (longForm) {
+        bytes.insert(bytes.end(), {0, 0});
+        U32(encodedLength);
+    } else {
+        U16(static_cast<uint16_t>(encodedLength));
+    }
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    return *this;
+}
+
+DatasetEncoder& DatasetEncoder::OpenSequence(uint16_t group, uint16_t element, const char vr[2])
+{
+    Tag(group, element);
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1]), 0, 0});
+    U32(0xFFFFFFFF);
+    return *this;
+}
+
+DatasetEncoder& DatasetEncoder::Delimiter(uint16_t element, uint32_t length)
+{
+    Tag(0xFFFE, element);
+    U32(length);
+    return *this;
+}
+
+void DatasetEncoder::Tag(uint16_t group, uint16_t element)
+{
+    U16(group);
+    U16(element);
+}
+
+void DatasetEncoder::U16(uint16_t v)
+{
+    if (big_)
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    else
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)});
+}
+
+void DatasetEncoder::U32(uint32_t v)
+{
+    if (big_) {
+        U16(static_cast<uint16_t>(v >> 16));
+        U16(static_cast<uint16_t>(v));
+    } else {
+        U16(static_cast<uint16_t>(v));
+        U16(static_cast<uint16_t>(v >> 16));
+    }
+}
+
 } // namespace testsupport

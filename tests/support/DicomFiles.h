@@ -2,6 +2,7 @@
 // DICOM files for the tests: pydicom's samples and files the tests wrote or received, read whole
 // into memory, and element text.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,30 @@ bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
 // deflated explicit VR Little Endian; sequences and items with undefined or with explicit lengths.
 std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSyntax, bool undefinedLengths,
                                         const std::string& sopClassUid, const std::string& sopInstanceUid);
+
+// A dataset written by hand, byte by byte, in explicit VR little or big endian: what the
+// toolkit's writer would never write (odd lengths, undefined lengths anywhere, broken
+// structure) can be written.
+class DatasetEncoder {
+public:
+    explicit DatasetEncoder(bool bigEndian = false) : big_(bigEndian) {}
+
+    // An element with a value; the length is the value's, or `length` when given.
+    DatasetEncoder& Element(uint16_t group, uint16_t element, const char vr[2], const std::string& value,
+                            int64_t length = -1);
+    // A sequence (or another element of undefined length) opened with the VR; closed by the caller.
+    DatasetEncoder& OpenSequence(uint16_t group, uint16_t element, const char vr[2] = "SQ");
+    // An item or delimitation tag (FFFE,element) with its length.
+    DatasetEncoder& Delimiter(uint16_t element, uint32_t length = 0);
+
+    std::vector<uint8_t> bytes;
+
+private:
+    void Tag(uint16_t group, uint16_t element);
+    void U16(uint16_t v);
+    void U32(uint32_t v);
+    bool big_;
+};
 
 // The text of value `pos` of an element (empty when absent).
 std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);

@@ -160,9 +160,11 @@ struct BoundedDatasetParser::Inflater {
 };
 
 BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
-                                           std::vector<unsigned char>* keepEncoded)
+                                           std::vector<unsigned char>* keepEncoded, bool scanOnly)
     : transferSyntax_(transferSyntax), maxNesting_(maxNesting), encoded_(keepEncoded)
 {
+    if (scanOnly && encoded_ != nullptr && DatasetScan::Reads(transferSyntax))
+        scan_ = std::make_unique<DatasetScan>(transferSyntax, maxNesting);
     if (encoded_ != nullptr)
         encoded_->clear();
     consumer_ = std::make_unique<Consumer>(*this);
@@ -182,32 +184,65 @@ DcmOutputStream& BoundedDatasetParser::Stream()
     return *stream_;
 }
 
+void BoundedDatasetParser::Step(const unsigned char* piece, size_t size)
+{
+    const OFCondition cond = reader_->Read(piece, size, false);
+    if (cond.bad()) {
+        parseError_ = cond;
+        result_ = Result::Malformed;
+        stopped_ = true;
+        return;
+    }
+    const int open = OpenNesting(reader_->Dataset());
+    nesting_ = std::max(nesting_, open);
+    if (open > maxNesting_) {
+        result_ = Result::TooDeep;
+        stopped_ = true;
+    }
+}
+
+void BoundedDatasetParser::ReadPieces(const unsigned char* bytes, size_t length)
+{
+    for (size_t offset = 0; offset < length && !stopped_; offset += kPieceSize)
+        Step(bytes + offset, std::min(kPieceSize, length - offset));
+}
+
+void BoundedDatasetParser::ScanKept(bool last)
+{
+    const DatasetScan::Result result =
+        last ? scan_->Finish(encoded_->data(), encoded_->size()) : scan_->Advance(encoded_->data(), encoded_->size());
+    nesting_ = std::max(nesting_, scan_->Nesting());
+    switch (result) {
+    case DatasetScan::Result::Scanning:
+    case DatasetScan::Result::Complete:
+        break;
+    case DatasetScan::Result::TooDeep:
+        scan_.reset();
+        result_ = Result::TooDeep;
+        stopped_ = true;
+        break;
+    case DatasetScan::Result::Unread:
+        // The toolkit reads it after all, from the first byte.
+        scan_.reset();
+        ReadPieces(encoded_->data(), encoded_->size());
+        break;
+    }
+}
+
 void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
 {
     if (stopped_ || finished_)
         return; // the rest of a refused dataset is taken and dropped
 
-    auto step = [this](const unsigned char* piece, size_t size) {
-        const OFCondition cond = reader_->Read(piece, size, false);
-        if (cond.bad()) {
-            parseError_ = cond;
-            result_ = Result::Malformed;
-            stopped_ = true;
-            return;
-        }
-        const int open = OpenNesting(reader_->Dataset());
-        nesting_ = std::max(nesting_, open);
-        if (open > maxNesting_) {
-            result_ = Result::TooDeep;
-            stopped_ = true;
-        }
-    };
-
+    if (scan_) {
+        encoded_->insert(encoded_->end(), bytes, bytes + length);
+        ScanKept(false);
+        return;
+    }
     if (!inflater_) {
         if (encoded_ != nullptr)
             encoded_->insert(encoded_->end(), bytes, bytes + length);
-        for (size_t offset = 0; offset < length && !stopped_; offset += kPieceSize)
-            step(bytes + offset, std::min(kPieceSize, length - offset));
+        ReadPieces(bytes, length);
     } else {
         deflated_.insert(deflated_.end(), bytes, bytes + length);
         if (!inflater_->ok) {
@@ -226,7 +261,7 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
             const int rc = inflate(&zs, Z_NO_FLUSH);
             const size_t produced = sizeof out - zs.avail_out;
             if (produced > 0)
-                step(out, produced);
+                Step(out, produced);
             if (rc == Z_STREAM_END) {
                 inflater_->ended = true;
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
@@ -243,6 +278,11 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
     if (finished_)
         return result_;
     finished_ = true;
+    if (scan_ && !stopped_) {
+        ScanKept(true);
+        if (scan_ && TakeScanned())
+            return result_;
+    }
     const Result result = FinishRead();
     // Only a dataset that was read whole keeps its bytes.
     if (encoded_ != nullptr && (result != Result::Parsed || inflater_))
@@ -287,6 +327,47 @@ BoundedDatasetParser::Result BoundedDatasetParser::FinishRead()
     dataset_ = reader_->Release();
     reader_.reset();
     return result_;
+}
+
+bool BoundedDatasetParser::TakeScanned()
+{
+    // The stand-in: the two UIDs as they were encoded, read by the toolkit in the dataset's own
+    // syntax, so that their values and the dataset's original syntax are what a whole read gives.
+    const bool big = DcmXfer(transferSyntax_).isBigEndian();
+    std::vector<unsigned char> bytes;
+    auto put16 = [&](uint16_t value) {
+        bytes.push_back(static_cast<unsigned char>(big ? value >> 8 : value & 0xFF));
+        bytes.push_back(static_cast<unsigned char>(big ? value & 0xFF : value >> 8));
+    };
+    auto element = [&](uint16_t tag, const std::string& value) {
+        if (value.size() > 0xFFFF)
+            return false;
+        put16(0x0008);
+        put16(tag);
+        bytes.push_back('U');
+        bytes.push_back('I');
+        put16(static_cast<uint16_t>(value.size()));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return true;
+    };
+    bool fits = true;
+    if (scan_->HasSopClassUid())
+        fits = element(0x0016, scan_->SopClassUid());
+    if (fits && scan_->HasSopInstanceUid())
+        fits = element(0x0018, scan_->SopInstanceUid());
+    Reader reader(transferSyntax_);
+    if (!fits || reader.Read(bytes.data(), bytes.size(), true).bad() ||
+        reader.Dataset().getOriginalXfer() != transferSyntax_) {
+        // Not to be had this way: the toolkit reads the whole dataset.
+        scan_.reset();
+        ReadPieces(encoded_->data(), encoded_->size());
+        return false;
+    }
+    scan_.reset();
+    dataset_ = reader.Release();
+    complete_ = false;
+    result_ = Result::Parsed;
+    return true;
 }
 
 DcmDataset* BoundedDatasetParser::Dataset()

@@ -29,6 +29,8 @@
 #include <dcmtk/dcmdata/dcostrma.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
+#include "core/DcmDatasetScan.h"
+
 namespace Dicom {
 
 // The deepest sequence nesting a received dataset may have. Real objects stay far below it (a
@@ -55,8 +57,12 @@ public:
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).
     // keepEncoded: null, or the buffer for the received bytes (emptied first; left empty unless
     // the result is Parsed and the syntax not deflated).
+    // scanOnly (with keepEncoded): where DatasetScan reads the syntax, the bytes are only scanned,
+    // and a dataset that scans cleanly comes out as a stand-in holding just its SOP Class and
+    // Instance UIDs (Complete() is then false; the whole dataset is the kept bytes). Anything the
+    // scan does not read is read by the toolkit as without it.
     explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
-                                  std::vector<unsigned char>* keepEncoded = nullptr);
+                                  std::vector<unsigned char>* keepEncoded = nullptr, bool scanOnly = false);
     ~BoundedDatasetParser();
     BoundedDatasetParser(const BoundedDatasetParser&) = delete;
     BoundedDatasetParser& operator=(const BoundedDatasetParser&) = delete;
@@ -70,6 +76,8 @@ public:
     // The parsed dataset (Parsed only; null otherwise); Release hands it over.
     DcmDataset* Dataset();
     std::unique_ptr<DcmDataset> Release();
+    // False when Dataset() is the stand-in of a scanned dataset (see the constructor).
+    bool Complete() const { return complete_; }
     // The deepest nesting found (for TooDeep: at least maxNesting + 1).
     int Nesting() const { return nesting_; }
     const OFCondition& ParseError() const { return parseError_; }
@@ -80,6 +88,10 @@ private:
     class Reader;
 
     void Write(const unsigned char* bytes, size_t length);
+    void Step(const unsigned char* piece, size_t size);
+    void ReadPieces(const unsigned char* bytes, size_t length);
+    void ScanKept(bool last);
+    bool TakeScanned();
     Result FinishRead();
 
     E_TransferSyntax transferSyntax_;
@@ -87,6 +99,7 @@ private:
     int nesting_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
+    bool complete_ = true;
     std::vector<unsigned char>* encoded_ = nullptr;
     Result result_ = Result::Parsed;
     OFCondition parseError_ = EC_Normal;
@@ -99,6 +112,7 @@ private:
     std::vector<unsigned char> deflated_;
     struct Inflater;
     std::unique_ptr<Inflater> inflater_;
+    std::unique_ptr<DatasetScan> scan_;
 };
 
 } // namespace Dicom

@@ -331,6 +331,25 @@ void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const
     AddDefaults(NewContext(list, sopClass));
 }
 
+bool DcmStoreScu::PassesThrough(const std::string& sopClass, E_TransferSyntax received) const
+{
+    if (!IsConnected() || received == EXS_Unknown)
+        return false;
+    const DcmXfer xfer(received);
+    if (xfer.getStreamCompression() != ESC_none)
+        return false;
+    // SelectOutgoing takes the first accepted context that an object in its own syntax can go
+    // through: one in exactly that syntax always can.
+    for (const auto& context : GetAcceptedContexts().GetContextsFor(sopClass)) {
+        if (context.GetResult() != ASC_P_ACCEPTANCE)
+            continue;
+        const std::string& syntax = context.GetAcceptedTransferSyntax();
+        return syntax == xfer.getXferID() && syntax != UID_JPEGProcess1TransferSyntax &&
+               syntax != UID_JPEGProcess2_4TransferSyntax;
+    }
+    return false;
+}
+
 DcmStoreScu::Outgoing DcmStoreScu::SelectOutgoing(DcmDataset* received, const std::string& sopClass, DcmXfer& xfer)
 {
     Outgoing outgoing;

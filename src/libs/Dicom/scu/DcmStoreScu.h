@@ -60,6 +60,12 @@ public:
     // or aborts the association.
     OFCondition SendStore(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded = nullptr);
 
+    // Whether a received object of this SOP class in this syntax, unchanged, would go out as it
+    // was received: an association is open and the first context it accepted for the SOP class
+    // carries exactly that syntax (not a lossy JPEG one, whose choice depends on the object, and
+    // not a deflated one). False when that cannot be told without the object.
+    bool PassesThrough(const std::string& sopClass, E_TransferSyntax received) const;
+
     // Proposes the contexts built from the source parameters' accepted contexts.
     OFCondition AddContexts(T_ASC_Parameters* params) override;
 
