@@ -50,7 +50,9 @@ wait_port "$FWD_PORT"
 ROUTER_PORT=$(free_port)
 export PROGRAMDATA="$WORK/programdata"
 export TMPDIR="$WORK/tmp"
-mkdir -p "$WORK/spool" "$TMPDIR"
+SPOOL_DIR=${SPOOL:-$WORK/spool}
+mkdir -p "$SPOOL_DIR" "$TMPDIR"
+SPOOL_DIR=$(cd "$SPOOL_DIR" && pwd)
 start_router "$ROUTER_PORT" <<XML
 <vedazoriv version="3">
     <common logmode="0" logmaxsize="10485760" logmaxcount="1" loglevel="30000" />
@@ -67,7 +69,7 @@ start_router "$ROUTER_PORT" <<XML
             <access aetitle="SINKF" allowall="true" />
         </accesslist>
     </entities>
-    <forward enable="true" asynchron="true" storefolder="$WORK/spool" retries="3" waittime="5" maxprocesses="10">
+    <forward enable="true" asynchron="true" storefolder="$SPOOL_DIR" retries="3" waittime="5" maxprocesses="10">
         <forwardlist>
             <action status="1" description="objects sent to SINKF" type="1" priority="0" aetitle="FWD" listtype="0">
                 <condition type="1" tagkey="ffffffff" tagcomparevalue="" aetitle="SINKF" timestart="0" timeend="0" daystart="-1" dayend="-1" istrue="true" />
@@ -99,7 +101,7 @@ for run in $(seq 1 "$RUNS"); do
   ARRIVED+=("$(seconds_between "$start" "$(now)")")
   # Wait until the spool is empty again before the next run.
   for _ in $(seq 1 600); do
-    [ -z "$(ls -A "$WORK/spool")" ] && break
+    [ -z "$(ls -A "$SPOOL_DIR")" ] && break
     sleep 0.05
   done
 done
