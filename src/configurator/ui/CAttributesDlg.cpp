@@ -16,6 +16,7 @@
 #include "CEditEx.h"
 #include "CheckPrompter.h"
 #include "CReportListCtrl.h"
+#include "DialogParts.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 
@@ -27,14 +28,6 @@ constexpr int kDescriptionLimit = 256;
 QString FromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QPushButton* Button(const char* id, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A list with its buttons on the right, in a group box.
@@ -97,9 +90,9 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
 
     conditions_ = new CReportListCtrl("1134", this);
     QVBoxLayout* conditionButtons = ListGroup(QStringLiteral("Condition(s)"), conditions_, this, layout);
-    addCondition_ = Button("1148", QStringLiteral("Add"), this);
-    editCondition_ = Button("1149", QStringLiteral("Edit"), this);
-    deleteCondition_ = Button("1150", QStringLiteral("Delete"), this);
+    addCondition_ = CommandButton(QStringLiteral("Add"), "1148", this);
+    editCondition_ = CommandButton(QStringLiteral("Edit"), "1149", this);
+    deleteCondition_ = CommandButton(QStringLiteral("Delete"), "1150", this);
     logic_ = new QComboBox(this);
     logic_->setObjectName(QStringLiteral("1133"));
     for (QWidget* w : {static_cast<QWidget*>(addCondition_), static_cast<QWidget*>(editCondition_),
@@ -111,11 +104,11 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
 
     actions_ = new CReportListCtrl("1139", this);
     QVBoxLayout* actionButtons = ListGroup(QStringLiteral("Action(s)"), actions_, this, layout);
-    addAction_ = Button("1117", QStringLiteral("Add"), this);
-    editAction_ = Button("1136", QStringLiteral("Edit"), this);
-    deleteAction_ = Button("1116", QStringLiteral("Delete"), this);
-    up_ = Button("1112", QStringLiteral("Up"), this);
-    down_ = Button("1113", QStringLiteral("Down"), this);
+    addAction_ = CommandButton(QStringLiteral("Add"), "1117", this);
+    editAction_ = CommandButton(QStringLiteral("Edit"), "1136", this);
+    deleteAction_ = CommandButton(QStringLiteral("Delete"), "1116", this);
+    up_ = CommandButton(QStringLiteral("Up"), "1112", this);
+    down_ = CommandButton(QStringLiteral("Down"), "1113", this);
     for (QPushButton* b : {addAction_, editAction_, deleteAction_})
         actionButtons->addWidget(b);
     actionButtons->addStretch(1);

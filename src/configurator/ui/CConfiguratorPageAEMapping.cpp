@@ -9,21 +9,10 @@
 #include "AEMappingPage.h"
 #include "CMappingDlg.h"
 #include "CMappingListCtrl.h"
+#include "DialogParts.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
-
-namespace {
-
-QPushButton* Button(const QString& text, const char* id, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 CConfiguratorPageAEMapping::CConfiguratorPageAEMapping(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("AE title mapping"), services, parent)
@@ -34,9 +23,9 @@ CConfiguratorPageAEMapping::CConfiguratorPageAEMapping(PageServices services, QW
     list_ = new CMappingListCtrl("1002", this);
     list_->SetColumns({{QStringLiteral("Incoming AE Title"), 180}, {QStringLiteral("Outgoing AE Title"), 180}});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    add_ = Button(QStringLiteral("Add"), "1000", this);
-    edit_ = Button(QStringLiteral("Edit"), "1001", this);
-    delete_ = Button(QStringLiteral("Delete"), "1003", this);
+    add_ = CommandButton(QStringLiteral("Add"), "1000", this);
+    edit_ = CommandButton(QStringLiteral("Edit"), "1001", this);
+    delete_ = CommandButton(QStringLiteral("Delete"), "1003", this);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(add_);
     buttons->addWidget(edit_);

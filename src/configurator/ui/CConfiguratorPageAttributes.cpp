@@ -11,6 +11,7 @@
 #include "CAttributeTestDlg.h"
 #include "CAttributesDlg.h"
 #include "CReportListCtrl.h"
+#include "DialogParts.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
@@ -20,14 +21,6 @@ namespace {
 QString FromUtf8(const std::string& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QPushButton* Button(const char* id, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -49,10 +42,10 @@ CConfiguratorPageAttributes::CConfiguratorPageAttributes(PageServices services, 
     layout->addWidget(rules_, 1);
 
     auto* buttons = new QHBoxLayout;
-    test_ = Button("1155", QStringLiteral("Test rules"), this);
-    add_ = Button("1114", QStringLiteral("Add"), this);
-    edit_ = Button("1135", QStringLiteral("Edit"), this);
-    delete_ = Button("1115", QStringLiteral("Delete"), this);
+    test_ = CommandButton(QStringLiteral("Test rules"), "1155", this);
+    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
+    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
+    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
     buttons->addWidget(test_);
     buttons->addStretch(1);
     buttons->addWidget(add_);

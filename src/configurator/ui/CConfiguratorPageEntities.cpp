@@ -10,6 +10,7 @@
 #include "CEchoDlg.h"
 #include "CEntityListCtrl.h"
 #include "CModalityDlg.h"
+#include "DialogParts.h"
 #include "EntityList.h"
 #include "PingHost.h"
 #include "Prompter.h"
@@ -19,16 +20,6 @@
 namespace {
 
 using namespace telvane;
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-QPushButton* Button(QWidget* parent, const QString& text, const char* id)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
-}
 
 } // namespace
 
@@ -40,9 +31,9 @@ CConfiguratorPageEntities::CConfiguratorPageEntities(PageServices services, QWid
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    add_ = Button(this, QStringLiteral("Add"), "1114");
-    edit_ = Button(this, QStringLiteral("Edit"), "1135");
-    delete_ = Button(this, QStringLiteral("Delete"), "1115");
+    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
+    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
+    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
     buttons->addStretch(1);
     buttons->addWidget(add_);
     buttons->addWidget(edit_);

@@ -9,25 +9,12 @@
 
 #include "CForwardDlg.h"
 #include "CReportListCtrl.h"
+#include "DialogParts.h"
 #include "ForwardRuleForm.h"
 #include "ForwardSettingsDlg.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
-
-namespace {
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-QPushButton* Button(const QString& text, const char* id, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("Forward rules"), services, parent)
@@ -40,10 +27,10 @@ CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidge
                        {QStringLiteral("Type"), 140},
                        {QStringLiteral("Destination"), 160}});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    settings_ = Button(QStringLiteral("Settings"), "1116", this);
-    add_ = Button(QStringLiteral("Add"), "1114", this);
-    edit_ = Button(QStringLiteral("Edit"), "1135", this);
-    delete_ = Button(QStringLiteral("Delete"), "1115", this);
+    settings_ = CommandButton(QStringLiteral("Settings"), "1116", this);
+    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
+    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
+    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(enable_, 0, 0);

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -21,18 +20,13 @@
 #include "CConfiguratorPagePlugins.h"
 #include "CServiceControlDlg.h"
 #include "ConfiguratorLogging.h"
+#include "DialogParts.h"
 #include "Launcher.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "TelvanePictures.h"
 #include "config/DcmConfiguration.h"
 #include "log/DcmLog.h"
-
-namespace {
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Tab bar and tab widget that ask before the page changes
@@ -140,58 +134,7 @@ void CSheetTabWidget::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------------------------------------
 // About box
 
-CSheetAboutDlg::CSheetAboutDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), picture_(SheetAboutPicture())
-{
-    setObjectName(QStringLiteral("100"));
-    setFixedSize(picture_.size());
-}
-
-void CSheetAboutDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Holding the mouse and the keyboard, a press anywhere closes the box.
-    grabMouse();
-    grabKeyboard();
-}
-
-void CSheetAboutDlg::hideEvent(QHideEvent* event)
-{
-    releaseKeyboard();
-    releaseMouse();
-    QDialog::hideEvent(event);
-}
-
-void CSheetAboutDlg::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
-}
-
-void CSheetAboutDlg::keyPressEvent(QKeyEvent* event)
-{
-    event->accept();
-    CloseBox();
-}
-
-void CSheetAboutDlg::mousePressEvent(QMouseEvent* event)
-{
-    const Qt::MouseButtons closing = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
-    if ((event->button() & closing) == 0) {
-        QDialog::mousePressEvent(event);
-        return;
-    }
-    event->accept();
-    CloseBox();
-}
-
-void CSheetAboutDlg::CloseBox()
-{
-    releaseKeyboard();
-    releaseMouse();
-    // Queued: the press that closes the box is fully handled first.
-    QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-}
+CSheetAboutDlg::CSheetAboutDlg(QWidget* parent) : CAboutBox(SheetAboutPicture(), parent) {}
 
 // ---------------------------------------------------------------------------------------------
 // The sheet

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include <QDialog>
-#include <QPixmap>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "CAboutBox.h"
 #include "CConfiguratorPage.h"
 #include "ConfiguratorSheetFlow.h"
 
@@ -62,22 +62,11 @@ private:
     CSheetTabBar* bar_;
 };
 
-// The About box: a borderless picture that closes on any key or mouse button press.
-class CSheetAboutDlg : public QDialog {
+// The About box (see CAboutBox).
+class CSheetAboutDlg : public CAboutBox {
     Q_OBJECT
 public:
     explicit CSheetAboutDlg(QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    void CloseBox();
-    QPixmap picture_;
 };
 
 class CConfiguratorSheet : public QDialog {

@@ -14,22 +14,13 @@
 #include "CForwardConditionDlg.h"
 #include "CReportListCtrl.h"
 #include "CheckPrompter.h"
+#include "DialogParts.h"
 #include "ForwardRuleForm.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmEntities.h"
 
 namespace {
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-QPushButton* Button(const QString& text, const char* id, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
-}
 
 QComboBox* List(const char* id, QWidget* parent)
 {
@@ -70,9 +61,9 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     conditions_->setContextMenuPolicy(Qt::CustomContextMenu);
     conditions_->SetColumns({{QStringLiteral("#"), 45}, {QStringLiteral("Type"), 100}, {QStringLiteral("Pattern"), 140}});
     logic_ = List("1133", conditionBox);
-    add_ = Button(QStringLiteral("Add"), "1114", conditionBox);
-    edit_ = Button(QStringLiteral("Edit"), "1135", conditionBox);
-    delete_ = Button(QStringLiteral("Delete"), "1115", conditionBox);
+    add_ = CommandButton(QStringLiteral("Add"), "1114", conditionBox);
+    edit_ = CommandButton(QStringLiteral("Edit"), "1135", conditionBox);
+    delete_ = CommandButton(QStringLiteral("Delete"), "1115", conditionBox);
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addWidget(add_);
     buttonColumn->addWidget(edit_);

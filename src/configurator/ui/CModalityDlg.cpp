@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "CEditEx.h"
+#include "DialogParts.h"
 #include "FileChooser.h"
 #include "PingHost.h"
 #include "Prompter.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using namespace telvane;
-
-const QString kTelvane = QStringLiteral("Telvane");
 
 QString FromUtf8(const std::string& text)
 {

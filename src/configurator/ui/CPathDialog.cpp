@@ -13,15 +13,10 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "DialogParts.h"
 #include "FolderPath.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
-
-namespace {
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-} // namespace
 
 CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QString& title,
                          const QString& initialFolder, QWidget* parent)

@@ -15,6 +15,7 @@
 #include "CCipherSuitesDlg.h"
 #include "CEditEx.h"
 #include "CPathDialog.h"
+#include "DialogParts.h"
 #include "FileChooser.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
@@ -24,23 +25,14 @@
 
 namespace {
 
-const QString kTelvane = QStringLiteral("Telvane");
 const QString kPrivateKeyFilter = QStringLiteral("Private key files (*.pem)");
 const QString kCertificateFilter = QStringLiteral("Certificate files (*.pem)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 const QString kPem = QStringLiteral("pem");
 
-QPushButton* Button(QWidget* parent, const QString& text, const char* id)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
 QPushButton* BrowseButton(QWidget* parent, const char* id)
 {
-    QPushButton* button = Button(parent, QStringLiteral("..."), id);
+    QPushButton* button = CommandButton(QStringLiteral("..."), id, parent);
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
     return button;
 }
@@ -103,15 +95,15 @@ void CTLSDlg::Build()
     dirRow->addWidget(trustedDir_, 1);
     dirRow->addWidget(browseDir);
     trustedLayout->addLayout(dirRow, 1, 0);
-    QPushButton* import = Button(trusted, QStringLiteral("Import"), "1098");
+    QPushButton* import = CommandButton(QStringLiteral("Import"), "1098", trusted);
     trustedLayout->addWidget(import, 1, 1);
     trustedLayout->addWidget(new QLabel(QStringLiteral("Trusted certificate files:"), trusted), 2, 0, 1, 2);
     trustedFiles_ = new QListWidget(trusted);
     trustedFiles_->setObjectName(QStringLiteral("1093"));
     trustedFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
     trustedLayout->addWidget(trustedFiles_, 3, 0, 3, 1);
-    QPushButton* addTrusted = Button(trusted, QStringLiteral("Add"), "1096");
-    QPushButton* deleteTrusted = Button(trusted, QStringLiteral("Delete"), "1097");
+    QPushButton* addTrusted = CommandButton(QStringLiteral("Add"), "1096", trusted);
+    QPushButton* deleteTrusted = CommandButton(QStringLiteral("Delete"), "1097", trusted);
     trustedLayout->addWidget(addTrusted, 3, 1);
     trustedLayout->addWidget(deleteTrusted, 4, 1);
     trustedLayout->setRowStretch(5, 1);
@@ -124,8 +116,8 @@ void CTLSDlg::Build()
     cipherSuites_->setObjectName(QStringLiteral("1012"));
     cipherSuites_->setSelectionMode(QAbstractItemView::SingleSelection);
     cipherLayout->addWidget(cipherSuites_, 0, 0, 3, 1);
-    QPushButton* addCipher = Button(ciphers, QStringLiteral("Add"), "1013");
-    QPushButton* deleteCipher = Button(ciphers, QStringLiteral("Delete"), "1014");
+    QPushButton* addCipher = CommandButton(QStringLiteral("Add"), "1013", ciphers);
+    QPushButton* deleteCipher = CommandButton(QStringLiteral("Delete"), "1014", ciphers);
     cipherLayout->addWidget(addCipher, 0, 1);
     cipherLayout->addWidget(deleteCipher, 1, 1);
     cipherLayout->setRowStretch(2, 1);

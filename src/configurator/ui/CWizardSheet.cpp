@@ -29,6 +29,7 @@
 #include "CFontStatic.h"
 #include "CModalityDlg.h"
 #include "CPathDialog.h"
+#include "DialogParts.h"
 #include "FileChooser.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
@@ -40,7 +41,6 @@ namespace {
 
 using namespace telvane;
 
-const QString kTelvane = QStringLiteral("Telvane");
 const QColor kTitleColour(1, 182, 232);
 
 QString FromUtf8(const std::string& text)

@@ -2,13 +2,8 @@
 
 #include <QString>
 
+#include "DialogParts.h"
 #include "Prompter.h"
-
-namespace {
-
-const QString kTelvane = QStringLiteral("Telvane");
-
-} // namespace
 
 void CheckPrompter::Error(const std::string& text)
 {

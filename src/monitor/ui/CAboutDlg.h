@@ -1,23 +1,10 @@
 #pragma once
-// The About box: a borderless picture that closes on any key or mouse button press.
+// The status monitor's About box (see CAboutBox).
 
-#include <QDialog>
-#include <QPixmap>
+#include "CAboutBox.h"
 
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CAboutBox {
     Q_OBJECT
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    void CloseBox();
-
-    QPixmap picture_;
 };
