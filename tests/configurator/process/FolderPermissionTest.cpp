@@ -20,18 +20,28 @@ testsupport::RunResult CreateAsNobody(const fs::path& path)
                              (testsupport::BinDir() / "configurator_probe").string(), "create-folder", path.string()});
 }
 
-TEST(FolderPermissionTest, PermissionDeniedCannotCreate)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to drop to another user";
-    if (testsupport::Run({"setpriv", "--version"}).code != 0)
-        GTEST_SKIP() << "setpriv is not available";
+// A folder "locked" that only root may write and a folder "open" that anyone may, in a
+// temporary folder that anyone may enter; the tests run their probe as nobody.
+class FolderPermissionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to drop to another user";
+        if (testsupport::Run({"setpriv", "--version"}).code != 0)
+            GTEST_SKIP() << "setpriv is not available";
+        fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+        fs::create_directory(temp / "locked");
+        fs::create_directory(temp / "open");
+        fs::permissions(temp / "open", fs::perms::all);
+    }
+
     testsupport::TempDir temp;
-    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directory(temp / "locked");
-    fs::create_directory(temp / "open");
-    fs::permissions(temp / "open", fs::perms::all);
+};
+
+TEST_F(FolderPermissionTest, PermissionDeniedCannotCreate)
+{
 
     const auto denied = CreateAsNobody(temp / "locked" / "cache" / "sub");
     ASSERT_EQ(denied.code, 0) << denied.err;
@@ -45,18 +55,8 @@ TEST(FolderPermissionTest, PermissionDeniedCannotCreate)
 }
 
 // The wizard refuses router B's folder when this user may not write it, before anything is saved.
-TEST(FolderPermissionTest, WizardRefusesAFolderThatCannotBeWritten)
+TEST_F(FolderPermissionTest, WizardRefusesAFolderThatCannotBeWritten)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to drop to another user";
-    if (testsupport::Run({"setpriv", "--version"}).code != 0)
-        GTEST_SKIP() << "setpriv is not available";
-    testsupport::TempDir temp;
-    fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directory(temp / "locked");
-    fs::create_directory(temp / "open");
-    fs::permissions(temp / "open", fs::perms::all);
     const auto choose = [&](const fs::path& folder) {
         return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                                  (testsupport::BinDir() / "configurator_probe").string(), "router-b-folder",
