@@ -91,8 +91,7 @@ bool VedAzorivScp::InitFolders()
 
 std::string VedAzorivScp::StatusBlockName()
 {
-    const char* name = std::getenv("QUENDRA_STATUS_NAME");
-    return name != nullptr ? name : "";
+    return DcmStatus::RouterBlockName();
 }
 
 void VedAzorivScp::StartupFailureNotice(const char* reason)
@@ -376,6 +375,9 @@ OFCondition VedAzorivScp::Exit()
     pluginManager.reset();
     status.SetState(kStateStopped);
     status.Reset();
+    // Nothing of this router stays in /dev/shm. A monitor that has the block open keeps its
+    // zeroed view (no router) until the router's next start makes a new block under the name.
+    status.Remove();
     transferSyntaxes.clear();
     nonStorageSOPClasses.clear();
     UnregisterCodecs();

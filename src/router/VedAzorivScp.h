@@ -149,8 +149,8 @@ public:
     const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes; }
     bool IsPromiscuous() const { return promiscuous; }
 
-    // Name of the status block: empty for the default ("DcmStatus"). The environment variable
-    // QUENDRA_STATUS_NAME, when set, gives the name (so tests never touch the real block).
+    // Name of the status block: the one of the router's data folder (DcmStatus::RouterBlockName),
+    // or QUENDRA_STATUS_NAME when that is set (so tests never touch the real block).
     static std::string StatusBlockName();
 
 private:

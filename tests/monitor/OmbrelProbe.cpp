@@ -4,6 +4,9 @@
 //
 //   ombrel_probe <block name> [reset]
 //
+// The block name "-" opens the block the status monitor program opens: the one of the router of
+// the data folder in PROGRAMDATA (or QUENDRA_STATUS_NAME when set).
+//
 // Output lines: "open=0|1", "message=<text>", "canreset=0|1", "state=<icon>",
 // "<row>=<light>/<transfers>/<errors>" for Store, Find, Move, Forward.
 
@@ -23,7 +26,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: ombrel_probe <block name> [reset]\n";
         return 2;
     }
-    ombrel::DcmStatusSource status(argv[1]);
+    ombrel::DcmStatusSource status(std::strcmp(argv[1], "-") == 0 ? std::string() : std::string(argv[1]));
     monitortest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);

@@ -145,6 +145,71 @@ TEST(StatusBlock, ReopenedAfterEveryoneClosedItComesUpZeroed)
     EXPECT_EQ(again.GetProcessStatus()->errorTotal, 0);
 }
 
+TEST(StatusBlockName, OneNamePerDataFolder)
+{
+    TempDir dir;
+    fs::create_directories(dir / "one" / "Quendra");
+    fs::create_directories(dir / "two" / "Quendra");
+    fs::create_directory_symlink(dir / "one", dir / "link");
+    const std::string one = DcmStatus::NameForDataFolder(dir / "one" / "Quendra");
+    EXPECT_EQ(one.size(), std::string("DcmStatus-").size() + 16);
+    EXPECT_EQ(one.rfind("DcmStatus-", 0), 0u);
+    EXPECT_EQ(one.find_first_not_of("0123456789abcdef", 10), std::string::npos) << one;
+
+    // Every spelling of the folder gives its name.
+    for (const fs::path& spelling : {dir / "one" / "Quendra" / "", dir / "one" / "." / "Quendra",
+                                     dir / "two" / ".." / "one" / "Quendra", dir / "link" / "Quendra"}) {
+        SCOPED_TRACE(spelling.string());
+        EXPECT_EQ(DcmStatus::NameForDataFolder(spelling), one);
+    }
+    EXPECT_NE(DcmStatus::NameForDataFolder(dir / "two" / "Quendra"), one);
+    EXPECT_NE(DcmStatus::NameForDataFolder(dir / "one" / "quendra"), one);
+    // A folder that does not exist yet has the name it keeps once it is made.
+    const std::string later = DcmStatus::NameForDataFolder(dir / "three" / "Quendra");
+    fs::create_directories(dir / "three" / "Quendra");
+    EXPECT_EQ(DcmStatus::NameForDataFolder(dir / "three" / "Quendra"), later);
+    // The same in every build: a monitor built apart from the router finds its block.
+    EXPECT_EQ(DcmStatus::NameForDataFolder("/var/lib/Quendra"), "DcmStatus-e2195047b1576936");
+}
+
+// A router that stops removes the names; whoever has the block open keeps it, and a newer block
+// under the name is never removed by an older opener.
+TEST(StatusBlock, RemoveTakesTheNamesAndLeavesOpenersTheirBlock)
+{
+    UniqueBlock block;
+    DcmStatus monitor;
+    OpenStatus(monitor, block, cSharedMemory::Role::Monitor);
+    auto router = std::make_unique<DcmStatus>();
+    OpenStatus(*router, block);
+    router->CountTransfer(DcmStatus::ServiceStore);
+    router->Remove();
+    EXPECT_FALSE(fs::exists(block.BlockPath()));
+    EXPECT_FALSE(fs::exists(block.MutexPath()));
+    EXPECT_TRUE(monitor.IsOrphaned());
+    EXPECT_EQ(monitor.ReadCounters(DcmStatus::ServiceStore).transfers, 1);
+    monitor.CountTransfer(DcmStatus::ServiceStore); // its mutex still works
+    EXPECT_EQ(router->ReadCounters(DcmStatus::ServiceStore).transfers, 2);
+
+    // A monitor that looks for a new block finds none and makes none.
+    DcmStatus looking;
+    looking.SetRole(cSharedMemory::Role::Monitor);
+    looking.SetCreateMissing(false);
+    EXPECT_FALSE(looking.Open(block.Name()));
+    EXPECT_EQ(looking.GetLastErrorCode(), ENOENT);
+    EXPECT_FALSE(fs::exists(block.BlockPath()));
+
+    // The next router makes a new block; the old opener's Remove leaves it alone.
+    DcmStatus next;
+    OpenStatus(next, block);
+    EXPECT_TRUE(next.IsCreatedNew());
+    router->Remove();
+    router.reset();
+    EXPECT_TRUE(fs::exists(block.BlockPath()));
+    EXPECT_TRUE(fs::exists(block.MutexPath()));
+    EXPECT_TRUE(looking.Open(block.Name())) << looking.GetLastErrorText();
+    EXPECT_EQ(looking.ReadCounters(DcmStatus::ServiceStore).transfers, 0);
+}
+
 TEST(StatusBlock, NamesAndOpenFailures)
 {
     struct Case {

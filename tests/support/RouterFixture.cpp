@@ -381,8 +381,18 @@ bool RouterFixture::Running()
     return child_.Running();
 }
 
+void RouterFixture::UseDataFolderStatusName()
+{
+    statustest::UnlinkBlock(statusName_);
+    statusName_ = DcmStatus::NameForDataFolder(DataFolder());
+    extraEnv_["QUENDRA_STATUS_NAME"] = std::nullopt;
+}
+
 DcmStatus* RouterFixture::Status()
 {
+    // A router that stopped removed its block; after a restart the name leads to a new one.
+    if (status_ && status_->IsOrphaned())
+        status_.reset();
     if (!status_) {
         auto status = std::make_unique<DcmStatus>();
         status->SetRole(cSharedMemory::Role::Monitor);

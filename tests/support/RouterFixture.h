@@ -121,8 +121,12 @@ public:
     bool Running();
     ChildProcess& Process() { return child_; }
 
+    // The router finds its status block as it does outside tests: by its data folder (no
+    // QUENDRA_STATUS_NAME); StatusName() becomes that block's name. Call before Start.
+    void UseDataFolderStatusName();
     // The status block the router writes, opened like the monitor opens it (null when it could
-    // not be opened), and its state (-1 when not open).
+    // not be opened; opened anew when the router has made a new block since), and its state (-1
+    // when not open).
     DcmStatus* Status();
     int State();
     // Waits until the state is `state`.

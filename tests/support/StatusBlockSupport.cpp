@@ -24,17 +24,32 @@ UniqueBlock::~UniqueBlock()
 
 std::string UniqueBlock::BlockPath() const
 {
-    return "/dev/shm/Global\\" + name;
+    return statustest::BlockPath(name);
 }
 
 std::string UniqueBlock::MutexPath() const
 {
-    return "/dev/shm/Global\\Mutex_" + name;
+    return statustest::MutexPath(name);
 }
 
 void UniqueBlock::Unlink() const
 {
     UnlinkBlock(name);
+}
+
+std::string BlockPath(const std::string& name)
+{
+    return "/dev/shm/Global\\" + name;
+}
+
+std::string MutexPath(const std::string& name)
+{
+    return "/dev/shm/Global\\Mutex_" + name;
+}
+
+bool BlockLeftBehind(const std::string& name)
+{
+    return access(BlockPath(name).c_str(), F_OK) == 0 || access(MutexPath(name).c_str(), F_OK) == 0;
 }
 
 void UnlinkBlock(const std::string& name)

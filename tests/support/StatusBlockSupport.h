@@ -28,4 +28,11 @@ private:
 // Unlinks the shared-memory objects of a block name.
 void UnlinkBlock(const std::string& name);
 
+// The paths of a block name's two objects: "/dev/shm/Global\<name>" and
+// "/dev/shm/Global\Mutex_<name>".
+std::string BlockPath(const std::string& name);
+std::string MutexPath(const std::string& name);
+// True when either object of the block name is in /dev/shm.
+bool BlockLeftBehind(const std::string& name);
+
 } // namespace statustest

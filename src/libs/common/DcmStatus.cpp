@@ -1,7 +1,12 @@
 #include "DcmStatus.h"
 
+#include "AppFolders.h"
+#include "RouterLog.h"
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace {
 
@@ -36,6 +41,37 @@ void Zero(void* address, size_t bytes)
 }
 
 } // namespace
+
+std::string DcmStatus::NameForDataFolder(const std::filesystem::path& dataFolder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::absolute(dataFolder, ec);
+    if (ec)
+        folder = dataFolder;
+    fs::path canonical = fs::weakly_canonical(folder, ec);
+    folder = ec ? folder.lexically_normal() : canonical.lexically_normal();
+    // "/a/b/" and "/a/b" are one folder.
+    if (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path();
+
+    // 64-bit FNV-1a: stable across builds and machines, and short enough for a file name.
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : folder.native()) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return FormatText("%s-%016llx", DefaultName, static_cast<unsigned long long>(hash));
+}
+
+std::string DcmStatus::RouterBlockName()
+{
+    const char* name = std::getenv("QUENDRA_STATUS_NAME");
+    if (name != nullptr && *name != '\0')
+        return name;
+    const std::filesystem::path folder = GetDataFolder("", false);
+    return folder.empty() ? std::string() : NameForDataFolder(folder);
+}
 
 DcmStatus::~DcmStatus()
 {

@@ -4,11 +4,17 @@
 // Every counter update is made under the block's mutex, which orders the router's threads and
 // the monitor alike. All counting operations are thread-safe and do nothing while the block is
 // not open, so a router whose block could not be opened simply counts nothing.
+//
+// Each router has a block of its own, named after its data folder (RouterBlockName): two routers
+// on one machine, each with its own data folder, never share counters, and a monitor started
+// with a router's data folder finds that router's block.
 
 #include "ProcessStatus.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 // One counter record of a service.
 struct DcmStatusCounters {
@@ -38,6 +44,16 @@ public:
 
     DcmStatus() = default;
     ~DcmStatus() override;
+
+    // The block name of the router whose data folder is `dataFolder`: "DcmStatus-" and 16
+    // hexadecimal digits of a hash of the folder's canonical path (symbolic links, "." and ".."
+    // resolved), so that every spelling of one folder gives one name, in every process.
+    static std::string NameForDataFolder(const std::filesystem::path& dataFolder);
+    // The block name of the router of this process's data folder ($PROGRAMDATA/Quendra), as the
+    // router and the monitor use it. QUENDRA_STATUS_NAME, when set and not empty, takes its place
+    // (tests give each router a block of their choosing). Empty, which opens the default block,
+    // when there is no data folder.
+    static std::string RouterBlockName();
 
     // Creates or opens the block (the name "DcmStatus" when `name` is null or empty). The block
     // is zeroed when nobody else had it open. False with the last error code and text set when it

@@ -13,10 +13,10 @@ namespace {
 
 constexpr const char* kServiceGroup = "quendra";
 
-plat::SharedMemoryObject::Options OptionsFor(cSharedMemory::Role role)
+plat::SharedMemoryObject::Options OptionsFor(cSharedMemory::Role role, bool createMissing)
 {
     plat::SharedMemoryObject::Options options;
-    options.create = true;
+    options.create = createMissing;
     options.mode = 0664;
     if (role == cSharedMemory::Role::Router) {
         options.replaceForeign = true;
@@ -66,6 +66,14 @@ bool cSharedMemory::IsAccessDenied() const
 bool cSharedMemory::IsOrphaned() const
 {
     return (mapping && mapping->IsOrphaned()) || (mutex && mutex->IsOrphaned());
+}
+
+void cSharedMemory::Remove()
+{
+    if (mapping)
+        mapping->Unlink();
+    if (mutex)
+        mutex->Unlink();
 }
 
 std::string cSharedMemory::FormatError(int code)
@@ -118,7 +126,7 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
     }
     mappingName = std::string("Global\\") + name;
     mutexName = std::string("Global\\Mutex_") + name;
-    const auto options = OptionsFor(role);
+    const auto options = OptionsFor(role, createMissing);
 
     // The block: zeroed by the opener that finds no other live holder, before anyone can see it.
     auto block = std::make_unique<plat::SharedMemoryObject>();

@@ -1,7 +1,8 @@
 #pragma once
 // cSharedMemory: a named global block of shared memory together with a named global mutex that
 // guards it. Both objects live in /dev/shm as "/Global\<name>" and "/Global\Mutex_<name>"; the
-// block lives as long as any process keeps it open and is discarded with its last opener.
+// block lives as long as any process keeps it open and is discarded with its last opener (the
+// next opener finds it zeroed). Remove takes both names out of /dev/shm.
 //
 // Two roles open the block differently:
 // - Router (the default): creates both objects with mode 0664 (group "quendra" when that group
@@ -37,6 +38,10 @@ public:
     // How long Lock waits; below zero: without limit. The role sets 2 s (Router) or no limit
     // (Monitor); tests may shorten it.
     void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout = timeout; }
+    // Whether Create makes the objects when they do not exist (the default). Off, Create only
+    // opens objects that exist: a monitor that looks for a router's new block must not bring
+    // back the objects a stopped router has removed.
+    void SetCreateMissing(bool create) { createMissing = create; }
 
     // Creates or opens the block of `size` bytes named `name` and its mutex. On failure the last
     // error code (an errno value) and text say why and nothing stays open. A block found with no
@@ -71,6 +76,13 @@ public:
     // then drops this object and opens a new one.
     bool IsOrphaned() const;
 
+    // Removes the names of the block and its mutex from the system, each only when it still leads
+    // to this object's block or mutex (a block that another opener has made anew under the name
+    // is left alone). The mapping stays usable until Close, also for other openers that hold it;
+    // the next Create of the name makes a new block. Used by a router that stops, so that nothing
+    // of it stays in /dev/shm.
+    void Remove();
+
 protected:
     // Unmaps and closes everything (the destructor's work).
     void Close();
@@ -89,6 +101,7 @@ private:
     int lastError = 0;
 
     Role role = Role::Router;
+    bool createMissing = true;
     std::chrono::milliseconds lockTimeout {2000};
     std::atomic<bool> busyReported {false};
 };

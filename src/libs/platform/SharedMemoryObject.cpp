@@ -193,4 +193,11 @@ bool SharedMemoryObject::IsOrphaned() const
     return mine.st_dev != named.st_dev || mine.st_ino != named.st_ino;
 }
 
+bool SharedMemoryObject::Unlink()
+{
+    if (fd_ < 0 || name_.empty() || IsOrphaned())
+        return false;
+    return shm_unlink(name_.c_str()) == 0;
+}
+
 } // namespace plat

@@ -64,6 +64,11 @@ public:
     // or replaced by another object), so that a reopen would find a different object.
     bool IsOrphaned() const;
 
+    // Removes the name from the system when it still leads to this object (a newer object under
+    // the name is left alone). The mapping stays usable until Close; the next Open of the name
+    // creates a new object. False when the name led elsewhere or could not be removed.
+    bool Unlink();
+
     // Where the system keeps the object of a name (for checks and tests).
     static std::string PathOf(const std::string& name);
 

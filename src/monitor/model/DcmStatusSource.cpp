@@ -21,6 +21,8 @@ DcmStatusSource::~DcmStatusSource() = default;
 
 bool DcmStatusSource::Open()
 {
+    if (name_.empty())
+        name_ = DcmStatus::RouterBlockName();
     return status_->Open(name_.c_str());
 }
 
@@ -61,8 +63,11 @@ void DcmStatusSource::ReopenIfReplaced()
 {
     if (!status_->IsOpen() || !status_->IsOrphaned())
         return;
-    // Open the router's new block first; keep showing the old one when that fails.
+    // Open the router's new block first; keep showing the old one when that fails or when there
+    // is none yet (the router has stopped and removed its block: the monitor must not bring the
+    // objects back).
     auto fresh = MonitorStatus();
+    fresh->SetCreateMissing(false);
     if (fresh->Open(name_.c_str()))
         status_ = std::move(fresh);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The status monitor's view of the router's status block: one DcmStatus opened in the monitor's
 // role (read-write when permitted, else read-only), read without its mutex, and opened afresh
-// when the router has replaced the block.
+// when the router has made a new block under the name (a router that stops removes its block;
+// the monitor then keeps showing the old one, zeroed, until the router starts again).
 
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ namespace ombrel {
 
 class DcmStatusSource : public StatusSource {
 public:
-    // name: the block's name; empty gives the default "DcmStatus".
+    // name: the block's name; empty gives the block of the router of this process's data folder
+    // (DcmStatus::RouterBlockName, looked up by Open).
     explicit DcmStatusSource(std::string name = {});
     ~DcmStatusSource() override;
 
