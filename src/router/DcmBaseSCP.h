@@ -139,7 +139,10 @@ public:
     // until Run returns. A start-up that fails never sets it.
     bool IsListening() const { return m_listening.load() != 0; }
     // The last association number given out (the first request gets 1).
-    uint32_t GetAssociationCounter() const { return m_associationCounter; }
+    uint32_t GetAssociationCounter() const { return m_associationCounter.load(); }
+    // Gives out the next association number for something that is not an association (a spool
+    // folder taken up again), so that no association of this run gets it. Any thread.
+    uint32_t TakeAssociationNumber() { return ++m_associationCounter; }
 
     // How long the end of Run waits for association threads after shutting their sockets
     // down before it reports them (default 150 s; it then goes on waiting, so no thread ever
@@ -215,6 +218,6 @@ private:
     bool m_multiThreadMode = true;
     uint32_t m_maxAssociations = 10;
     uint32_t m_maxAssociationsPerEntity = 10;
-    uint32_t m_associationCounter = 0;
+    std::atomic<uint32_t> m_associationCounter{0};
     std::chrono::milliseconds m_joinTimeout{150000};
 };

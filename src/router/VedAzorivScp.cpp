@@ -347,6 +347,9 @@ void VedAzorivScp::StartForwarding()
                                              << "SCP: can not create forward process (memory exhausted)");
         return;
     }
+    // Spool folders taken up again are numbered with the associations, so that a search for a
+    // number in the log finds one association or one taken-up folder, never both.
+    forward->SetNumberSource([this] { return static_cast<int>(TakeAssociationNumber()); });
     // A module that refuses to start stays: it tells the association threads that datasets the
     // rules select cannot be kept.
     if (forward->Init(theConfiguration, &status)) {

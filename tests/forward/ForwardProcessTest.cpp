@@ -269,12 +269,12 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
     forwardtest::AddEntity(*configuration, "A", peerA.Port());
     forwardtest::AddEntity(*configuration, "B", FreePort());  // B would fail: it must not be tried
 
-    DcmForwardProcess restored(-1, configuration.get(), &status, folder);
+    DcmForwardProcess restored(21, configuration.get(), &status, folder);
     ASSERT_TRUE(restored.IsRestored()) << log.Dump();
     EXPECT_EQ(DcmForwardProcess::StateReady, restored.GetState());
     ASSERT_EQ(1u, restored.GetTasks().size());
     EXPECT_EQ(2u, restored.GetTasks().at("A").GetFiles().size());
-    EXPECT_TRUE(log.Has(kInfo, "FORWARD--1: Forward process rebuilt from '" + folder.string() +
+    EXPECT_TRUE(log.Has(kInfo, "FORWARD-21: Forward process rebuilt from '" + folder.string() +
                                    "' (1 task(s), 2 transfer(s) pending)"))
         << log.Dump();
     RunToEnd(restored);

@@ -2,7 +2,10 @@
 // rules, on loopback. The answers the sender gets, delivery after a destination comes back,
 // restarts after a kill and after a shutdown with work left, and a spool disk that fills up.
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <regex>
 #include <sstream>
 #include <set>
 
@@ -94,6 +97,31 @@ fs::path WithUid(const fs::path& source, const fs::path& target, const std::stri
 std::set<std::string> AsSet(const std::vector<std::string>& uids)
 {
     return {uids.begin(), uids.end()};
+}
+
+// Forward lines name the module ("FORWARD: "), a process ("FORWARD-<n>: ") or a task
+// ("FORWARD-<n>-<m>: "), numbers counted from 1, so that a search for a number finds its lines.
+// The lines of another shape.
+std::vector<std::string> UnsearchableForwardLines(const RouterFixture& router)
+{
+    static const std::regex shape("FORWARD(-[1-9][0-9]*(-[1-9][0-9]*)?)?: .*");
+    std::vector<std::string> lines;
+    for (const RouterLogLine& line : router.LogLines())
+        if (line.text.rfind("FORWARD", 0) == 0 && !std::regex_match(line.text, shape))
+            lines.push_back(line.text);
+    return lines;
+}
+
+// The numbers of the processes rebuilt from spool folders taken up again, in log order.
+std::vector<int> RebuiltProcessNumbers(const RouterFixture& router)
+{
+    static const std::regex rebuilt("FORWARD-([0-9]+): Forward process rebuilt from '.*");
+    std::vector<int> numbers;
+    std::smatch match;
+    for (const RouterLogLine& line : router.LogLines())
+        if (std::regex_match(line.text, match, rebuilt))
+            numbers.push_back(std::stoi(match[1].str()));
+    return numbers;
 }
 
 class RouterForwardTest : public ::testing::Test {
@@ -253,6 +281,15 @@ TEST_F(RouterForwardTest, DestinationDownPastEveryRetryThenUpDeliversWithoutRest
     ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_EQ(AsSet(dest.ReceivedUids()), (std::set<std::string>{TestUid(1), TestUid(2), TestUid(3)}));
+
+    // Each take-up is a process of its own, numbered after the association that spooled the
+    // folder (SCP-1, FORWARD-1): every number names one association or one take-up.
+    const std::vector<int> rebuilt = RebuiltProcessNumbers(router);
+    ASSERT_GE(rebuilt.size(), 2u) << router.Log();
+    EXPECT_GT(rebuilt.front(), 1);
+    EXPECT_TRUE(std::adjacent_find(rebuilt.begin(), rebuilt.end(), std::greater_equal<int>()) == rebuilt.end())
+        << ::testing::PrintToString(rebuilt);
+    EXPECT_EQ(UnsearchableForwardLines(router), std::vector<std::string>{});
 }
 
 // The router is killed while it forwards; after the restart everything arrives. A spool folder
@@ -287,8 +324,14 @@ TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
     ASSERT_TRUE(WaitUntil([&] { return AsSet(dest.ReceivedUids()).size() == 5; }, std::chrono::seconds(30)))
         << router.Log();
     ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool) == std::vector<fs::path>{bare}; })) << router.Log();
+    // The folder taken up at the start has the run's first number; the first association after
+    // it gets the next one.
+    EXPECT_EQ(RebuiltProcessNumbers(router), std::vector<int>{1}) << router.Log();
+    ASSERT_EQ(testsupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())}).code, 0);
+    EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Association received from SRC@127.0.0.1")) << router.Log();
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_TRUE(fs::exists(bare / "1.2.3"));
+    EXPECT_EQ(UnsearchableForwardLines(router), std::vector<std::string>{});
 }
 
 // Shutdown while one destination is being sent to and the other waits for its retry: the send

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // when the configuration is null, the store folder is missing or not writable, or there are
     // no forward rules. Router thread, once.
     bool Init(DcmConfiguration* configuration, DcmStatus* status);
+
+    // Where spool folders taken up again get their process numbers (DcmForwardList): the
+    // router gives its association counter. Router thread, before Init.
+    void SetNumberSource(std::function<int()> source) { list.SetNumberSource(std::move(source)); }
 
     // Tests the dataset against the forward rules and spools it for every destination selected.
     // OfferDataset gives the three-way result the SCP answers by; TestDataset is true when the

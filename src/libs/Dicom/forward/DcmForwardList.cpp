@@ -59,6 +59,19 @@ bool DcmForwardList::Init(DcmConfiguration* config, DcmStatus* statusBlock)
     return true;
 }
 
+void DcmForwardList::SetNumberSource(std::function<int()> source)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    numberSource = std::move(source);
+}
+
+int DcmForwardList::NextTakenUpNumber()
+{
+    if (numberSource)
+        return numberSource();
+    return ++highestNumber;
+}
+
 bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
                                 const std::string& destinationAETitle, int associationNumber)
 {
@@ -99,6 +112,7 @@ bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& 
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (forward stopped)");
         return false;
     }
+    highestNumber = std::max(highestNumber, associationNumber);
     auto it = find(associationNumber);
     if (it == end()) {
         OFLOG_DEBUG(RouterLogger(), "FORWARD: Create new forward process for SCP-" << associationNumber);
@@ -146,7 +160,7 @@ void DcmForwardList::Process()
         OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while taking up kept spool folders ("
                                         << CurrentExceptionText() << ")");
     }
-    for (auto& [number, process] : *this) {
+    for (auto& [key, process] : *this) {
         try {
             switch (process.GetState()) {
             case DcmForwardProcess::StateReady:
@@ -154,7 +168,7 @@ void DcmForwardList::Process()
                     process.Start();
                 else
                     OFLOG_TRACE(RouterLogger(), "FORWARD: Execution of forward process <"
-                                                    << number << "> on hold (too many processes running)");
+                                                    << process.GetNumber() << "> on hold (too many processes running)");
                 break;
             case DcmForwardProcess::StateRunning:
                 process.Process();
@@ -164,7 +178,7 @@ void DcmForwardList::Process()
             }
         } catch (...) {
             OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while stepping forward process <"
-                                            << number << "> (" << CurrentExceptionText() << ")");
+                                            << process.GetNumber() << "> (" << CurrentExceptionText() << ")");
         }
     }
     Cleanup();
@@ -184,7 +198,7 @@ void DcmForwardList::Cleanup()
                 OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << process.GetFolder().string()
                                                << "' is taken up again in " << wait << " s");
             }
-            OFLOG_DEBUG(RouterLogger(), "FORWARD: Remove forward process " << it->first);
+            OFLOG_DEBUG(RouterLogger(), "FORWARD: Remove forward process " << process.GetNumber());
             it = erase(it);
         } else {
             ++it;
@@ -200,12 +214,12 @@ void DcmForwardList::Finish()
             closing = true;
             if (empty())
                 return;
-            for (auto& [number, process] : *this) {
+            for (auto& [key, process] : *this) {
                 try {
                     process.Finish();
                 } catch (...) {
                     OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while finishing forward process <"
-                                                    << number << "> (" << CurrentExceptionText() << ")");
+                                                    << process.GetNumber() << "> (" << CurrentExceptionText() << ")");
                 }
             }
             Cleanup();
@@ -237,7 +251,7 @@ void DcmForwardList::TakeUpWaitingFolders()
                                            << "' again (files not delivered to '" << destination << "')");
         const int key = --lowestKey;
         auto placed = emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                              std::forward_as_tuple(key, configuration, status, entry.folder))
+                              std::forward_as_tuple(NextTakenUpNumber(), configuration, status, entry.folder))
                           .first;
         if (!placed->second.IsRestored())
             erase(placed); // the process has said why; the folder stays
@@ -297,7 +311,7 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
     for (const fs::path& folder : manifested) {
         try {
             auto it = emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                              std::forward_as_tuple(key, configuration, status, folder))
+                              std::forward_as_tuple(NextTakenUpNumber(), configuration, status, folder))
                           .first;
             if (it->second.IsRestored()) {
                 OFLOG_INFO(RouterLogger(), "FORWARD: Resume forward process of '" << folder.string() << "'");

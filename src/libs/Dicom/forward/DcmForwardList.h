@@ -10,12 +10,16 @@
 // taken up again by Recover, under keys below 1, which no association of this run can have. A
 // process that gave up on a destination keeps its folder; the folder is taken up again the same
 // way `waittime` seconds later, and again after every further give-up, until all is delivered.
+// A process for a folder taken up again is numbered (in its log lines, "FORWARD-<n>: ...") from
+// the number source: the router's association counter, so that no association of the run
+// shares its number.
 //
 // One mutex guards the map and every call into a process. Lock order: this list, a process, a
 // task. With inline tasks (`asynchron` false) a send happens inside Process, under the mutex.
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <mutex>
@@ -41,6 +45,11 @@ public:
     // copies the cap from `maxprocesses` (0 or less: no cap). False only for a null
     // configuration, which changes nothing.
     bool Init(DcmConfiguration* configuration, DcmStatus* status);
+
+    // Where the numbers of processes for folders taken up again come from (each call gives a
+    // number not given before, from any thread). Without a source the list counts on from the
+    // highest association number it has seen. Set before Recover.
+    void SetNumberSource(std::function<int()> source);
 
     // Spools the dataset for one destination into the association's process, which is created
     // with its folder on the association's first dataset. True when the file is on disk and
@@ -73,8 +82,8 @@ public:
     // Looks through each folder for process folders (DcmForwardProcess::IsProcessFolderName)
     // that a previous run left. A folder with a spool manifest is rebuilt into a ready
     // process under a key below 1, the oldest folder lowest (so it counts against the cap and
-    // starts before the processes of this run; the key is also the number in its log lines); a
-    // folder without one is logged at WARN with its file count and
+    // starts before the processes of this run), numbered from the number source in the same
+    // order; a folder without one is logged at WARN with its file count and
     // left alone. Nothing is deleted here. Only real folders owned by this user are taken up.
     // Returns the number of processes queued. Router thread, before the module thread starts.
     int Recover(const std::vector<std::filesystem::path>& baseFolders);
@@ -85,6 +94,8 @@ protected:
 
 private:
     int CountRunning() const;
+    // The number of a process for a folder taken up again. Mutex held by the caller.
+    int NextTakenUpNumber();
     // Takes up the kept folders whose wait has passed. Mutex held by the caller.
     void TakeUpWaitingFolders();
 
@@ -102,6 +113,8 @@ private:
     int maxProcesses = 10;
     bool closing = false; // set by Finish; guarded by the mutex
     int lowestKey = 0;    // lowest key given to a recovered process so far
+    std::function<int()> numberSource; // guarded by the mutex
+    int highestNumber = 0; // highest association or process number seen (without a source)
 };
 
 } // namespace Dicom

@@ -124,6 +124,8 @@ public:
     bool SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax);
 
     const std::filesystem::path& GetFolder() const { return folder; }
+    // The number in the process's log lines ("FORWARD-<number>: ...") and task names.
+    int GetNumber() const { return number; }
     bool IsRestored() const { return restored; }
     // The destinations whose task ended with files not delivered (given up, or marked done at
     // shutdown); their files stay in the kept folder.
