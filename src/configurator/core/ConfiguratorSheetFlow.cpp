@@ -75,9 +75,11 @@ void LogLoadResult(const LoadResult& result, SheetLog& log)
 
 std::string UnreadableFileMessage(const LoadResult& result)
 {
+    const bool stop = !result.problem.empty() && result.problem.back() == '.';
     return "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem +
-           ".\n\nTelvane shows the default configuration. Saving would replace the file: you are asked first, "
-           "and the file is then kept as " +
+           (stop ? "" : ".") +
+           "\n\nTelvane shows the default configuration. Saving would replace the file: you are asked "
+           "first, and the file is then kept as " +
            DcmConfiguration::ReplacedCopyPath(result.path) + ".";
 }
 
