@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 using namespace testsupport;
@@ -193,19 +197,24 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
         const char* name;
         const char* content;  // null: no file at all
         std::string message;
+        const char* detail;   // the parser's reason, logged after a parsing error
     } cases[] = {
-        {"missing", nullptr, "Config: faild to load XML configuration file '" + path + "' (file not found)"},
-        {"not XML", "this is not <xml", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
-        {"empty", "", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
-        {"unclosed", "<vedazoriv version=\"3\"><common>", "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
-        {"nested 60,000 deep", deep.c_str(), "Config: failed to load XML configuration file '" + path + "' (parsing error)"},
-        {"other root", "<router version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
-        {"root in other case", "<Vedazoriv version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
-        {"declaration only", "<?xml version=\"1.0\"?>\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
-        {"comment only", "<!-- vedazoriv -->\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)"},
-        {"version 3.0", "<vedazoriv version=\"3.0\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
-        {"version 2", "<vedazoriv version=\"2\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
-        {"version empty", "<vedazoriv version=\"\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)"},
+        {"missing", nullptr, "Config: faild to load XML configuration file '" + path + "' (file not found)", nullptr},
+        {"not XML", "this is not <xml", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+         "Error document empty."},
+        {"empty", "", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+         "Error document empty."},
+        {"unclosed", "<vedazoriv version=\"3\"><common>", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+         "Error reading Element value."},
+        {"nested 60,000 deep", deep.c_str(), "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+         "elements nested deeper than 64 levels"},
+        {"other root", "<router version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"root in other case", "<Vedazoriv version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"declaration only", "<?xml version=\"1.0\"?>\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"comment only", "<!-- vedazoriv -->\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"version 3.0", "<vedazoriv version=\"3.0\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
+        {"version 2", "<vedazoriv version=\"2\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
+        {"version empty", "<vedazoriv version=\"\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,10 +225,14 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
         DcmConfiguration config;
         EXPECT_FALSE(config.ReadXMLConfiguration(path));
         const auto errors = WarningsAndErrors(log);
-        EXPECT_EQ(errors.size(), 1u) << log.Dump();
+        EXPECT_EQ(errors.size(), c.detail != nullptr ? 2u : 1u) << log.Dump();
         if (!errors.empty()) {
             EXPECT_EQ(errors[0].level, kError);
             EXPECT_EQ(errors[0].message, c.message);
+        }
+        if (c.detail != nullptr && errors.size() == 2) {
+            EXPECT_EQ(errors[1].level, kError);
+            EXPECT_EQ(errors[1].message, "Config: '" + path + "': " + c.detail);
         }
         EXPECT_FALSE(fs::exists(path + ".v2.bak"));
     }
@@ -231,6 +244,153 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
     DcmConfiguration config;
     EXPECT_FALSE(config.ReadXMLConfiguration(path));
     EXPECT_TRUE(log.Has(kError, "Config: failed to load XML configuration file '" + path + "' (parsing error)")) << log.Dump();
+}
+
+// Files that cannot be read give the reason for the user, and the reader never expands an
+// entity, follows an external one, blocks on a pipe or recurses without bound.
+TEST(ConfigRead, UnreadableFilesSayWhyAndNeverHang)
+{
+    TempDir dir;
+    const std::string path = (dir / "router.xml").string();
+    std::string laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE vedazoriv [\n <!ENTITY lol \"lol\">\n";
+    for (int i = 1; i < 10; ++i) {
+        laughs += " <!ENTITY lol" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&lol" + (i == 1 ? std::string() : std::to_string(i - 1)) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<vedazoriv version=\"3\"><dicom aetitle=\"&lol9;\"/></vedazoriv>\n";
+    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE vedazoriv [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+                                 "<vedazoriv version=\"3\"><dicom aetitle=\"&x;\"/></vedazoriv>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<vedazoriv version=\"3\"/>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    std::string deep = "<vedazoriv version=\"3\">";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<dicom>";
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* problem;  // the start of the reason
+    } cases[] = {
+        {"billion laughs", laughs, nullptr},
+        {"external entity", external, nullptr},
+        {"duplicate attribute", "<vedazoriv version=\"3\"><dicom aetitle=\"A\" aetitle=\"B\"/></vedazoriv>",
+         "Error parsing Element."},
+        {"UTF-16", utf16, nullptr},
+        {"empty", "", "Error document empty."},
+        {"60,000 deep", deep, "elements nested deeper than 64 levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, c.content);
+        LogCapture log;
+        DcmConfiguration config;
+        std::string problem;
+        const bool read = config.ReadXMLConfiguration(path, &problem);
+        if (read) {
+            // What was read holds no expanded or external text.
+            EXPECT_EQ(Describe(config).find("root:x:"), std::string::npos);
+            EXPECT_EQ(Describe(config).find("lollol"), std::string::npos);
+            continue;
+        }
+        EXPECT_FALSE(problem.empty());
+        if (c.problem != nullptr)
+            EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+        EXPECT_EQ(problem.find("lollol"), std::string::npos);
+    }
+
+    struct Special {
+        const char* name;
+        std::function<void()> make;
+        const char* problem;
+    } specials[] = {
+        {"a folder", [&] { fs::create_directory(path); }, "a folder, not a file"},
+        // Opening a pipe that nobody writes to would block a reader that waits for it.
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "a named pipe (FIFO), not a regular file"},
+        {"missing", [] {}, "file not found"},
+    };
+    for (const Special& c : specials) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path);
+        c.make();
+        LogCapture log;
+        DcmConfiguration config;
+        std::string problem;
+        EXPECT_FALSE(config.ReadXMLConfiguration(path, &problem));
+        EXPECT_EQ(problem, c.problem);
+    }
+    fs::remove_all(path);
+}
+
+// Two access entries for one called AE title: neither may widen the other.
+TEST(ConfigRead, AnAccessEntryGivenTwiceAdmitsOnlyWhomBothAllow)
+{
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        std::vector<std::string> callers;  // of CT, MR, US, who may call PACS
+    } cases[] = {
+        {"all, then one", R"(<access aetitle="PACS" allowall="true"/>)",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)", {"CT"}},
+        {"one, then all", R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)",
+         R"(<access aetitle="PACS" allowall="true"/>)", {"CT"}},
+        {"two lists", R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/><accessentries alias="mr"/></access>)",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="mr"/><accessentries alias="us"/></access>)", {"MR"}},
+        {"all, all", R"(<access aetitle="PACS"/>)", R"(<access aetitle="PACS" allowall="true"/>)", {"CT", "MR", "US"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = std::string(R"(
+  <entities>
+    <entitylist>
+      <entity alias="ct" aetitle="CT" /><entity alias="mr" aetitle="MR" /><entity alias="us" aetitle="US" />
+      <entity alias="pacs" aetitle="PACS" />
+    </entitylist>
+    <accesslist>)") + c.first + c.second + R"(</accesslist>
+  </entities>
+  <dicom /><attributes />)";
+        TempDir dir;
+        LogCapture log;
+        DcmConfiguration config;
+        ASSERT_TRUE(ReadText(Version3(body), config, dir));
+        EXPECT_TRUE(log.Has(kWarn, "Config: access list for 'PACS' is given twice (only modalities that both entries "
+                                   "allow may connect)"))
+            << log.Dump();
+        EXPECT_EQ(config.entities.accesslist.size(), 1u);
+        std::vector<std::string> callers;
+        for (const char* caller : {"CT", "MR", "US"})
+            if (config.entities.IsAccessAllowed("PACS", caller))
+                callers.emplace_back(caller);
+        EXPECT_EQ(callers, c.callers);
+    }
+}
+
+// An AE title that is not UTF-8 is kept (it matches only those bytes) and said once.
+TEST(ConfigRead, AnAETitleThatIsNotUtf8IsKeptAndSaidSo)
+{
+    const std::string body = "<entities><entitylist>"
+                             "<entity alias=\"Archive\" aetitle=\"AR\xE9" "CH\" />"
+                             "<entity alias=\"ct\" aetitle=\"CT\" />"
+                             "</entitylist><accesslist><access aetitle=\"AR\xE9" "CH\" /></accesslist></entities>"
+                             "<dicom aetitle=\"RT\xE9" "AB\" /><attributes />";
+    TempDir dir;
+    LogCapture log;
+    DcmConfiguration config;
+    ASSERT_TRUE(ReadText(Version3(body), config, dir));
+    EXPECT_EQ(config.aetitle, "RT\xE9" "AB");
+    EXPECT_TRUE(config.entities.HasEntity("AR\xE9" "CH"));
+    EXPECT_TRUE(config.entities.IsAccessAllowed("AR\xE9" "CH", "CT"));
+    EXPECT_FALSE(config.entities.IsAccessAllowed("AR\xC3\xA9" "CH", "CT")) << "only the very bytes match";
+    const auto warnings = WarningsAndErrors(log);
+    ASSERT_EQ(warnings.size(), 2u) << log.Dump();
+    EXPECT_EQ(warnings[0].message, "Config: AE title 'RT\\xE9AB' is not valid UTF-8 (kept as written; use letters, "
+                                   "digits and the characters of DICOM's default repertoire)");
+    EXPECT_EQ(warnings[1].message, "Config: AE title 'AR\\xE9CH' of modality 'Archive' is not valid UTF-8 (kept as "
+                                   "written; use letters, digits and the characters of DICOM's default repertoire)");
 }
 
 // A number is a number: text that is not wholly one, or out of range, keeps the default and says
@@ -455,6 +615,7 @@ TEST(ConfigRead, EntitiesAndAccessList)
         {kWarn, "Config: no modality found named 'nobody' (access entry ignored)"},
         {kWarn, "Config: no modality found named 'ghost' (access entry ignored)"},
         {kWarn, "Config: access list for 'DUP' is empty (no modality may connect)"},
+        {kWarn, "Config: access list for 'DUP' is given twice (only modalities that both entries allow may connect)"},
         {kWarn, "Config: access list for 'V23' is empty (no modality may connect)"},
     };
     std::vector<std::pair<int, std::string>> got;

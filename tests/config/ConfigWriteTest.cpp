@@ -231,6 +231,26 @@ TEST(ConfigWrite, FailuresAreReportedAndKeepTheOldFile)
     }
 }
 
+// A file with two access entries for one title would let the reader choose who may call.
+TEST(ConfigWrite, TwoAccessEntriesForOneTitleAreNotWritten)
+{
+    TempDir dir;
+    const auto path = dir / "router.xml";
+    WriteFile(path, "old content");
+    DcmConfiguration c;
+    DcmEntity entity;
+    entity.alias = "archive";
+    entity.aetitle = "XA1";
+    c.entities.AddEntityWithAccess(entity);
+    c.entities.accesslist.emplace_back("XA1", false);
+    LogCapture log;
+    EXPECT_FALSE(c.SaveXMLConfiguration(path.string()));
+    EXPECT_TRUE(log.Has(kError, "Config: failed to save XML configuration file '" + path.string() +
+                                    "' (two access entries for the AE title 'XA1')"))
+        << log.Dump();
+    EXPECT_EQ(ReadFile(path), "old content");
+}
+
 TEST(ConfigVersion2, IsConvertedAndWrittenBackAsVersion3)
 {
     TempDir dir;

@@ -285,6 +285,39 @@ TEST(EntityEditing, UpdateEntity)
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr two PACS=pacs | CT1[mr two] MR1* PACS[ct,mr two]");
 }
 
+// A rename never changes who may call: an entry that the new title had without its entity
+// (left from an earlier modality) goes, and the renamed entity keeps its own, as the only one.
+TEST(EntityEditing, ARenameOntoALeftoverAccessEntryKeepsTheEntitysOwn)
+{
+    for (const bool leftoverFirst : {true, false}) {
+        SCOPED_TRACE(leftoverFirst ? "leftover before" : "leftover after");
+        DcmEntities s = Sample();
+        // MR1 may be called by PACS only; XA1 has an allow-all entry and no entity.
+        s.accesslist.FindAccess("MR1")->allowall = false;
+        s.accesslist.AddEntity("MR1", Entity("pacs", "PACS"));
+        if (leftoverFirst)
+            s.accesslist.emplace_front("XA1", true);
+        else
+            s.accesslist.emplace_back("XA1", true);
+        DcmEntity renamed = *s.GetEntity("MR1");
+        renamed.aetitle = "XA1";
+        ASSERT_TRUE(s.UpdateEntity("MR1", renamed));
+        EXPECT_EQ(Render(s), "CT1=ct XA1=mr PACS=pacs | CT1[mr] XA1[pacs] PACS[ct,mr]");
+        EXPECT_FALSE(s.IsAccessAllowed("XA1", "CT1"));
+        EXPECT_TRUE(s.IsAccessAllowed("XA1", "PACS"));
+    }
+
+    // An entity without an entry of its own does not take over the leftover one either.
+    DcmEntities s = Sample();
+    s.accesslist.remove_if([](const DcmAccess& a) { return a.aetitle == "MR1"; });
+    s.accesslist.emplace_back("XA1", true);
+    DcmEntity renamed = *s.GetEntity("MR1");
+    renamed.aetitle = "XA1";
+    ASSERT_TRUE(s.UpdateEntity("MR1", renamed));
+    EXPECT_EQ(s.accesslist.FindAccess("XA1"), nullptr);
+    EXPECT_FALSE(s.IsAccessAllowed("XA1", "CT1"));
+}
+
 TEST(EntityEditing, LookupsPointIntoTheLists)
 {
     DcmEntities s = Sample();

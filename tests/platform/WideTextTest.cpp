@@ -98,6 +98,32 @@ TEST(WideText, MalformedUtf8Throws)
         EXPECT_THROW(Utf8ToWide(bad), std::range_error) << ::testing::PrintToString(bad);
 }
 
+// The check and the escaped form of a log line: valid sequences stay, every other byte becomes
+// \xNN.
+TEST(WideText, InvalidBytesAreFoundAndEscaped)
+{
+    const struct {
+        std::string text;
+        bool valid;
+        std::string escaped;
+    } cases[] = {
+        {"", true, ""},
+        {"CT_1", true, "CT_1"},
+        {"R\xC3\xA9" "sum\xC3\xA9", true, "R\xC3\xA9" "sum\xC3\xA9"},
+        {"AR\xE9" "CH", false, "AR\\xE9CH"},
+        {"\xC3\x28", false, "\\xC3("},
+        {"a\xF0\x9D\x84", false, "a\\xF0\\x9D\\x84"},
+        {"\xED\xA0\x80", false, "\\xED\\xA0\\x80"},  // an encoded surrogate
+        {"\xFF\xC3\xA9", false, "\\xFF\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+        EXPECT_EQ(EscapeInvalidUtf8(c.text), c.escaped);
+        EXPECT_TRUE(IsValidUtf8(EscapeInvalidUtf8(c.text)));
+    }
+}
+
 TEST(WideText, UnpairedSurrogatesThrow)
 {
     const std::vector<std::u16string> cases = {

@@ -16,6 +16,17 @@ std::vector<std::string> SortedAliases(const DcmEntities& entities)
     return aliases;
 }
 
+std::vector<const DcmEntity*> SortedEntities(const DcmEntities& entities)
+{
+    std::vector<std::string> aliases;
+    std::vector<const DcmEntity*> sorted;
+    for (const DcmEntity& entity : entities.entitylist) {
+        const int row = InsertSorted(aliases, entity.alias);
+        sorted.insert(sorted.begin() + row, &entity);
+    }
+    return sorted;
+}
+
 std::string LoadTestDataset(const std::string& path, const std::function<void(DcmDataset*)>& show)
 {
     std::string reason;
@@ -50,8 +61,11 @@ std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& 
             return "Failed to open dataset for test (test failed):\n\n" + holder.GetErrorText();
         DcmEntity calling;
         DcmEntity called;
-        if (!config->entities.FindEntityByAlias(sender.alias, calling) ||
-            !config->entities.FindEntityByAlias(receiver.alias, called))
+        auto find = [&](const AliasChoice& choice, DcmEntity& entity) {
+            return choice.aetitle.empty() ? config->entities.FindEntityByAlias(choice.alias, entity)
+                                          : config->entities.FindEntity(choice.aetitle, entity);
+        };
+        if (!find(sender, calling) || !find(receiver, called))
             return "Failed to retreive entity information (test failed).";
         config->attributes.process(0, holder.GetDataset(), calling.aetitle, called.aetitle);
         compare(holder.GetDataset());

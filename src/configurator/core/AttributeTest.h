@@ -11,17 +11,22 @@
 class DcmConfiguration;
 class DcmDataset;
 class DcmEntities;
+struct DcmEntity;
 
 namespace telvane {
 
 // The aliases of the entities in the order both drop-down lists show them: the sorted lists'
 // order (InsertSorted), entities in list order.
 std::vector<std::string> SortedAliases(const DcmEntities& entities);
+// The entities in that same order, one per entry of the lists (two entities may share an alias).
+std::vector<const DcmEntity*> SortedEntities(const DcmEntities& entities);
 
-// One chosen entry of a drop-down list: its position (-1 when nothing is chosen) and its text.
+// One chosen entry of a drop-down list: its position (-1 when nothing is chosen), its text, and
+// the AE title of the entity it stands for (empty: the entity is found by its alias).
 struct AliasChoice {
     int index = -1;
     std::string alias;
+    std::string aetitle;
 };
 
 // "...": loads the file and hands its dataset to show. The message to show in an error box

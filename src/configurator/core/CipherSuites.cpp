@@ -165,6 +165,14 @@ std::vector<std::string> CipherListItems(const std::string& text)
     return items;
 }
 
+bool IsSortableCipherList(const std::vector<std::string>& items)
+{
+    for (const std::string& item : items)
+        if (CipherSuiteToOpenSSL(item).empty())
+            return false;
+    return true;
+}
+
 std::string CipherListText(const std::vector<std::string>& items)
 {
     std::string text;

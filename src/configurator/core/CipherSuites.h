@@ -32,6 +32,11 @@ bool BuildCipherList(std::string& text, const std::vector<std::string>& list);
 // catalogue suite by its TLS name, anything else (names the catalogue does not know, OpenSSL
 // keywords) as written, so that nothing is lost when the dialog stores.
 std::vector<std::string> CipherListItems(const std::string& text);
+// Whether the dialog keeps these items (CipherListItems) in its sorted order: only when every item
+// is a catalogue suite. OpenSSL reads the words of a cipher list in their order ("ALL:-aNULL"
+// is not "-aNULL:ALL"), so a list that holds anything else (a keyword, an exclusion, a name the
+// catalogue does not know) keeps the order it was written in, and a suite added to it goes last.
+bool IsSortableCipherList(const std::vector<std::string>& items);
 // The stored form of such items: each catalogue suite by its OpenSSL name, every other item as it
 // stands, joined by ":"; empty for no items.
 std::string CipherListText(const std::vector<std::string>& items);

@@ -1,5 +1,7 @@
 #include "CodecSettings.h"
 
+#include "CheckPrompt.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -134,6 +136,16 @@ void JpegCodecForm::Load(const Dicom::DcmJpegParams& params)
     pointTransform = FieldValue(params.pt);
     decColorConversion = ComboIndex(params.deccolorconversion, kJpegDecColorItems);
     planar = ComboIndex(params.planar, kJpegPlanarItems);
+}
+
+bool CheckJpegCodecForm(const JpegCodecForm& form, CheckPrompt& prompt)
+{
+    if (form.selectionValueEmpty || form.selectionValue < kJpegSelectionValueRange.minimum ||
+        form.selectionValue > kJpegSelectionValueRange.maximum) {
+        prompt.Error("Please, enter a value into the 'Selection Value' field between 1 and 7.");
+        return false;
+    }
+    return true;
 }
 
 bool JpegCodecForm::Store(Dicom::DcmJpegParams& params) const

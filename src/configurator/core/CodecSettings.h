@@ -18,6 +18,8 @@ class DcmConfiguration;
 
 namespace telvane {
 
+class CheckPrompt;
+
 // ---- page sliders ----------------------------------------------------------------------------
 
 struct CodecSlider {
@@ -110,6 +112,7 @@ struct JpegCodecForm {
     int subsampling = 0;         // entry of the subsampling list
     std::uint32_t fragmentSize = 0;
     std::uint32_t selectionValue = 6;
+    bool selectionValueEmpty = false;  // the field was left empty (it reads 0)
     std::uint32_t pointTransform = 0;
     int decColorConversion = 0;  // required
     int planar = 0;              // required
@@ -117,6 +120,9 @@ struct JpegCodecForm {
     void Load(const Dicom::DcmJpegParams& params);
     bool Store(Dicom::DcmJpegParams& params) const;
 };
+// The check of OK before Store: a selection value outside 1..7 (an empty field) is refused with
+// its message, as the router's reader would drop it.
+bool CheckJpegCodecForm(const JpegCodecForm& form, CheckPrompt& prompt);
 
 struct Jpeg2000CodecForm {
     int uidCreation = 0;  // required

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <system_error>
 
 #include "SheetPage.h"
 #include "config/DcmConfiguration.h"
@@ -45,12 +46,15 @@ LoadResult LoadConfiguration(DcmConfiguration& configuration, const Configuratio
         result.folderError = std::string("The configuration folder could not be created: ") + e.what();
         return result;
     }
+    std::error_code ec;
+    result.missing = !std::filesystem::exists(result.path, ec) && !ec;
     try {
-        result.loaded = configuration.ReadXMLConfiguration(result.path);
-    } catch (const std::exception&) {
+        result.loaded = configuration.ReadXMLConfiguration(result.path, &result.problem);
+    } catch (const std::exception& e) {
         // The reader reports its own problems; a configuration that could not be read stays at
         // what was read so far.
         result.loaded = false;
+        result.problem = e.what();
     }
     return result;
 }
@@ -64,7 +68,40 @@ void LogLoadResult(const LoadResult& result, SheetLog& log)
         if (!result.folderError.empty())
             log.Error(result.folderError);
         log.Error("Failed to initialize configuration");
+        if (result.Unreadable())
+            log.Error("Cannot read " + result.path + ": " + result.problem);
     }
+}
+
+std::string UnreadableFileMessage(const LoadResult& result)
+{
+    const bool stop = !result.problem.empty() && result.problem.back() == '.';
+    return "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem +
+           (stop ? "" : ".") +
+           "\n\nTelvane shows the default configuration. Saving would replace the file: you are asked "
+           "first, and the file is then kept as " +
+           DcmConfiguration::ReplacedCopyPath(result.path) + ".";
+}
+
+std::string ReplaceUnreadableQuestion(const LoadResult& result)
+{
+    return "The configuration file\n\n" + result.path + "\n\ncould not be read when Telvane started (" +
+           result.problem + "). Saving replaces it with the configuration shown here; the old file is kept as " +
+           DcmConfiguration::ReplacedCopyPath(result.path) + ".\n\nDo you want to replace it?";
+}
+
+bool KeepUnreadableFile(const LoadResult& result, std::string& message)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(result.path, ec)))
+        return true;
+    const std::string copy = DcmConfiguration::ReplacedCopyPath(result.path);
+    std::string error;
+    if (DcmConfiguration::KeepCopy(result.path, copy, error))
+        return true;
+    message = "The configuration file " + result.path + " could not be kept as " + copy + " (" + error +
+              "), so it is not replaced.";
+    return false;
 }
 
 std::optional<ConfigurationProblem> CheckConfiguration(const DcmConfiguration& configuration)
@@ -83,11 +120,15 @@ std::optional<ConfigurationProblem> CheckConfiguration(const DcmConfiguration& c
     return std::nullopt;
 }
 
-int LeaveShownPages(const std::vector<SheetPage*>& pages)
+int LeaveShownPages(const std::vector<SheetPage*>& pages, int current)
 {
     for (std::size_t index = 0; index < pages.size(); ++index) {
         SheetPage* page = pages[index];
-        if (page != nullptr && page->wasShown() && !page->leave())
+        if (page == nullptr || !page->wasShown())
+            continue;
+        if (static_cast<int>(index) != current)
+            page->reload();
+        if (!page->leave())
             return static_cast<int>(index);
     }
     return -1;
@@ -122,8 +163,8 @@ bool SaveConfiguration(DcmConfiguration& configuration, const ConfigurationFileS
     return true;
 }
 
-SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<SheetPage*>& pages,
-                        const ConfigurationFileSource& file, SheetLog& log)
+SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<SheetPage*>& pages, int current,
+                        const ConfigurationFileSource& file, SheetLog& log, const std::function<bool()>& beforeWrite)
 {
     SaveOutcome outcome;
     if (auto problem = CheckConfiguration(configuration)) {
@@ -131,9 +172,13 @@ SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<Sheet
         outcome.problem = *problem;
         return outcome;
     }
-    outcome.page = LeaveShownPages(pages);
+    outcome.page = LeaveShownPages(pages, current);
     if (outcome.page >= 0) {
         outcome.step = SaveStep::PageRefused;
+        return outcome;
+    }
+    if (beforeWrite && !beforeWrite()) {
+        outcome.step = SaveStep::Stopped;
         return outcome;
     }
     outcome.step = SaveConfiguration(configuration, file, log) ? SaveStep::Saved : SaveStep::SaveFailed;

@@ -63,4 +63,16 @@ private:
     std::u16string allowed_;
 };
 
+// Fields that show a stored AE title: a title that is not valid UTF-8 shows each byte it cannot
+// show as U+FFFD (as QString::fromUtf8 gives it), which these fields allow, so the title is shown
+// rather than emptied. While the field still shows what it was given, the stored bytes are kept
+// as they are; a changed title that still holds U+FFFD is refused with the message below.
+inline constexpr std::u16string_view kUnreadableCharacter = u"\uFFFD";
+inline bool HoldsUnreadableCharacter(const std::string& utf8)
+{
+    return utf8.find("\xEF\xBF\xBD") != std::string::npos;
+}
+inline constexpr const char* kUnreadableAETitleMessage =
+    "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE title again.";
+
 } // namespace telvane

@@ -6,6 +6,8 @@
 #include "config/DcmEntities.h"
 #include "config/DcmForwardRule.h"
 
+#include <iterator>
+
 namespace telvane {
 
 std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules)
@@ -77,13 +79,19 @@ int DestinationIndexFor(const DcmEntities& entities, const std::string& aetitle)
     if (aetitle.empty())
         return -1;
     int position = 0;
-    for (const std::string& alias : DestinationAliases(entities)) {
-        const DcmEntity* entity = entities.GetEntityByAlias(alias);
-        if (entity != nullptr && entity->aetitle == aetitle)
+    for (const DcmEntity& entity : entities.entitylist) {
+        if (entity.aetitle == aetitle)
             return position;
         ++position;
     }
     return -1;
+}
+
+const DcmEntity* DestinationEntity(const DcmEntities& entities, int destination)
+{
+    if (destination < 0 || static_cast<size_t>(destination) >= entities.entitylist.size())
+        return nullptr;
+    return &*std::next(entities.entitylist.begin(), destination);
 }
 
 ForwardRuleValues LoadRuleValues(const Dicom::Rule& rule, const DcmEntities& entities)
@@ -127,11 +135,10 @@ void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entitie
     rule.description = values.description;
     rule.type = values.type;
     rule.conditions->SetListType(values.logic);
-    const std::vector<std::string> aliases = DestinationAliases(entities);
-    if (values.destination >= 0 && static_cast<size_t>(values.destination) < aliases.size()) {
-        if (const DcmEntity* entity = entities.GetEntityByAlias(aliases[values.destination]))
-            rule.aetitle = entity->aetitle;
-    }
+    if (values.type != 1)
+        rule.conditions->clear();
+    if (const DcmEntity* entity = DestinationEntity(entities, values.destination))
+        rule.aetitle = entity->aetitle;
 }
 
 ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration)

@@ -1,14 +1,15 @@
 #pragma once
 // The forward rules page, the forward rule dialog and the forward settings dialog without their
 // widgets: the rows of the rule and condition lists, the enabling rules, the destination choice
-// by alias, the ordered checks of OK and the writing of the values into a rule or into the
-// configuration's forward settings.
+// (shown by alias, kept by entity), the ordered checks of OK and the writing of the values into
+// a rule or into the configuration's forward settings.
 
 #include <string>
 #include <vector>
 
 class DcmConfiguration;
 class DcmEntities;
+struct DcmEntity;
 
 namespace Dicom {
 class Condition;
@@ -71,11 +72,13 @@ int ConditionIndexOf(const Dicom::ConditionList& conditions, const void* conditi
 
 inline constexpr const char* kDeleteConditionQuestion = "Do you really want to delete the condition?";
 
-// The destination list: the aliases of the configured entities, in list order.
+// The destination list: the aliases of the configured entities, in list order. An entry stands
+// for the entity at its position, so two entities that share an alias stay apart.
 std::vector<std::string> DestinationAliases(const DcmEntities& entities);
-// The first entry of that list whose entity has exactly this AE title; -1 for an empty title or
-// none.
+// The entry of the entity with exactly this AE title; -1 for an empty title or none.
 int DestinationIndexFor(const DcmEntities& entities, const std::string& aetitle);
+// The entity an entry stands for; null for -1 or a position past the list.
+const DcmEntity* DestinationEntity(const DcmEntities& entities, int destination);
 
 // The rule dialog's fields: lists hold the selected index, -1 for none.
 struct ForwardRuleValues {
@@ -100,8 +103,8 @@ ForwardRuleControls ForwardRuleControlsFor(bool enabled, int type, bool conditio
 // that fails shows its error through prompt and gives false.
 bool CheckRuleValues(const ForwardRuleValues& values, CheckPrompt& prompt);
 // Writes the values into the rule: status 1 or 0, description, type, list type, and the AE title
-// of the entity whose alias is the chosen destination (unchanged when there is none). The
-// conditions stay, also for a rule of type "Always".
+// of the chosen destination's entity (unchanged when there is none). A rule of type "Always"
+// keeps no conditions: the dialog does not show them, so they are not saved.
 void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entities, Dicom::Rule& rule);
 
 // ---- The settings dialog -----------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include "GeneralPageForm.h"
 
 #include "CheckPrompt.h"
+#include "EditFilter.h"
+#include "WideText.h"
 #include "config/DcmConfiguration.h"
 
 namespace telvane {
@@ -122,6 +124,10 @@ bool GeneralPageForm::Validate(CheckPrompt& prompt)
     const std::size_t length = CharacterCount(aetitle);
     if (length == 0 || length > kRouterAETitleLength)
         return fail("AE title can not be empty or greater than 16 characters.");
+    // A title typed anew that still holds the mark of unreadable bytes; the stored bytes, kept as
+    // they were (not UTF-8), pass.
+    if (HoldsUnreadableCharacter(aetitle) && IsValidUtf8(aetitle))
+        return fail(kUnreadableAETitleMessage);
     // The router reads only 1..100 for both; an emptied field is not stored as 0.
     if (!InRange(maxAssociations, kAssociationsRange))
         return fail("Invalid value for 'Max. associations' (1-100)");

@@ -1,5 +1,6 @@
 #include "ModalityForm.h"
 
+#include "EditFilter.h"
 #include "Ping.h"
 
 namespace telvane {
@@ -67,12 +68,15 @@ std::string WithText(std::string_view before, const std::string& text, std::stri
 
 } // namespace
 
-std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record, const DcmEntityList& entities)
+std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record, const DcmEntityList& entities,
+                              const DcmEntityList* otherNetwork)
 {
     if (form.name.empty())
         return "Enter a name.";
     if (form.aeTitle.empty())
         return "Enter an AE Title.";
+    if (form.aeTitle != record.aetitle && HoldsUnreadableCharacter(form.aeTitle))
+        return kUnreadableAETitleMessage;
     if (form.port > static_cast<std::uint32_t>(kPortMaximum))
         return "Enter a port between 0 and 65535.";
     if (form.addressChoice == AddressChoice::IpAddress) {
@@ -96,6 +100,11 @@ std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record,
         if (form.name != record.alias && DcmEntities::HasEntityWithAlias(entities, form.name))
             return WithText("Modality with the name '", form.name, "' is already existing (can not change)");
     }
+    if (otherNetwork != nullptr && (adding || form.name != record.alias) &&
+        DcmEntities::HasEntityWithAlias(*otherNetwork, form.name))
+        return WithText("Modality with the name '", form.name,
+                        adding ? "' is already existing in the other network (can not add)"
+                               : "' is already existing in the other network (can not change)");
 
     if (form.secure && !form.anonymous) {
         if (form.privateKeyFile.empty())
@@ -104,6 +113,32 @@ std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record,
             return "Choose a certificate file.";
     }
     return {};
+}
+
+std::string StaleAccessQuestion(const ModalityForm& form, const DcmEntity& record, const DcmAccessList& access)
+{
+    if (record.alias.empty() || form.aeTitle == record.aetitle)
+        return {};
+    const DcmAccess* stale = access.FindAccess(form.aeTitle);
+    if (stale == nullptr)
+        return {};
+    std::string callers;
+    if (stale->allowall) {
+        callers = "every configured modality";
+    } else if (stale->entities.empty()) {
+        callers = "no modality";
+    } else {
+        callers = "the modalities";
+        const char* separator = " ";
+        for (const DcmEntity& entity : stale->entities) {
+            callers += separator + ("'" + entity.alias + "'");
+            separator = ", ";
+        }
+    }
+    return "The AE title '" + form.aeTitle + "' still has an access entry from an earlier modality: it lets " +
+           callers + " call '" + form.aeTitle + "'.\n\n'" + form.name +
+           "' keeps its own access rights under the new AE title, and that entry is removed.\n\n"
+           "Do you want to change the AE title?";
 }
 
 void StoreModalityForm(const ModalityForm& form, DcmEntity& record)

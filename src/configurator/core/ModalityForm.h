@@ -82,7 +82,16 @@ ModalityEnabling GetModalityEnabling(const ModalityForm& form);
 // is the one the dialog opened with: an empty alias means a new modality. Names and AE titles
 // are compared exactly with those in entities; when adding the name is tested first, when
 // editing the AE title (and an unchanged name or AE title is the record's own).
-std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record, const DcmEntityList& entities);
+// otherNetwork, when given (the wizard's other network), holds names that are taken too: the
+// wizard writes both networks' modalities into each configuration, where names must be unique.
+std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record, const DcmEntityList& entities,
+                              const DcmEntityList* otherNetwork = nullptr);
+
+// The question asked when an edit gives the modality an AE title that already has an access
+// entry of its own (one left from a modality deleted or renamed earlier; no configured modality
+// has that title): it says whom that entry lets call, and that the modality keeps its own access
+// rights and the entry is removed. Empty when the AE title is unchanged or has no entry.
+std::string StaleAccessQuestion(const ModalityForm& form, const DcmEntity& record, const DcmAccessList& access);
 
 // Writes the fields into the record (after CheckModalityForm passed): the host from the chosen
 // field only; authenticate = secure and not anonymous; key, certificate and password only when

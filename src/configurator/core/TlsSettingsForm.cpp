@@ -29,8 +29,13 @@ void TlsSettingsForm::Load(const DcmConfiguration& configuration)
     for (const std::string& file : configuration.trustedcertfiles)
         InsertSorted(trustedCertFiles, file);
     cipherSuites.clear();
-    for (const std::string& item : CipherListItems(configuration.cyphersuites))
-        InsertSorted(cipherSuites, item);
+    std::vector<std::string> items = CipherListItems(configuration.cyphersuites);
+    if (IsSortableCipherList(items)) {
+        for (const std::string& item : items)
+            InsertSorted(cipherSuites, item);
+    } else {
+        cipherSuites = std::move(items);
+    }
 }
 
 void TlsSettingsForm::Store(DcmConfiguration& configuration) const

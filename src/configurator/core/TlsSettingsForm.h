@@ -24,9 +24,11 @@ struct TlsSettingsForm {
     std::string readSeedFile;
     std::string writeSeedFile;
     int certVerification = 0;
-    // Both lists as the dialog's sorted list boxes hold them (SortedInsertRow order).
+    // The trusted files as the dialog's sorted list box holds them (SortedInsertRow order).
     std::vector<std::string> trustedCertFiles;
-    std::vector<std::string> cipherSuites;  // CipherListItems: TLS names, unknown names as written
+    // CipherListItems: TLS names, other words as written; sorted like the trusted files when
+    // IsSortableCipherList, else in the order of the stored text.
+    std::vector<std::string> cipherSuites;
 
     // Takes the values from the configuration; a verification number outside 0..2 shows as 0.
     void Load(const DcmConfiguration& configuration);

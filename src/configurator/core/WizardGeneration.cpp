@@ -1,8 +1,10 @@
 #include "WizardGeneration.h"
 
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "config/DcmConfiguration.h"
 
@@ -61,12 +63,48 @@ void AddAsEntered(DcmConfiguration& config, const DcmEntityList& modalities)
         AddModality(config, modality);
 }
 
-void Report(const WizardReport& report, int code, const char* text)
+void Report(const WizardReport& report, int code, const std::string& text)
 {
     report(WizardProgress{code, text});
 }
 
+// Saves the configuration over `path`, keeping a file that is there as its replaced copy first;
+// nothing is replaced when that copy cannot be made.
+bool SaveKeepingTheOldFile(DcmConfiguration& config, const std::string& path, const WizardReport& report)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        const std::string copy = DcmConfiguration::ReplacedCopyPath(path);
+        std::string error;
+        if (!DcmConfiguration::KeepCopy(path, copy, error)) {
+            Report(report, WizardProgress::kError,
+                   "Error: the existing file '" + path + "' could not be kept as '" + copy + "' (" + error +
+                       "); it is not replaced.");
+            return false;
+        }
+    }
+    return config.SaveXMLConfiguration(path);
+}
+
 } // namespace
+
+std::string ReplacedFilesNotice(const WizardSettings& settings)
+{
+    std::vector<std::string> files{settings.fileA};
+    if (settings.environment == kWizardTwoNetworks)
+        files.push_back(settings.fileB);
+    std::string notice;
+    for (const std::string& file : files) {
+        std::error_code ec;
+        if (file.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+            continue;
+        if (!notice.empty())
+            notice += "\n";
+        notice += "The existing file " + file + " is replaced; a copy of it is kept as " +
+                  DcmConfiguration::ReplacedCopyPath(file) + ".";
+    }
+    return notice;
+}
 
 bool BuildTwoRouterConfigurations(const WizardReport& report, DcmConfiguration& routerA, DcmConfiguration& routerB,
                                   const WizardSettings& settings)
@@ -110,12 +148,12 @@ void CreateConfiguration(const WizardSettings& settings, const WizardReport& rep
         if (!BuildTwoRouterConfigurations(report, *routerA, *routerB, settings))
             return;
         Pause(pause);
-        if (routerA->SaveXMLConfiguration(settings.fileA))
+        if (SaveKeepingTheOldFile(*routerA, settings.fileA, report))
             Report(report, WizardProgress::kSaved, "Configuration of Router A saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration of Router A not saved.");
         Pause(pause);
-        if (routerB->SaveXMLConfiguration(settings.fileB))
+        if (SaveKeepingTheOldFile(*routerB, settings.fileB, report))
             Report(report, WizardProgress::kSaved, "Configuration of Router B saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration of Router B not saved.");
@@ -123,7 +161,7 @@ void CreateConfiguration(const WizardSettings& settings, const WizardReport& rep
         auto router = std::make_unique<DcmConfiguration>();
         if (!BuildSingleRouterConfiguration(report, *router, settings))
             return;
-        if (router->SaveXMLConfiguration(settings.fileA))
+        if (SaveKeepingTheOldFile(*router, settings.fileA, report))
             Report(report, WizardProgress::kSaved, "Configuration saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration not saved.");

@@ -52,9 +52,16 @@ bool BuildTwoRouterConfigurations(const WizardReport& report, DcmConfiguration& 
 bool BuildSingleRouterConfiguration(const WizardReport& report, DcmConfiguration& router,
                                     const WizardSettings& settings);
 
+// What the step that writes the files says about them: for each file of the settings that exists
+// already, that it is replaced and where its copy is kept (DcmConfiguration::ReplacedCopyPath);
+// empty when none exists.
+std::string ReplacedFilesNotice(const WizardSettings& settings);
+
 // Builds and saves the configurations of the settings' environment ("Start ... please wait.",
-// then per file "... saved." or "Error: ... not saved."), pausing between the steps. Reports
-// nothing closing; exceptions pass.
+// then per file "... saved." or "Error: ... not saved."), pausing between the steps. A file that
+// exists already is kept as DcmConfiguration::ReplacedCopyPath first (an earlier copy there is
+// replaced); when that copy cannot be made the file is not replaced (an error naming it, then
+// "... not saved."). Reports nothing closing; exceptions pass.
 void CreateConfiguration(const WizardSettings& settings, const WizardReport& report, std::chrono::milliseconds pause);
 // The worker's body: CreateConfiguration, then "Finished." (returns 0); an exception gives
 // "Exception in 'CreateConfiguration()'" and "Failure: an error occured" (returns 1). An

@@ -21,14 +21,19 @@
 
 namespace {
 
-// The chosen entry of a list: position and the alias it stands for (kept as the configuration's
-// own bytes in the entry's data).
+// The entry's data: the alias and the AE title of the entity it stands for, as the
+// configuration's own bytes.
+constexpr int kAETitleRole = Qt::UserRole + 1;
+
+// The chosen entry of a list: position, alias and the entity's AE title.
 telvane::AliasChoice Choice(const QComboBox& list)
 {
     telvane::AliasChoice choice;
     choice.index = list.currentIndex();
-    if (choice.index >= 0)
+    if (choice.index >= 0) {
         choice.alias = list.currentData().toByteArray().toStdString();
+        choice.aetitle = list.currentData(kAETitleRole).toByteArray().toStdString();
+    }
     return choice;
 }
 
@@ -111,11 +116,14 @@ void CAttributeTestDlg::OnInitDialog()
     sender_->clear();
     receiver_->clear();
     if (config_ != nullptr) {
-        for (const std::string& alias : telvane::SortedAliases(config_->entities)) {
-            const QString text = QString::fromStdString(alias);
-            const QByteArray bytes = QByteArray::fromStdString(alias);
-            sender_->addItem(text, bytes);
-            receiver_->addItem(text, bytes);
+        for (const DcmEntity* entity : telvane::SortedEntities(config_->entities)) {
+            const QString text = QString::fromStdString(entity->alias);
+            const QByteArray bytes = QByteArray::fromStdString(entity->alias);
+            const QByteArray title = QByteArray::fromStdString(entity->aetitle);
+            for (QComboBox* list : {sender_, receiver_}) {
+                list->addItem(text, bytes);
+                list->setItemData(list->count() - 1, title, kAETitleRole);
+            }
         }
     }
     sender_->setCurrentIndex(-1);

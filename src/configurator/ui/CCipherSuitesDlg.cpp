@@ -125,7 +125,11 @@ void CCipherSuitesDlg::OnSelChange()
 
 void CCipherSuitesDlg::OnOK()
 {
-    if (suites_->currentIndex() >= 0)
-        AddSortedItem(target_, suites_->currentText());
+    if (suites_->currentIndex() >= 0) {
+        if (telvane::IsSortableCipherList(ListBoxItems(target_)))
+            AddSortedItem(target_, suites_->currentText());
+        else
+            target_.addItem(suites_->currentText());
+    }
     accept();
 }

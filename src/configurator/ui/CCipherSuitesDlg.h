@@ -24,7 +24,8 @@ public:
     void OnInitDialog();
     // Shows the description of the selected suite; with no selection the texts stay.
     void OnSelChange();
-    // Adds the selected suite (if any) to the target list at its sorted place; closes.
+    // Adds the selected suite (if any) to the target list, at its sorted place when the list
+    // holds only catalogue suites, else at its end (telvane::IsSortableCipherList); closes.
     void OnOK();
 
 private:

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "CEditEx.h"
+#include "CheckPrompter.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
@@ -163,9 +164,13 @@ void CCodecJPEGDlg::OnOK()
     form.subsampling = subsampling_->currentIndex();
     form.fragmentSize = fragmentSize_->GetValue();
     form.selectionValue = selectionValue_->GetValue();
+    form.selectionValueEmpty = selectionValue_->text().isEmpty();
     form.pointTransform = pointTransform_->GetValue();
     form.decColorConversion = decColorConversion_->currentIndex();
     form.planar = planar_->currentIndex();
+    CheckPrompter prompt(prompter(), this);
+    if (!CheckJpegCodecForm(form, prompt))
+        return;
     if (form.Store(configuration_.codecparams.jpeg))
         accept();
 }

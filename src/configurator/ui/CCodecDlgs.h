@@ -27,7 +27,8 @@ public:
     int DoModal();
     // Fills the combos and loads the controls from the configuration.
     virtual void OnInitDialog() = 0;
-    // Stores the controls and closes with OK, unless a required choice is empty.
+    // Stores the controls and closes with OK, unless a required choice is empty (or, for JPEG,
+    // the selection value: its message is shown).
     virtual void OnOK() = 0;
 
 protected:
@@ -45,6 +46,7 @@ protected:
 
     static void Fill(QComboBox& combo, const telvane::ComboItems& items, int index);
     static void SetValue(CEditEx& edit, std::uint32_t value);
+    Prompter& prompter() const { return prompter_; }
 
     DcmConfiguration& configuration_;
     QVBoxLayout* layout_ = nullptr;

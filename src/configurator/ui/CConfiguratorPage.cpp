@@ -11,6 +11,12 @@ void CConfiguratorPage::enter() {
     }
 }
 
+void CConfiguratorPage::reload() {
+    if (configuration_ != nullptr) {
+        OnSetActive();
+    }
+}
+
 bool CConfiguratorPage::leave() {
     if (configuration_ == nullptr) {
         return true;

@@ -42,8 +42,10 @@ public:
     // The sheet calls enter() each time the page becomes current: marks it shown, then
     // OnSetActive when there is a configuration.
     void enter();
-    // SheetPage: OnKillActive when there is a configuration (true without one).
+    // SheetPage: OnSetActive when there is a configuration (reload), OnKillActive when there is
+    // one (leave; true without one).
     bool wasShown() const override { return shown_; }
+    void reload() override;
     bool leave() override;
 
 protected:

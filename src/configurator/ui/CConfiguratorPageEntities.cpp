@@ -104,9 +104,11 @@ void CConfiguratorPageEntities::OnEdit()
     CModalityDlg dialog(prompter(), files(), configuration->entities.entitylist, this);
     if (!configuration->entities.FindEntity(oldTitle, dialog.entity))
         return;
+    dialog.access = &configuration->entities.accesslist;
     if (dialog.DoModal() != QDialog::Accepted)
         return;
-    // Carries the access entries and the forward rules to a changed AE title.
+    // Carries the access entries and the forward rules to a changed AE title; an entry the new
+    // title had is removed (the dialog has asked).
     if (!configuration->UpdateEntity(oldTitle, dialog.entity)) {
         prompter().Message(this, Prompter::Icon::Critical, kTelvane,
                            QString::fromStdString(ModalityNotFoundMessage(oldTitle)));

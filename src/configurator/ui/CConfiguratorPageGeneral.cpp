@@ -159,6 +159,7 @@ void CConfiguratorPageGeneral::OnInitDialog()
     logLevel_->setCurrentIndex(-1);
     aetitle_->SetAlphanumeric();
     aetitle_->AddAllowedChars(telvane::kRouterAETitleExtraChars);
+    aetitle_->AddAllowedChars(telvane::kUnreadableCharacter);
     aetitle_->setMaxLength(static_cast<int>(telvane::kRouterAETitleLength));
 }
 
@@ -196,6 +197,7 @@ void CConfiguratorPageGeneral::LoadFromConfiguration()
     SetFieldValue(*maxPdu_, form.maxPdu);
     SetFieldValue(*insecurePort_, form.insecurePort);
     SetFieldValue(*securePort_, form.securePort);
+    storedAETitle_ = form.aetitle;
     aetitle_->setText(QString::fromStdString(form.aetitle));
     pseudo_->setChecked(form.enablePseudo);
     searchForAll_->setChecked(form.enableSearchForAll);
@@ -218,7 +220,9 @@ telvane::GeneralPageForm CConfiguratorPageGeneral::ReadControls() const
     form.maxPdu = FieldValue(*maxPdu_);
     form.insecurePort = FieldValue(*insecurePort_);
     form.securePort = FieldValue(*securePort_);
-    form.aetitle = aetitle_->text().toStdString();
+    // A title that is not valid UTF-8 is kept as stored while the field still shows it.
+    form.aetitle = aetitle_->text() == QString::fromStdString(storedAETitle_) ? storedAETitle_
+                                                                               : aetitle_->text().toStdString();
     form.enablePseudo = pseudo_->isChecked();
     form.enableSearchForAll = searchForAll_->isChecked();
     form.enableInsecure = allowInsecure_->isChecked();

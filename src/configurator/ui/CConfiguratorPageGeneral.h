@@ -39,6 +39,7 @@ private:
     CEditEx* logMaxSize_ = nullptr;          // 1085
     CEditEx* logMaxCount_ = nullptr;         // 1090
     CEditEx* aetitle_ = nullptr;             // 1015
+    std::string storedAETitle_;              // the configuration's title the field was given
     CEditEx* maxAssociations_ = nullptr;     // 1010
     CEditEx* maxAssociationsAE_ = nullptr;   // 1019
     CEditEx* maxPdu_ = nullptr;              // 1011

@@ -180,12 +180,15 @@ Dicom::DcmLog* CConfiguratorSheet::GetLog() const
 
 void CConfiguratorSheet::Initialize(int startPage)
 {
-    const telvane::LoadResult loaded =
-        telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
-    if (!loaded.folderError.empty())
-        ShowError(QString::fromStdString(loaded.folderError));
+    loaded_ = telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
+    if (!loaded_.folderError.empty())
+        ShowError(QString::fromStdString(loaded_.folderError));
     InitLogging();
-    telvane::LogLoadResult(loaded, *log_);
+    telvane::LogLoadResult(loaded_, *log_);
+    // A file that is there but could not be read is named with the reason: the sheet shows the
+    // defaults, and a save would replace the operator's file.
+    if (loaded_.Unreadable())
+        ShowError(QString::fromStdString(telvane::UnreadableFileMessage(loaded_)));
 
     tabs_ = new CSheetTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
@@ -315,15 +318,17 @@ void CConfiguratorSheet::ShowError(const QString& text)
 void CConfiguratorSheet::OnOK()
 {
     std::vector<SheetPage*> pages(pages_.begin(), pages_.end());
-    const telvane::SaveOutcome outcome =
-        telvane::SaveAndExit(*configuration_, pages, [] { return GetConfigurationFile(); }, *log_);
+    const telvane::SaveOutcome outcome = telvane::SaveAndExit(
+        *configuration_, pages, GetActiveIndex(), [] { return GetConfigurationFile(); }, *log_,
+        [this] { return ConfirmReplacingUnreadableFile(); });
     switch (outcome.step) {
     case telvane::SaveStep::CheckFailed:
         ShowError(QString::fromStdString(outcome.problem.text));
         SetActivePage(outcome.problem.page);
         return;
     case telvane::SaveStep::PageRefused:
-        // The page has said why; the user stays where he is.
+    case telvane::SaveStep::Stopped:
+        // The page or the question has said why; the user stays where he is.
         return;
     case telvane::SaveStep::SaveFailed:
         // Every edit stays: the sheet remains open so the user can try again or leave.
@@ -335,6 +340,23 @@ void CConfiguratorSheet::OnOK()
         done(QDialog::Accepted);
         return;
     }
+}
+
+bool CConfiguratorSheet::ConfirmReplacingUnreadableFile()
+{
+    if (!loaded_.Unreadable() || unreadableKept_)
+        return true;
+    if (services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane,
+                               QString::fromStdString(telvane::ReplaceUnreadableQuestion(loaded_))) !=
+        Prompter::Answer::Yes)
+        return false;
+    std::string message;
+    if (!telvane::KeepUnreadableFile(loaded_, message)) {
+        ShowError(QString::fromStdString(message));
+        return false;
+    }
+    unreadableKept_ = true;
+    return true;
 }
 
 void CConfiguratorSheet::QueryClose()

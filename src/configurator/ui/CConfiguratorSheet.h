@@ -1,8 +1,10 @@
 #pragma once
 // The configuration sheet: one tab per page over the one configuration object it owns. It reads
-// router.xml when it is built and starts the program's log; "Save and Exit" checks the
-// configuration, lets every page that was shown validate itself, writes router.xml and offers to
-// restart the service; "Exit" (and the window's close box, and Escape) leave without writing
+// router.xml when it is built (a file that is there but cannot be read is named in a box, and a
+// save over it asks first and keeps it as router.xml.bak) and starts the program's log; "Save
+// and Exit" checks the configuration, lets every page that was shown validate itself (a page not
+// on show takes the configuration's values first), writes router.xml and offers to restart the
+// service; "Exit" (and the window's close box, and Escape) leave without writing
 // after a question. "About" shows the program's picture, "Help" opens the administrator's guide.
 //
 // Leaving a page goes through the page: the tab bar asks the current page (leave()) before it
@@ -110,6 +112,9 @@ private:
     void InitLogging();
     void OnPageChanged(int index);
     void ShowError(const QString& text);
+    // Before a save writes over a router.xml that could not be read at the start: asks, and keeps
+    // the old file beside it. True when the save may go on.
+    bool ConfirmReplacingUnreadableFile();
 
     class Log;
 
@@ -118,6 +123,8 @@ private:
     std::unique_ptr<DcmConfiguration> configuration_;
     std::unique_ptr<Dicom::DcmLog> dcmLog_;
     std::unique_ptr<Log> log_;
+    telvane::LoadResult loaded_;   // what reading router.xml at the start gave
+    bool unreadableKept_ = false;  // the unreadable file was kept and may be replaced
     bool initialised_ = false;
     int startPage_ = 0;
     int activePage_ = -1;

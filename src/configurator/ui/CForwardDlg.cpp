@@ -92,7 +92,8 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto update = GuardedSlot("CForwardDlg::UpdateControls", [this] { UpdateControls(); });
     connect(enabled_, &QCheckBox::toggled, this, update);
-    connect(type_, &QComboBox::currentIndexChanged, this, update);
+    connect(type_, &QComboBox::currentIndexChanged, this,
+            GuardedSlot("CForwardDlg::OnTypeChanged", [this] { OnTypeChanged(); }));
     connect(conditions_, &QTableWidget::itemSelectionChanged, this, update);
     connect(add_, &QPushButton::clicked, this, GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));
     connect(edit_, &QPushButton::clicked, this,
@@ -135,6 +136,17 @@ void CForwardDlg::OnInitDialog()
     conditions_->DeleteAllItems();
     if (rule.type == 1 && !rule.conditions->empty())
         FillConditionList();
+    UpdateControls();
+}
+
+// Only "With conditions" shows the conditions: under another type the list is empty, and OK
+// then keeps none (what is shown is what is saved). They come back while the dialog is open.
+void CForwardDlg::OnTypeChanged()
+{
+    if (type_->currentIndex() == 1)
+        FillConditionList();
+    else
+        conditions_->DeleteAllItems();
     UpdateControls();
 }
 

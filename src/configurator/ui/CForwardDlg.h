@@ -1,9 +1,10 @@
 #pragma once
 // "Add/Edit Forward Rules": edits one forward rule (its own copy, in `rule`) with its list of
-// conditions. The destination is chosen by the entity's alias and stored as its AE title;
-// conditions are added, edited and deleted in the copy, so Cancel discards every change. OK
-// checks the fields in order and writes them into `rule`; the page then adds the rule or assigns
-// it to the one in the list.
+// conditions. The destination is shown by the entity's alias, kept by the entity (its place in
+// the list) and stored as its AE title; conditions are added, edited and deleted in the copy, so
+// Cancel discards every change. The conditions show only under "With conditions", and a rule of
+// another type is stored without them. OK checks the fields in order and writes them into
+// `rule`; the page then adds the rule or assigns it to the one in the list.
 
 #include <memory>
 
@@ -37,6 +38,8 @@ public:
 
     void UpdateControls();
     void FillConditionList();
+    // The type changed: the conditions shown under "With conditions", none under another type.
+    void OnTypeChanged();
     void OnAddCondition();
     void OnEditCondition();
     void OnDeleteCondition();

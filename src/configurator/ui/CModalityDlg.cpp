@@ -92,6 +92,7 @@ void CModalityDlg::Build()
     aeTitle_ = Edit(this, "1125");
     aeTitle_->SetAlphanumeric();
     aeTitle_->AddAllowedChars(kAETitleExtraChars);
+    aeTitle_->AddAllowedChars(telvane::kUnreadableCharacter);
     aeTitle_->setMaxLength(kAETitleMaxLength);
     grid->addWidget(aeTitle_, row++, 1, 1, 2);
 
@@ -238,7 +239,8 @@ ModalityForm CModalityDlg::ReadForm() const
 {
     ModalityForm form;
     form.name = ToUtf8(name_->text());
-    form.aeTitle = ToUtf8(aeTitle_->text());
+    // A title that is not valid UTF-8 is kept as stored while the field still shows it.
+    form.aeTitle = aeTitle_->text() == FromUtf8(entity.aetitle) ? entity.aetitle : ToUtf8(aeTitle_->text());
     form.addressChoice = ipChoice_->isChecked() ? AddressChoice::IpAddress : AddressChoice::HostName;
     form.hostName = ToUtf8(hostName_->text());
     form.ipAddress = ToUtf8(ipAddress_->text());
@@ -300,10 +302,16 @@ void CModalityDlg::OnPing()
 void CModalityDlg::OnOK()
 {
     const ModalityForm form = ReadForm();
-    const std::string error = CheckModalityForm(form, entity, entities_);
+    const std::string error = CheckModalityForm(form, entity, entities_, otherNetwork);
     if (!error.empty()) {
         ShowMessage(error);
         return;
+    }
+    if (access != nullptr) {
+        const std::string question = StaleAccessQuestion(form, entity, *access);
+        if (!question.empty() && prompter_.Ask(this, Prompter::Icon::Question, kTelvane, FromUtf8(question)) !=
+                                     Prompter::Answer::Yes)
+            return;
     }
     StoreModalityForm(form, entity);
     accept();

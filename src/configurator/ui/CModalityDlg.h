@@ -35,6 +35,12 @@ public:
 
     // The record being edited: read by OnInitDialog, written by OnOK when every check passed.
     DcmEntity entity;
+    // The configuration's access list, when the edit belongs to the sheet (not owned, never
+    // changed here): OK then asks before a new AE title takes over an access entry left from an
+    // earlier modality (telvane::StaleAccessQuestion); No keeps the dialog open.
+    const DcmAccessList* access = nullptr;
+    // The wizard's other network (not owned): its names are refused too.
+    const DcmEntityList* otherNetwork = nullptr;
 
     // Loads the record into the controls and applies the enabling rules.
     void OnInitDialog();

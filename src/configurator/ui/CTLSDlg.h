@@ -28,7 +28,8 @@ public:
     int DoModal();
 
     void OnInitDialog();
-    // The configuration into the controls; the lists sorted.
+    // The configuration into the controls: the trusted files sorted, the cipher list sorted only
+    // when it holds nothing but catalogue suites (telvane::TlsSettingsForm).
     void Load();
     // The controls into the configuration.
     void Store();

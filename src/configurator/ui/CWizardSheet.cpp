@@ -466,6 +466,13 @@ DcmEntityList& CWizardPage4::Network(int network)
     return network == 0 ? sheet_.Settings().modalitiesA : sheet_.Settings().modalitiesB;
 }
 
+// Both networks' modalities go into each configuration of two routers, so there a name must
+// not be taken in the other network either.
+const DcmEntityList* CWizardPage4::OtherNetwork(int network)
+{
+    return environment_ == kWizardTwoNetworks ? &Network(1 - network) : nullptr;
+}
+
 std::string CWizardPage4::SelectedAETitle(int network) const
 {
     const QList<QTreeWidgetItem*> selected = List(network)->selectedItems();
@@ -507,6 +514,7 @@ void CWizardPage4::FillLists()
 void CWizardPage4::OnAdd(int network)
 {
     CModalityDlg dialog(sheet_.GetPrompter(), sheet_.GetFiles(), Network(network), this);
+    dialog.otherNetwork = OtherNetwork(network);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
     DcmEntities::AddEntity(Network(network), dialog.entity);
@@ -522,6 +530,7 @@ void CWizardPage4::OnEdit(int network)
     if (entity == nullptr)
         return;
     CModalityDlg dialog(sheet_.GetPrompter(), sheet_.GetFiles(), Network(network), this);
+    dialog.otherNetwork = OtherNetwork(network);
     dialog.entity = *entity;
     if (dialog.DoModal() != QDialog::Accepted)
         return;
@@ -656,7 +665,9 @@ void CWizardPage6::StopWorker()
 void CWizardPage6::OnSetActive()
 {
     done_ = false;
-    status_->setText(QString::fromLatin1(kReadyText));
+    // Which existing files the run replaces, and where their copies go.
+    const std::string notice = ReplacedFilesNotice(sheet_.Settings());
+    status_->setText(QString::fromLatin1(kReadyText) + (notice.empty() ? QString() : "\n\n" + FromUtf8(notice)));
     // The buttons stay as step 4 left them.
     sheet_.setWindowTitle(FromUtf8(kWizardTitle));
 }

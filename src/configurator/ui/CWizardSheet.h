@@ -114,6 +114,8 @@ public:
 
 private:
     DcmEntityList& Network(int network);
+    // The network whose names a modality of `network` must not take; null in one network.
+    const DcmEntityList* OtherNetwork(int network);
     QTreeWidget* List(int network) const { return network == 0 ? listA_ : listB_; }
     // The AE title of the one selected row; empty unless exactly one row is selected.
     std::string SelectedAETitle(int network) const;

@@ -407,21 +407,30 @@ bool XMLParser::load(const char* path)
 {
     document_.reset();
     document_.reset(new TiXmlDocument());
-    if (path == nullptr)
+    loadError_.clear();
+    if (path == nullptr) {
+        loadError_ = "no file name";
         return false;
+    }
 
     // Only a regular file: TinyXML takes a directory's or a device's size for the file size, and
     // opening a FIFO would block (hence O_NONBLOCK, which does nothing to a regular file).
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        loadError_ = std::strerror(errno);
         return false;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        loadError_ = S_ISDIR(info.st_mode)    ? "a folder, not a file"
+                     : S_ISFIFO(info.st_mode) ? "a named pipe (FIFO), not a regular file"
+                                              : "not a regular file";
         ::close(fd);
         return false;
     }
     FILE* file = ::fdopen(fd, "rb");
     if (file == nullptr) {
+        loadError_ = std::strerror(errno);
         ::close(fd);
         return false;
     }
@@ -433,9 +442,9 @@ bool XMLParser::load(const char* path)
         text.append(chunk, got);
     if (ElementNesting(text, kMaxElementNesting) > kMaxElementNesting) {
         char message[128];
-        std::snprintf(message, sizeof message, "XMLParser::load() error: elements nested deeper than %d levels",
-                      kMaxElementNesting);
-        Report(message);
+        std::snprintf(message, sizeof message, "elements nested deeper than %d levels", kMaxElementNesting);
+        loadError_ = message;
+        Report((std::string("XMLParser::load() error: ") + message).c_str());
         std::fclose(file);
         return false;
     }
@@ -450,11 +459,27 @@ bool XMLParser::load(const char* path)
     bool loaded = false;
     try {
         loaded = document_->LoadFile(file, byteOrderMark ? TIXML_ENCODING_UNKNOWN : TIXML_ENCODING_UTF8);
-    } catch (const std::exception&) {
+        if (!loaded) {
+            loadError_ = document_->ErrorDesc();
+            if (document_->ErrorRow() > 0)
+                loadError_ += " (line " + std::to_string(document_->ErrorRow()) + ", column " +
+                              std::to_string(document_->ErrorCol()) + ")";
+        }
+    } catch (const std::exception& e) {
         loaded = false;
+        loadError_ = e.what();
     }
     std::fclose(file);
-    return loaded && document_->FirstChild() != nullptr;
+    if (loaded && document_->FirstChild() == nullptr) {
+        loadError_ = "no XML content";
+        return false;
+    }
+    return loaded;
+}
+
+const std::string& XMLParser::getLoadError() const
+{
+    return loadError_;
 }
 
 bool XMLParser::save(const char* path) const

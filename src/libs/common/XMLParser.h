@@ -77,6 +77,9 @@ public:
     // than kMaxElementNesting is refused before it is parsed (reported on the debug channel).
     // After a failure the new, empty or partial, document stays.
     bool load(const char* path);
+    // Why the last load failed, for the user ("a folder, not a file", "elements nested deeper
+    // than 64 levels", the parser's error with its line and column, ...); empty after a success.
+    const std::string& getLoadError() const;
     // Far above any configuration file (router.xml nests six levels) and far below what the
     // parser's recursion can take.
     static constexpr int kMaxElementNesting = 64;
@@ -111,4 +114,5 @@ public:
 
 private:
     std::unique_ptr<TiXmlDocument> document_;
+    std::string loadError_;
 };

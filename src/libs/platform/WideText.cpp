@@ -104,3 +104,35 @@ std::string WideToUtf8(std::u16string_view wide)
     }
     return utf8;
 }
+
+bool IsValidUtf8(std::string_view utf8)
+{
+    char32_t codePoint = 0;
+    for (size_t position = 0; position < utf8.size();) {
+        const size_t length = Utf8SequenceAt(utf8, position, codePoint);
+        if (length == 0)
+            return false;
+        position += length;
+    }
+    return true;
+}
+
+std::string EscapeInvalidUtf8(std::string_view utf8)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    char32_t codePoint = 0;
+    for (size_t position = 0; position < utf8.size();) {
+        const size_t length = Utf8SequenceAt(utf8, position, codePoint);
+        if (length > 0) {
+            text.append(utf8.substr(position, length));
+            position += length;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(utf8[position++]);
+        text += "\\x";
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+    }
+    return text;
+}

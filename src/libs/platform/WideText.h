@@ -11,6 +11,12 @@
 size_t Utf8SequenceAt(std::string_view utf8, size_t position, char32_t& codePoint,
                       const char** problem = nullptr);
 
+// True when the whole text is valid UTF-8 (the rules of Utf8SequenceAt).
+bool IsValidUtf8(std::string_view utf8);
+// The text with every byte that is not part of a valid UTF-8 sequence written as "\xNN" (two
+// upper-case hexadecimal digits), so that a log line or a message stays readable text.
+std::string EscapeInvalidUtf8(std::string_view utf8);
+
 // UTF-8 to UTF-16. Code points above U+FFFF become surrogate pairs. Input that is not valid
 // UTF-8 (stray or missing continuation bytes, overlong forms, encoded surrogates, code points
 // above U+10FFFF, input cut inside a character) throws std::range_error.

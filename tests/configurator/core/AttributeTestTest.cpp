@@ -291,6 +291,13 @@ TEST(AttributeTestRun, ChecksInOrder)
         EXPECT_FALSE(compared);
     }
 
+    // An entry carries its entity's AE title: that finds the entity, whatever the name says
+    // (two entities may share one).
+    const AliasChoice byTitle{0, "radiology", config.entities.GetEntityByAlias("archive")->aetitle};
+    bool compared = false;
+    EXPECT_EQ(telvane::RunAttributeTest(&config, ct, byTitle, sample, [&](DcmDataset*) { compared = true; }), "");
+    EXPECT_TRUE(compared);
+
     // An exception on the way ends in the box of its own.
     EXPECT_EQ(telvane::RunAttributeTest(&config, ct, archive, sample,
                                         [](DcmDataset*) { throw std::runtime_error("list broke"); }),
@@ -332,4 +339,8 @@ TEST(AttributeTestLoad, AliasesSortWithoutRegardToCase)
         entities.AddEntity(entity);
     }
     EXPECT_EQ(telvane::SortedAliases(entities), (std::vector<std::string>{"Archive", "b", "CT", "ct", "mr"}));
+    std::vector<std::string> titles;
+    for (const DcmEntity* entity : telvane::SortedEntities(entities))
+        titles.push_back(entity->aetitle);
+    EXPECT_EQ(titles, (std::vector<std::string>{"AE_Archive", "AE_b", "AE_CT", "AE_ct", "AE_mr"}));
 }

@@ -30,7 +30,9 @@ struct FakePage : SheetPage {
     bool shown = false;
     bool accept = true;
     int asked = 0;
+    int reloaded = 0;
     bool wasShown() const override { return shown; }
+    void reload() override { ++reloaded; }
     bool leave() override
     {
         ++asked;
@@ -118,13 +120,13 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
     refusing.accept = false;
     after.shown = true;
     std::vector<SheetPage*> pages{&neverShown, &refusing, &after};
-    SaveOutcome outcome = SaveAndExit(configuration, pages, [&] { return file; }, log);
+    SaveOutcome outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::CheckFailed);
     EXPECT_EQ(outcome.problem.page, kPageEntities);
     EXPECT_EQ(refusing.asked, 0);
 
     MakeValid(configuration);
-    outcome = SaveAndExit(configuration, pages, [&] { return file; }, log);
+    outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::PageRefused);
     EXPECT_EQ(outcome.page, 1);
     EXPECT_EQ(neverShown.asked, 0);
@@ -132,10 +134,15 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
     EXPECT_FALSE(fs::exists(file));
 
     refusing.accept = true;
-    outcome = SaveAndExit(configuration, pages, [&] { return file; }, log);
+    outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::Saved);
     EXPECT_EQ(neverShown.asked, 0);
     EXPECT_EQ(after.asked, 1);
+    // A shown page that is not current takes the configuration's values before it stores; the
+    // current one stores what it shows.
+    EXPECT_EQ(neverShown.reloaded, 0);
+    EXPECT_EQ(refusing.reloaded, 2);
+    EXPECT_EQ(after.reloaded, 0);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(log.lines, (std::vector<std::string>{"DEBUG Save configuration to: " + file.string(),

@@ -285,7 +285,7 @@ TEST(ForwardRuleForm, ChecksOfOkInOrder)
     }
 }
 
-TEST(ForwardRuleForm, DestinationByAliasStoredAsAETitle)
+TEST(ForwardRuleForm, DestinationShownByAliasStoredAsAETitle)
 {
     const DcmEntities entities = TwoEntities();
     EXPECT_EQ(DestinationAliases(entities), (std::vector<std::string>{"CT scanner", "archive"}));
@@ -315,7 +315,7 @@ TEST(ForwardRuleForm, DestinationByAliasStoredAsAETitle)
     EXPECT_EQ(rule.type, 0);
     EXPECT_EQ(rule.aetitle, "CT_AE");
     EXPECT_EQ(rule.conditions->GetListType(), -1);
-    EXPECT_EQ(rule.conditions->size(), 1u) << "an 'Always' rule keeps its conditions";
+    EXPECT_TRUE(rule.conditions->empty()) << "an 'Always' rule keeps no (unshown) conditions";
     StoreRuleValues({false, "", 1, 7, 1}, entities, rule);
     EXPECT_EQ(rule.status, 0);
     EXPECT_EQ(rule.aetitle, "CT_AE") << "no entity at that position: unchanged";

@@ -142,6 +142,86 @@ TEST(ModalityForm, OKChecksInOrder)
     }
 }
 
+// The wizard's other network holds names that are taken too (its AE titles are not: the same
+// modality may be in both networks); a title that could not be read must be typed anew.
+TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
+{
+    const DcmEntity none;
+    const DcmEntity ct = Fixture().front();
+    const DcmEntityList other = {Entity("Archive", "PACS")};
+    const struct {
+        const char* what;
+        void (*change)(ModalityForm&);
+        const DcmEntity& record;
+        const char* message;
+    } cases[] = {
+        {"add: name of the other network", [](ModalityForm& f) { f.name = "Archive"; }, none,
+         "Modality with the name 'Archive' is already existing in the other network (can not add)"},
+        {"add: AE title of the other network", [](ModalityForm& f) { f.aeTitle = "PACS"; }, none, ""},
+        {"edit: name of the other network", [](ModalityForm& f) { f.name = "Archive"; f.aeTitle = "CT_AE"; }, ct,
+         "Modality with the name 'Archive' is already existing in the other network (can not change)"},
+        {"edit: own name", [](ModalityForm& f) { f.name = "CT room"; f.aeTitle = "CT_AE"; }, ct, ""},
+        {"a changed title still unreadable", [](ModalityForm& f) { f.aeTitle = "X\xEF\xBF\xBD"; }, none,
+         "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE title again."},
+    };
+    const DcmEntityList entities = Fixture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalityForm form = Valid();
+        c.change(form);
+        EXPECT_EQ(CheckModalityForm(form, c.record, entities, &other), c.message);
+    }
+    // A stored title that is not UTF-8, left as it was, is the record's own.
+    DcmEntity unreadable = Entity("Archive", "AR\xE9" "CH");
+    ModalityForm form = Valid();
+    form.name = "Archive";
+    form.aeTitle = unreadable.aetitle;
+    EXPECT_EQ(CheckModalityForm(form, unreadable, {unreadable}), "");
+}
+
+// The question before a new AE title takes over an access entry left from an earlier modality
+// says whom that entry lets call.
+TEST(ModalityForm, StaleAccessQuestion)
+{
+    DcmAccessList access;
+    access.emplace_back("ALL", true);
+    access.emplace_back("NOBODY", false);
+    access.emplace_back("SOME", false);
+    access.back().AddEntity(Entity("CT room", "CT_AE"));
+    access.back().AddEntity(Entity("MR room", "MR_AE"));
+    const DcmEntity ct = Fixture().front();
+    const struct {
+        const char* title;
+        const char* callers;  // null: no question
+    } cases[] = {
+        {"ALL", "every configured modality"},
+        {"NOBODY", "no modality"},
+        {"SOME", "the modalities 'CT room', 'MR room'"},
+        {"FREE", nullptr},
+        {"CT_AE", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ModalityForm form = Valid();
+        form.name = "CT room";
+        form.aeTitle = c.title;
+        const std::string question = StaleAccessQuestion(form, ct, access);
+        if (c.callers == nullptr) {
+            EXPECT_EQ(question, "");
+            continue;
+        }
+        EXPECT_EQ(question, std::string("The AE title '") + c.title +
+                                "' still has an access entry from an earlier modality: it lets " + c.callers +
+                                " call '" + c.title +
+                                "'.\n\n'CT room' keeps its own access rights under the new AE title, and that "
+                                "entry is removed.\n\nDo you want to change the AE title?");
+    }
+    // Adding asks nothing: a new modality takes over an entry made for its title.
+    ModalityForm form = Valid();
+    form.aeTitle = "ALL";
+    EXPECT_EQ(StaleAccessQuestion(form, DcmEntity(), access), "");
+}
+
 TEST(ModalityForm, StoreRules)
 {
     ModalityForm form = Valid();

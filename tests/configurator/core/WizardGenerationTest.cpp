@@ -291,6 +291,43 @@ TEST(WizardGeneration, FailedSaveIsReportedAndTheRunFinishes)
                                                         "4 Finished."}));
 }
 
+// A file that is there is kept beside as <file>.bak before it is replaced (an earlier copy is
+// replaced); one that cannot be kept is not replaced. Step 5 says so beforehand.
+TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
+{
+    testsupport::TempDir a, b;
+    WizardSettings settings = TwoNetworks(a.path(), b.path());
+    EXPECT_EQ(ReplacedFilesNotice(settings), "");
+    testsupport::WriteFile(settings.fileA, "working A");
+    testsupport::WriteFile(settings.fileA + ".bak", "an older copy");
+    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
+                                                 " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
+    // Router B's file is a folder: it can be neither kept nor replaced.
+    fs::create_directory(settings.fileB);
+    EXPECT_EQ(ReplacedFilesNotice(settings),
+              "The existing file " + settings.fileA + " is replaced; a copy of it is kept as " + settings.fileA +
+                  ".bak.\nThe existing file " + settings.fileB + " is replaced; a copy of it is kept as " +
+                  settings.fileB + ".bak.");
+
+    Recorder recorder;
+    EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);
+    EXPECT_EQ(recorder.Lines(),
+              (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
+                                        "2 Error: the existing file '" + settings.fileB + "' could not be kept as '" +
+                                            settings.fileB + ".bak' (not a regular file); it is not replaced.",
+                                        "2 Error: Configuration of Router B not saved.", "4 Finished."}));
+    EXPECT_EQ(testsupport::ReadFile(settings.fileA + ".bak"), "working A");
+    DcmConfiguration readA;
+    EXPECT_TRUE(readA.ReadXMLConfiguration(settings.fileA));
+    EXPECT_TRUE(fs::is_directory(settings.fileB));
+    EXPECT_FALSE(fs::exists(settings.fileB + ".bak"));
+
+    // One network: only router A's file counts.
+    settings.environment = kWizardSingleNetwork;
+    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
+                                                 " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
+}
+
 // An exception inside the run ends it with the exception and failure reports.
 TEST(WizardGeneration, ExceptionEndsTheRunWithAFailure)
 {

@@ -195,6 +195,30 @@ TEST_F(CodecPageTest, OkWaitsForRequiredChoicesAndCancelChangesNothing)
     EXPECT_EQ(configuration.codecparams.jpegls.interleavemode, 2);
 }
 
+// An empty "Selection Value" would be stored as 0, which the router's reader refuses: OK says so
+// and keeps the dialog open, as the forward settings do for their wait time.
+TEST_F(CodecPageTest, JpegOkRefusesAnEmptySelectionValue)
+{
+    configuration.codecparams.jpeg.sv = 3;
+    configuration.codecparams.jpeg.pt = 1;
+    CCodecJPEGDlg jpeg(prompter, configuration);
+    prompter.onExec = [&](QDialog& d) {
+        Control<CEditEx>(d, "1016").setText("");
+        Control<CEditEx>(d, "1021").setText("2");
+        Click(d, "1");
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        EXPECT_EQ(prompter.messages[0].text, "Please, enter a value into the 'Selection Value' field between 1 and 7.");
+        EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+        EXPECT_EQ(configuration.codecparams.jpeg.pt, 1) << "nothing stored";
+        Control<CEditEx>(d, "1016").setText("5");
+        Click(d, "1");
+    };
+    EXPECT_EQ(jpeg.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(configuration.codecparams.jpeg.sv, 5);
+    EXPECT_EQ(configuration.codecparams.jpeg.pt, 2);
+}
+
 TEST_F(CodecPageTest, JpegLsOptionsFollowTheirCheckBoxAndAreWrittenWhenDisabled)
 {
     Dicom::DcmJpegLsParams& params = configuration.codecparams.jpegls;

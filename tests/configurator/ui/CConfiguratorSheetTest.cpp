@@ -4,24 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "AppFolders.h"
 #include "CConfiguratorSheet.h"
 #include "CConfiguratorPageAEMapping.h"
 #include "CConfiguratorPageAccess.h"
+#include "CConfiguratorPageEntities.h"
+#include "CConfiguratorPageForward.h"
+#include "CConfiguratorPagePlugins.h"
+#include "CEntityListCtrl.h"
+#include "CForwardDlg.h"
+#include "CModalityDlg.h"
 #include "CEditEx.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -58,6 +71,31 @@ void WriteValidConfiguration()
     configuration.entities.AddEntityWithAccess(entity);
     configuration.aetitle = "SHEET_TEST";
     ASSERT_TRUE(configuration.SaveXMLConfiguration(GetConfigurationFile().string()));
+}
+
+// router.xml (version 3) with this inside the root element.
+void WriteConfigurationText(const std::string& body)
+{
+    testsupport::WriteFile(GetConfigurationFile(),
+                           "<?xml version=\"1.0\"?>\n<vedazoriv version=\"3\">" + body + "<attributes/></vedazoriv>\n");
+}
+
+// The row of the entity list that shows this AE title, or -1.
+int RowOf(CEntityListCtrl& list, const QString& aetitle)
+{
+    for (int row = 0; row < list.rowCount(); ++row)
+        if (list.RowTexts(row).value(1) == aetitle)
+            return row;
+    return -1;
+}
+
+// How often `part` occurs in `text`.
+int Count(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
 }
 
 struct CConfiguratorSheetTest : testing::Test {
@@ -217,13 +255,285 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
     EXPECT_TRUE(saved.entities.HasEntity("PACS"));
 }
 
+// General is shown first and stored when the user goes to Plugins; a plug-in's dialog then
+// changes the AE title. Save and Exit must write the plug-in's title, not General's stale field.
+TEST_F(CConfiguratorSheetTest, APluginsChangeIsSavedWithEverythingElse)
+{
+    WriteValidConfiguration();
+    const fs::path plugins = data.path() / "plugins";
+    fs::create_directory(plugins);
+    fs::permissions(plugins, fs::perms(0755));
+    fs::copy_file(fs::path(PAGE_PLUGIN_DIR) / "withdialog.so", plugins / "withdialog.so");
+    fs::permissions(plugins / "withdialog.so", fs::perms(0755));
+
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    static_cast<CConfiguratorPagePlugins*>(sheet.GetPage(7))->SetPluginsFolder(plugins);
+    QString shownInGeneral;
+    prompter.onExec = [&](QDialog&) {
+        EXPECT_EQ(sheet.GetActiveIndex(), 0);
+        ASSERT_TRUE(sheet.SetActivePage(7));
+        QWidget& page = *sheet.GetPage(7);
+        auto& list = Control<QTreeWidget>(page, "1004");
+        ASSERT_EQ(list.topLevelItemCount(), 1);
+        list.topLevelItem(0)->setSelected(true);
+        // The plug-in's own modal dialog: a new AE title, OK.
+        auto* timer = new QTimer(&sheet);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || modal->objectName() != "pluginDialog")
+                return;
+            timer->stop();
+            modal->findChild<QLineEdit*>("aetitle")->setText(QStringLiteral("FROM_PLUGIN"));
+            static_cast<QDialog*>(modal)->accept();
+        });
+        timer->start();
+        Control<QPushButton>(page, "1002").click();
+        EXPECT_EQ(sheet.GetConfiguration()->aetitle, "FROM_PLUGIN");
+        prompter.onExec = [](QDialog&) {};  // the restart offer
+        Control<QPushButton>(sheet, "IDOK").click();
+        shownInGeneral = Control<CEditEx>(*sheet.GetPage(0), "1015").text();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(shownInGeneral, "FROM_PLUGIN");
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    EXPECT_EQ(saved.aetitle, "FROM_PLUGIN");
+    EXPECT_TRUE(saved.entities.HasEntity("PACS"));
+}
+
+// A title left in the access list without its modality (XA1, allow all) must not become
+// Archive's when Archive is renamed to it: the rename asks, the leftover goes, Archive keeps its
+// own entry (only CT may call it), and the file holds one entry for XA1.
+TEST_F(CConfiguratorSheetTest, ARenameNeverChangesWhoMayCall)
+{
+    WriteConfigurationText(R"(<dicom aetitle="ROUTER"/><entities><entitylist>
+        <entity alias="Archive" aetitle="ARCHIVE" hostname="127.0.0.1" port="104"/>
+        <entity alias="CT" aetitle="CT1" hostname="127.0.0.1" port="104"/>
+        <entity alias="MR" aetitle="MR1" hostname="127.0.0.1" port="104"/>
+      </entitylist><accesslist>
+        <access aetitle="XA1" allowall="true"/>
+        <access aetitle="ARCHIVE" allowall="false"><accessentries alias="CT"/></access>
+        <access aetitle="CT1" allowall="true"/><access aetitle="MR1" allowall="true"/>
+      </accesslist></entities>)");
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    prompter.onExec = [&](QDialog&) {
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        auto& page = static_cast<CConfiguratorPageEntities&>(*sheet.GetPage(2));
+        auto& list = Control<CEntityListCtrl>(page, "1144");
+        list.SelectRow(RowOf(list, "ARCHIVE"));
+        QString question;
+        prompter.onExec = [&](QDialog& dialog) {
+            Control<CEditEx>(dialog, "1125").setText(QStringLiteral("XA1"));
+            prompter.answers = {Prompter::Answer::No};
+            Control<QPushButton>(dialog, "1").click();
+            question = prompter.messages.back().text;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << "No keeps the dialog open";
+            prompter.answers = {Prompter::Answer::Yes};
+            Control<QPushButton>(dialog, "1").click();
+        };
+        page.OnEdit();
+        EXPECT_EQ(question.toStdString(),
+                  "The AE title 'XA1' still has an access entry from an earlier modality: it lets every configured "
+                  "modality call 'XA1'.\n\n'Archive' keeps its own access rights under the new AE title, and that "
+                  "entry is removed.\n\nDo you want to change the AE title?");
+        // The Access page shows Archive as it was: only CT allowed.
+        ASSERT_TRUE(sheet.SetActivePage(3));
+        EXPECT_FALSE(Control<QCheckBox>(*sheet.GetPage(3), "1105").isChecked());
+        prompter.onExec = [](QDialog&) {};
+        Control<QPushButton>(sheet, "IDOK").click();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+
+    const std::string text = testsupport::ReadFile(GetConfigurationFile());
+    EXPECT_EQ(Count(text, "aetitle=\"XA1\""), 2) << "the entity and one access entry\n" << text;
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    EXPECT_EQ(saved.entities.accesslist.size(), 3u);
+    EXPECT_TRUE(saved.entities.IsAccessAllowed("XA1", "CT1"));
+    EXPECT_FALSE(saved.entities.IsAccessAllowed("XA1", "MR1"));
+}
+
+// Two modalities named alike (a file from elsewhere): a forward rule to the second one goes to
+// the second one.
+TEST_F(CConfiguratorSheetTest, AForwardRuleGoesToTheModalityChosenNotToItsNamesake)
+{
+    WriteConfigurationText(R"(<dicom aetitle="ROUTER"/><entities><entitylist>
+        <entity alias="CT" aetitle="CTA" hostname="127.0.0.1" port="104"/>
+        <entity alias="CT" aetitle="CTB" hostname="127.0.0.2" port="104"/>
+      </entitylist><accesslist><access aetitle="CTA"/><access aetitle="CTB"/></accesslist></entities>)");
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    prompter.onExec = [&](QDialog&) {
+        ASSERT_TRUE(sheet.SetActivePage(4));
+        auto& page = static_cast<CConfiguratorPageForward&>(*sheet.GetPage(4));
+        Control<QCheckBox>(page, "1036").click();
+        prompter.onExec = [](QDialog& dialog) {
+            Control<QComboBox>(dialog, "1132").setCurrentIndex(0);
+            auto& destination = Control<QComboBox>(dialog, "1009");
+            ASSERT_EQ(destination.count(), 2);
+            EXPECT_EQ(destination.itemText(1), "CT");
+            destination.setCurrentIndex(1);
+            Control<QPushButton>(dialog, "1").click();
+        };
+        page.OnAdd();
+        prompter.onExec = [](QDialog&) {};
+        Control<QPushButton>(sheet, "IDOK").click();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    ASSERT_EQ(saved.forwardrules.size(), 1u);
+    EXPECT_EQ(saved.forwardrules.front().aetitle, "CTB");
+}
+
+// A router.xml that is there but cannot be read is named with the reason, and a save over it asks
+// first and keeps it beside as router.xml.bak. A missing file is the quiet first start.
+TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUserSaysSo)
+{
+    std::string deep = "<vedazoriv version=\"3\">";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<dicom>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("<vedazoriv version=\"3\"/>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const std::string file = GetConfigurationFile().string();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;  // in the box; null: any reason
+        bool kept;           // the old file can be kept and replaced
+    } cases[] = {
+        {"billion laughs",
+         [&] {
+             testsupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+                                          "\"&lol;&lol;&lol;&lol;\">]><lolz>&lol2;</lolz>");
+         },
+         nullptr, true},
+        {"external entity",
+         [&] {
+             testsupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                          "<x>&e;</x>");
+         },
+         nullptr, true},
+        {"duplicate attribute", [&] { testsupport::WriteFile(file, "<vedazoriv version=\"3\" version=\"3\"/>"); },
+         nullptr, true},
+        {"UTF-16", [&] { testsupport::WriteFile(file, utf16); }, nullptr, true},
+        {"empty", [&] { testsupport::WriteFile(file, ""); }, "Error document empty.", true},
+        {"60,000 deep", [&] { testsupport::WriteFile(file, deep); }, "elements nested deeper than 64 levels", true},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "a named pipe (FIFO), not a regular file", false},
+        {"a folder", [&] { fs::create_directory(file); }, "a folder, not a file", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        fs::remove(file + ".bak");
+        c.make();
+        const bool regular = fs::is_regular_file(file);
+        const std::string before = regular ? testsupport::ReadFile(file) : std::string();
+        prompter.messages.clear();
+
+        CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+        ASSERT_EQ(prompter.messages.size(), 1u);
+        const std::string box = prompter.messages[0].text.toStdString();
+        EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+        EXPECT_EQ(box.rfind("The configuration file\n\n" + file + "\n\ncould not be read: ", 0), 0u) << box;
+        if (c.reason != nullptr)
+            EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find(file + ".bak"), std::string::npos) << box;
+
+        DcmEntity entity;
+        entity.aetitle = "PACS";
+        entity.alias = "pacs";
+        entity.hostname = "127.0.0.1";
+        sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
+        sheet.OnInitDialog();
+        // No: nothing is written, the sheet stays.
+        prompter.answers = {Prompter::Answer::No};
+        Control<QPushButton>(sheet, "IDOK").click();
+        ASSERT_EQ(prompter.messages.size(), 2u);
+        EXPECT_TRUE(prompter.messages[1].question);
+        EXPECT_NE(prompter.messages[1].text.toStdString().find("could not be read when Telvane started"),
+                  std::string::npos);
+        EXPECT_FALSE(fs::exists(file + ".bak"));
+        if (regular)
+            EXPECT_EQ(testsupport::ReadFile(file), before);
+        // Yes: the old file is kept beside, then replaced.
+        prompter.answers = {Prompter::Answer::Yes};
+        prompter.onExec = [](QDialog&) {};  // the restart offer
+        Control<QPushButton>(sheet, "IDOK").click();
+        if (c.kept) {
+            EXPECT_EQ(sheet.result(), QDialog::Accepted);
+            EXPECT_EQ(testsupport::ReadFile(file + ".bak"), before);
+            DcmConfiguration saved;
+            EXPECT_TRUE(saved.ReadXMLConfiguration(file));
+            EXPECT_TRUE(saved.entities.HasEntity("PACS"));
+        } else {
+            // Neither kept nor replaced: the box says why.
+            ASSERT_EQ(prompter.messages.size(), 4u);
+            EXPECT_EQ(prompter.messages[3].text.toStdString(),
+                      "The configuration file " + file + " could not be kept as " + file +
+                          ".bak (not a regular file), so it is not replaced.");
+            EXPECT_FALSE(fs::exists(file + ".bak"));
+        }
+        prompter.onExec = nullptr;
+    }
+    fs::remove_all(file);
+
+    // No file: no box, and the save asks nothing.
+    prompter.messages.clear();
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+// An AE title that is not UTF-8 shows what can be shown, and stays as it is unless it is typed
+// anew.
+TEST_F(CConfiguratorSheetTest, AnAETitleThatIsNotUtf8ShowsAndIsKept)
+{
+    WriteConfigurationText("<dicom aetitle=\"ROUTER\"/><entities><entitylist>"
+                           "<entity alias=\"Archive\" aetitle=\"AR\xE9" "CH\" hostname=\"127.0.0.1\" port=\"104\"/>"
+                           "</entitylist><accesslist><access aetitle=\"AR\xE9" "CH\"/></accesslist></entities>");
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    prompter.onExec = [&](QDialog&) {
+        ASSERT_TRUE(sheet.SetActivePage(2));
+        auto& page = static_cast<CConfiguratorPageEntities&>(*sheet.GetPage(2));
+        auto& list = Control<CEntityListCtrl>(page, "1144");
+        const QString shown = QStringLiteral("AR\uFFFD" "CH");
+        ASSERT_EQ(RowOf(list, shown), 0);
+        list.SelectRow(0);
+        prompter.onExec = [&](QDialog& dialog) {
+            EXPECT_EQ(Control<CEditEx>(dialog, "1125").text(), shown);
+            testsupport::SaveScreenshot(dialog, "configurator-modality-unreadable-ae-title");
+            // Changed but still unreadable: refused; unchanged: kept as it was.
+            Control<CEditEx>(dialog, "1125").setText(QStringLiteral("X\uFFFD"));
+            Control<QPushButton>(dialog, "1").click();
+            EXPECT_EQ(prompter.messages.back().text.toStdString(),
+                      "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE "
+                      "title again.");
+            Control<CEditEx>(dialog, "1125").setText(shown);
+            Control<CEditEx>(dialog, "1019").setText(QStringLiteral("127.0.0.2"));
+            Control<QPushButton>(dialog, "1").click();
+        };
+        page.OnEdit();
+        prompter.onExec = [](QDialog&) {};
+        Control<QPushButton>(sheet, "IDOK").click();
+    };
+    EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
+    DcmConfiguration saved;
+    ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
+    ASSERT_TRUE(saved.entities.HasEntity("AR\xE9" "CH"));
+    EXPECT_EQ(saved.entities.GetEntity("AR\xE9" "CH")->hostname, "127.0.0.2");
+    EXPECT_NE(saved.entities.accesslist.FindAccess("AR\xE9" "CH"), nullptr);
+}
+
 TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdit)
 {
     WriteValidConfiguration();
-    // A folder in place of router.xml.
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    // A folder in place of router.xml, after it was read.
     fs::remove(GetConfigurationFile());
     fs::create_directory(GetConfigurationFile());
-    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
     sheet.show();
     Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("KEPT"));

@@ -226,6 +226,61 @@ TEST_F(ForwardDialogs, ConditionsChangeOnlyTheDialogsCopy)
     EXPECT_EQ(dialog.rule.conditions->counter, 2) << "the copy numbers on from the original's counter";
 }
 
+// Conditions show only under "With conditions"; a rule stored as "Always" keeps none, so
+// choosing "With conditions" again later shows (and saves) an empty list.
+TEST_F(ForwardDialogs, WhatTheDialogShowsIsWhatIsSaved)
+{
+    CForwardDlg dialog(prompter, entities);
+    dialog.rule = ConditionalRule();
+    prompter.onExec = [&](QDialog& d) {
+        auto& list = Control<CReportListCtrl>(d, "1134");
+        auto& type = Control<QComboBox>(d, "1132");
+        ASSERT_EQ(list.rowCount(), 2);
+        type.setCurrentIndex(0);
+        EXPECT_EQ(list.rowCount(), 0) << "hidden under \"Always\"";
+        type.setCurrentIndex(1);
+        EXPECT_EQ(list.rowCount(), 2) << "back while the dialog is open";
+        type.setCurrentIndex(0);
+        Click(d, "1");
+    };
+    ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dialog.rule.type, 0);
+    EXPECT_TRUE(dialog.rule.conditions->empty());
+
+    // Edited again: "With conditions" shows nothing, and nothing is saved.
+    prompter.onExec = [&](QDialog& d) {
+        Control<QComboBox>(d, "1132").setCurrentIndex(1);
+        EXPECT_EQ(Control<CReportListCtrl>(d, "1134").rowCount(), 0);
+        Click(d, "1");
+    };
+    ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dialog.rule.type, 1);
+    EXPECT_TRUE(dialog.rule.conditions->empty());
+}
+
+// Two entities with one name: the destination is kept by the entity chosen, not by its text.
+TEST_F(ForwardDialogs, TheDestinationIsTheEntityChosenNotItsName)
+{
+    for (const char* aetitle : {"CTA", "CTB"}) {
+        DcmEntity entity;
+        entity.alias = "CT";
+        entity.aetitle = aetitle;
+        entities.AddEntity(entity);
+    }
+    CForwardDlg dialog(prompter, entities);
+    dialog.rule.aetitle = "CTB";
+    prompter.onExec = [&](QDialog& d) {
+        auto& destination = Control<QComboBox>(d, "1009");
+        EXPECT_EQ(destination.currentIndex(), 3) << "the second \"CT\" is shown";
+        Control<QComboBox>(d, "1132").setCurrentIndex(0);
+        destination.setCurrentIndex(2);
+        destination.setCurrentIndex(3);
+        Click(d, "1");
+    };
+    ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_EQ(dialog.rule.aetitle, "CTB");
+}
+
 TEST_F(ForwardDialogs, ConditionMenuOnlyForConditionalRules)
 {
     CForwardDlg dialog(prompter, entities);

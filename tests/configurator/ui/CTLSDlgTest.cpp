@@ -211,9 +211,10 @@ TEST_F(CTLSDlgTest, CipherListKeepsUnknownNamesAndMayBeEmptied)
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     auto& list = Control<QListWidget>(dialog, "1012");
-    EXPECT_EQ(Items(list), (Names{"ECDHE-RSA-AES128-GCM-SHA256", "TLS_RSA_WITH_AES_256_CBC_SHA"}));
+    EXPECT_EQ(Items(list), (Names{"TLS_RSA_WITH_AES_256_CBC_SHA", "ECDHE-RSA-AES128-GCM-SHA256"}))
+        << "a list with a name the catalogue does not know keeps its order";
     Click(dialog, "1");
-    EXPECT_EQ(configuration.cyphersuites, "ECDHE-RSA-AES128-GCM-SHA256:AES256-SHA");
+    EXPECT_EQ(configuration.cyphersuites, "AES256-SHA:ECDHE-RSA-AES128-GCM-SHA256");
 
     dialog.OnInitDialog();
     while (list.count() > 0) {
@@ -304,9 +305,9 @@ TEST_F(CTLSDlgTest, AddCipherSuiteOffersWhatTheListLacks)
         Click(d, "1");
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
-    EXPECT_EQ(Items(target), (Names{"CUSTOM", "TLS_RSA_WITH_AES_128_CBC_SHA", "TLS_RSA_WITH_AES_256_CBC_SHA",
-                                    "TLS_RSA_WITH_NULL_MD5"}))
-        << "added at its sorted row";
+    EXPECT_EQ(Items(target), (Names{"CUSTOM", "TLS_RSA_WITH_AES_128_CBC_SHA", "TLS_RSA_WITH_NULL_MD5",
+                                    "TLS_RSA_WITH_AES_256_CBC_SHA"}))
+        << "a list holding other words than suites gets the new suite last";
 }
 
 TEST_F(CTLSDlgTest, AddCipherSuiteThroughTheTlsDialog)

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,7 +182,7 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     AddModality(1, "MR scanner", "MR1", "mr.b", 105);
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     AddModality(1, "Archive", "PACS", "pacs.b", 4242);
-    AddModality(0, "Archive", "PACS", "pacs.a", 4242);
+    AddModality(0, "Archive A", "PACS", "pacs.a", 4242);
     auto& listA = Control<QTreeWidget>(Page(), "1002");
     ASSERT_EQ(listA.topLevelItemCount(), 2);
     EXPECT_EQ(listA.topLevelItem(1)->text(0), "2");
@@ -236,7 +237,7 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     // Step 5: runs, then the finish page with Finish only.
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep5);
-    EXPECT_EQ(Control<QLabel>(Page(), "1058").text(), "Click 'Next' to create the configuration files.");
+    EXPECT_TRUE(Control<QLabel>(Page(), "1058").text().startsWith("Click 'Next' to create the configuration files."));
     Shot("5-create");
     RunStep5();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
@@ -294,12 +295,69 @@ TEST_F(CWizardSheetTest, SingleNetwork)
     EXPECT_FALSE(Control<QPushButton>(Page(), "1194").isVisible());
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Shot("4-files-single");
+    // A working router's file is there: step 5 says it is replaced and where its copy goes.
+    const fs::path file = GetConfigurationFile();
+    const fs::path copy = file.string() + ".bak";
+    fs::remove(copy);
+    testsupport::WriteFile(file, "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
     Next();
+    EXPECT_EQ(Control<QLabel>(Page(), "1058").text().toStdString(),
+              "Click 'Next' to create the configuration files.\n\nThe existing file " + file.string() +
+                  " is replaced; a copy of it is kept as " + copy.string() + ".");
+    QApplication::processEvents();
+    Shot("5-create-replacing");
     RunStep5();
     EXPECT_EQ(wizard->currentId(), CWizardSheet::kFinish);
     DcmConfiguration router;
-    ASSERT_TRUE(router.ReadXMLConfiguration(GetConfigurationFile().string()));
+    ASSERT_TRUE(router.ReadXMLConfiguration(file.string()));
     EXPECT_EQ(router.entities.entitylist.size(), 2u);
+    EXPECT_EQ(testsupport::ReadFile(copy), "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Both networks' modalities go into each router's file: a name is refused when the other
+// network has it, when adding and when editing, and the files hold each name once.
+TEST_F(CWizardSheetTest, ANameIsTakenOnceAcrossBothNetworks)
+{
+    testsupport::TempDir temp;
+    Next();
+    Control<CEditEx>(Page(), "1192").setText("router-a");
+    Control<CEditEx>(Page(), "1193").setText("router-b");
+    Control<QComboBox>(Page(), "1128").setCurrentIndex(0);
+    Next();
+    Next();
+    AddModality(0, "CT", "CTA", "ct.a", 104);
+    AddModality(1, "CT", "CTB", "ct.b", 104);
+    EXPECT_EQ(prompter.messages.back().text,
+              "Modality with the name 'CT' is already existing in the other network (can not add)");
+    EXPECT_EQ(Control<QTreeWidget>(Page(), "1003").topLevelItemCount(), 0);
+    AddModality(1, "CT B", "CTB", "ct.b", 104);
+    auto& listB = Control<QTreeWidget>(Page(), "1003");
+    listB.topLevelItem(0)->setSelected(true);
+    prompter.onExec = [&](QDialog& dialog) {
+        Control<CEditEx>(dialog, "1124").setText("CT");
+        Control<QPushButton>(dialog, "1").click();
+        EXPECT_EQ(prompter.messages.back().text,
+                  "Modality with the name 'CT' is already existing in the other network (can not change)");
+        Control<QPushButton>(dialog, "2").click();
+    };
+    Control<QPushButton>(Page(), "1006").click();
+    prompter.onExec = nullptr;
+    EXPECT_EQ(listB.topLevelItem(0)->text(1), "CT B");
+    Next();
+    ChooseFolder(temp.path());
+    Next();
+    RunStep5();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
+    for (const fs::path& file : {GetConfigurationFile(), temp / "router.xml"}) {
+        SCOPED_TRACE(file.string());
+        DcmConfiguration router;
+        ASSERT_TRUE(router.ReadXMLConfiguration(file.string()));
+        ASSERT_NE(router.entities.GetEntityByAlias("CT"), nullptr);
+        EXPECT_EQ(router.entities.GetEntityByAlias("CT")->aetitle, "CTA");
+        ASSERT_NE(router.entities.GetEntityByAlias("CT B"), nullptr);
+        EXPECT_EQ(router.entities.GetEntityByAlias("CT B")->aetitle, "CTB");
+    }
 }
 
 // Step 5 with router B's folder under a regular file reports the failed save and stays, with Back; while the worker runs, nothing closes the

@@ -1,6 +1,7 @@
 #include "config/DcmConfiguration.h"
 
 #include "AppFolders.h"
+#include "DurableFile.h"
 #include "config/DcmPassphraseCipher.h"
 #include "RouterLog.h"
 #include "SystemHelpers.h"
@@ -11,6 +12,7 @@
 #include <iterator>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -43,6 +45,39 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
 }
 
 } // namespace
+
+bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy, std::string& error)
+{
+    // Not blocking on a FIFO; only a regular file is copied.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = GetSystemErrorText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "not a regular file";
+        close(fd);
+        return false;
+    }
+    std::string content;
+    char chunk[8192];
+    ssize_t got = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0)
+            content.append(chunk, static_cast<size_t>(got));
+    const int cause = errno;
+    close(fd);
+    if (got < 0) {
+        error = GetSystemErrorText(cause);
+        return false;
+    }
+    if (const int failed = plat::WriteFileAtomically(copy, content, 0600, true); failed != 0) {
+        error = GetSystemErrorText(failed);
+        return false;
+    }
+    return true;
+}
 
 DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string()) {}
 

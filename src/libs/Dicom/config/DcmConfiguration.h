@@ -32,11 +32,20 @@ public:
     // missing, cannot be parsed, is not a router configuration or has an unknown version; every
     // other problem is corrected or skipped with a "Config: " message. A version-2 file (or a
     // version-2.0 attribute section) is written back as version 3 at the same path, after the
-    // original was kept as "<path>.v2.bak".
-    bool ReadXMLConfiguration(const std::string& path);
+    // original was kept as "<path>.v2.bak". On false, `problem` (when given) gets the reason in a
+    // few words for the user: "file not found" for a missing file, else why the file could not
+    // be read.
+    bool ReadXMLConfiguration(const std::string& path, std::string* problem = nullptr);
     // Writes the whole configuration as router.xml (atomically, mode 0600). False when the file
     // could not be written (ERROR "Config: failed to save ..."); an existing file then stays.
     bool SaveXMLConfiguration(const std::string& path);
+
+    // Keeps the bytes of the regular file `path` as `copy` (mode 0600, written atomically; an
+    // earlier copy is replaced). False with the reason when `path` is not a regular file that can
+    // be read or the copy cannot be written. Used before router.xml is replaced on purpose.
+    static bool KeepCopy(const std::string& path, const std::string& copy, std::string& error);
+    // Where the configuration program keeps a router.xml it replaces: "<path>.bak".
+    static std::string ReplacedCopyPath(const std::string& path) { return path + ".bak"; }
 
     // The pass phrase held by a privatepassword attribute: empty for null or empty text, the
     // deciphered text in a version-3 file, the text itself in a version-2 file.

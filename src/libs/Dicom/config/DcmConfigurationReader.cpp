@@ -6,6 +6,7 @@
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
 #include "SystemHelpers.h"
+#include "WideText.h"
 #include "XMLParser.h"
 
 #include <exception>
@@ -21,31 +22,38 @@ constexpr size_t kMaxAETitleLength = 16;
 
 } // namespace
 
-bool DcmConfiguration::ReadXMLConfiguration(const std::string& path)
+bool DcmConfiguration::ReadXMLConfiguration(const std::string& path, std::string* problem)
 {
     OFLogger& log = RouterLogger();
     OFLOG_TRACE(log, "Config: load from '" << path << "'");
+    auto fail = [&](const std::string& why) {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
     if (!FileExists(path)) {
         OFLOG_ERROR(log, "Config: faild to load XML configuration file '" << path << "' (file not found)");
-        return false;
+        return fail("file not found");
     }
     XMLParser xml;
     if (!xml.load(path.c_str())) {
         OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path << "' (parsing error)");
-        return false;
+        if (!xml.getLoadError().empty())
+            OFLOG_ERROR(log, "Config: '" << path << "': " << xml.getLoadError());
+        return fail(xml.getLoadError().empty() ? "parsing error" : xml.getLoadError());
     }
     const char* rootName = xml.getRootName();
     if (rootName == nullptr || std::string(rootName) != kRootName) {
         OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path
                              << "' (not a router configuration file)");
-        return false;
+        return fail("not a router configuration file");
     }
     bool convert = false;
     if (const char* version = XMLParser::getAttribute(xml.getRoot(), "version")) {
         if (std::string(version) != "3") {
             OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path
                                  << "' (cannot detect version)");
-            return false;
+            return fail(std::string("cannot detect version (version \"") + version + "\")");
         }
         passwordsEnciphered = 1;
     } else {
@@ -99,6 +107,10 @@ void DcmConfiguration::ReadDicom(XMLParser& xml)
         } else {
             aetitle = text;
         }
+        if (!IsValidUtf8(aetitle))
+            OFLOG_WARN(log, "Config: AE title '" << EscapeInvalidUtf8(aetitle)
+                                                 << "' is not valid UTF-8 (kept as written; use letters, digits and "
+                                                    "the characters of DICOM's default repertoire)");
     }
     dicom.Bool("enableinsecure", enableinsecure);
     dicom.Int("insecureport", insecureport, 0, 65535);
@@ -246,6 +258,14 @@ void DcmConfiguration::ReadEntities(XMLParser& xml)
         } else {
             OFLOG_WARN(log, "Config: unsupported transfer syntax " << syntax << ", ignored");
         }
+        // AE titles are of DICOM's default repertoire. One that is not even UTF-8 is kept as
+        // written (it matches only a peer that sends exactly those bytes, so nobody gains access
+        // by it, and the modality is not lost at the next save), and said once here.
+        if (!IsValidUtf8(entity.aetitle))
+            OFLOG_WARN(log, "Config: AE title '" << EscapeInvalidUtf8(entity.aetitle) << "' of modality '"
+                                                 << EscapeInvalidUtf8(entity.alias)
+                                                 << "' is not valid UTF-8 (kept as written; use letters, digits and "
+                                                    "the characters of DICOM's default repertoire)");
         entities.AddEntity(entity);  // a second entity with the same AE title is dropped
     }
 }
@@ -274,7 +294,24 @@ void DcmConfiguration::ReadAccessList(XMLParser& xml)
             if (access.entities.empty())
                 OFLOG_WARN(log, "Config: access list for '" << access.aetitle << "' is empty (no modality may connect)");
         }
-        entities.accesslist.Add(access);  // a second entry for the same AE title is dropped
+        DcmAccess* earlier = entities.accesslist.FindAccess(access.aetitle);
+        if (earlier == nullptr) {
+            entities.accesslist.Add(access);
+            continue;
+        }
+        // Two entries for one title: neither may widen the other, so only a caller that both
+        // admit may connect.
+        OFLOG_WARN(log, "Config: access list for '" << access.aetitle
+                            << "' is given twice (only modalities that both entries allow may connect)");
+        if (access.allowall)
+            continue;
+        if (earlier->allowall) {
+            earlier->allowall = false;
+            earlier->entities = access.entities;
+        } else {
+            earlier->entities.remove_if(
+                [&](const DcmEntity& entity) { return !DcmEntities::HasEntity(access.entities, entity.aetitle); });
+        }
     }
 }
 

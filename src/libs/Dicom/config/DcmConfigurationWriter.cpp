@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <iterator>
 
 using ConfigXml::ChildElement;
 using ConfigXml::Writer;
@@ -181,6 +182,16 @@ bool DcmConfiguration::WriteDocument(XMLParser& xml, std::string& error)
             e.Text("certificatefile", entity.certificatefile);
             e.Text("privatepassword", encipher(entity.privatepassword));
             e.Int("certverification", entity.certverification);
+        }
+    }
+    // A file with two entries for one title would let the reader choose who may call: such a
+    // configuration is not written.
+    for (auto access = entities.accesslist.begin(); access != entities.accesslist.end(); ++access) {
+        for (auto later = std::next(access); later != entities.accesslist.end(); ++later) {
+            if (later->aetitle == access->aetitle) {
+                error = "two access entries for the AE title '" + access->aetitle + "'";
+                return false;
+            }
         }
     }
     if (!entities.accesslist.empty()) {

@@ -196,6 +196,10 @@ bool DcmEntities::UpdateEntity(const std::string& oldTitle, const DcmEntity& ent
     const DcmEntity updated = entity;
     if (DcmEntity* own = GetEntity(oldAETitle))
         *own = updated;
+    // A rename never changes who may call: an entry already held by the new title (left behind
+    // when no entity has that title) goes, so the renamed entry is the only one for the title.
+    if (updated.aetitle != oldAETitle)
+        accesslist.remove_if([&](const DcmAccess& access) { return access.aetitle == updated.aetitle; });
     for (auto& access : accesslist) {
         if (access.aetitle == oldAETitle) {
             access.aetitle = updated.aetitle;

@@ -93,7 +93,10 @@ public:
     bool RemoveEntity(const std::string& aetitle);
     // Writes `entity` over the first entity with `oldAETitle` (when there is one), renames the
     // access entry of `oldAETitle` to the entity's AE title and overwrites the first copy with
-    // `oldAETitle` in every other entry's allowed list. False only for an empty old title.
+    // `oldAETitle` in every other entry's allowed list. When the AE title changes, an access
+    // entry that the new title already had (one left without its entity) is removed first: a
+    // rename never changes who may call, and no title ever has two entries. False only for an
+    // empty old title.
     bool UpdateEntity(const std::string& oldAETitle, const DcmEntity& entity);
     // Lookups into the entity list: the first match, or null. The pointers stay valid until the
     // entity is removed.
