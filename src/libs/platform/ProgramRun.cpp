@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 extern char** environ;
 
@@ -103,6 +105,21 @@ ProgramResult RunProgram(const std::vector<std::string>& argv)
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+void CloseOnExecAll()
+{
+    std::error_code ec;
+    std::vector<int> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec))
+        descriptors.push_back(std::atoi(entry.path().filename().c_str()));
+    for (int fd : descriptors) {
+        if (fd <= 2)
+            continue;
+        const int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0)
+            fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 } // namespace plat
