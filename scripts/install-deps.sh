@@ -8,6 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libdcmtk-dev libssl-dev libopenjp2-7-dev libtinyxml-dev libboost-regex-dev
   libsystemd-dev zlib1g-dev libicu-dev qt6-base-dev libgtest-dev libgmock-dev
+  # the administrator's guide beside the configuration program (Markdown to HTML)
+  cmark-gfm
   # tools and peers used by the tests
   dcmtk libopenjp2-tools openssl libxml2-utils python3-pydicom orthanc
   iputils-ping util-linux systemd

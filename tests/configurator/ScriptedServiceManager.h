@@ -1,7 +1,8 @@
 #pragma once
 // A service manager whose service is moved by the test: Query reports `state` (or fails with
-// `queryError` when that is set); Start and Stop count the requests, fail with their error text
-// when one is set, and otherwise move the service to `afterStart` / `afterStop`.
+// `queryError` when that is set), Inspect also `failure`; Start and Stop count the requests, fail
+// with their error text when one is set, and otherwise move the service to `afterStart` /
+// `afterStop`.
 
 #include <string>
 
@@ -16,6 +17,11 @@ public:
             return Fail(queryError);
         out = state;
         return true;
+    }
+    bool Inspect(plat::ServiceState& out, plat::ServiceFailure& reported) override
+    {
+        reported = failure;
+        return Query(out);
     }
     bool Start() override
     {
@@ -37,6 +43,7 @@ public:
     plat::ServiceState state = plat::ServiceState::Stopped;
     plat::ServiceState afterStart = plat::ServiceState::StartPending;
     plat::ServiceState afterStop = plat::ServiceState::StopPending;
+    plat::ServiceFailure failure;
     std::string queryError, startError, stopError;
     int queries = 0, starts = 0, stops = 0;
 };

@@ -1,13 +1,16 @@
-// Small platform helpers: error texts, host name, port probe.
+// Small platform helpers: error texts, host name, port probe, close-on-exec.
 
 #include "ErrnoText.h"
 #include "HostName.h"
 #include "PortProbe.h"
+#include "ProgramRun.h"
 
 #include "TestSupport.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,4 +69,29 @@ TEST(PortProbe, SeesListenerOnLoopback)
     EXPECT_FALSE(plat::IsPortInUse(port));
     EXPECT_FALSE(plat::IsPortInUse(0));
     EXPECT_FALSE(plat::IsPortInUse(70000));
+}
+
+// What a library opened without close-on-exec (a log file, a socket, a pipe, an eventfd) is
+// marked, so that no program started afterwards inherits it; the standard descriptors stay.
+TEST(CloseOnExecAll, MarksEveryDescriptorButTheStandardOnes)
+{
+    testsupport::TempDir dir("close-on-exec");
+    int pipes[2] = {-1, -1};
+    int sockets[2] = {-1, -1};
+    ASSERT_EQ(pipe(pipes), 0);
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const int log = open((dir.path() / "config.log").c_str(), O_WRONLY | O_CREAT, 0600);
+    const int event = eventfd(0, 0);
+    const int opened[] = {pipes[0], pipes[1], sockets[0], sockets[1], log, event};
+    const int standard[] = {fcntl(0, F_GETFD), fcntl(1, F_GETFD), fcntl(2, F_GETFD)};
+    for (int fd : opened)
+        ASSERT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+
+    plat::CloseOnExecAll();
+    for (int fd : opened)
+        EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
+    for (int fd : {0, 1, 2})
+        EXPECT_EQ(fcntl(fd, F_GETFD), standard[fd]) << fd;
+    for (int fd : opened)
+        close(fd);
 }

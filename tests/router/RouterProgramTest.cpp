@@ -377,9 +377,9 @@ TEST(RouterProgram, ServiceVerbsThroughSystemctl)
 
     EXPECT_EQ(ReadFile(calls), "daemon-reload\n"
                                "enable Quendra.service\n"
-                               "show -p LoadState -p ActiveState Quendra.service\n"
-                               "show -p LoadState -p ActiveState Quendra.service\n"
-                               "show -p LoadState -p ActiveState Quendra.service\n"
+                               "show -p LoadState -p ActiveState -p SubState Quendra.service\n"
+                               "show -p LoadState -p ActiveState -p SubState Quendra.service\n"
+                               "show -p LoadState -p ActiveState -p SubState Quendra.service\n"
                                "--no-block --no-ask-password start Quendra.service\n"
                                "--no-block --no-ask-password stop Quendra.service\n"
                                "--no-block --no-ask-password start Quendra.service\n"

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <dcmtk/dcmdata/dcxfer.h>
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +153,31 @@ std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSynt
     if (packed.size() % 2 != 0)
         packed.push_back(0); // PDVs carry an even number of bytes
     return packed;
+}
+
+std::vector<uint8_t> DicomFileBytes(const std::vector<uint8_t>& dataset, E_TransferSyntax transferSyntax,
+                                    const std::string& sopClassUid, const std::string& sopInstanceUid,
+                                    const std::vector<uint8_t>& extraMeta)
+{
+    std::vector<uint8_t> meta;
+    PutTag(meta, 0x0002, 0x0001);
+    meta.insert(meta.end(), {'O', 'B', 0, 0});
+    PutLE32(meta, 2);
+    meta.insert(meta.end(), {0, 1});
+    PutUid(meta, true, 0x0002, 0x0002, sopClassUid);
+    PutUid(meta, true, 0x0002, 0x0003, sopInstanceUid);
+    PutUid(meta, true, 0x0002, 0x0010, DcmXfer(transferSyntax).getXferID());
+    meta.insert(meta.end(), extraMeta.begin(), extraMeta.end());
+
+    std::vector<uint8_t> out(128, 0);
+    out.insert(out.end(), {'D', 'I', 'C', 'M'});
+    PutTag(out, 0x0002, 0x0000);
+    out.insert(out.end(), {'U', 'L'});
+    PutLE16(out, 4);
+    PutLE32(out, static_cast<uint32_t>(meta.size()));
+    out.insert(out.end(), meta.begin(), meta.end());
+    out.insert(out.end(), dataset.begin(), dataset.end());
+    return out;
 }
 
 DatasetEncoder& DatasetEncoder::Element(uint16_t group, uint16_t element, const char vr[2], const std::string& value,

@@ -35,6 +35,14 @@ bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file);
 std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSyntax, bool undefinedLengths,
                                         const std::string& sopClassUid, const std::string& sopInstanceUid);
 
+// A DICOM file around encoded dataset bytes: a 128-byte preamble, "DICM", and the file meta
+// information (group length, version, the SOP Class and Instance UIDs and the transfer syntax,
+// explicit VR little endian), followed by `extraMeta` (further group 0002 elements, encoded) and
+// the dataset bytes as they are.
+std::vector<uint8_t> DicomFileBytes(const std::vector<uint8_t>& dataset, E_TransferSyntax transferSyntax,
+                                    const std::string& sopClassUid, const std::string& sopInstanceUid,
+                                    const std::vector<uint8_t>& extraMeta = {});
+
 // A dataset written by hand, byte by byte, in explicit VR little or big endian: what the
 // toolkit's writer would never write (odd lengths, undefined lengths anywhere, broken
 // structure) can be written.

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include <QApplication>
@@ -94,6 +96,24 @@ QString FakeFileChooser::ChooseFolder(QWidget*, const QString& caption, const QS
     options.directory = directory;
     requests.push_back({Request::Kind::ChooseFolder, options});
     return folder;
+}
+
+std::vector<std::string> CutCells(QTableView& table, const std::vector<int>& columns)
+{
+    std::vector<std::string> cut;
+    const QAbstractItemModel* model = table.model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!columns.empty() && std::find(columns.begin(), columns.end(), c) == columns.end())
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            // The grid line takes a pixel of the column.
+            if (table.sizeHintForIndex(index).width() + (table.showGrid() ? 1 : 0) > table.columnWidth(c))
+                cut.push_back(std::to_string(r) + "," + std::to_string(c) + ": " +
+                              index.data().toString().toStdString());
+        }
+    }
+    return cut;
 }
 
 bool FakeLauncher::Open(const QString& path, QString& errorText)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QString>
+#include <QTableView>
 #include <QStringList>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ T& Control(QWidget& parent, const char* id)
         throw std::runtime_error(std::string("no control ") + id);
     return *control;
 }
+
+// The cells of a list whose text does not fit in its column, as "row,column: text" (only the
+// given columns, or all when none are given).
+std::vector<std::string> CutCells(QTableView& table, const std::vector<int>& columns = {});
 
 // Saves widget.grab() as <build>/screenshots/<name>.png and returns the path.
 std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);

@@ -1,27 +1,22 @@
 #include "DcmFileFormatHolder.h"
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
+#include "core/DcmBoundedFile.h"
 
 namespace telvane {
 
 namespace {
 // Values longer than this stay in the file until they are used.
-constexpr Uint32 kMaxReadLength = 4096;
+constexpr uint32_t kMaxReadLength = 4096;
 } // namespace
 
-DcmFileFormatHolder::DcmFileFormatHolder() : fileformat_(std::make_unique<DcmFileFormat>()) {}
+DcmFileFormatHolder::DcmFileFormatHolder() : file_(std::make_unique<Dicom::BoundedDicomFile>()) {}
 
 DcmFileFormatHolder::~DcmFileFormatHolder() = default;
 
 bool DcmFileFormatHolder::Load(const std::string& path)
 {
-    if (!fileformat_)
-        fileformat_ = std::make_unique<DcmFileFormat>();
-    const OFCondition result = fileformat_->loadFile(OFFilename(path.c_str()), EXS_Unknown,
-                                                     EGL_noChange, kMaxReadLength, ERM_autoDetect);
-    if (result.bad()) {
-        error_ = result.text();
+    if (file_->Load(path, kMaxReadLength) != Dicom::BoundedDicomFile::Result::Loaded) {
+        error_ = file_->ErrorText();
         return false;
     }
     error_.clear();
@@ -30,7 +25,7 @@ bool DcmFileFormatHolder::Load(const std::string& path)
 
 DcmDataset* DcmFileFormatHolder::GetDataset()
 {
-    return fileformat_ ? fileformat_->getDataset() : nullptr;
+    return file_->Dataset();
 }
 
 } // namespace telvane

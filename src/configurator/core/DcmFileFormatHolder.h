@@ -5,7 +5,10 @@
 #include <string>
 
 class DcmDataset;
-class DcmFileFormat;
+
+namespace Dicom {
+class BoundedDicomFile;
+}
 
 namespace telvane {
 
@@ -16,18 +19,19 @@ public:
     DcmFileFormatHolder(const DcmFileFormatHolder&) = delete;
     DcmFileFormatHolder& operator=(const DcmFileFormatHolder&) = delete;
 
-    // Loads the file (a path in the file system's encoding): transfer syntax and file format
-    // (with or without file meta information) detected, group lengths unchanged, values longer
-    // than 4096 bytes left on disk until used. False when the toolkit refuses the file; the
-    // error text then holds its reason.
+    // Loads the file (a path in the file system's encoding) within the router's sequence nesting
+    // bound (Dicom::BoundedDicomFile): transfer syntax and file format (with or without file meta
+    // information) detected, group lengths unchanged, values longer than 4096 bytes left on disk
+    // until used. False when the file is nested too deep or the toolkit refuses it; the error
+    // text then holds the reason.
     bool Load(const std::string& path);
-    // The loaded dataset; null when there is no file format.
+    // The loaded dataset; null when nothing is loaded.
     DcmDataset* GetDataset();
     // Empty until a load fails.
     const std::string& GetErrorText() const { return error_; }
 
 private:
-    std::unique_ptr<DcmFileFormat> fileformat_;
+    std::unique_ptr<Dicom::BoundedDicomFile> file_;
     std::string error_;
 };
 

@@ -23,9 +23,10 @@ std::string GetStateText(plat::ServiceState state)
 
 ServiceControl::ServiceControl(std::unique_ptr<plat::ServiceManager> manager) : manager_(std::move(manager)) {}
 
-bool ServiceControl::Query(plat::ServiceState& state)
+bool ServiceControl::Query(plat::ServiceState& state, plat::ServiceFailure* failure)
 {
-    return manager_ && manager_->Query(state);
+    plat::ServiceFailure ignored;
+    return manager_ && manager_->Inspect(state, failure != nullptr ? *failure : ignored);
 }
 
 // The state text, with " (detail)" when there is a detail; the service manager's error text when
@@ -68,7 +69,8 @@ void ServiceControl::Restart()
     view_.restartEnabled = false;
     view_.closeEnabled = false;
     plat::ServiceState state{};
-    if (Query(state) && state == plat::ServiceState::Running)
+    plat::ServiceFailure failure;
+    if (Query(state, &failure) && (state == plat::ServiceState::Running || failure.restarting))
         StopService();
     else
         StartService();
@@ -77,8 +79,9 @@ void ServiceControl::Restart()
 void ServiceControl::StopService()
 {
     plat::ServiceState state{};
-    const bool known = Query(state);
-    if (known && state == plat::ServiceState::Running) {
+    plat::ServiceFailure failure;
+    const bool known = Query(state, &failure);
+    if (known && (state == plat::ServiceState::Running || failure.restarting)) {
         if (manager_->Stop()) {
             request_ = Request::Stop;
             StartPolling();
@@ -116,6 +119,7 @@ void ServiceControl::StartPolling()
     view_.progressEnabled = true;
     view_.progress = 0;
     view_.polling = true;
+    ticks_ = 0;
 }
 
 void ServiceControl::StopPolling()
@@ -130,8 +134,24 @@ void ServiceControl::Tick()
 {
     if (!view_.polling)
         return;
+    ++ticks_;
     plat::ServiceState state{};
-    const bool known = Query(state);
+    plat::ServiceFailure failure;
+    const bool known = Query(state, &failure);
+    if (known && request_ == Request::Start && state != plat::ServiceState::Running &&
+        (failure.failed || (state == plat::ServiceState::StartPending && ticks_ >= kStartTicks))) {
+        // The start failed, or never completes: the service manager's restart policy (if any)
+        // goes on without the controller.
+        StopPolling();
+        if (failure.failed)
+            ShowState(true, plat::ServiceState::Stopped,
+                      failure.restarting ? "start failed, the service manager tries again" : "start failed");
+        else
+            ShowState(true, state, "not running after " + std::to_string(kStartTicks) + " seconds");
+        request_ = Request::None;
+        view_.restartEnabled = true;
+        return;
+    }
     const bool pending = state == plat::ServiceState::StartPending || state == plat::ServiceState::StopPending;
     // A stop request only asks: the service may still read running for a moment after it.
     const bool stopNotSeenYet = state == plat::ServiceState::Running && request_ == Request::Stop;
@@ -140,6 +160,8 @@ void ServiceControl::Tick()
         if (view_.progress > kProgressMaximum)
             view_.progress = 0;
         ShowState(true, state);
+        if (ticks_ >= kCloseTicks)
+            view_.closeEnabled = true;
         return;
     }
 

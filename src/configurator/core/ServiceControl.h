@@ -41,22 +41,32 @@ public:
     // example "The specified service does not exist as an installed service.") in the status line.
     // Close is usable either way.
     void Open();
-    // A running service is stopped (and started again once stopped); any other is only started.
-    // A service in a pending state is left alone: its state is shown and both buttons usable.
+    // A running service, or a failed one that the service manager is about to start again, is
+    // stopped (and started again once stopped); any other is only started. A service in another
+    // pending state is left alone: its state is shown and both buttons usable.
     void Restart();
     // One poll while polling: a pending state advances the bar by 10 (wrapping at 100); the service
     // running after this controller's start request ends it with "Service is running
     // (restarted)"; the service stopped after its stop request is started. The service stopped
-    // again after its start request ends the polling with "Service is stopped (start failed)" and
-    // both buttons usable: the controller never starts it a second time by itself.
+    // again after its start request, or reported failed by the service manager, ends the polling
+    // with "Service is stopped (start failed)" ("..., the service manager tries again" when its
+    // restart policy starts it again) and both buttons usable: the controller never starts it a
+    // second time by itself. A start that has not reached running after kStartTicks polls ends
+    // the same way with "Service is starting (not running after 90 seconds)". Close is usable
+    // again after kCloseTicks polls whatever the service does.
     void Tick();
+
+    // Polls (one a second) after which a start request is given up, and after which Close is
+    // usable again during a restart.
+    static constexpr int kStartTicks = 90;
+    static constexpr int kCloseTicks = 10;
 
     const ServiceControlView& View() const { return view_; }
 
 private:
     enum class Request { None, Stop, Start };
 
-    bool Query(plat::ServiceState& state);
+    bool Query(plat::ServiceState& state, plat::ServiceFailure* failure = nullptr);
     void ShowState(bool known, plat::ServiceState state, const std::string& detail = {});
     void StartService();
     void StopService();
@@ -67,6 +77,7 @@ private:
     std::unique_ptr<plat::ServiceManager> manager_;
     ServiceControlView view_;
     Request request_ = Request::None;
+    int ticks_ = 0; // polls since polling started
 };
 
 } // namespace telvane

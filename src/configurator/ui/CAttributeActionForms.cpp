@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "attributes/actions/DcmAttributeActionAdd.h"
@@ -55,6 +57,28 @@ QPushButton* MakeButton(const char* id, const QString& text, QWidget* parent)
     return button;
 }
 
+// A long dictionary name the label always shows whole.
+const char* const kLongName = "ReferencedPerformedProcedureStepSequence";
+
+// A one-line label that cuts a text too long for it with "...", and keeps the whole text in its
+// tooltip (brought up to date when it is painted, which comes before any hover).
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (toolTip() != text())
+            setToolTip(text());
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
 } // namespace
 
 namespace actionform {
@@ -92,9 +116,9 @@ QCheckBox* MakeCheck(const char* id, const QString& text, QWidget* parent)
 
 QLabel* MakeNameLabel(const char* id, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new NameLabel(parent);
     label->setObjectName(QString::fromLatin1(id));
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("Not a valid sequence element")));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
     return label;
 }
 

@@ -158,6 +158,8 @@ CEditEx* MakeEdit(const char* id, QWidget* parent);
 CEditEx* MakeHexEdit(const char* id, QWidget* parent);
 CEditEx* MakeNumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
 QCheckBox* MakeCheck(const char* id, const QString& text, QWidget* parent);
+// The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
+// in "..." with the whole name in the label's tooltip (text() is always the whole name).
 QLabel* MakeNameLabel(const char* id, QWidget* parent);
 // Shows value in a decimal field, or empties the field when the value is outside its range (a
 // stored number that the field cannot show is not turned into another one).

@@ -58,6 +58,8 @@ CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidge
     connect(edit_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }));
     connect(delete_, &QPushButton::clicked, this,
             GuardedSlot("CConfiguratorPageForward::OnDelete", [this] { OnDelete(); }));
+    connect(list_, &CReportListCtrl::rowActivated, this,
+            GuardedSlot("CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }));
     connect(list_, &QWidget::customContextMenuRequested, this,
             GuardedSlot("CConfiguratorPageForward::OnContextMenu", [this](const QPoint& pos) {
                 OnContextMenu(list_->viewport()->mapToGlobal(pos));

@@ -373,12 +373,17 @@ void CConfiguratorSheet::reject()
     RunGuarded("CConfiguratorSheet::QueryClose", [this] { QueryClose(); });
 }
 
+std::filesystem::path CConfiguratorSheet::AdminGuidePath()
+{
+    return GetExecutableFolder() / "doc" / "AdminGuide.html";
+}
+
 void CConfiguratorSheet::OnHelp()
 {
-    const std::filesystem::path guide = GetExecutableFolder() / "doc" / "AdminGuide.pdf";
+    const QString guide = QString::fromStdString(AdminGuidePath().string());
     QString error;
-    if (!services_.launcher.Open(QString::fromStdString(guide.string()), error))
-        ShowError(error);
+    if (!services_.launcher.Open(guide, error))
+        ShowError(QStringLiteral("The administrator's guide cannot be opened:\n\n%1\n\n%2").arg(guide, error));
 }
 
 void CConfiguratorSheet::OnAbout()

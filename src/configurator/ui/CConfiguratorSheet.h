@@ -10,6 +10,7 @@
 // Leaving a page goes through the page: the tab bar asks the current page (leave()) before it
 // changes, and a page that refuses keeps the user on it.
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,9 @@ public:
     void OnOK();      // "Save and Exit"
     void QueryClose();  // "Exit", the close box, Escape
     void OnHelp();
+    // The administrator's guide that Help opens: doc/AdminGuide.html beside the program (the build
+    // puts it there).
+    static std::filesystem::path AdminGuidePath();
     void OnAbout();
 
     // The window's close box and Escape ask as "Exit" does.

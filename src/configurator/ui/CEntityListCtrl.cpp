@@ -31,9 +31,13 @@ private:
     int column_;
 };
 
+// What the port and host name columns always show whole.
+const char* const kWidestPort = "65535";
+const char* const kTypicalHostName = "pacs01.radiology.example";
+
 } // namespace
 
-CEntityListCtrl::CEntityListCtrl(QWidget* parent) : QTableWidget(parent)
+CEntityListCtrl::CEntityListCtrl(QWidget* parent) : QTableWidget(parent), fitter_(new ColumnFitter(*this))
 {
     setObjectName(QStringLiteral("1144"));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -53,8 +57,17 @@ CEntityListCtrl::CEntityListCtrl(QWidget* parent) : QTableWidget(parent)
     for (const char* title : telvane::kEntityColumnTitles)
         titles << QString::fromLatin1(title);
     setHorizontalHeaderLabels(titles);
-    for (int column = 0; column < telvane::kEntityColumnCount; ++column)
+    std::vector<ColumnWidth> widths;
+    for (int column = 0; column < telvane::kEntityColumnCount; ++column) {
         setColumnWidth(column, telvane::kEntityColumnWidths[column]);
+        ColumnWidth width{telvane::kEntityColumnWidths[column], {}};
+        if (column == telvane::kEntityColumnPort)
+            width.whole = QString::fromLatin1(kWidestPort);
+        else if (column == telvane::kEntityColumnHostName)
+            width.whole = QString::fromLatin1(kTypicalHostName);
+        widths.push_back(width);
+    }
+    fitter_->SetWidths(std::move(widths));
 
     // A header click sorts; the list starts sorted by name, ascending.
     header->setSortIndicator(telvane::kEntityColumnName, Qt::AscendingOrder);
@@ -67,6 +80,7 @@ void CEntityListCtrl::DeleteAllItems()
 {
     clearSelection();
     setRowCount(0);
+    fitter_->Schedule();
 }
 
 void CEntityListCtrl::AddEntity(DcmEntity* entity)
@@ -77,6 +91,12 @@ void CEntityListCtrl::AddEntity(DcmEntity* entity)
         const std::string text = entity != nullptr ? telvane::EntityColumnText(*entity, column) : std::string();
         setItem(row, column, new EntityCell(QString::fromStdString(text), entity, column));
     }
+    fitter_->Schedule();
+}
+
+void CEntityListCtrl::FitColumns()
+{
+    fitter_->Fit();
 }
 
 void CEntityListCtrl::SortAgain()

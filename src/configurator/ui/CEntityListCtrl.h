@@ -3,10 +3,14 @@
 // columns Name, AE Title, Hostname, Port and Preferred TS; grid lines, whole rows selected (any
 // number of them), and a header whose clicks sort the rows: texts without regard to case, the
 // port by number (telvane::CompareEntities). Each row carries the address of the entity it
-// shows (not owned); the addresses are valid until the page rebuilds the list.
+// shows (not owned); the addresses are valid until the page rebuilds the list. The columns fit
+// what they hold (ColumnFit.h), and never cut a five-digit port or a typical host name; every
+// cell's tooltip is its whole text.
 
 #include <QStringList>
 #include <QTableWidget>
+
+#include "ColumnFit.h"
 
 struct DcmEntity;
 
@@ -31,4 +35,9 @@ public:
     DcmEntity* EntityAt(int row) const;
     // The texts of a row's cells.
     QStringList RowTexts(int row) const;
+    // Fits the columns now (it also happens by itself, queued, after the rows change).
+    void FitColumns();
+
+private:
+    ColumnFitter* fitter_;
 };

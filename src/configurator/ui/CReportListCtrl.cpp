@@ -4,7 +4,8 @@
 
 #include "SlotGuard.h"
 
-CReportListCtrl::CReportListCtrl(const char* id, QWidget* parent) : QTableWidget(parent)
+CReportListCtrl::CReportListCtrl(const char* id, QWidget* parent)
+    : QTableWidget(parent), fitter_(new ColumnFitter(*this))
 {
     setObjectName(QString::fromLatin1(id));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -36,14 +37,24 @@ void CReportListCtrl::SetColumns(const std::vector<std::pair<QString, int>>& col
     for (const auto& column : columns)
         titles << column.first;
     setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+    std::vector<ColumnWidth> widths;
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         setColumnWidth(i, columns[static_cast<size_t>(i)].second);
+        widths.push_back({columns[static_cast<size_t>(i)].second, {}});
+    }
+    fitter_->SetWidths(std::move(widths));
+}
+
+void CReportListCtrl::FitColumns()
+{
+    fitter_->Fit();
 }
 
 void CReportListCtrl::DeleteAllItems()
 {
     clearSelection();
     setRowCount(0);
+    fitter_->Schedule();
 }
 
 void CReportListCtrl::AddRow(const QStringList& cells, void* data)
@@ -57,6 +68,7 @@ void CReportListCtrl::AddRow(const QStringList& cells, void* data)
             item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(data)));
         setItem(row, column, item);
     }
+    fitter_->Schedule();
 }
 
 int CReportListCtrl::GetSelectedCount() const

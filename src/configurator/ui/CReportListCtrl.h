@@ -2,7 +2,8 @@
 // A list of rows with columns, as the pages and rule dialogs show their lists: grid lines,
 // whole rows selected, one row at a time, the selection always shown, no in-place editing, and
 // a header whose clicks do not sort (the rows stay in list order). Each row carries the address
-// of the object it shows (not owned).
+// of the object it shows (not owned). The columns fit what they hold (ColumnFit.h), after the rows
+// change and when the list is resized; every cell's tooltip is its whole text.
 
 #include <utility>
 #include <vector>
@@ -10,14 +11,18 @@
 #include <QStringList>
 #include <QTableWidget>
 
+#include "ColumnFit.h"
+
 class CReportListCtrl : public QTableWidget {
     Q_OBJECT
 public:
     // id: the object name (the control id).
     CReportListCtrl(const char* id, QWidget* parent);
 
-    // The columns, left-aligned: title and width in pixels.
+    // The columns, left-aligned: title and preferred width in pixels.
     void SetColumns(const std::vector<std::pair<QString, int>>& columns);
+    // Fits the columns now (it also happens by itself, queued, after the rows change).
+    void FitColumns();
     void DeleteAllItems();
     // Appends a row with these cell texts and object address.
     void AddRow(const QStringList& cells, void* data);
@@ -39,4 +44,7 @@ public:
 signals:
     // A row was double-clicked.
     void rowActivated();
+
+private:
+    ColumnFitter* fitter_;
 };

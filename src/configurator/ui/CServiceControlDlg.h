@@ -40,8 +40,9 @@ public:
     // One poll of the timer.
     void OnTimer();
 
-    // Escape and the window's close box end the dialog only while Close is usable, so a restart
-    // is never left half done (the service stopped and not started again).
+    // Escape and the window's close box end the dialog only while Close is usable: not in the
+    // first seconds of a restart (so that it is not left half done by a stray key), and always
+    // after ServiceControl::kCloseTicks polls, whatever the service does.
     void reject() override;
 
     const telvane::ServiceControl& Control() const { return control_; }

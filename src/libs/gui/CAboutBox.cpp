@@ -5,25 +5,11 @@
 #include <QPainter>
 
 CAboutBox::CAboutBox(const QPixmap& picture, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), picture_(picture)
+    : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), picture_(picture)
 {
     setObjectName(QStringLiteral("100"));
+    setAttribute(Qt::WA_NoMouseReplay);
     setFixedSize(picture_.size());
-}
-
-void CAboutBox::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    // Holding the mouse and the keyboard, a press anywhere on the screen closes the box.
-    grabMouse();
-    grabKeyboard();
-}
-
-void CAboutBox::hideEvent(QHideEvent* event)
-{
-    releaseKeyboard();
-    releaseMouse();
-    QDialog::hideEvent(event);
 }
 
 void CAboutBox::paintEvent(QPaintEvent*)
@@ -42,7 +28,7 @@ void CAboutBox::mousePressEvent(QMouseEvent* event)
 {
     const Qt::MouseButtons closing = Qt::LeftButton | Qt::RightButton | Qt::MiddleButton;
     if ((event->button() & closing) == 0) {
-        QDialog::mousePressEvent(event);
+        event->accept();
         return;
     }
     event->accept();
@@ -51,8 +37,6 @@ void CAboutBox::mousePressEvent(QMouseEvent* event)
 
 void CAboutBox::CloseBox()
 {
-    releaseKeyboard();
-    releaseMouse();
     // Queued, as a posted close would be: the press that closes the box is fully handled first.
     QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }

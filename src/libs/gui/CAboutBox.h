@@ -1,6 +1,10 @@
 #pragma once
 // The About box of the GUI programs: a borderless picture that closes on any key or mouse
-// button press.
+// button press, on the box or anywhere else.
+//
+// The box is a pop-up window: while it is shown, the window system hands it every mouse press
+// (also one outside it, on the program's other windows or elsewhere on the screen) and every
+// key, and a press outside it is not passed on to what lies under the pointer.
 
 #include <QDialog>
 #include <QPixmap>
@@ -11,8 +15,6 @@ public:
     explicit CAboutBox(const QPixmap& picture, QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "ProgramRun.h"
 #include "SystemHelpers.h"
 
 bool QtLauncher::Open(const QString& path, QString& error)
@@ -19,6 +20,8 @@ bool QtLauncher::Open(const QString& path, QString& error)
         error = QString::fromStdString(GetSystemErrorText(errno));
         return false;
     }
+    // The opener and the program it starts get none of this program's descriptors.
+    plat::CloseOnExecAll();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))) {
         error = QStringLiteral("No program could be started to open \"%1\".").arg(path);
         return false;

@@ -13,7 +13,12 @@ struct ProgramResult {
 };
 
 // Runs argv[0] (looked up on PATH when it holds no '/') with argv as its arguments and waits
-// for its end. Standard input is /dev/null.
+// for its end. Standard input is /dev/null; the program gets no other descriptor of this process.
 ProgramResult RunProgram(const std::vector<std::string>& argv);
+
+// Sets close-on-exec on every descriptor of this process from 3 up, so that a program started
+// afterwards by other means (a library's own process start, such as the desktop's opener) gets
+// none of those a library opened without it (a log file, sockets, pipes).
+void CloseOnExecAll();
 
 } // namespace plat

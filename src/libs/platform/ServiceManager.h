@@ -9,12 +9,27 @@
 
 namespace plat {
 
+// What a query tells beyond the state: the service's last run ended in a failure (an exit status
+// other than 0, a signal the manager did not send, a start that timed out), and whether the
+// service manager starts it again by itself after a pause (its restart policy). A failing service
+// that is restarted reads start pending (or stopped) between its runs.
+struct ServiceFailure {
+    bool failed = false;
+    bool restarting = false;
+};
+
 class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
     // The service's current state. False (LastError says why) when it cannot be asked, for
     // example when the service is not installed.
     virtual bool Query(ServiceState& state) = 0;
+    // The state and what the manager knows of a failure (by default nothing).
+    virtual bool Inspect(ServiceState& state, ServiceFailure& failure)
+    {
+        failure = {};
+        return Query(state);
+    }
     // Asks for a start or a stop and returns without waiting for it to complete.
     virtual bool Start() = 0;
     virtual bool Stop() = 0;

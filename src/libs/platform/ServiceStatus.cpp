@@ -59,7 +59,7 @@ void StateFileReporter::Report(ServiceState state, uint32_t checkpoint, uint32_t
     WriteFileAtomically(file_, std::string_view(text, static_cast<size_t>(length)), 0644, false);
 }
 
-bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid)
+bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid, int* failures)
 {
     std::ifstream in(file);
     std::string line;
@@ -74,6 +74,12 @@ bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long&
         return false;
     state = static_cast<ServiceState>(value);
     pid = processId;
+    if (failures != nullptr) {
+        *failures = 0;
+        const auto at = line.find(" failures=");
+        if (at != std::string::npos && std::sscanf(line.c_str() + at, " failures=%d", failures) != 1)
+            *failures = 0;
+    }
     return true;
 }
 

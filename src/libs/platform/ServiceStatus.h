@@ -48,6 +48,8 @@ public:
 };
 
 // Reads a state file written by StateFileReporter. False when missing or unreadable.
-bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid);
+// failures (when given): the supervisor's count of runs in a row that failed, written after its
+// " pid=P" as " failures=N"; 0 when the file has none.
+bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid, int* failures = nullptr);
 
 } // namespace plat

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,34 @@ size_t FormatNumber(long value, char* out)
     return n;
 }
 
+// Closes every descriptor from 3 up but the two given (either may be -1). Async-signal-safe.
+void CloseAllBut(int first, int second)
+{
+    const int low = first < second ? first : second;
+    const int high = first < second ? second : first;
+    auto closeRange = [](int from, int to) { // inclusive; `to` -1: to the last descriptor
+        if (to >= 0 && from > to)
+            return;
+        const unsigned last = to < 0 ? ~0U : static_cast<unsigned>(to);
+        if (close_range(static_cast<unsigned>(from), last, 0) == 0)
+            return;
+        rlimit limit {};
+        const long end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                             ? static_cast<long>(limit.rlim_cur)
+                             : 65536;
+        for (long fd = from; fd < end && (to < 0 || fd <= to); ++fd)
+            close(static_cast<int>(fd));
+    };
+    int from = 3;
+    for (int keep : {low, high}) {
+        if (keep < from)
+            continue;
+        closeRange(from, keep - 1);
+        from = keep + 1;
+    }
+    closeRange(from, -1);
+}
+
 // The parent of a process, from /proc; 0 when unknown.
 pid_t ParentOf(long pid)
 {
@@ -98,8 +127,9 @@ void OnStopSignal(int)
         kill(child, SIGTERM);
 }
 
-// The state file as StateFileReporter writes it, for the daemon's own reports (its pid).
-void WriteDaemonState(const DaemonPlan& plan, int state, long waitHintMs)
+// The state file as StateFileReporter writes it, for the daemon's own reports (its pid), with
+// the number of the service's runs in a row that failed when there are any.
+void WriteDaemonState(const DaemonPlan& plan, int state, long waitHintMs, int failures)
 {
     char text[96];
     size_t n = 0;
@@ -117,6 +147,10 @@ void WriteDaemonState(const DaemonPlan& plan, int state, long waitHintMs)
     number(waitHintMs);
     put(" pid=");
     number(static_cast<long>(getpid()));
+    if (failures > 0) {
+        put(" failures=");
+        number(failures);
+    }
     put("\n");
     const int fd = open(plan.stateTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
@@ -139,22 +173,37 @@ public:
 
     bool Query(ServiceState& state) override
     {
+        ServiceFailure failure;
+        return Inspect(state, failure);
+    }
+
+    // A failure is what the daemon wrote last: while it holds the lock, its pause before starting
+    // a failed service again; after it ended, the run it ended with.
+    bool Inspect(ServiceState& state, ServiceFailure& failure) override
+    {
+        failure = {};
+        long pid = 0;
+        int failures = 0;
+        ServiceState written = ServiceState::StartPending;
+        const bool report = ReadStateFile(stateFile_, written, pid, &failures);
         const pid_t holder = LockHolder();
         if (holder > 0) {
             // The holder is the supervising daemon; the state comes from it (between two runs)
             // or from the service it runs.
-            long pid = 0;
-            ServiceState written = ServiceState::StartPending;
-            if (ReadStateFile(stateFile_, written, pid) && (pid == holder || ParentOf(pid) == holder))
+            if (report && (pid == holder || ParentOf(pid) == holder)) {
                 state = written == ServiceState::Stopped ? ServiceState::StopPending : written;
-            else
+                failure.failed = pid == holder && failures > 0;
+                failure.restarting = failure.failed && written == ServiceState::StartPending;
+            } else {
                 state = ServiceState::StartPending; // running, but no report of its own yet
+            }
             return true;
         }
         std::error_code ec;
         if (!std::filesystem::exists(UnitFilePath(name_), ec))
             return Fail(kServiceNotInstalledText);
         state = ServiceState::Stopped;
+        failure.failed = report && written == ServiceState::Stopped && failures > 0;
         return true;
     }
 
@@ -314,6 +363,10 @@ private:
             dup2(plan.devNull, 1);
             dup2(plan.devNull, 2);
         }
+        // The daemon is a copy of the starting program that never executes another: of that
+        // program's descriptors (its log, sockets, pipes, ...) it keeps only the pid file and the
+        // report pipe, and the service starts with its standard descriptors alone.
+        CloseAllBut(plan.pidFd, plan.reportFd);
         if (chdir("/") != 0) {
             // The daemon runs from wherever it is; not a reason to fail.
         }
@@ -331,9 +384,10 @@ private:
         sigaddset(&stops, SIGHUP);
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &stops, nullptr);
-        WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), 0);
+        WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), 0, 0);
 
         int reportFd = plan.reportFd;
+        int failures = 0;
         for (;;) {
             // The stop signals stay blocked from the fork until the child's pid is known, so a
             // stop that comes meanwhile reaches the service.
@@ -366,10 +420,12 @@ private:
             servicePid = 0;
             const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
             const bool cannotRun = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+            failures = failed && !stopRequested ? failures + 1 : 0;
             if (stopRequested || !failed || cannotRun || !plan.restartOnFailure)
                 break;
             // A pause before the next start; a stop request ends it.
-            WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), plan.restartSeconds * 1000L);
+            WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), plan.restartSeconds * 1000L,
+                             failures);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             timespec pause{plan.restartSeconds, 0};
             while (!stopRequested && nanosleep(&pause, &pause) != 0 && errno == EINTR) {
@@ -378,7 +434,7 @@ private:
             if (stopRequested)
                 break;
         }
-        WriteDaemonState(plan, static_cast<int>(ServiceState::Stopped), 0);
+        WriteDaemonState(plan, static_cast<int>(ServiceState::Stopped), 0, failures);
         _exit(0);
     }
 

@@ -23,17 +23,27 @@ public:
 
     bool Query(ServiceState& state) override
     {
-        const ProgramResult result =
-            RunProgram({SystemctlProgram(), "show", "-p", "LoadState", "-p", "ActiveState", unit_});
+        ServiceFailure failure;
+        return Inspect(state, failure);
+    }
+
+    // ActiveState gives the state; "failed", or the sub-state "auto-restart" (the pause before
+    // Restart= starts a failed service again, with ActiveState "activating"), a failure.
+    bool Inspect(ServiceState& state, ServiceFailure& failure) override
+    {
+        const ProgramResult result = RunProgram(
+            {SystemctlProgram(), "show", "-p", "LoadState", "-p", "ActiveState", "-p", "SubState", unit_});
         if (result.exitCode != 0)
             return Fail(ErrorOf(result));
         std::istringstream lines(result.output);
-        std::string line, load, active;
+        std::string line, load, active, sub;
         while (std::getline(lines, line)) {
             if (line.rfind("LoadState=", 0) == 0)
                 load = line.substr(10);
             else if (line.rfind("ActiveState=", 0) == 0)
                 active = line.substr(12);
+            else if (line.rfind("SubState=", 0) == 0)
+                sub = line.substr(9);
         }
         if (load == "not-found")
             return Fail(kServiceNotInstalledText);
@@ -45,6 +55,8 @@ public:
             state = ServiceState::Running;
         else
             state = ServiceState::Stopped;
+        failure.restarting = sub == "auto-restart";
+        failure.failed = active == "failed" || failure.restarting;
         return true;
     }
 

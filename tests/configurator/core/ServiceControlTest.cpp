@@ -161,3 +161,71 @@ TEST(ServiceControl, StateTexts)
     EXPECT_EQ(telvane::GetStateText(ServiceState::Running), "Service is running");
     EXPECT_EQ(telvane::GetStateText(static_cast<ServiceState>(7)), "Unknown service state");
 }
+
+// A start that keeps failing, or never completes, ends the polling; Close is usable again after a
+// bounded number of polls whatever the service does.
+TEST(ServiceControl, FailingOrEndlessStartsEnd)
+{
+    using S = ServiceState;
+    struct Case {
+        const char* name;
+        S initial;
+        plat::ServiceFailure failureAtOpen;
+        S afterStart;
+        plat::ServiceFailure failureAfterStart;  // reported from the third poll after the start on
+        std::string status;
+        int polls;   // until the polling ends
+        int stops;
+    };
+    const Case cases[] = {
+        {"fails, the manager restarts it", S::Stopped, {}, S::StartPending, {true, true},
+         "Service is stopped (start failed, the service manager tries again)", 3, 0},
+        {"fails for good", S::Stopped, {}, S::StartPending, {true, false}, "Service is stopped (start failed)", 3, 0},
+        {"never running", S::Stopped, {}, S::StartPending, {}, "Service is starting (not running after 90 seconds)",
+         ServiceControl::kStartTicks, 0},
+        // A failed service waiting to be started again is restarted at once: stopped first.
+        {"failing at the click", S::StartPending, {true, true}, S::StartPending, {true, true},
+         "Service is stopped (start failed, the service manager tries again)", 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [service, control] = Make(c.initial);
+        service->failure = c.failureAtOpen;
+        service->afterStop = S::Stopped;
+        service->afterStart = c.afterStart;
+        control.Open();
+        control.Restart();
+        EXPECT_EQ(service->stops, c.stops);
+        if (c.stops > 0) {
+            service->failure = {};
+            control.Tick(); // sees the service stopped and starts it
+        }
+        ASSERT_EQ(service->starts, 1);
+        int polls = 0;
+        while (control.View().polling && polls < 1000) {
+            ++polls;
+            if (polls == 3)
+                service->failure = c.failureAfterStart;
+            control.Tick();
+            if (control.View().polling) {
+                EXPECT_EQ(control.View().closeEnabled, c.stops > 0 || polls >= ServiceControl::kCloseTicks) << polls;
+            }
+        }
+        EXPECT_EQ(polls, c.polls);
+        EXPECT_EQ(control.View().status, c.status);
+        EXPECT_TRUE(control.View().closeEnabled);
+        EXPECT_TRUE(control.View().restartEnabled);
+        EXPECT_EQ(service->starts, 1) << "never started a second time by the controller";
+    }
+
+    // A stop that never ends keeps polling (the bar goes round) but Close is usable again.
+    auto [service, control] = Make(S::Running);
+    control.Open();
+    control.Restart();
+    for (int poll = 1; poll <= 30; ++poll) {
+        control.Tick();
+        EXPECT_EQ(control.View().closeEnabled, poll >= ServiceControl::kCloseTicks) << poll;
+    }
+    EXPECT_TRUE(control.View().polling);
+    EXPECT_EQ(control.View().status, "Service is stopping");
+}

@@ -8,12 +8,26 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "CServiceControlDlg.h"
+#include "GuiTestSupport.h"
 #include "ServiceControl.h"
 #include "ServiceManager.h"
 #include "ServiceStatus.h"
@@ -196,6 +210,9 @@ public:
         plat::ReadStateFile(root_ / "run/Quendra.state", state, pid);
         return pid;
     }
+    // The supervising daemon (the keeper of the pid file's lock), as it wrote itself there.
+    long KeeperPid() const { return std::atol(ReadFile(PidFile()).c_str()); }
+    fs::path PidFile() const { return root_ / "run/Quendra.pid"; }
     int Port() const { return port_; }
     std::string RouterLog() const { return ReadFile(root_ / "data/Quendra/log/router.log"); }
 
@@ -308,7 +325,8 @@ TEST(ServiceControlProcess, ScenariosUnderTheOwnSupervisor)
 
 // The systemd backend: a fake systemctl keeps its unit's state in files, lets a start or stop
 // request pass through "activating" / "deactivating" for two queries, and ends a start in
-// "active" or, when told, in "failed".
+// "active" or, when told, in "failed" or in the pause before systemd starts a failed service
+// again ("activating" with the sub-state "auto-restart").
 TEST(ServiceControlProcess, ScenariosThroughSystemctl)
 {
     TempDir root("quendra-systemctl");
@@ -325,7 +343,8 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
                     "    case $s in deactivating) s=inactive ;; activating) s=$(cat \"$d/outcome\") ;; esac\n"
                     "    echo \"$s\" > \"$d/state\"\n"
                     "  fi\n"
-                    "  printf 'LoadState=loaded\\nActiveState=%s\\n' \"$s\" ;;\n"
+                    "  set -- $s\n"
+                    "  printf 'LoadState=loaded\\nActiveState=%s\\nSubState=%s\\n' \"$1\" \"${2:-running}\" ;;\n"
                     "--no-block)\n"
                     "  echo \"$3\" >> \"$d/calls\"\n"
                     "  [ -e \"$d/refuse\" ] && { cat \"$d/refuse\" >&2; exit 1; }\n"
@@ -353,6 +372,9 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
         {"stopped, then started", true, "inactive", "active", "", "Service is running (restarted)", "start\n"},
         {"start that fails: no second start", true, "active", "failed", "", "Service is stopped (start failed)",
          "stop\nstart\n"},
+        // Restart=on-failure: systemd waits RestartSec between the runs ("activating (auto-restart)").
+        {"start that fails, restarted by systemd", true, "active", "activating auto-restart", "",
+         "Service is stopped (start failed, the service manager tries again)", "stop\nstart\n"},
         {"refused", true, "inactive", "active",
          "Failed to start Quendra.service: Access denied\nSee system logs and 'systemctl status' for details.\n",
          "Failed to start Quendra.service: Access denied", "start\n"},
@@ -380,4 +402,187 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
         EXPECT_TRUE(control.View().closeEnabled);
         EXPECT_EQ(ReadFile(root / "calls"), c.calls);
     }
+}
+
+// The unit as Router -install writes it (Restart=on-failure, RestartSec=10) and the router's port
+// held by another program: the router fails at each start and the supervisor starts it again
+// every ten seconds. "Restart Service" in the real dialog ends, says so, and the dialog closes.
+TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
+{
+    testsupport::EnsureGuiApplication();
+    SupervisedService service;
+    service.WriteRouterXml(false);
+    service.InstallRouter();
+    const std::string unit = ReadFile(fs::path(std::getenv("QUENDRA_UNIT_DIR")) / "Quendra.service");
+    ASSERT_NE(unit.find("Restart=on-failure\n"), std::string::npos) << unit;
+    ASSERT_NE(unit.find("RestartSec=10\n"), std::string::npos) << unit;
+    PortHolder taken(service.Port());
+    ASSERT_TRUE(taken.ok());
+
+    testsupport::FakePrompter prompter;
+    CServiceControlDlg dialog(prompter, QStringLiteral("The changes in the configuration were saved successfully."),
+                              service.Manager());
+    dialog.OnInitDialog();
+    dialog.show();
+    auto& status = testsupport::Control<QLabel>(dialog, "1208");
+    auto& restart = testsupport::Control<QPushButton>(dialog, "1207");
+    auto& close = testsupport::Control<QPushButton>(dialog, "2");
+    EXPECT_EQ(status.text(), "Service is stopped");
+    restart.click();
+    EXPECT_FALSE(close.isEnabled());
+    // Escape is ignored while the restart begins.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.Timer().isActive(); }, 30000)) << status.text().toStdString();
+    EXPECT_EQ(status.text(), "Service is stopped (start failed, the service manager tries again)");
+    EXPECT_TRUE(close.isEnabled());
+    EXPECT_TRUE(restart.isEnabled());
+    testsupport::SaveScreenshot(dialog, "telvane-service-start-failed");
+    EXPECT_NE(service.RouterLog().find("network port in use"), std::string::npos) << service.RouterLog();
+
+    // The supervisor goes on by the unit's policy: it is in its pause before the next start.
+    plat::ServiceState state{};
+    plat::ServiceFailure failure;
+    auto manager = service.Manager();
+    ASSERT_TRUE(manager->Inspect(state, failure)) << manager->LastError();
+    EXPECT_EQ(state, ServiceState::StartPending);
+    EXPECT_TRUE(failure.failed);
+    EXPECT_TRUE(failure.restarting);
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+namespace {
+
+// Where each descriptor of a process leads (readlink of /proc/<pid>/fd/<n>), by number.
+std::map<int, std::string> Descriptors(long pid)
+{
+    std::map<int, std::string> links;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        const fs::path target = fs::read_symlink(entry.path(), linkError);
+        links[std::atoi(entry.path().filename().c_str())] = linkError ? std::string() : target.string();
+    }
+    return links;
+}
+
+std::string FdInfo(long pid, int fd)
+{
+    return ReadFile("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+}
+
+// Inheritable descriptors of the kinds the configuration program holds (its log file, a unix
+// socket, a pipe, an eventfd), none of which a program it starts may get.
+struct LeakCandidates {
+    explicit LeakCandidates(const fs::path& log) : logPath(fs::absolute(log))
+    {
+        logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+        EXPECT_EQ(pipe(pipes), 0);
+        eventFd = eventfd(kEventMark, 0);
+        for (int fd : {logFd, sockets[0], sockets[1], pipes[0], pipes[1], eventFd}) {
+            EXPECT_GE(fd, 0);
+            EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << "inheritable";
+            links.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string());
+        }
+    }
+    ~LeakCandidates()
+    {
+        for (int fd : {logFd, sockets[0], sockets[1], pipes[0], pipes[1], eventFd})
+            if (fd >= 0)
+                close(fd);
+    }
+    // The descriptors of pid that lead to one of these.
+    std::vector<std::string> FoundIn(long pid) const
+    {
+        std::vector<std::string> found;
+        for (const auto& [fd, target] : Descriptors(pid)) {
+            const bool eventfd = target == "anon_inode:[eventfd]";
+            const bool ours = std::find(links.begin(), links.end(), target) != links.end() &&
+                              (!eventfd || FdInfo(pid, fd).find(kEventMarkText) != std::string::npos);
+            if (ours)
+                found.push_back(std::to_string(fd) + " -> " + target);
+        }
+        return found;
+    }
+
+    static constexpr unsigned kEventMark = 0x5eed39;
+    static constexpr const char* kEventMarkText = "5eed39";
+    fs::path logPath;
+    int logFd = -1;
+    int sockets[2] = {-1, -1};
+    int pipes[2] = {-1, -1};
+    int eventFd = -1;
+    std::vector<std::string> links;
+};
+
+} // namespace
+
+// The service started from the configuration program: the supervising daemon (a copy of the
+// program) keeps only its standard descriptors on /dev/null and the pid file, and the router it
+// starts, and a program the systemd backend runs, get none of the program's descriptors.
+TEST(ServiceControlProcess, StartedProgramsInheritOnlyWhatTheyNeed)
+{
+    SupervisedService service;
+    service.WriteRouterXml(false);
+    service.InstallRouter();
+    TempDir logs("telvane-log");
+    const LeakCandidates leaks(logs / "config.log");
+
+    telvane::ServiceControl control(service.Manager());
+    control.Open();
+    control.Restart();
+    Observed run;
+    Drive(control, run, 30s);
+    ASSERT_EQ(control.View().status, "Service is running (restarted)") << service.RouterLog();
+
+    const long keeper = service.KeeperPid();
+    const long router = service.ServicePid();
+    ASSERT_GT(keeper, 0);
+    ASSERT_GT(router, 0);
+    ASSERT_NE(keeper, router);
+    // The keeper: 0, 1 and 2 on /dev/null, and the pid file (under the number it had).
+    const std::string pidFile = fs::canonical(service.PidFile()).string();
+    const auto keeperFds = Descriptors(keeper);
+    EXPECT_EQ(keeperFds.size(), 4u) << ::testing::PrintToString(keeperFds);
+    for (const auto& [fd, target] : keeperFds)
+        EXPECT_EQ(target, fd <= 2 ? "/dev/null" : pidFile) << fd;
+    EXPECT_EQ(leaks.FoundIn(keeper), std::vector<std::string>());
+    EXPECT_EQ(leaks.FoundIn(router), std::vector<std::string>());
+    const auto routerFds = Descriptors(router);
+    for (int fd : {0, 1, 2})
+        EXPECT_EQ(routerFds.count(fd) ? routerFds.at(fd) : "", "/dev/null") << fd;
+
+    // A program run for the systemd backend: its standard descriptors only.
+    TempDir fake("fake-systemctl");
+    const fs::path systemctl = fake / "systemctl";
+    WriteFile(systemctl, "#!/bin/sh\n"
+                         // Another shell writes the listing: this one keeps its descriptors as they came.
+                         "sh -c \"ls -l /proc/$$/fd > '" + (fake / "fds").string() + "'\"\n"
+                         "printf 'LoadState=loaded\\nActiveState=inactive\\nSubState=dead\\n'\n");
+    fs::permissions(systemctl, fs::perms::owner_all);
+    EnvironmentOverride env;
+    env.Set("QUENDRA_SYSTEMCTL", systemctl.string());
+    plat::ServiceState state{};
+    ASSERT_TRUE(plat::CreateSystemdServiceManager("Quendra")->Query(state));
+    const std::string fds = ReadFile(fake / "fds");
+    std::istringstream lines(fds);
+    std::map<int, std::string> shell;
+    for (std::string line; std::getline(lines, line);) {
+        const auto arrow = line.find(" -> ");
+        if (arrow == std::string::npos)
+            continue; // "total 0"
+        const auto name = line.rfind(' ', arrow - 1);
+        shell[std::atoi(line.c_str() + name + 1)] = line.substr(arrow + 4);
+    }
+    ASSERT_EQ(shell.count(0) + shell.count(1) + shell.count(2), 3u) << fds;
+    // Beside its standard descriptors the shell holds only the script it reads.
+    for (const auto& [fd, target] : shell)
+        EXPECT_TRUE(fd <= 2 || target == systemctl.string()) << fd << " -> " << target << "\n" << fds;
+    for (const std::string& link : leaks.links)
+        EXPECT_EQ(fds.find(link), std::string::npos) << link << "\n" << fds;
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -515,3 +516,27 @@ TEST_F(CAttributeActionDlgTest, Screenshots)
 }
 
 } // namespace
+
+// Long dictionary names beside the tag fields: a long one whole, a longer one cut with "..."
+// and whole in its tooltip.
+TEST_F(CAttributeActionDlgTest, LongTagNamesShowWholeOrInTheirTooltip)
+{
+    CAttributeActionDlg dialog(prompter);
+    Type(dialog, Action::ReplaceFromSource);
+    dialog.show();
+    QApplication::processEvents();
+    auto* name = Own<QLabel>(dialog, "1157");
+    ASSERT_NE(name, nullptr);
+    const QString longName = "ReferencedPerformedProcedureStepSequence";
+    const QString longerName = "FrameOfReferenceToDisplayedCoordinateSystemTransformationMatrix";
+    Target(dialog, "0008", "1111");
+    ASSERT_EQ(name->text(), longName);
+    EXPECT_GE(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(longName));
+
+    Target(dialog, "0070", "030b");
+    ASSERT_EQ(name->text(), longerName);
+    testsupport::SaveScreenshot(dialog, "configurator-attribute-action-long-name");
+    EXPECT_LT(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(longerName));
+    EXPECT_EQ(name->toolTip(), longerName);
+    EXPECT_EQ(InFormOf<QLabel>(dialog, "182", "1160")->minimumWidth(), name->minimumWidth());
+}

@@ -211,3 +211,41 @@ TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_TRUE(prompter.messages.empty()) << "Run was not pressed";
 }
+
+TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
+{
+    // 20,000 levels (some 700 KB): the toolkit's own reader would overflow the stack on it.
+    const auto nested = testsupport::NestedDatasetBytes(20000, EXS_LittleEndianExplicit, true,
+                                                        "1.2.840.10008.5.1.4.1.1.7", "1.2.3.4");
+    const auto deep = testsupport::DicomFileBytes(nested, EXS_LittleEndianExplicit, "1.2.840.10008.5.1.4.1.1.7",
+                                                  "1.2.3.4");
+    const std::string deepBytes(deep.begin(), deep.end());
+    const auto deepFile = dir.path() / "deep.dcm";
+    testsupport::WriteFile(deepFile, deepBytes);
+
+    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, std::string(ruletest::kRename)));
+    auto dialog = Open(&config);
+    auto* path = Control<QLineEdit>(*dialog, "1183");
+    auto* list = Control<CDcmListCtrl>(*dialog, "1179");
+    const auto sample = dir.path() / "sample.dcm";
+    std::filesystem::copy_file(SamplePath("CT_small.dcm"), sample);
+    Browse(*dialog, QString::fromStdString(sample.string()));
+    ASSERT_TRUE(prompter.messages.empty()) << LastMessage().toStdString();
+    const int rows = list->rowCount();
+
+    // "...": the reason in the box, the path field emptied, the rows kept.
+    Browse(*dialog, QString::fromStdString(deepFile.string()));
+    EXPECT_EQ(LastMessage(), "Failed to load dataset:\n\nSequences nested deeper than 64 levels");
+    EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Critical);
+    EXPECT_EQ(path->text(), "");
+    EXPECT_EQ(list->rowCount(), rows);
+
+    // "Run" on a file that was replaced by a deep one after it was shown.
+    Browse(*dialog, QString::fromStdString(sample.string()));
+    testsupport::WriteFile(sample, deepBytes);
+    Control<QComboBox>(*dialog, "1184")->setCurrentIndex(1);
+    Control<QComboBox>(*dialog, "1185")->setCurrentIndex(0);
+    Control<QPushButton>(*dialog, "1188")->click();
+    EXPECT_EQ(LastMessage(), "Failed to open dataset for test (test failed):\n\nSequences nested deeper than 64 levels");
+    EXPECT_EQ(list->rowCount(), rows);
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "CEchoDlg.h"
 #include "CEntityListCtrl.h"
 #include "CModalityDlg.h"
+#include "EntityList.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
@@ -378,9 +380,36 @@ TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
     EXPECT_EQ(prompter.messages.size(), 1u);
 }
 
+TEST_F(CConfiguratorPageEntitiesTest, PortsAndHostNamesShowWholeAndCutTextsInTooltips)
+{
+    DcmEntity typical;
+    typical.alias = "reading room";
+    typical.aetitle = "READ_AE";
+    typical.hostname = "pacs01.radiology.example";
+    typical.port = 65535;
+    config.entities.AddEntityWithAccess(typical);
+    page->enter();
+    QApplication::processEvents();
+    ASSERT_EQ(list().rowCount(), 4);
+    EXPECT_EQ(Column(telvane::kEntityColumnPort), (std::vector<std::string>{"104", "11112", "2000", "65535"}));
+    // The page at its size in the sheet and narrower: port and host name stay whole.
+    for (const int width : {560, 440}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(testsupport::CutCells(list(), {telvane::kEntityColumnHostName, telvane::kEntityColumnPort}),
+                  std::vector<std::string>());
+        for (int row = 0; row < list().rowCount(); ++row)
+            for (int column = 0; column < telvane::kEntityColumnCount; ++column)
+                EXPECT_EQ(list().item(row, column)->toolTip(), list().item(row, column)->text());
+    }
+    testsupport::SaveScreenshot(*page, "configurator-entities-page-narrow");
+}
+
 TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
 {
     Select("PACS");
+    QApplication::processEvents(); // the columns fit
     testsupport::SaveScreenshot(*page, "configurator-entities-page");
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -320,3 +323,57 @@ TEST_F(ForwardPage, ContextMenuGreysEditAndDeleteWithoutASelection)
 }
 
 } // namespace
+
+TEST_F(ForwardPage, DoubleClickOnARuleOpensEdit)
+{
+    page.enter();
+    auto& list = List();
+    QString description;
+    prompter.onExec = [&](QDialog& d) {
+        description = Control<QLineEdit>(d, "1137").text();
+        Control<QLineEdit>(d, "1137").setText("CT by night");
+        Control<QPushButton>(d, "1").click();
+    };
+    QApplication::processEvents();
+    const QPoint cell = list.visualItemRect(list.item(1, 1)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(prompter.execCount, 1);
+    EXPECT_EQ(description, "CT at night");
+    EXPECT_EQ(RuleAt(1).description, "CT by night");
+    EXPECT_EQ(Row(list, 1)[1], "CT by night");
+}
+
+TEST_F(ForwardPage, ColumnsFitTheirTextsAndACutTextShowsInItsTooltip)
+{
+    AddRule(1, "Every CT series of the night shift to the archive in building B", 0, "PACS_AE");
+    page.resize(900, 420);
+    page.enter();
+    auto& list = List();
+    QApplication::processEvents();
+    EXPECT_EQ(testsupport::CutCells(list), std::vector<std::string>()) << "wide enough for all";
+    EXPECT_GE(list.columnWidth(3), list.horizontalHeader()->sectionSizeHint(3)) << "Destination";
+    testsupport::SaveScreenshot(page, "configurator-page-forward-long-description");
+
+    // Narrower than the texts: the description is cut before any room is left unused, and its
+    // tooltip holds it whole.
+    page.resize(420, 420);
+    QApplication::processEvents();
+    const std::vector<std::string> cut = testsupport::CutCells(list);
+    EXPECT_FALSE(cut.empty());
+    for (int c = 0; c < list.columnCount(); ++c) {
+        bool anyCut = false;
+        int widest = 0;
+        for (int r = 0; r < list.rowCount(); ++r) {
+            const int need = list.sizeHintForIndex(list.model()->index(r, c)).width();
+            anyCut = anyCut || need > list.columnWidth(c);
+            widest = std::max(widest, need);
+        }
+        if (!anyCut && c + 1 < list.columnCount()) {
+            EXPECT_LE(list.columnWidth(c), std::max(widest, list.horizontalHeader()->sectionSizeHint(c)) + 1)
+                << "column " << c << " keeps room while another is cut";
+        }
+    }
+    EXPECT_EQ(list.item(2, 1)->toolTip(), "Every CT series of the night shift to the archive in building B");
+    testsupport::SaveScreenshot(page, "configurator-page-forward-narrow");
+}

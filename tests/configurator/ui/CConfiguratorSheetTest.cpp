@@ -597,24 +597,40 @@ TEST_F(CConfiguratorSheetTest, ExitAndTheCloseBoxAskFirstAndNeverWrite)
     EXPECT_EQ(testsupport::ReadFile(GetConfigurationFile()), before);
 }
 
-TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndShowsAFailure)
+TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndNamesAFailure)
 {
+    // The build put the guide beside the programs, made from README.md and docs/configuration.md.
+    const std::filesystem::path guide = GetExecutableFolder() / "doc" / "AdminGuide.html";
+    EXPECT_EQ(CConfiguratorSheet::AdminGuidePath(), guide);
+    const std::string html = testsupport::ReadFile(guide);
+    for (const char* part : {"<h2>The configuration program</h2>", "<h2>The Router program</h2>",
+                             "<h2>Configuring the router: <code>router.xml</code></h2>", "<table>",
+                             "<a href=\"#configuration\">"})
+        EXPECT_NE(html.find(part), std::string::npos) << part;
+    for (const char* part : {"<h2>Tests</h2>", "<h2>Code map</h2>", "href=\"docs/configuration.md\""})
+        EXPECT_EQ(html.find(part), std::string::npos) << part;
+
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
     Control<QPushButton>(sheet, "3000").click();
     ASSERT_EQ(launcher.opened.size(), 1u);
-    EXPECT_EQ(launcher.opened[0].toStdString(), (GetExecutableFolder() / "doc" / "AdminGuide.pdf").string());
+    EXPECT_EQ(launcher.opened[0].toStdString(), guide.string());
     EXPECT_TRUE(prompter.messages.empty());
 
-    // The real launcher on the missing guide: the system's text in an error box.
-    QtLauncher real;
-    PageServices withRealLauncher{prompter, files, real};
-    CConfiguratorSheet second(QStringLiteral("Telvane"), withRealLauncher);
-    second.OnInitDialog();
-    Control<QPushButton>(second, "3000").click();
+    // A guide that cannot be opened: the file and the reason in an error box.
+    launcher.error = QStringLiteral("No such file or directory");
+    Control<QPushButton>(sheet, "3000").click();
     ASSERT_EQ(prompter.messages.size(), 1u);
-    EXPECT_EQ(prompter.messages[0].text, "No such file or directory");
+    EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The administrator's guide cannot be opened:\n\n%1\n\n"
+                                                        "No such file or directory")
+                                             .arg(QString::fromStdString(guide.string())));
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+
+    // The real launcher's reason for a missing file.
+    QtLauncher real;
+    QString error;
+    EXPECT_FALSE(real.Open(QString::fromStdString((guide.parent_path() / "Missing.html").string()), error));
+    EXPECT_EQ(error, "No such file or directory");
 }
 
 TEST_F(CConfiguratorSheetTest, AboutClosesOnAnyKeyOrMouseButton)
@@ -639,6 +655,36 @@ TEST_F(CConfiguratorSheetTest, AboutClosesOnAnyKeyOrMouseButton)
         };
         Control<QPushButton>(sheet, "3001").click();
         EXPECT_TRUE(closed);
+    }
+}
+
+TEST_F(CConfiguratorSheetTest, AboutClosesOnAPressOutsideIt)
+{
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    sheet.OnInitDialog();
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    auto& exit = Control<QPushButton>(sheet, "IDCANCEL");
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        int result = -1;
+        prompter.onExec = [&](QDialog& box) {
+            // Modal, as the program runs it: the sheet's window is blocked while the box is up.
+            box.hide();
+            QTimer::singleShot(50, &sheet, [&] {
+                // On the sheet's "Exit", outside the box, through the sheet's window as the window
+                // system delivers a press: the box closes and "Exit" does not see it.
+                const QPoint onExit = exit.mapToGlobal(exit.rect().center());
+                EXPECT_FALSE(box.frameGeometry().contains(onExit));
+                QTest::mouseClick(sheet.windowHandle(), button, {}, exit.mapTo(&sheet, exit.rect().center()));
+            });
+            QTimer::singleShot(3000, &box, [&] { box.done(42); }); // not closed: the test goes on
+            result = box.exec();
+            box.setResult(result);
+        };
+        Control<QPushButton>(sheet, "3001").click();
+        EXPECT_EQ(result, QDialog::Rejected) << button;
+        EXPECT_TRUE(prompter.messages.empty()) << "the press went to Exit";
+        EXPECT_TRUE(sheet.isVisible());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -461,3 +462,22 @@ TEST_F(ForwardDialogs, SettingsDialog)
 }
 
 } // namespace
+
+TEST_F(ForwardDialogs, ConditionListFitsItsTexts)
+{
+    CForwardDlg dialog(prompter, entities);
+    dialog.rule = ConditionalRule();
+    for (int type : {4, 5}) {
+        Dicom::Condition condition = MakeCondition(type);
+        dialog.rule.conditions->Add(condition);
+    }
+    prompter.onExec = [&](QDialog& d) {
+        QApplication::processEvents(); // the columns fit
+        auto& list = Control<CReportListCtrl>(d, "1134");
+        EXPECT_EQ(Rows(list, 1)[3], "DICOM tag value matches");
+        EXPECT_EQ(testsupport::CutCells(list), std::vector<std::string>());
+        testsupport::SaveScreenshot(d, "configurator-forward-rule-tag-conditions");
+        Click(d, "2");
+    };
+    dialog.DoModal();
+}
