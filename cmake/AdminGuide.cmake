@@ -16,6 +16,7 @@ set(readme_chapters
   "Trying the router|trying"
   "The Router program|router"
   "The configuration program|telvane"
+  "The status monitor|monitor"
   "Plug-ins|plugins"
   "What waits to be forwarded|spool"
   "Data folder|data-folder"
