@@ -284,6 +284,7 @@ TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
     for (const std::string& line :
          {std::string("ExecStart=\"") + RouterPath() + "\"\n", std::string("Type=notify\n"),
           std::string("NotifyAccess=main\n"), std::string("TimeoutStopSec=220\n"), std::string("KillSignal=SIGTERM\n"),
+          std::string("LimitNOFILE=16384\n"),
           std::string("Restart=on-failure\n"), std::string("RestartSec=10\n"),
           "Environment=\"PROGRAMDATA=" + router.Path("data").string() + "\"\n", std::string("WantedBy=multi-user.target\n"),
           std::string("Description=The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and "

@@ -102,6 +102,9 @@ std::string UnitFileText(const ServiceUnitSettings& settings)
     text += "ExecStart=" + execStart + "\n";
     text += "KillSignal=SIGTERM\n";
     text += "TimeoutStopSec=220\n";
+    // Room for many connections at once (each association, each request still being read, each
+    // outgoing association and spool file holds a descriptor) above the usual soft limit of 1024.
+    text += "LimitNOFILE=" + std::to_string(kServiceOpenFileLimit) + "\n";
     if (settings.restartOnFailure) {
         text += "Restart=on-failure\n";
         text += "RestartSec=" + std::to_string(settings.restartSeconds) + "\n";

@@ -32,7 +32,11 @@ bool IsValidUnitText(const std::string& text);
 // <UnitDirectory()>/<name>.service
 std::filesystem::path UnitFilePath(const std::string& name);
 
-// The unit file text (Type=notify, TimeoutStopSec=220, ExecStart with each word quoted, ...).
+// The open-file limit of the installed service (LimitNOFILE=).
+inline constexpr int kServiceOpenFileLimit = 16384;
+
+// The unit file text (Type=notify, TimeoutStopSec=220, LimitNOFILE=16384, ExecStart with each
+// word quoted, ...).
 // Empty when a setting cannot be written safely (invalid name, control characters).
 std::string UnitFileText(const ServiceUnitSettings& settings);
 
