@@ -314,7 +314,8 @@ TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
 
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
     EXPECT_TRUE(router.WaitForLogLine("WARN", "FORWARD: Spool folder '" + bare.string() +
-                                                  "' has no manifest (2 file(s) kept, not forwarded)"))
+                                                  "' has no manifest (2 file(s) kept, not forwarded): none of "
+                                                  "them was acknowledged to its sender as spooled"))
         << router.Log();
     ASSERT_TRUE(WaitUntil([&] { return AsSet(dest.ReceivedUids()).size() == 5; }, std::chrono::seconds(30)))
         << router.Log();
