@@ -9,8 +9,13 @@
 void AssociationThreadState::SetSocket(int fd)
 {
     std::lock_guard<std::mutex> lock(mutex);
+    accepted = true;
     if (!released)
         socket = fd;
+    if (requestTimeLimit.count() > 0) {
+        requestDeadline_ = std::chrono::steady_clock::now() + requestTimeLimit;
+        requestPending_ = true;
+    }
 }
 
 void AssociationThreadState::ShutdownSocket()
@@ -36,6 +41,45 @@ void AssociationThreadState::MarkTaken()
         connectionTaken = true;
     }
     taken.notify_all();
+}
+
+void AssociationThreadState::MarkAcceptFailed(const std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        acceptFailure = reason.empty() ? std::string("unknown reason") : reason;
+    }
+    MarkTaken();
+}
+
+bool AssociationThreadState::WasAccepted()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return accepted;
+}
+
+std::string AssociationThreadState::AcceptFailure()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return acceptFailure;
+}
+
+bool AssociationThreadState::EndRequestRead()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    requestPending_ = false;
+    return requestOverdue_;
+}
+
+bool AssociationThreadState::ShutdownIfRequestOverdue(std::chrono::steady_clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!requestPending_ || requestOverdue_ || now < requestDeadline_)
+        return false;
+    requestOverdue_ = true;
+    if (socket >= 0)
+        shutdown(socket, SHUT_RDWR);
+    return true;
 }
 
 void AssociationThreadState::WaitTaken()
@@ -174,6 +218,16 @@ void AssociationThreadList::ShutdownAll()
     for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
         if (node->state && !node->state->done)
             node->state->ShutdownSocket();
+}
+
+int AssociationThreadList::ShutdownOverdueRequests(std::chrono::steady_clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+        if (node->state && !node->state->done && node->state->ShutdownIfRequestOverdue(now))
+            ++n;
+    return n;
 }
 
 bool AssociationThreadList::WaitAll(std::chrono::milliseconds timeout)

@@ -15,18 +15,25 @@
 
 // What an association thread shares with the accept loop: the connection's socket (so the loop
 // can shut it down on stop), whether the thread has taken its connection off the listening
-// socket, whether it holds a place under the association limits, and the "ended" flag set as the
+// socket (or why it could not), the time by which its association request must have been read,
+// whether it holds a place under the association limits, and the "ended" flag set as the
 // thread's last act.
 struct AssociationThreadState {
     std::mutex mutex;
     std::condition_variable taken;
     int socket = -1;              // -1 before the connection is accepted and once it is dropped
     bool connectionTaken = false; // the accept step of the thread is over (guarded by mutex)
+    bool accepted = false;        // a connection was accepted (guarded by mutex)
     bool released = false;        // the socket was given up; a late accept must not record it
+    std::string acceptFailure;    // why no connection could be accepted (guarded by mutex)
+    // The whole request read (and TLS handshake) must end within this time from the accept;
+    // 0: no bound of its own. Set before the thread starts.
+    std::chrono::seconds requestTimeLimit{0};
     std::atomic<bool> counted{false}; // holds a place under the limits (set by the list)
     std::atomic<bool> done{false};
 
-    // Records the socket of the accepted connection (unless it has been released already).
+    // Records the socket of the accepted connection (unless it has been released already) and
+    // starts the request's time limit.
     void SetSocket(int fd);
     // Shuts the socket down (both directions) when it is still in use; the connection's pending
     // and later reads and writes then fail at once.
@@ -35,8 +42,25 @@ struct AssociationThreadState {
     void ReleaseSocket();
     // The thread has accepted its connection, or found none: the accept loop may go on.
     void MarkTaken();
+    // The thread could not accept the waiting connection (the connection is still waiting):
+    // records why and marks the step over.
+    void MarkAcceptFailed(const std::string& reason);
     // Waits until MarkTaken has been called.
     void WaitTaken();
+    bool WasAccepted();
+    // Why the accept failed; empty when it did not (or has not happened yet).
+    std::string AcceptFailure();
+    // The request has been read (or its read has failed): its time limit ends. True when the
+    // limit had passed and the socket was shut down for it.
+    bool EndRequestRead();
+    // Shuts the socket down when the request is still being read past its time limit. True when
+    // it did so now.
+    bool ShutdownIfRequestOverdue(std::chrono::steady_clock::time_point now);
+
+private:
+    std::chrono::steady_clock::time_point requestDeadline_{};
+    bool requestPending_ = false;
+    bool requestOverdue_ = false;
 };
 
 struct AssociationThreadNode {
@@ -82,6 +106,9 @@ public:
 
     // Shuts down the socket of every live thread's connection.
     void ShutdownAll();
+    // Shuts down the connections whose association request is still being read past its time
+    // limit (AssociationThreadState::ShutdownIfRequestOverdue); returns how many.
+    int ShutdownOverdueRequests(std::chrono::steady_clock::time_point now);
     // Waits until every thread has ended or the time-out passed (checking every 10 ms).
     // True when all have ended.
     bool WaitAll(std::chrono::milliseconds timeout);

@@ -15,16 +15,28 @@
 #include <dcmtk/dcmtls/tlscond.h>
 #include <dcmtk/dcmtls/tlslayer.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kMaxAssociationsLimit = 100;
 constexpr uint32_t kDefaultMaxAssociations = 20;
 constexpr size_t kMaxAETitleLength = 16;
+// The accept loop's longest wait for a connection: a stop request and the request time limits
+// are looked at least this often.
+constexpr std::chrono::milliseconds kConnectionWait{1000};
+// The pause after a failed accept, doubled at each further failure up to the longest.
+constexpr std::chrono::milliseconds kFirstAcceptPause{50};
+constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
+// The request time limit when the ACSE timeout is 0.
+constexpr std::chrono::seconds kDefaultRequestTimeLimit{60};
 
 // The reject table: result, source and reason of each reject type; every other type is type 5.
 T_ASC_RejectParameters RejectParameters(int type)
@@ -240,13 +252,30 @@ bool DcmBaseSCP::Run()
             ReportGlobal(kDebug, "Received shutdown signal (stop server)");
             break;
         }
-        if (m_network != nullptr && ASC_associationWaiting(m_network, 1)) {
-            ReportGlobal(kDebug, "Association received (insecure)");
-            cond = HandleAssociationRequest(m_network, false);
-        } else if (m_tlsNetwork != nullptr && ASC_associationWaiting(m_tlsNetwork, 1)) {
-            ReportGlobal(kDebug, "Association received (secure)");
-            cond = HandleAssociationRequest(m_tlsNetwork, true);
+        if (m_acceptPause.count() > 0) {
+            // The last accept failed (no descriptor left, for instance): the waiting connections
+            // stay queued until the pause is over, instead of failing again at once.
+            std::this_thread::sleep_for(m_acceptPause);
+            m_acceptPause = std::chrono::milliseconds(0);
+        } else {
+            // Both networks are served alike: one wait over both listening sockets, then every
+            // network with a connection waiting gets one accepted in this pass.
+            bool plainWaiting = false;
+            bool tlsWaiting = false;
+            WaitForConnections(plainWaiting, tlsWaiting);
+            if (plainWaiting) {
+                ReportGlobal(kDebug, "Association received (insecure)");
+                cond = HandleAssociationRequest(m_network, false);
+                NoteAcceptOutcome();
+            }
+            if (tlsWaiting && cond.good() && m_acceptPause.count() == 0) {
+                ReportGlobal(kDebug, "Association received (secure)");
+                cond = HandleAssociationRequest(m_tlsNetwork, true);
+                NoteAcceptOutcome();
+            }
         }
+        if (m_multiThreadMode && m_threads)
+            m_threads->ShutdownOverdueRequests(std::chrono::steady_clock::now());
         if (m_multiThreadMode && m_threads)
             m_threads->Purge();
         if (m_tlsLayer && m_randomSeedOutputFile) {
@@ -283,11 +312,59 @@ bool DcmBaseSCP::Run()
     }
     m_network = nullptr;
     m_tlsNetwork = nullptr;
+    m_acceptErrors.Flush();
     ReportGlobal(kDebug, "Server stopped");
     m_listening = 0;
     m_running = 0;
     LogThreadCleanup cleanup;
     return result.good();
+}
+
+std::chrono::seconds DcmBaseSCP::RequestTimeLimit() const
+{
+    return m_acseTimeout > 0 ? std::chrono::seconds(m_acseTimeout) : kDefaultRequestTimeLimit;
+}
+
+void DcmBaseSCP::WaitForConnections(bool& plainWaiting, bool& tlsWaiting)
+{
+    pollfd sockets[2] = {};
+    bool* waiting[2] = {};
+    nfds_t count = 0;
+    for (auto [network, flag] : {std::pair{m_network, &plainWaiting}, std::pair{m_tlsNetwork, &tlsWaiting}}) {
+        if (network == nullptr || network->network == nullptr)
+            continue;
+        const DcmNativeSocketType socket = DUL_networkSocket(network->network);
+        if (socket < 0)
+            continue;
+        sockets[count] = pollfd{socket, POLLIN, 0};
+        waiting[count] = flag;
+        ++count;
+    }
+    if (count == 0) {
+        std::this_thread::sleep_for(kConnectionWait);
+        return;
+    }
+    const int ready = poll(sockets, count, static_cast<int>(kConnectionWait.count()));
+    if (ready <= 0)
+        return; // nothing came (or a signal): the loop comes round again
+    for (nfds_t i = 0; i < count; ++i)
+        if ((sockets[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0)
+            *waiting[i] = true;
+}
+
+void DcmBaseSCP::NoteAcceptOutcome()
+{
+    if (m_acceptFailure.empty()) {
+        // Accepting works (again): a run of failures ends with its count.
+        m_acceptErrors.Flush();
+        m_acceptPauseStep = std::chrono::milliseconds(0);
+        return;
+    }
+    m_acceptErrors.Log(kError, FormatText("Cannot accept connection (%s)", m_acceptFailure.c_str()));
+    m_acceptFailure.clear();
+    m_acceptPauseStep = m_acceptPauseStep.count() == 0 ? kFirstAcceptPause
+                                                       : std::min(m_acceptPauseStep * 2, kLongestAcceptPause);
+    m_acceptPause = m_acceptPauseStep;
 }
 
 void DcmBaseSCP::EndAssociationThreads()
@@ -360,8 +437,18 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
     // Single-thread mode: one association at a time, on this thread.
     const uint32_t number = ++m_associationCounter;
     T_ASC_Association* assoc = nullptr;
+    AssociationThreadState connection;
+    AcceptedConnection::Watch(&connection);
     OFCondition cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
                                               secure ? OFTrue : OFFalse, DUL_BLOCK, 0);
+    AcceptedConnection::Forget();
+    if (cond.bad() && !connection.WasAccepted()) {
+        // Nothing was accepted: the number is given back and the loop reports the failure.
+        GiveBackAssociationNumber(number);
+        m_acceptFailure = cond.text();
+        DropAndDestroy(assoc);
+        return EC_Normal;
+    }
     if (cond.bad()) {
         // A peer that closes the connection during the TLS handshake (a probe of the TLS port)
         // has gone away; nothing failed on this side.
@@ -385,6 +472,7 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
     AssociationThreadArgs* args = nullptr;
     try {
         state = std::make_shared<AssociationThreadState>();
+        state->requestTimeLimit = RequestTimeLimit();
         auto node = std::make_unique<AssociationThreadNode>();
         node->threadId = number;
         node->state = state;
@@ -400,8 +488,18 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
     if (error == 0) {
         // The thread accepts the connection (or finds it gone) at once; the wait has a bound all
         // the same, so that the loop can never hang on it.
-        std::unique_lock<std::mutex> lock(state->mutex);
-        state->taken.wait_for(lock, std::chrono::seconds(5), [&] { return state->connectionTaken; });
+        bool failed = false;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->taken.wait_for(lock, std::chrono::seconds(5), [&] { return state->connectionTaken; });
+            failed = !state->acceptFailure.empty();
+        }
+        if (failed) {
+            // Nothing was accepted (the connection still waits): the number is given back and
+            // the loop reports the failure.
+            GiveBackAssociationNumber(number);
+            m_acceptFailure = state->AcceptFailure();
+        }
         return EC_Normal;
     }
     delete args;
@@ -433,10 +531,29 @@ void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool s
         cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
                                       secure ? OFTrue : OFFalse, DUL_NOBLOCK, 1);
         AcceptedConnection::Forget();
-        state->MarkTaken();
+        const bool overdue = state->EndRequestRead();
         if (cond == DUL_NOASSOCIATIONREQUEST) {
             // The caller went away before its connection was accepted.
+            state->MarkTaken();
             ReportAssociation(kDebug, number, "No connection waiting (request withdrawn)");
+            state->ReleaseSocket();
+            DropAndDestroy(assoc);
+            return;
+        }
+        if (cond.bad() && !state->WasAccepted()) {
+            // The accept itself failed (no descriptor left, for instance): the accept loop
+            // reports it under no association number and pauses.
+            state->MarkAcceptFailed(cond.text());
+            state->ReleaseSocket();
+            DropAndDestroy(assoc);
+            return;
+        }
+        state->MarkTaken();
+        if (overdue) {
+            // A peer that sends its request (or its TLS handshake) too slowly holds a thread and
+            // a descriptor only this long.
+            ReportAssociation(kError, number, "Association request not received within %lld s (connection closed)",
+                              static_cast<long long>(state->requestTimeLimit.count()));
             state->ReleaseSocket();
             DropAndDestroy(assoc);
             return;
@@ -458,6 +575,7 @@ void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool s
         ProcessAssociationRequest(number, assoc, state);
     } catch (...) {
         AcceptedConnection::Forget();
+        state->EndRequestRead();
         state->MarkTaken();
         ReportAssociation(kError, number, "Exception while receiving association request (%s)",
                           CurrentExceptionText().c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // The generic DICOM service-class provider: listening networks (plain TCP and TLS), the accept
-// loop, the numbered acceptance checks of every association request with a fixed reject table,
+// loop (both networks served alike, a time limit on reading each association request, a pause
+// after a failed accept), the numbered acceptance checks of every association request with a fixed reject table,
 // one thread per accepted association within total and per-entity limits, and the end of each
 // association. What is done with an association (the command loop, the presentation-context
 // policy, the AE-title checks, the reports, start-up and shut-down) comes from a derived class.
@@ -138,11 +139,20 @@ public:
     // True from the moment Init has succeeded and a network listens (the server is reachable)
     // until Run returns. A start-up that fails never sets it.
     bool IsListening() const { return m_listening.load() != 0; }
-    // The last association number given out (the first request gets 1).
+    // The last association number given out (the first request gets 1). A connection that could
+    // not be accepted (no descriptor left, for instance) uses up no number.
     uint32_t GetAssociationCounter() const { return m_associationCounter.load(); }
     // Gives out the next association number for something that is not an association (a spool
     // folder taken up again), so that no association of this run gets it. Any thread.
     uint32_t TakeAssociationNumber() { return ++m_associationCounter; }
+    // Gives back `number`, the last one this loop took, for a connection that was not accepted:
+    // unless another number was given out since (a spool folder taken up again, from the
+    // forward thread), in which case it stays unused, so that no number is ever given twice.
+    void GiveBackAssociationNumber(uint32_t number)
+    {
+        uint32_t expected = number;
+        m_associationCounter.compare_exchange_strong(expected, number - 1);
+    }
 
     // How long the end of Run waits for association threads after shutting their sockets
     // down before it reports them (default 150 s; it then goes on waiting, so no thread ever
@@ -158,9 +168,11 @@ protected:
     // One connection waiting on the network. In multi-thread mode it gets its association
     // thread at once, which accepts it, receives the request (and runs the TLS handshake) and
     // makes the checks, so that a slow or silent peer holds up nobody else; the loop waits only
-    // until the thread has taken the connection off the listening socket. In single-thread mode
-    // the request is received and handled here. Always a good condition (problems end that
-    // association only).
+    // until the thread has taken the connection off the listening socket. The request must have
+    // arrived whole within the ACSE timeout (60 s when it is 0) from the accept, or the loop
+    // shuts the connection down. In single-thread mode the request is received and handled here
+    // (each read bounded by the toolkit's time-outs only). Always a good condition (problems end
+    // that association only; a failed accept is reported by the loop, which then pauses).
     OFCondition HandleAssociationRequest(T_ASC_Network* network, bool secure);
     // Runs the command loop and ends the association (release, abort by the peer, or abort).
     void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc);
@@ -188,6 +200,13 @@ private:
     }
     OFCondition InitializeTLS();
     void EndAssociationThreads();
+    // The bound on reading one association request: the ACSE timeout, or 60 s when it is 0.
+    std::chrono::seconds RequestTimeLimit() const;
+    // Waits up to a second for a connection on either listening network and says which have one.
+    void WaitForConnections(bool& plainWaiting, bool& tlsWaiting);
+    // After HandleAssociationRequest: a failed accept is logged (a run of the same failure once,
+    // with its count) and sets the pause before the next accept; a good one ends the run.
+    void NoteAcceptOutcome();
 
     std::atomic<uint8_t> m_running{0};
     std::atomic<uint8_t> m_listening{0};
@@ -220,4 +239,11 @@ private:
     uint32_t m_maxAssociationsPerEntity = 10;
     std::atomic<uint32_t> m_associationCounter{0};
     std::chrono::milliseconds m_joinTimeout{150000};
+    // The accept loop's own: why the last accept failed (empty: it did not), the pause before the
+    // next accept and the current step of the growing pause, and the failures' log filter.
+    std::string m_acceptFailure;
+    std::chrono::milliseconds m_acceptPause{0};
+    std::chrono::milliseconds m_acceptPauseStep{0};
+    RepeatedLogFilter m_acceptErrors{
+        [this](int level, const std::string& text) { ReportGlobal(level, "%s", text.c_str()); }};
 };

@@ -7,6 +7,7 @@
 #include "config/DcmConfiguration.h"
 #include "forward/DcmForward.h"
 #include "plugin/DcmPlugin.h"
+#include "HostName.h"
 #include "LogReplay.h"
 #include "PortProbe.h"
 #include "RouterConfiguration.h"
@@ -140,6 +141,9 @@ OFCondition VedAzorivScp::Init()
         StartupFailureNotice("no network port to listen on");
         return EC_ConfigurationError;
     }
+
+    // A forward rule to the router itself would send its objects round for ever.
+    config.RefuseSelfForwardRules(plat::IsOwnHost);
 
     // The status block: starting.
     const std::string blockName = StatusBlockName();

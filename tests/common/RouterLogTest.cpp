@@ -87,3 +87,65 @@ TEST(RouterLog, LayoutKeepsRecordsOnOneLineAndBounded)
     OFSTRINGSTREAM_GETOFSTRING(out, written)
     EXPECT_EQ(std::string(written.c_str()), "WARN  a; WARN  forged\n");
 }
+
+TEST(RouterLog, RepeatedRecordsAreWrittenOnceWithTheirCount)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0{};
+    struct Step {
+        enum { kLog, kFlush } what;
+        int level = 0;
+        std::string text;
+        int seconds = 0; // since t0
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> expected; // "<level>|<text>"
+    };
+    const auto log = [](int level, const std::string& text, int seconds) {
+        return Step{Step::kLog, level, text, seconds};
+    };
+    const Step flush{Step::kFlush};
+    const Case cases[] = {
+        {"one record", {log(kError, "A", 0)}, {"40000|A"}},
+        {"a run, then another text",
+         {log(kError, "A", 0), log(kError, "A", 1), log(kError, "A", 2), log(kError, "B", 3)},
+         {"40000|A", "40000|A (repeated 2 times)", "40000|B"}},
+        {"one repeat, ended by Flush", {log(kError, "A", 0), log(kError, "A", 1), flush},
+         {"40000|A", "40000|A (repeated 1 time)"}},
+        {"after Flush the text is written anew",
+         {log(kError, "A", 0), flush, log(kError, "A", 1), log(kError, "A", 2), flush, flush},
+         {"40000|A", "40000|A", "40000|A (repeated 1 time)"}},
+        {"the same text at another level is another record",
+         {log(kError, "A", 0), log(kWarn, "A", 1)}, {"40000|A", "30000|A"}},
+        // A lasting run says so once a minute, and the count starts again.
+        {"a lasting run",
+         {log(kError, "A", 0), log(kError, "A", 30), log(kError, "A", 59), log(kError, "A", 60),
+          log(kError, "A", 90), log(kError, "A", 119), flush},
+         {"40000|A", "40000|A (repeated 3 times)", "40000|A (repeated 2 times)"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> written;
+        RepeatedLogFilter filter([&](int level, const std::string& text) {
+            written.push_back(std::to_string(level) + "|" + text);
+        });
+        for (const Step& step : c.steps) {
+            if (step.what == Step::kFlush)
+                filter.Flush();
+            else
+                filter.Log(step.level, step.text, t0 + std::chrono::seconds(step.seconds));
+        }
+        EXPECT_EQ(written, c.expected) << c.name;
+    }
+
+    // Without a writer the records reach the router logger.
+    LogCapture capture;
+    RepeatedLogFilter filter;
+    for (int i = 0; i < 1000; ++i)
+        filter.Log(kError, "SCP: Cannot accept connection (Too many open files)", t0 + std::chrono::milliseconds(i));
+    filter.Flush();
+    EXPECT_TRUE(capture.Has(kError, "SCP: Cannot accept connection (Too many open files)")) << capture.Dump();
+    EXPECT_TRUE(capture.Has(kError, "SCP: Cannot accept connection (Too many open files) (repeated 999 times)"))
+        << capture.Dump();
+}

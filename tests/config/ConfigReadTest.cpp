@@ -849,3 +849,87 @@ TEST(ConfigRead, ExampleConfigurationOfTheProject)
     EXPECT_EQ(c.aemapping.GetEntry("MODALITY"), "ROUTED_CT");
     EXPECT_FALSE(c.enableforward || c.enableattributes || c.enableaemapping);
 }
+
+// The router's guard against forward loops: which rules go, which stay, and what is looked up.
+TEST(ConfigRead, ForwardRulesToTheRouterItselfAreRefused)
+{
+    const std::string body = R"xml(
+  <dicom aetitle="ROUTER" enableinsecure="true" insecureport="11112" enablesecure="false" secureport="2762" />
+  <attributes enable="false" />
+  <entities>
+    <entitylist>
+      <entity alias="a" aetitle="ROUTER" hostname="elsewhere" port="104" />
+      <entity alias="b" aetitle="SELF" hostname="me" port="11112" />
+      <entity alias="c" aetitle="SELFTLS" hostname="me" port="2762" />
+      <entity alias="d" aetitle="FAR" hostname="elsewhere" port="11112" />
+      <entity alias="e" aetitle="NEAR" hostname="me" port="104" />
+    </entitylist>
+  </entities>
+  <forward enable="true">
+    <forwardlist>
+      <action status="1" description="own title" type="0" aetitle="ROUTER" />
+      <action status="0" description="off" type="0" aetitle="ROUTER" />
+      <action status="1" description="own port" type="0" aetitle="SELF" />
+      <action status="1" description="TLS port, TLS off" type="0" aetitle="SELFTLS" />
+      <action status="1" description="other host" type="0" aetitle="FAR" />
+      <action status="1" description="other port" type="0" aetitle="NEAR" />
+    </forwardlist>
+  </forward>)xml";
+    std::vector<std::string> asked;
+    const auto isOwnHost = [&](const std::string& host) {
+        asked.push_back(host);
+        return host == "me";
+    };
+    auto remaining = [](const DcmConfiguration& c) {
+        std::vector<std::string> descriptions;
+        for (const Dicom::Rule& rule : c.forwardrules)
+            descriptions.push_back(rule.description);
+        return descriptions;
+    };
+
+    {
+        TempDir dir;
+        DcmConfiguration c;
+        ASSERT_TRUE(ReadText(Version3(body), c, dir));
+        LogCapture log;
+        EXPECT_EQ(c.RefuseSelfForwardRules(isOwnHost), 2);
+        std::vector<std::pair<int, std::string>> got;
+        for (const auto& r : WarningsAndErrors(log))
+            got.emplace_back(r.level, r.message);
+        EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
+                           {kWarn, "Config: forward rule 1 ('own title' to 'ROUTER') sends to the router itself (its "
+                                   "own AE title); forward rule ignored"},
+                           {kWarn, "Config: forward rule 3 ('own port' to 'SELF') sends to the router itself ('me' "
+                                   "port 11112 is its own address and port); forward rule ignored"},
+                       }));
+        EXPECT_EQ(remaining(c), (std::vector<std::string>{"off", "TLS port, TLS off", "other host", "other port"}));
+        EXPECT_TRUE(c.enableforward);
+        // Only entities at one of the router's listening ports are looked up.
+        EXPECT_EQ(asked, (std::vector<std::string>{"me", "elsewhere"}));
+    }
+    {
+        // With TLS on, its port counts too.
+        asked.clear();
+        TempDir dir;
+        DcmConfiguration c;
+        ASSERT_TRUE(ReadText(Version3(body), c, dir));
+        c.enablesecure = true;
+        EXPECT_EQ(c.RefuseSelfForwardRules(isOwnHost), 3);
+        EXPECT_EQ(remaining(c), (std::vector<std::string>{"off", "other host", "other port"}));
+    }
+    {
+        // No rule left: forwarding is switched off, as when none was configured.
+        TempDir dir;
+        DcmConfiguration c;
+        const std::string only = body.substr(0, body.find("<forward ")) +
+                                 R"(<forward enable="true"><forwardlist><action status="1" type="0" )"
+                                 R"(aetitle="ROUTER" /></forwardlist></forward>)";
+        ASSERT_TRUE(ReadText(Version3(only), c, dir));
+        LogCapture log;
+        EXPECT_EQ(c.RefuseSelfForwardRules(isOwnHost), 1);
+        EXPECT_TRUE(c.forwardrules.empty());
+        EXPECT_FALSE(c.enableforward);
+        EXPECT_TRUE(log.Has(kWarn, "Config: there are no forward rules configured (forward module disabled)"))
+            << log.Dump();
+    }
+}

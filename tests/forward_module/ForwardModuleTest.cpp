@@ -372,8 +372,9 @@ TEST_F(ForwardModuleTest, CapHoldsReadyProcesses)
 
 // Shutdown while one task sends and another waits for its retry: the send completes, the
 // folder with the undelivered file stays, and the next start delivers it to the second
-// destination only. A folder without a manifest is reported and left alone; a link that looks
-// like a process folder is not followed.
+// destination only. A folder without a manifest is reported and left alone, a delivered folder
+// whose deletion was cut short is deleted; a link that looks like a process folder is not
+// followed.
 TEST_F(ForwardModuleTest, ShutdownKeepsUndeliveredWorkForTheNextStart)
 {
     StoreScpPeer slow("SLOW", {"--max-pdu", "131072", "--sleep-during", "1"});
@@ -413,6 +414,9 @@ TEST_F(ForwardModuleTest, ShutdownKeepsUndeliveredWorkForTheNextStart)
     TempDir elsewhere;
     fs::copy(kept[0], elsewhere.path() / "copy", fs::copy_options::recursive);
     fs::create_directory_symlink(elsewhere.path() / "copy", spool / "200101000001_8");
+    const fs::path cutShort = spool / "200101000002_7.delivered";
+    fs::create_directories(cutShort);
+    WriteFile(cutShort / "1.2.5", "z");
 
     ASSERT_TRUE(later.Start());
     LogCapture log;
@@ -420,8 +424,16 @@ TEST_F(ForwardModuleTest, ShutdownKeepsUndeliveredWorkForTheNextStart)
     ASSERT_TRUE(module.Init(&config, nullptr));
     EXPECT_TRUE(log.Has(kInfo, "FORWARD: Resume forward process of '" + kept[0].string() + "'")) << log.Dump();
     EXPECT_TRUE(log.Has(kWarn, "FORWARD: Spool folder '" + bare.string() +
-                                   "' has no manifest (2 file(s) kept, not forwarded)"))
+                                   "' has no manifest (2 file(s) kept, not forwarded): none of them was "
+                                   "acknowledged to its sender as spooled"))
         << log.Dump();
+    // A delivered folder whose deletion a kill cut short (its manifest already gone) is deleted,
+    // not reported as a folder without a manifest.
+    EXPECT_TRUE(log.Has(kInfo, "FORWARD: Delivered spool folder '" + cutShort.string() +
+                                   "' deleted (its deletion had been cut short; files deleted: 1)"))
+        << log.Dump();
+    EXPECT_FALSE(fs::exists(cutShort));
+    EXPECT_FALSE(log.Contains(kWarn, cutShort.filename().string())) << log.Dump();
     EXPECT_FALSE(log.Contains(kInfo, "200101000001_8"));
     module.Start();
     ASSERT_TRUE(later.WaitForReceived(1)) << log.Dump();

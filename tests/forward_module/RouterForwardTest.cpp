@@ -222,6 +222,38 @@ TEST_F(RouterForwardTest, SpoolFailureBesideRoutingIsReported)
     EXPECT_EQ(received, (std::vector<std::string>{"1.2.3/4", TestUid(1), TestUid(1)}));
 }
 
+// Rules that would send to the router itself (its own AE title; an entity at a loopback address
+// with the router's port) are refused at start with a WARN naming each; the other rule works,
+// and no object comes back to the router.
+TEST_F(RouterForwardTest, RulesToTheRouterItselfAreRefusedAtStart)
+{
+    StoreScpPeer dest("DEST");
+    ASSERT_TRUE(dest.Start());
+    router.Config()
+        .Entity("DEST", dest.Port())
+        .Entity("ROUTER", 104, {{"hostname", "192.0.2.200"}})
+        .Entity("LOOP", router.Port(), {{"hostname", "localhost"}});
+    Rules(Rule("ROUTER") + Rule("LOOP") + Rule("DEST"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    EXPECT_TRUE(router.HasLogLine("WARN", "Config: forward rule 1 ('to ROUTER' to 'ROUTER') sends to the router itself "
+                                          "(its own AE title); forward rule ignored"))
+        << router.Log();
+    EXPECT_TRUE(router.HasLogLine("WARN", "Config: forward rule 2 ('to LOOP' to 'LOOP') sends to the router itself "
+                                          "('localhost' port " + std::to_string(router.Port()) +
+                                              " is its own address and port); forward rule ignored"))
+        << router.Log();
+    EXPECT_FALSE(router.LogContains("WARN", "forward rule 3")) << router.Log();
+
+    const fs::path object = WithUid(SamplePath("CT_small.dcm"), objects / "one.dcm", TestUid(1));
+    EXPECT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {object.string()}).statuses, std::vector<int>{0});
+    ASSERT_TRUE(dest.WaitForReceived(1)) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return SubFolders(spool).empty(); })) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+    EXPECT_EQ(dest.ReceivedUids(), std::vector<std::string>{TestUid(1)});
+    EXPECT_FALSE(router.LogContains("INFO", "Association received from ROUTER@")) << router.Log();
+    EXPECT_FALSE(router.LogContains("INFO", "SCP-2:")) << router.Log();
+}
+
 // A destination that is down while 200 objects come in: every object is acknowledged, and once
 // the destination is up each arrives exactly once.
 TEST_F(RouterForwardTest, DestinationDownThenUpDeliversEverythingOnce)
@@ -319,7 +351,8 @@ TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
 
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
     EXPECT_TRUE(router.WaitForLogLine("WARN", "FORWARD: Spool folder '" + bare.string() +
-                                                  "' has no manifest (2 file(s) kept, not forwarded)"))
+                                                  "' has no manifest (2 file(s) kept, not forwarded): none of "
+                                                  "them was acknowledged to its sender as spooled"))
         << router.Log();
     ASSERT_TRUE(WaitUntil([&] { return AsSet(dest.ReceivedUids()).size() == 5; }, std::chrono::seconds(30)))
         << router.Log();

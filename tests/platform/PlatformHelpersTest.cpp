@@ -1,4 +1,4 @@
-// Small platform helpers: error texts, host name, port probe, close-on-exec.
+// Small platform helpers: error texts, host name and own-host check, port probe, close-on-exec.
 
 #include "ErrnoText.h"
 #include "HostName.h"
@@ -10,12 +10,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <ifaddrs.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -50,6 +52,38 @@ TEST(HostName, IsTerminatedAndNonEmpty)
     ASSERT_TRUE(plat::GetHostName(name));
     EXPECT_FALSE(name.empty());
     EXPECT_LT(name.size(), 128u);
+}
+
+TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
+{
+    std::string name;
+    ASSERT_TRUE(plat::GetHostName(name));
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // An address of a network interface other than loopback, when the machine has one.
+    std::string interfaceAddress;
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0);
+    for (const ifaddrs* entry = list; entry != nullptr && interfaceAddress.empty(); entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+        if (std::string(text).rfind("127.", 0) != 0)
+            interfaceAddress = text;
+    }
+    freeifaddrs(list);
+
+    for (const std::string& host : {std::string("127.0.0.1"), std::string("127.1.2.3"), std::string("localhost"),
+                                    std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
+                                    upper, interfaceAddress}) {
+        if (!host.empty())
+            EXPECT_TRUE(plat::IsOwnHost(host)) << host;
+    }
+    // TEST-NET-2, which no machine carries.
+    for (const std::string& host : {std::string(), std::string("198.51.100.7"), std::string("2001:db8::7")})
+        EXPECT_FALSE(plat::IsOwnHost(host)) << host;
 }
 
 TEST(PortProbe, SeesListenerOnLoopback)

@@ -1,6 +1,7 @@
 // The Router program against hostile and stuck peers: datasets nested deeper than the bound,
-// connections that say nothing or dribble their request a byte at a time (plain and TLS), and a
-// stop while such a peer is connected. Real router, real sockets.
+// connections that say nothing or dribble their request a byte at a time (plain and TLS), a stop
+// while such a peer is connected, TLS callers beside idle TLS connections and busy plain traffic,
+// and running out of descriptors. Real router, real sockets.
 
 #include "DicomFiles.h"
 #include "RawPdu.h"
@@ -13,8 +14,11 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -37,18 +41,26 @@ RunResult Echo(int port, const std::vector<std::string>& extra = {})
     return Run(argv, {{"TCP_NODELAY", "1"}}, 20s);
 }
 
-// Sends an A-ASSOCIATE-RQ one byte at a time (every `pause`) until told to stop or done.
+// Sends an A-ASSOCIATE-RQ (or the given bytes) one byte at a time (every `pause`; the first
+// `burst` bytes at once) until told to stop or done.
 class SlowSender {
 public:
-    SlowSender(int port, std::chrono::milliseconds pause) : pause_(pause)
+    SlowSender(int port, std::chrono::milliseconds pause, std::vector<uint8_t> bytes = {}, size_t burst = 0)
+        : pause_(pause)
     {
-        connected_ = client_.Connect(port);
-        thread_ = std::thread([this] {
+        if (bytes.empty()) {
             RawAssociateRQ rq;
             rq.callingAETitle = "MODALITY";
             rq.calledAETitle = "ROUTER";
-            const std::vector<uint8_t> bytes = EncodeAssociateRQ(rq);
-            for (size_t i = 0; i < bytes.size() && !stop_; ++i) {
+            bytes = EncodeAssociateRQ(rq);
+        }
+        connected_ = client_.Connect(port);
+        thread_ = std::thread([this, bytes, burst] {
+            size_t i = std::min(burst, bytes.size());
+            if (i > 0 && !client_.Send({bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(i)}))
+                return;
+            sent_ = static_cast<int>(i);
+            for (; i < bytes.size() && !stop_; ++i) {
                 if (!client_.Send({bytes[i]}))
                     break;
                 ++sent_;
@@ -267,4 +279,183 @@ TEST(RouterHostileInput, QueryIdentifiersNestedPastTheBoundAreRefused)
     }
     EXPECT_EQ(Echo(router.Port()).code, 0);
     EXPECT_EQ(router.Stop(), 0);
+}
+
+namespace {
+
+// The highest association number in the log ("SCP-<n>: ..."), and the lines holding `part`.
+uint32_t HighestAssociationNumber(const RouterFixture& router)
+{
+    uint32_t highest = 0;
+    for (const RouterLogLine& line : router.LogLines())
+        if (line.text.rfind("SCP-", 0) == 0)
+            highest = std::max(highest, static_cast<uint32_t>(std::strtoul(line.text.c_str() + 4, nullptr, 10)));
+    return highest;
+}
+
+size_t CountLines(const RouterFixture& router, const std::string& part)
+{
+    size_t count = 0;
+    for (const RouterLogLine& line : router.LogLines())
+        if (line.text.find(part) != std::string::npos)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+// The TLS port takes callers as the plain one does: a TLS echo is answered while 50 connections
+// that say nothing stay open on the TLS port and other callers keep the plain port busy. (The
+// echo's own time-out, 20 s, is far above the fraction of a second it takes.)
+TEST(RouterHostileInput, TlsCallersAreServedBesideIdleTlsConnectionsAndBusyPlainTraffic)
+{
+    RouterFixture router;
+    const TestCertificates certificates = MakeTestCertificates(router.Folder());
+    ASSERT_TRUE(certificates.ok);
+    const int tlsPort = router.EnableTls();
+    router.Config()
+        .Entity("MODALITY", 104)
+        .Set("dicom", "maxassociations", 100)
+        .Set("dicom", "maxassociationsae", 100)
+        .Set("ssl", "privatekeyfile", certificates.serverKey.string())
+        .Set("ssl", "certificatefile", certificates.serverCertificate.string())
+        .TrustedCertificate(certificates.caCertificate.string());
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    ASSERT_TRUE(router.WaitForLogLine("DEBUG", "SCP: TLS: Secure transport layer initialized")) << router.Log();
+
+    std::vector<std::unique_ptr<RawDicomClient>> idle;
+    for (int i = 0; i < 50; ++i) {
+        idle.push_back(std::make_unique<RawDicomClient>());
+        ASSERT_TRUE(idle.back()->Connect(tlsPort)) << i;
+    }
+    // Four callers that associate and release on the plain port, one after the other, without
+    // a pause.
+    std::atomic<bool> stop{false};
+    std::atomic<int> plainCalls{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            RawAssociateRQ rq;
+            rq.callingAETitle = "MODALITY";
+            rq.calledAETitle = "ROUTER";
+            while (!stop) {
+                RawDicomClient client;
+                if (client.Connect(router.Port()) && client.Associate(rq).type == 0x02 && client.Release())
+                    ++plainCalls;
+            }
+        });
+    ASSERT_TRUE(WaitUntil([&] { return plainCalls > 20; })) << router.Log();
+
+    const int callsBefore = plainCalls;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult secure = testsupport::Run(
+        {"echoscu", "-ta", "20", "-td", "20", "-to", "20", "-aet", "MODALITY", "-aec", "ROUTER", "+tls",
+         certificates.clientKey.string(), certificates.clientCertificate.string(), "+cf",
+         certificates.caCertificate.string(), "127.0.0.1", std::to_string(tlsPort)},
+        {{"TCP_NODELAY", "1"}}, 60s);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const int callsDuring = plainCalls - callsBefore;
+    stop = true;
+    for (std::thread& caller : callers)
+        caller.join();
+
+    EXPECT_EQ(secure.code, 0) << secure.err << router.Log();
+    std::cout << "TLS echo beside 50 idle TLS connections and " << callsDuring << " plain associations: "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms\n";
+    EXPECT_GT(callsDuring, 0);
+    // The idle connections were held open all along (their time limit is a minute).
+    for (const auto& client : idle)
+        EXPECT_FALSE(client->WaitClosed(0ms));
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// A request (or a TLS handshake) sent a byte at a time, each byte well within the per-read
+// time-out, is cut off once the ACSE timeout has passed since the connection was accepted.
+TEST(RouterHostileInput, ATricklingRequestIsDroppedAtTheAcseTimeout)
+{
+    RouterFixture router;
+    const TestCertificates certificates = MakeTestCertificates(router.Folder());
+    ASSERT_TRUE(certificates.ok);
+    const int tlsPort = router.EnableTls();
+    router.Config()
+        .Entity("MODALITY", 104)
+        .Set("dicom", "acsetimeout", 2)
+        .Set("ssl", "privatekeyfile", certificates.serverKey.string())
+        .Set("ssl", "certificatefile", certificates.serverCertificate.string())
+        .TrustedCertificate(certificates.caCertificate.string());
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    ASSERT_TRUE(router.WaitForLogLine("DEBUG", "SCP: TLS: Secure transport layer initialized")) << router.Log();
+
+    // An A-ASSOCIATE-RQ whose PDU header comes at once and the rest a byte at a time; a TLS record
+    // header announcing a 512-byte handshake message, then its bytes one by one.
+    RawAssociateRQ rq;
+    rq.callingAETitle = "MODALITY";
+    rq.calledAETitle = "ROUTER";
+    std::vector<uint8_t> helloStart = {0x16, 0x03, 0x01, 0x02, 0x00, 0x01, 0x00, 0x01, 0xfc, 0x03, 0x03};
+    helloStart.resize(200, 0x00);
+    struct Case {
+        const char* name;
+        int port;
+        std::vector<uint8_t> bytes;
+        size_t burst;
+    };
+    const Case cases[] = {{"plain", router.Port(), EncodeAssociateRQ(rq), 6}, {"TLS", tlsPort, helloStart, 0}};
+    uint32_t number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        const auto start = std::chrono::steady_clock::now();
+        SlowSender slow(c.port, 300ms, c.bytes, c.burst);
+        ASSERT_TRUE(slow.Connected()) << c.name;
+        // Closed by the router long before the peer would have finished (60 s and more).
+        EXPECT_TRUE(slow.Client().WaitClosed(20s)) << c.name << router.Log();
+        std::cout << c.name << " request: connection closed after "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                         .count()
+                  << " ms, " << slow.Sent() << " bytes sent\n";
+        EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-" + std::to_string(number) +
+                                                       ": Association request not received within 2 s (connection "
+                                                       "closed)"))
+            << c.name << router.Log();
+    }
+    EXPECT_EQ(Echo(router.Port()).code, 0) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// At the descriptor limit (a router started with 64 descriptors, 80 connections that never send a
+// request: the router takes what it can, the rest wait in the listening socket's queue of 50) the
+// router pauses its accepts instead of spinning: no association number is used up by a failed
+// accept and the failure is logged once with its count; callers are served again once the silent
+// connections are gone.
+TEST(RouterHostileInput, RunningOutOfDescriptorsPausesTheAcceptsAndRecovers)
+{
+    RouterFixture router;
+    router.Config().Entity("MODALITY", 104).Set("dicom", "acsetimeout", 5);
+    router.LaunchThrough({"prlimit", "--nofile=64:64"});
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    constexpr int kSilent = 80;
+    std::vector<std::unique_ptr<RawDicomClient>> silent;
+    for (int i = 0; i < kSilent; ++i) {
+        silent.push_back(std::make_unique<RawDicomClient>());
+        ASSERT_TRUE(silent.back()->Connect(router.Port())) << i;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("ERROR", "SCP: Cannot accept connection ("); }, 20s))
+        << router.Log();
+    // Held at the limit for a while: a router that spins fails thousands of accepts meanwhile.
+    std::this_thread::sleep_for(3s);
+    const uint32_t highestAtLimit = HighestAssociationNumber(router);
+    EXPECT_LE(highestAtLimit, static_cast<uint32_t>(kSilent)) << router.Log();
+
+    silent.clear();
+    // Once the silent connections are gone, callers are served again.
+    ASSERT_TRUE(WaitUntil([&] { return Echo(router.Port()).code == 0; }, 60s)) << router.Log();
+    EXPECT_EQ(router.Stop(), 0);
+
+    // The failures are logged as one record and its count, not one record each.
+    EXPECT_TRUE(router.LogContains("ERROR", "SCP: Cannot accept connection (TCP Initialization Error: Too many open "
+                                            "files"))
+        << router.Log();
+    EXPECT_TRUE(router.LogContains("ERROR", ") (repeated ")) << router.Log();
+    EXPECT_LE(CountLines(router, "Too many open files"), 10u) << router.Log();
+    EXPECT_LE(HighestAssociationNumber(router), static_cast<uint32_t>(kSilent + 100)) << router.Log();
 }

@@ -284,6 +284,7 @@ TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
     for (const std::string& line :
          {std::string("ExecStart=\"") + RouterPath() + "\"\n", std::string("Type=notify\n"),
           std::string("NotifyAccess=main\n"), std::string("TimeoutStopSec=220\n"), std::string("KillSignal=SIGTERM\n"),
+          std::string("LimitNOFILE=16384\n"),
           std::string("Restart=on-failure\n"), std::string("RestartSec=10\n"),
           "Environment=\"PROGRAMDATA=" + router.Path("data").string() + "\"\n", std::string("WantedBy=multi-user.target\n"),
           std::string("Description=The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and "
@@ -414,6 +415,11 @@ TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
     EXPECT_EQ(echo.code, 0) << echo.err;
     const std::string state = ReadFile(router.Path("run") / "Quendra.state");
     EXPECT_EQ(state.rfind("state=4 checkpoint=", 0), 0u) << state;
+    // The unit's LimitNOFILE= holds under the supervisor as under systemd.
+    const size_t pidAt = state.find("pid=");
+    ASSERT_NE(pidAt, std::string::npos) << state;
+    const std::string limits = ReadFile(fs::path("/proc") / std::to_string(std::stol(state.substr(pidAt + 4))) / "limits");
+    EXPECT_NE(limits.find("Max open files            16384                16384"), std::string::npos) << limits;
 
     r = router.Verb({"-stop"});
     EXPECT_EQ(r.code, 0) << r.err;

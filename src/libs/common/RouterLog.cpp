@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <utility>
 #include <vector>
 
 OFLogger& RouterLogger()
@@ -43,6 +44,54 @@ void LogAtLevel(int level, const std::string& text, const char* sourceFile, int 
         break;
     default: break;
     }
+}
+
+RepeatedLogFilter::RepeatedLogFilter(Writer writer, std::chrono::steady_clock::duration interval)
+    : writer_(std::move(writer)), interval_(interval)
+{
+}
+
+void RepeatedLogFilter::Write(int level, const std::string& text)
+{
+    if (writer_)
+        writer_(level, text);
+    else
+        LogAtLevel(level, text);
+}
+
+void RepeatedLogFilter::WriteRepeats()
+{
+    if (repeats_ == 0)
+        return;
+    Write(level_, text_ + " (repeated " + std::to_string(repeats_) + (repeats_ == 1 ? " time)" : " times)"));
+    repeats_ = 0;
+}
+
+void RepeatedLogFilter::Log(int level, const std::string& text, std::chrono::steady_clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (inRun_ && level == level_ && text == text_) {
+        ++repeats_;
+        if (now - written_ >= interval_) {
+            WriteRepeats();
+            written_ = now;
+        }
+        return;
+    }
+    WriteRepeats();
+    inRun_ = true;
+    level_ = level;
+    text_ = text;
+    written_ = now;
+    Write(level, text);
+}
+
+void RepeatedLogFilter::Flush()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    WriteRepeats();
+    inRun_ = false;
+    text_.clear();
 }
 
 std::string FormatTextV(const char* format, va_list args, size_t maxLength)

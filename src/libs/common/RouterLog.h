@@ -1,9 +1,14 @@
 #pragma once
 // The one process-wide logger "router", the levels of the report operations, writing one record at
-// such a level, and a safe printf-style formatter for log texts.
+// such a level, a safe printf-style formatter for log texts, and a guard for loops that meet one
+// failure again and again.
 
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -38,6 +43,40 @@ bool IsReportLevelEnabled(int level);
 // A FATAL record begins with "<sourceFile>(<sourceLine>): " when sourceFile is given (the caller's
 // __FILE__ and __LINE__).
 void LogAtLevel(int level, const std::string& text, const char* sourceFile = nullptr, int sourceLine = 0);
+
+// Keeps a loop that meets the same failure again and again from flooding the log (and rotating
+// its history away): the first record of a text is written; the same text again at the same
+// level is only counted; the count is written as one record "<text> (repeated <n> times)" when
+// another text comes, when Flush is called (the condition has ended), or with the next repeat
+// once `interval` has passed since the run's last record, so that a lasting condition stays
+// visible. Records go through `writer` (LogAtLevel when empty). Thread-safe. Nothing is written
+// on destruction: call Flush while the writer's target still exists.
+class RepeatedLogFilter {
+public:
+    using Writer = std::function<void(int level, const std::string& text)>;
+    explicit RepeatedLogFilter(Writer writer = {},
+                               std::chrono::steady_clock::duration interval = std::chrono::minutes(1));
+    RepeatedLogFilter(const RepeatedLogFilter&) = delete;
+    RepeatedLogFilter& operator=(const RepeatedLogFilter&) = delete;
+
+    void Log(int level, const std::string& text,
+             std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
+    // Writes the count of repeats not written yet; the next text is written anew.
+    void Flush();
+
+private:
+    void Write(int level, const std::string& text);
+    void WriteRepeats();
+
+    std::mutex mutex_;
+    Writer writer_;
+    std::chrono::steady_clock::duration interval_;
+    bool inRun_ = false;
+    int level_ = 0;
+    std::string text_;
+    uint64_t repeats_ = 0;
+    std::chrono::steady_clock::time_point written_{};
+};
 
 // printf-style formatting into a string. Peer text must be passed as an argument ("%s"),
 // never as the format. The result is cut after maxLength bytes (no overflow, no error).

@@ -102,6 +102,9 @@ std::string UnitFileText(const ServiceUnitSettings& settings)
     text += "ExecStart=" + execStart + "\n";
     text += "KillSignal=SIGTERM\n";
     text += "TimeoutStopSec=220\n";
+    // Room for many connections at once (each association, each request still being read, each
+    // outgoing association and spool file holds a descriptor) above the usual soft limit of 1024.
+    text += "LimitNOFILE=" + std::to_string(kServiceOpenFileLimit) + "\n";
     if (settings.restartOnFailure) {
         text += "Restart=on-failure\n";
         text += "RestartSec=" + std::to_string(settings.restartSeconds) + "\n";
@@ -203,6 +206,11 @@ bool ReadUnitFile(const std::filesystem::path& unitFile, ServiceUnitSettings& se
             settings.restartOnFailure = *r == "on-failure";
         } else if (auto u = value("User")) {
             settings.user = *u;
+        } else if (auto n = value("LimitNOFILE")) {
+            char* end = nullptr;
+            const unsigned long limit = std::strtoul(n->c_str(), &end, 10);
+            if (end != n->c_str() && *end == '\0' && (*n)[0] != '-' && limit > 0)
+                settings.openFileLimit = limit;
         } else if (auto s = value("RestartSec")) {
             char* end = nullptr;
             const long seconds = std::strtol(s->c_str(), &end, 10);

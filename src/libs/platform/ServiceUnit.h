@@ -20,6 +20,10 @@ struct ServiceUnitSettings {
     // User= of an installed unit (a name or a number); empty: the service runs as root. Read by
     // ReadUnitFile, never written (an administrator adds it to run the service as its own user).
     std::string user;
+    // LimitNOFILE= of an installed unit (a plain number): the service's open-file limit, soft and
+    // hard; 0 when the file sets none. Read by ReadUnitFile; the written unit always carries
+    // kServiceOpenFileLimit.
+    unsigned long openFileLimit = 0;
 };
 
 // A service name usable as a unit file name: 1 to 200 characters of letters, digits, '_', '-'
@@ -32,7 +36,11 @@ bool IsValidUnitText(const std::string& text);
 // <UnitDirectory()>/<name>.service
 std::filesystem::path UnitFilePath(const std::string& name);
 
-// The unit file text (Type=notify, TimeoutStopSec=220, ExecStart with each word quoted, ...).
+// The open-file limit of the installed service (LimitNOFILE=).
+inline constexpr int kServiceOpenFileLimit = 16384;
+
+// The unit file text (Type=notify, TimeoutStopSec=220, LimitNOFILE=16384, ExecStart with each
+// word quoted, ...).
 // Empty when a setting cannot be written safely (invalid name, control characters).
 std::string UnitFileText(const ServiceUnitSettings& settings);
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -112,6 +113,7 @@ struct DaemonPlan {
     const char* stateTemp = nullptr;
     bool restartOnFailure = false;
     int restartSeconds = 0;
+    unsigned long openFileLimit = 0; // the unit's LimitNOFILE=, 0 for none
 };
 
 volatile sig_atomic_t stopRequested = 0;
@@ -270,6 +272,7 @@ public:
         plan.stateTemp = stateTemp.c_str();
         plan.restartOnFailure = unit.restartOnFailure;
         plan.restartSeconds = unit.restartSeconds;
+        plan.openFileLimit = unit.openFileLimit;
 
         const pid_t middle = fork();
         if (middle < 0)
@@ -397,6 +400,15 @@ private:
                 signal(SIGINT, SIG_DFL);
                 signal(SIGHUP, SIG_DFL);
                 sigprocmask(SIG_SETMASK, &none, nullptr);
+                if (plan.openFileLimit > 0) {
+                    // LimitNOFILE= as systemd applies it (soft and hard); without the privilege
+                    // to raise the hard limit, the soft one goes as far as the hard one allows.
+                    rlimit limit{static_cast<rlim_t>(plan.openFileLimit), static_cast<rlim_t>(plan.openFileLimit)};
+                    if (setrlimit(RLIMIT_NOFILE, &limit) != 0 && getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+                        limit.rlim_cur = std::min(static_cast<rlim_t>(plan.openFileLimit), limit.rlim_max);
+                        setrlimit(RLIMIT_NOFILE, &limit);
+                    }
+                }
                 execve(plan.argv[0], plan.argv, plan.envp);
                 const ChildFailure failure{3, errno};
                 if (reportFd >= 0)

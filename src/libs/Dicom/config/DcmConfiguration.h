@@ -3,6 +3,7 @@
 // instance per program run; it is filled once by ReadXMLConfiguration before any network opens
 // and then only read, without locks (the forward rule list carries its own mutex).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,14 @@ public:
     bool UpdateEntity(const std::string& oldAETitle, const DcmEntity& entity);
     // DcmEntities::RemoveEntity, and when the entity was removed, every forward rule to it too.
     bool RemoveEntity(const std::string& aetitle);
+
+    // The router's guard against a forward loop, run after reading: an enabled forward rule whose
+    // destination is the router itself (the router's own AE title, or an entity at one of its
+    // own hosts, as `isOwnHost` tells, with its plain or TLS port, each when enabled) would send
+    // every object it selects round for ever; it is removed with a WARN naming it. When no rule
+    // is left, forwarding is switched off as the reader does. Returns how many were removed.
+    // (The configuration program does not run it: the rule stays in the file.)
+    int RefuseSelfForwardRules(const std::function<bool(const std::string& host)>& isOwnHost);
 
     // Logging (section "common").
     int logmode = 0;            // 1 rolling by day, 0 rolling by size
@@ -134,6 +143,8 @@ private:
     void ReadEntities(XMLParser& xml);
     void ReadAccessList(XMLParser& xml);
     void ReadForward(XMLParser& xml);
+    // Forwarding switched on with no rule left: WARN and switched off.
+    void DisableForwardWithoutRules();
     bool ReadAttributes(XMLParser& xml);  // true when a version-2.0 section was converted
     void ReadAEMapping(XMLParser& xml);
     void RewriteVersion2File(const std::string& path);

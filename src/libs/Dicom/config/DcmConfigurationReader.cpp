@@ -384,10 +384,47 @@ void DcmConfiguration::ReadForward(XMLParser& xml)
         }
         forwardrules.Add(rule);
     }
+    DisableForwardWithoutRules();
+}
+
+void DcmConfiguration::DisableForwardWithoutRules()
+{
     if (enableforward && forwardrules.empty()) {
-        OFLOG_WARN(log, "Config: there are no forward rules configured (forward module disabled)");
+        OFLOG_WARN(RouterLogger(), "Config: there are no forward rules configured (forward module disabled)");
         enableforward = false;
     }
+}
+
+int DcmConfiguration::RefuseSelfForwardRules(const std::function<bool(const std::string& host)>& isOwnHost)
+{
+    std::vector<int> refused;
+    for (const Dicom::Rule& rule : forwardrules) {
+        if (rule.status != 1)
+            continue; // a rule that is off sends nothing
+        std::string why;
+        DcmEntity entity;
+        if (rule.aetitle == aetitle) {
+            why = "its own AE title";
+        } else if (entities.FindEntity(rule.aetitle, entity)) {
+            const bool ownPort = (enableinsecure && insecureport != 0 && entity.port == insecureport) ||
+                                 (enablesecure && secureport != 0 && entity.port == secureport);
+            // Only an entity at one of the router's ports is looked up (a name may take the
+            // resolver a while).
+            if (ownPort && isOwnHost && isOwnHost(entity.hostname))
+                why = "'" + entity.hostname + "' port " + std::to_string(entity.port) + " is its own address and port";
+        }
+        if (why.empty())
+            continue;
+        OFLOG_WARN(RouterLogger(), "Config: forward rule " << rule.index + 1 << " ('" << rule.description << "' to '"
+                                                           << rule.aetitle << "') sends to the router itself (" << why
+                                                           << "); forward rule ignored");
+        refused.push_back(rule.index);
+    }
+    for (const int index : refused)
+        forwardrules.Remove(index);
+    if (!refused.empty())
+        DisableForwardWithoutRules();
+    return static_cast<int>(refused.size());
 }
 
 void DcmConfiguration::ReadAEMapping(XMLParser& xml)

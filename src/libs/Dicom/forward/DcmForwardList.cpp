@@ -268,6 +268,7 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
 {
     // Gather first, so the keys follow the folders' age over all base folders.
     std::vector<std::pair<std::string, fs::path>> candidates; // (name, path)
+    std::vector<fs::path> delivereds; // delivered folders whose deletion was cut short
     std::vector<fs::path> seen;
     for (const fs::path& base : baseFolders) {
         std::error_code ec;
@@ -279,7 +280,8 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
         seen.push_back(canonical);
         for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (!DcmForwardProcess::IsProcessFolderName(name))
+            const bool delivered = DcmForwardProcess::IsDeliveredFolderName(name);
+            if (!delivered && !DcmForwardProcess::IsProcessFolderName(name))
                 continue;
             struct stat info {};
             if (lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
@@ -289,18 +291,38 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
                                                 << "' ignored (not owned by this user)");
                 continue;
             }
-            candidates.emplace_back(name, it->path());
+            if (delivered)
+                delivereds.push_back(it->path());
+            else
+                candidates.emplace_back(name, it->path());
         }
     }
     std::sort(candidates.begin(), candidates.end());
+
+    for (const fs::path& folder : delivereds) {
+        const size_t files = CountFiles(folder);
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        if (ec)
+            OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to delete delivered spool folder '" << folder.string()
+                                            << "': " << ec.message());
+        else
+            OFLOG_INFO(RouterLogger(), "FORWARD: Delivered spool folder '" << folder.string()
+                                           << "' deleted (its deletion had been cut short; files deleted: " << files
+                                           << ")");
+    }
 
     std::vector<fs::path> manifested;
     for (const auto& [name, folder] : candidates) {
         if (DcmForwardManifest::Exists(folder)) {
             manifested.push_back(folder);
         } else {
+            // The manifest's first record is written before a sender is answered: what such a
+            // folder holds was never acknowledged as spooled.
             OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '" << folder.string() << "' has no manifest ("
-                                            << CountFiles(folder) << " file(s) kept, not forwarded)");
+                                            << CountFiles(folder)
+                                            << " file(s) kept, not forwarded): none of them was acknowledged to "
+                                               "its sender as spooled");
         }
     }
 

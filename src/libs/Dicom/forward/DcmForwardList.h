@@ -83,8 +83,10 @@ public:
     // that a previous run left. A folder with a spool manifest is rebuilt into a ready
     // process under a key below 1, the oldest folder lowest (so it counts against the cap and
     // starts before the processes of this run), numbered from the number source in the same
-    // order; a folder without one is logged at WARN with its file count and
-    // left alone. Nothing is deleted here. Only real folders owned by this user are taken up.
+    // order; a folder without one is logged at WARN with its file count and left alone. A
+    // delivered folder whose deletion was cut short (DcmForwardProcess::IsDeliveredFolderName) is
+    // deleted, with an INFO line; nothing else is deleted here. Only real folders owned by this
+    // user are taken up or deleted.
     // Returns the number of processes queued. Router thread, before the module thread starts.
     int Recover(const std::vector<std::filesystem::path>& baseFolders);
 

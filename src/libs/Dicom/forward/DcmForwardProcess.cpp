@@ -110,6 +110,13 @@ bool DcmForwardProcess::IsProcessFolderName(const std::string& name)
     return AllDigits(name, start, suffix) && AllDigits(name, suffix + 1, name.size());
 }
 
+bool DcmForwardProcess::IsDeliveredFolderName(const std::string& name)
+{
+    const std::string suffix = kDeliveredSuffix;
+    return name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           IsProcessFolderName(name.substr(0, name.size() - suffix.size()));
+}
+
 bool DcmForwardProcess::IsValidFileUid(const std::string& uid)
 {
     if (uid.empty() || uid.size() > 64 || uid == "." || uid == "..")
@@ -466,9 +473,20 @@ bool DcmForwardProcess::DeleteProcessFolder()
             ++count;
     }
     error.clear();
-    fs::remove_all(folder, error);
+    // The folder first takes its "delivered" name (one atomic step), then goes: a deletion cut
+    // short (a kill, a crash) leaves a folder that says it was delivered, which the next start
+    // removes, never a process folder without its manifest. Should the rename fail, the folder
+    // is deleted under its own name.
+    fs::path doomed = folder;
+    doomed += kDeliveredSuffix;
+    fs::rename(folder, doomed, error);
     if (error) {
-        OFLOG_ERROR(logger, Prefix() << "Failed to delete process folder '" << folder.string() << "': "
+        doomed = folder;
+        error.clear();
+    }
+    fs::remove_all(doomed, error);
+    if (error) {
+        OFLOG_ERROR(logger, Prefix() << "Failed to delete process folder '" << doomed.string() << "': "
                                      << error.message());
         return false;
     }

@@ -28,7 +28,11 @@
 //
 // Nothing undelivered is ever deleted: a folder goes only when every file reached every
 // destination. A task that gave up, a cancel at shutdown and a process that could not be rebuilt
-// keep the folder, with an ERROR naming it.
+// keep the folder, with an ERROR naming it. A delivered folder is renamed to "<name>.delivered"
+// before it is deleted, so a deletion cut short leaves nothing that looks like a process folder;
+// the next start removes such a folder (IsDeliveredFolderName). A process folder without a
+// manifest therefore holds only files whose first record was never written: none of them was
+// acknowledged to its sender.
 //
 // States: 0 collecting, 1 ready, 2 running, 3 finished. The forward list creates the process in
 // place in its map and calls every operation with the list's mutex held; lock order: list,
@@ -107,8 +111,9 @@ public:
     // Removes done tasks; without tasks left the process finishes (state 3) and its folder is
     // deleted unless it keeps undelivered files.
     void Cleanup();
-    // Deletes the folder with everything in it when the state is 3 and nothing undelivered is in
-    // it; false when that forbids the removal or it failed.
+    // Deletes the folder with everything in it (renamed to its delivered name first) when the
+    // state is 3 and nothing undelivered is in it; false when that forbids the removal or it
+    // failed.
     bool DeleteProcessFolder();
 
     // The folder for this process under `base` (see above); empty on failure.
@@ -136,6 +141,9 @@ public:
     // A process folder's name: 12 digits, "_", the association number, optionally "_" and a
     // suffix number.
     static bool IsProcessFolderName(const std::string& name);
+    // A delivered process folder being deleted: a process folder's name with kDeliveredSuffix.
+    static constexpr const char* kDeliveredSuffix = ".delivered";
+    static bool IsDeliveredFolderName(const std::string& name);
     // A SOP Instance UID that may name a spool file: 1 to 64 characters of digits and dots, not
     // "." or "..".
     static bool IsValidFileUid(const std::string& uid);
