@@ -13,25 +13,29 @@ namespace {
 constexpr uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr uint32_t kPixelData = 0x7FE00010;
 
-// Explicit VRs whose header has two reserved bytes and a 32-bit length.
-bool IsLongVr(const char vr[2])
+enum class VrForm { Unknown, Short, Long };
+
+constexpr uint16_t Code(const char* vr)
 {
-    static const char* const kLong[] = {"OB", "OD", "OF", "OL", "OV", "OW", "SQ", "UC", "UN", "UR", "UT", "SV", "UV"};
-    for (const char* candidate : kLong)
-        if (vr[0] == candidate[0] && vr[1] == candidate[1])
-            return true;
-    return false;
+    return static_cast<uint16_t>(static_cast<unsigned char>(vr[0]) << 8 | static_cast<unsigned char>(vr[1]));
 }
 
-// Explicit VRs with a 16-bit length.
-bool IsShortVr(const char vr[2])
+// The standard's VRs: a 16-bit length, or two reserved bytes and a 32-bit length.
+VrForm FormOf(const char vr[2])
 {
-    static const char* const kShort[] = {"AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL", "IS", "LO",
-                                         "LT", "PN", "SH", "SL", "SS", "ST", "TM", "UI", "UL", "US"};
-    for (const char* candidate : kShort)
-        if (vr[0] == candidate[0] && vr[1] == candidate[1])
-            return true;
-    return false;
+    switch (Code(vr)) {
+    case Code("OB"): case Code("OD"): case Code("OF"): case Code("OL"): case Code("OV"): case Code("OW"):
+    case Code("SQ"): case Code("UC"): case Code("UN"): case Code("UR"): case Code("UT"): case Code("SV"):
+    case Code("UV"):
+        return VrForm::Long;
+    case Code("AE"): case Code("AS"): case Code("AT"): case Code("CS"): case Code("DA"): case Code("DS"):
+    case Code("DT"): case Code("FD"): case Code("FL"): case Code("IS"): case Code("LO"): case Code("LT"):
+    case Code("PN"): case Code("SH"): case Code("SL"): case Code("SS"): case Code("ST"): case Code("TM"):
+    case Code("UI"): case Code("UL"): case Code("US"):
+        return VrForm::Short;
+    default:
+        return VrForm::Unknown;
+    }
 }
 
 bool Is(const char vr[2], const char* name)
@@ -177,7 +181,8 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
         } else {
             vr[0] = static_cast<char>(header[4]);
             vr[1] = static_cast<char>(header[5]);
-            if (!IsLongVr(vr) && !IsShortVr(vr)) {
+            VrForm form = FormOf(vr);
+            if (form == VrForm::Unknown) {
                 // A VR the standard does not have: the toolkit reads a 32-bit length when its
                 // own table says so (two capital letters, read as UN; its internal "ox"), else a
                 // 16-bit one, and the element as a value (an unknown one of undefined length as
@@ -194,8 +199,9 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                     if (vr[0] == 'O' && pos_ + 12 <= size && U32(header + 8, big) == kUndefinedLength)
                         return Stop(Result::Unread);
                 }
+                form = FormOf(vr);
             }
-            if (IsLongVr(vr)) {
+            if (form == VrForm::Long) {
                 if (pos_ + 12 > size)
                     return result_;
                 headerLength = 12;
