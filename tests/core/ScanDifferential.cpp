@@ -98,9 +98,13 @@ std::string Compare(const Input& input)
     Dicom::DatasetScan walk(input.xfer, Dicom::kMaxSequenceNesting);
     const Dicom::DatasetScan::Result walked = walk.Finish(input.dataset.data(), input.dataset.size());
     // A value that claims more than arrived is refused by the toolkit's read as well (after it
-    // allocated the claim, which is why the walk refuses it first); the other cuts are confirmed
-    // here, on datasets small enough for the toolkit's unguarded read on this thread.
-    if (walked == Dicom::DatasetScan::Result::CutShort && walk.Problem().rfind("ends inside the value", 0) != 0 &&
+    // allocated the claim, which is why the walk refuses it first). The toolkit's read takes an
+    // item that the data end inside of, or a sequence whose inside never came, as complete; the
+    // router refuses them as cut short. The other cuts (a header, a sequence left open) are
+    // confirmed here, on datasets small enough for the toolkit's unguarded read.
+    const std::string& problem = walk.Problem();
+    if (walked == Dicom::DatasetScan::Result::CutShort && problem.rfind("ends inside the value", 0) != 0 &&
+        problem.rfind("ends inside an item", 0) != 0 && problem.rfind("ends before", 0) != 0 &&
         input.dataset.size() <= 65536) {
         DcmInputBufferStream stream;
         stream.setBuffer(input.dataset.data(), static_cast<offile_off_t>(input.dataset.size()));
@@ -113,8 +117,8 @@ std::string Compare(const Input& input)
         if (cond.good())
             out << "the walk says cut short (" << walk.Problem() << "), the toolkit reads it; ";
     }
-    if (walked == Dicom::DatasetScan::Result::Complete && whole.dataset &&
-        walk.Nesting() != Dicom::SequenceNesting(*whole.dataset))
+    // Where the scan stands in for the read, its nesting is the one that counts.
+    if (walk.Vouches() && whole.dataset && walk.Nesting() != Dicom::SequenceNesting(*whole.dataset))
         out << "the walk finds nesting " << walk.Nesting() << ", the read " << Dicom::SequenceNesting(*whole.dataset)
             << "; ";
     if (walk.Vouches() && whole.result != BoundedDatasetParser::Result::Parsed)

@@ -25,8 +25,8 @@ Input Decode(const uint8_t* data, size_t size);
 
 // Empty when the roads agree: the same result, and for a dataset taken the same SOP Class and
 // Instance UIDs; the read gives the same dataset in the input's pieces and in one; a walk that
-// says cut short is confirmed by the toolkit's own one-go read, and one that followed the whole
-// structure found the nesting the read finds. Else what differs.
+// says cut short is confirmed by the toolkit's own one-go read, and one that vouches for the read
+// found the nesting the read finds and a dataset the read takes. Else what differs.
 std::string Compare(const Input& input);
 
 } // namespace scandiff

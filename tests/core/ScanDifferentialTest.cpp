@@ -66,5 +66,5 @@ TEST(ScanDifferential, InputsOnWhichTheRoadsOnceDisagreed)
         ++inputs;
         EXPECT_EQ(scandiff::Compare(scandiff::Decode(bytes.data(), bytes.size())), "") << entry.path().filename();
     }
-    EXPECT_EQ(inputs, 11u);
+    EXPECT_GE(inputs, 14u);
 }

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 using namespace storetest;
@@ -274,22 +275,34 @@ TEST(ReceivedDataset, ElementOutOfOrderIsReadAlikeInSmallAndLargePdvs)
     RouterFixture router;
     router.Config().Entity("SRC", 104).Entity("SINK", sink.Port()).Access("SINK").Set("dicom", "enablepseudo", true);
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    // The same object twice, the second with another last digit of its instance UID (the same
+    // length), so that both arrive as files of their own.
+    std::map<std::string, size_t> pdvOf;
     for (const size_t pdv : {size_t(70), size_t(16372)}) {
+        std::string uid = instance;
+        Bytes bytes = moved.bytes;
+        if (pdv != 70) {
+            const auto at = std::search(bytes.begin(), bytes.end(), instance.begin(), instance.end());
+            ASSERT_NE(at, bytes.end());
+            uid.back() = uid.back() == '9' ? '8' : '9';
+            std::copy(uid.begin(), uid.end(), at);
+        }
+        pdvOf[uid] = pdv;
         RawDicomClient client;
         ASSERT_TRUE(Associate(client, router.Port(), "SINK", kCtImage, UID_LittleEndianExplicitTransferSyntax));
-        EXPECT_EQ(Store(client, moved.bytes, kCtImage, instance, 1, pdv), 0x0000) << pdv << router.Log();
+        EXPECT_EQ(Store(client, bytes, kCtImage, uid, 1, pdv), 0x0000) << pdv << router.Log();
         EXPECT_TRUE(client.Release());
-        ASSERT_TRUE(sink.WaitForFiles(1)) << router.Log();
-        auto received = LoadDicomFile(sink.Files().front());
+    }
+    ASSERT_TRUE(sink.WaitForFiles(2)) << router.Log();
+    for (const fs::path& file : sink.Files()) {
+        auto received = LoadDicomFile(file);
         ASSERT_TRUE(received);
         DcmDataset& dataset = *received->getDataset();
-        SCOPED_TRACE(testing::Message() << "PDVs of " << pdv << " bytes");
+        SCOPED_TRACE(testing::Message() << "PDVs of " << pdvOf[Text(dataset, DCM_SOPInstanceUID)] << " bytes");
         EXPECT_EQ(testing::PrintToString(Tags(dataset)), testing::PrintToString(Tags(*reference)));
         EXPECT_EQ(Text(dataset, DCM_StudyInstanceUID), Text(*reference, DCM_StudyInstanceUID));
         EXPECT_EQ(Text(dataset, DCM_SeriesInstanceUID), Text(*reference, DCM_SeriesInstanceUID));
         EXPECT_EQ(DecodedPixels(dataset), DecodedPixels(*reference));
-        for (const fs::path& file : sink.Files())
-            fs::remove(file);
     }
     EXPECT_EQ(router.Stop(), 0);
 }

@@ -79,7 +79,7 @@ DatasetScan::DatasetScan(E_TransferSyntax transferSyntax, int maxNesting) : maxN
     const DcmXfer xfer(transferSyntax);
     encapsulated_ = xfer.isEncapsulated();
     explicitSyntax_ = xfer.isExplicitVR();
-    open_.push_back({Kind::Item, kUndefined, !explicitSyntax_, xfer.isBigEndian(), 0, 0, false, {}});
+    open_.push_back({Kind::Item, kUndefined, 0, !explicitSyntax_, xfer.isBigEndian(), 0, 0, false, {}});
     if (!Reads(transferSyntax))
         result_ = Result::Unread;
 }
@@ -116,8 +116,8 @@ DcmEVR DatasetScan::ImplicitVr(const Open& item, uint16_t group, uint16_t elemen
 DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size)
 {
     while (result_ == Result::Scanning) {
-        // Containers that end here are closed first. The toolkit holds an item to its own
-        // length only: one that runs past the end of its sequence ends the sequence with it.
+        // Containers that end here are closed first (one that ends inside an element, the
+        // toolkit refuses before this is reached).
         Open& innermost = open_.back();
         if (open_.size() > 1 && innermost.end != kUndefined && pos_ >= innermost.end) {
             if (innermost.kind == Kind::Sequence)
@@ -152,7 +152,9 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                 valueLength_ = length;
                 pos_ = end;
             } else {
-                open_.push_back({Kind::Item, end, in.implicitVr, big, in.tag, 0, false, {}});
+                // The toolkit holds an item to its own length only: one that runs past the end
+                // of its sequence ends the sequence with it.
+                open_.push_back({Kind::Item, end, pos_ + 8, in.implicitVr, big, in.tag, 0, false, {}});
                 pos_ += 8;
             }
             continue;
@@ -226,12 +228,15 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             doubtful_ = true; // out of order or twice: the toolkit sorts and drops
         item.lastTag = tag;
         item.anyTag = true;
+        const bool sopUid = open_.size() == 1 && group == 0x0008 && (element == 0x0016 || element == 0x0018);
+        if (sopUid && !in.implicitVr && !Is(vr, "UI"))
+            doubtful_ = true; // the read gives another value than the stand-in would
 
         if (length == kUndefinedLength && !sequence) {
             if (tag == kPixelData && (in.implicitVr || Is(vr, "OB") || Is(vr, "OW"))) {
                 if (!encapsulated_ || open_.size() > 1)
                     doubtful_ = true;
-                open_.push_back({Kind::Fragments, kUndefined, false, big, tag, 0, false, {}});
+                open_.push_back({Kind::Fragments, kUndefined, valueStart, false, big, tag, 0, false, {}});
                 pos_ = valueStart;
                 continue;
             }
@@ -260,7 +265,7 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             const uint64_t end = length == kUndefinedLength ? kUndefined : valueStart + length;
             if (end != kUndefined && end > item.end)
                 return Stop(Result::Unread); // longer than its item: the toolkit refuses it
-            open_.push_back({Kind::Sequence, end, implicitInside,
+            open_.push_back({Kind::Sequence, end, valueStart, implicitInside,
                              implicitInside ? false : big, tag, 0, false, {}});
             pos_ = valueStart;
             continue;
@@ -269,15 +274,11 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
         const uint64_t end = valueStart + length;
         if (end > item.end)
             return Stop(Result::Unread); // longer than its item: the toolkit refuses it
-        if (open_.size() == 1 && group == 0x0008 && (element == 0x0016 || element == 0x0018)) {
-            if (!in.implicitVr && !Is(vr, "UI"))
-                doubtful_ = true;
-            if (uid && valueHere) {
-                const bool isClass = element == 0x0016;
-                std::string& value = isClass ? sopClass_ : sopInstance_;
-                value.assign(reinterpret_cast<const char*>(bytes + valueStart), length);
-                (isClass ? hasClass_ : hasInstance_) = true;
-            }
+        if (uid && valueHere) {
+            const bool isClass = element == 0x0016;
+            std::string& value = isClass ? sopClass_ : sopInstance_;
+            value.assign(reinterpret_cast<const char*>(bytes + valueStart), length);
+            (isClass ? hasClass_ : hasInstance_) = true;
         }
         if (tag == kPixelData) {
             if (encapsulated_ && open_.size() == 1)
@@ -323,7 +324,8 @@ DatasetScan::Result DatasetScan::Finish(const unsigned char* bytes, size_t size)
     }
     if (open_.size() > 1) {
         const Open& last = open_.back();
-        problem_ = "ends inside " + std::string(last.kind == Kind::Item ? "an item of " : "") + TagText(last.tag);
+        const std::string where = last.kind == Kind::Item ? "an item of " + TagText(last.tag) : TagText(last.tag);
+        problem_ = (last.start == size ? "ends before the first byte inside " : "ends inside ") + where;
         return Stop(Result::CutShort);
     }
     return Stop(Result::Complete);

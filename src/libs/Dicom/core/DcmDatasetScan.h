@@ -56,7 +56,10 @@ public:
 
     // The deepest sequence nesting seen (the measure of SequenceNesting).
     int Nesting() const { return deepest_; }
-    // For CutShort: what was cut, in words.
+    // For CutShort: what was cut, in words ("ends before the first byte inside ..." when a
+    // sequence or item ends right after its header). The toolkit's own read is more lenient with
+    // two of these: it takes an item that the data end inside of, and a sequence of defined length
+    // whose inside never came, as complete; both are cut short all the same.
     const std::string& Problem() const { return problem_; }
     // Complete, in an explicit VR syntax, and nothing found that only the toolkit's read can
     // judge: every item's tags ascend (no duplicates), the SOP UIDs are encoded as UI, the pixel
@@ -75,6 +78,7 @@ private:
     struct Open {
         Kind kind;
         uint64_t end;       // kUndefined for an undefined length
+        uint64_t start;     // where the inside begins
         bool implicitVr;    // how the elements inside are encoded
         bool bigEndian;
         uint32_t tag;       // of the sequence (for the words of Problem())

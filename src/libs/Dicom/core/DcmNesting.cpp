@@ -193,13 +193,15 @@ struct BoundedDatasetParser::Inflater {
 
 BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
                                            std::vector<unsigned char>* keepEncoded, bool scanOnly)
-    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), scanOnly_(scanOnly && keepEncoded != nullptr)
+    : transferSyntax_(transferSyntax), maxNesting_(maxNesting)
 {
     if (keepEncoded != nullptr)
         keepEncoded->clear();
     consumer_ = std::make_unique<Consumer>(*this);
     stream_ = std::make_unique<OutputStream>(consumer_.get());
     const bool deflated = transferSyntax != EXS_Unknown && DcmXfer(transferSyntax).getStreamCompression() == ESC_zlib;
+    // A stand-in stands for kept bytes, which a deflated dataset never has.
+    scanOnly_ = scanOnly && keepEncoded != nullptr && !deflated;
     // Inflated bytes go into a buffer of the parser's own, which is gone with it.
     bytes_ = keepEncoded != nullptr && !deflated ? keepEncoded : &own_;
     if (deflated) {
