@@ -17,6 +17,8 @@ PACKAGES=(
   xvfb xauth x11-utils x11-apps imagemagick
   # bench tools (a plain TCP relay as the ceiling of bench/route-store.sh)
   socat
+  # the fuzz target of tools/fuzz-scan.sh (clang with libFuzzer and the sanitizers)
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -48,6 +48,8 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
         received.tooDeep = true;
         break;
     case Dicom::BoundedDatasetParser::Result::Malformed:
+        received.unreadable = true;
+        received.parseError = parser.ParseError();
         received.condition = makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
                                                     parser.ParseError());
         break;

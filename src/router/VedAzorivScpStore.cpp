@@ -146,14 +146,16 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
 
     // Routed on unchanged when nothing can change it: the bytes are kept as they arrive. When,
     // besides, no forward rule needs its values and the destination takes it as it comes, the
-    // dataset is only scanned (its nesting and UIDs), not read.
+    // dataset is only scanned (its nesting and UIDs), not read. Every dataset is gathered in the
+    // association's buffer before it is read.
     const bool passThrough = context != nullptr && !context->noRouting && context->storeScu && !MayChangeDatasets();
     const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, presentationContextId);
     const bool scanOnly = passThrough && !ForwardingEnabled() &&
                           context->storeScu->PassesThrough(request->AffectedSOPClassUID, syntax);
     BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout,
-                                                    passThrough ? &context->encodedBuffer : nullptr, scanOnly);
-    if (received.condition.bad())
+                                                    context != nullptr ? &context->encodedBuffer : nullptr, scanOnly);
+    // A dataset that arrived but cannot be read is refused below; the association goes on.
+    if (received.condition.bad() && !received.unreadable)
         return received.condition;
     if (received.dataset && !received.complete &&
         (MayChangeDatasets() || ForwardingEnabled() ||
@@ -183,8 +185,13 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
             context->scanned = false;
         }
     } else {
-        // Refused before the deep parse: nothing of it is kept, routed or forwarded.
-        ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)", Dicom::kMaxSequenceNesting);
+        // Refused before the deep parse, or cut short or unreadable: nothing of it is kept,
+        // routed or forwarded.
+        if (received.unreadable)
+            ReportAssociation(kError, number, "Dataset refused (cannot be read: %s)", received.parseError.text());
+        else
+            ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)",
+                              Dicom::kMaxSequenceNesting);
         response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
         if (context != nullptr)
             context->status = response.DimseStatus;

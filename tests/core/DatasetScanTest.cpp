@@ -1,7 +1,7 @@
-// The scan that reads a received dataset's structure without building it. On real objects in
-// every explicit syntax it finds what the toolkit's full read finds (nesting, SOP Class and
-// Instance UIDs); what it does not read it hands back, and the toolkit's answer stands; through
-// the bounded parser a scanned dataset comes out as a stand-in with its UIDs and its bytes kept.
+// The walk that reads a received dataset's structure without building it. On real objects in
+// every syntax it finds what the toolkit's full read finds (nesting, SOP Class and Instance
+// UIDs); what it cannot vouch for it hands back, and the toolkit's answer stands; through the
+// bounded parser a scanned dataset comes out as a stand-in with its UIDs and its bytes kept.
 
 #include "core/DcmDatasetScan.h"
 #include "core/DcmNesting.h"
@@ -80,6 +80,7 @@ const char* Name(DatasetScan::Result result)
     case DatasetScan::Result::Scanning: return "Scanning";
     case DatasetScan::Result::Complete: return "Complete";
     case DatasetScan::Result::TooDeep: return "TooDeep";
+    case DatasetScan::Result::CutShort: return "CutShort";
     case DatasetScan::Result::Unread: return "Unread";
     }
     return "?";
@@ -91,21 +92,25 @@ TEST(DatasetScan, RealObjectsScanAsTheToolkitReadsThem)
 {
     struct Case {
         const char* sample;
-        DatasetScan::Result expected;
+        bool vouches; // the parser's scan road stands in for the read
     };
     const Case cases[] = {
-        {"CT_small.dcm", DatasetScan::Result::Complete},          // explicit little endian
-        {"MR_small_bigendian.dcm", DatasetScan::Result::Complete}, // explicit big endian
-        {"liver_expb_1frame.dcm", DatasetScan::Result::Complete},
-        {"MR_small_padded.dcm", DatasetScan::Result::Complete},
-        {"test-SR.dcm", DatasetScan::Result::Complete},             // nested content
-        {"reportsi.dcm", DatasetScan::Result::Complete},
-        {"waveform_ecg.dcm", DatasetScan::Result::Complete},
-        {"MR_small_jp2klossless.dcm", DatasetScan::Result::Complete}, // pixel data in fragments
-        {"SC_rgb_rle.dcm", DatasetScan::Result::Complete},
-        {"JPEG-lossy.dcm", DatasetScan::Result::Complete},
-        {"UN_sequence.dcm", DatasetScan::Result::Unread},           // a sequence encoded as UN
-        {"rtplan.dcm", DatasetScan::Result::Unread},                // implicit VR: not scanned
+        {"CT_small.dcm", true},          // explicit little endian
+        {"MR_small_bigendian.dcm", true}, // explicit big endian
+        {"liver_expb_1frame.dcm", true},
+        {"MR_small_padded.dcm", true},
+        {"test-SR.dcm", true},             // nested content
+        {"reportsi.dcm", true},
+        {"waveform_ecg.dcm", true},
+        {"MR_small_jp2klossless.dcm", true}, // pixel data in fragments
+        {"SC_rgb_rle.dcm", true},
+        {"JPEG-lossy.dcm", true},
+        {"UN_sequence.dcm", false},          // a sequence encoded as UN
+        {"rtplan.dcm", false},               // implicit VR: walked, always read
+        {"rtdose.dcm", false},
+        {"MR_small_implicit.dcm", false},
+        {"nested_priv_SQ.dcm", false},       // a private sequence, known by its creator
+        {"priv_SQ.dcm", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
@@ -119,9 +124,8 @@ TEST(DatasetScan, RealObjectsScanAsTheToolkitReadsThem)
             SCOPED_TRACE(testing::Message() << "pieces of " << piece);
             DatasetScan scan(encoded.xfer, Dicom::kMaxSequenceNesting);
             const DatasetScan::Result result = Scan(scan, encoded.bytes, piece);
-            ASSERT_EQ(Name(result), std::string(Name(c.expected)));
-            if (result != DatasetScan::Result::Complete)
-                continue;
+            ASSERT_EQ(Name(result), std::string("Complete"));
+            EXPECT_EQ(scan.Vouches(), c.vouches);
             EXPECT_EQ(scan.Nesting(), Dicom::SequenceNesting(read));
             EXPECT_EQ(Trimmed(scan.SopClassUid()), Text(read, DCM_SOPClassUID));
             EXPECT_EQ(Trimmed(scan.SopInstanceUid()), Text(read, DCM_SOPInstanceUID));
@@ -132,7 +136,7 @@ TEST(DatasetScan, RealObjectsScanAsTheToolkitReadsThem)
         BoundedDatasetParser parser(encoded.xfer, Dicom::kMaxSequenceNesting, &kept, true);
         ASSERT_EQ(Parse(parser, encoded.bytes), BoundedDatasetParser::Result::Parsed);
         EXPECT_EQ(kept, encoded.bytes);
-        EXPECT_EQ(parser.Complete(), c.expected != DatasetScan::Result::Complete);
+        EXPECT_EQ(parser.Complete(), !c.vouches);
         DcmDataset& out = *parser.Dataset();
         EXPECT_EQ(Text(out, DCM_SOPClassUID), Text(read, DCM_SOPClassUID));
         EXPECT_EQ(Text(out, DCM_SOPInstanceUID), Text(read, DCM_SOPInstanceUID));
@@ -189,6 +193,8 @@ TEST(DatasetScan, UidsComeFromTheTopLevel)
     EXPECT_EQ(Trimmed(scan.SopClassUid()), UID_SecondaryCaptureImageStorage);
     EXPECT_EQ(Trimmed(scan.SopInstanceUid()), kInstance);
     EXPECT_EQ(scan.Nesting(), 1);
+    // The second Instance UID is the toolkit's to drop: the parser reads this one.
+    EXPECT_FALSE(scan.Vouches());
 
     // A dataset without them has no stand-in (it is refused further on): the toolkit reads it.
     DatasetEncoder bare;
@@ -200,55 +206,92 @@ TEST(DatasetScan, UidsComeFromTheTopLevel)
     EXPECT_EQ(Text(*parser.Dataset(), DCM_PatientName), "Doe^Jane");
 }
 
-// What the scan does not read goes to the toolkit, whose answer is the parser's answer as if
-// there had been no scan.
-TEST(DatasetScan, WhatItDoesNotReadTheToolkitReads)
+// What the walk cannot vouch for goes to the toolkit, whose answer is the parser's answer as if
+// there had been no scan; what is cut short is refused by both before anything is read.
+TEST(DatasetScan, WhatItCannotVouchForTheToolkitReads)
 {
     const std::string uid = std::string(kInstance) + '\0';
+    const std::string sopClass = std::string(UID_SecondaryCaptureImageStorage) + '\0';
     struct Case {
         const char* what;
+        E_TransferSyntax xfer;
         Bytes bytes;
+        DatasetScan::Result walked;
     };
     std::vector<Case> cases;
+    auto start = [&](bool big = false) {
+        DatasetEncoder e(big);
+        e.Element(0x0008, 0x0016, "UI", sopClass).Element(0x0008, 0x0018, "UI", uid);
+        return e;
+    };
     {
-        DatasetEncoder e; // an element of another VR with undefined length, read as a sequence
-        e.Element(0x0008, 0x0018, "UI", uid).OpenSequence(0x0009, 0x1010, "UN");
-        e.Delimiter(0xE000, 0xFFFFFFFF).Delimiter(0xE00D).Delimiter(0xE0DD);
-        cases.push_back({"UN of undefined length", e.bytes});
+        DatasetEncoder e = start(); // a sequence encoded as UN: walked in implicit VR, read
+        e.OpenSequence(0x0009, 0x1010, "UN").Delimiter(0xE000, 0xFFFFFFFF).Delimiter(0xE00D).Delimiter(0xE0DD);
+        cases.push_back({"UN of undefined length", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Complete});
     }
     {
-        DatasetEncoder e;
-        e.Element(0x0008, 0x0018, "UI", uid).Element(0x0010, 0x0010, "ZZ", "Doe^Jane");
-        cases.push_back({"unknown VR", e.bytes});
+        DatasetEncoder e = start();
+        e.Element(0x0010, 0x0010, "ZZ", "Doe^Jane");
+        cases.push_back({"a VR the standard does not have", EXS_LittleEndianExplicit, e.bytes,
+                         DatasetScan::Result::CutShort}); // read with a 32-bit length, as the toolkit does
     }
     {
-        DatasetEncoder e; // an item of 8 bytes whose element claims 20
-        e.Element(0x0008, 0x0018, "UI", uid).Element(0x0040, 0x0275, "SQ", "", 16).Delimiter(0xE000, 8);
+        DatasetEncoder e = start(); // an item of 8 bytes whose element claims 20
+        e.Element(0x0040, 0x0275, "SQ", "", 16).Delimiter(0xE000, 8);
         e.Element(0x0040, 0x0009, "SH", "STEP1 ", 20);
-        cases.push_back({"length past its item", e.bytes});
+        cases.push_back({"length past its item", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Unread});
+    }
+    {
+        DatasetEncoder e = start();
+        e.Element(0x0010, 0x0010, "PN", "Doe^Jane");
+        e.bytes.resize(e.bytes.size() - 4);
+        cases.push_back({"value cut short", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::CutShort});
+    }
+    {
+        DatasetEncoder e = start();
+        e.OpenSequence(0x0040, 0x0275).Delimiter(0xE000, 0xFFFFFFFF);
+        cases.push_back({"sequence left open", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::CutShort});
+    }
+    {
+        DatasetEncoder e(true);
+        e.Element(0x0008, 0x0016, "UI", sopClass).Element(0x0010, 0x0010, "PN", "Doe^Jane");
+        e.Element(0x0008, 0x0018, "UI", uid);
+        cases.push_back({"elements out of order", EXS_BigEndianExplicit, e.bytes, DatasetScan::Result::Complete});
     }
     {
         DatasetEncoder e;
-        e.Element(0x0008, 0x0018, "UI", uid).Element(0x0010, 0x0010, "PN", "Doe^Jane");
-        e.bytes.resize(e.bytes.size() - 3);
-        cases.push_back({"cut short", e.bytes});
+        e.Element(0x0008, 0x0016, "UI", sopClass).Element(0x0008, 0x0018, "LO", uid);
+        cases.push_back({"SOP Instance UID as LO", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Complete});
     }
     {
-        DatasetEncoder e;
-        e.Element(0x0008, 0x0018, "UI", uid).OpenSequence(0x0040, 0x0275).Delimiter(0xE000, 0xFFFFFFFF);
-        cases.push_back({"sequence left open", e.bytes});
+        DatasetEncoder e = start(); // encapsulated pixel data in a native syntax
+        e.OpenSequence(0x7FE0, 0x0010, "OB").Delimiter(0xE000, 0).Delimiter(0xE000, 4);
+        e.bytes.insert(e.bytes.end(), {1, 2, 3, 4});
+        e.Delimiter(0xE0DD);
+        cases.push_back({"fragments in explicit little endian", EXS_LittleEndianExplicit, e.bytes,
+                         DatasetScan::Result::Complete});
+    }
+    {
+        DatasetEncoder e = start(); // native pixel data in an encapsulated syntax
+        e.Element(0x7FE0, 0x0010, "OB", std::string(4, '\x7F'));
+        cases.push_back({"native pixel data in RLE", EXS_RLELossless, e.bytes, DatasetScan::Result::Complete});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DatasetScan scan(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
-        EXPECT_EQ(Name(Scan(scan, c.bytes, c.bytes.size())), std::string("Unread"));
+        DatasetScan scan(c.xfer, Dicom::kMaxSequenceNesting);
+        EXPECT_EQ(Name(Scan(scan, c.bytes, c.bytes.size())), std::string(Name(c.walked)));
+        EXPECT_FALSE(scan.Vouches());
 
-        BoundedDatasetParser plain(EXS_LittleEndianExplicit);
+        BoundedDatasetParser plain(c.xfer);
         const auto expected = Parse(plain, c.bytes);
+        if (c.walked == DatasetScan::Result::CutShort) {
+            EXPECT_EQ(expected, BoundedDatasetParser::Result::Malformed);
+        }
         Bytes kept;
-        BoundedDatasetParser scanning(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting, &kept, true);
+        BoundedDatasetParser scanning(c.xfer, Dicom::kMaxSequenceNesting, &kept, true);
         EXPECT_EQ(Parse(scanning, c.bytes), expected);
         EXPECT_TRUE(scanning.Complete());
+        EXPECT_EQ(std::string(scanning.ParseError().text()), plain.ParseError().text());
         if (expected == BoundedDatasetParser::Result::Parsed) {
             ASSERT_NE(scanning.Dataset(), nullptr);
             EXPECT_EQ(scanning.Dataset()->card(), plain.Dataset()->card());

@@ -1,14 +1,25 @@
-// The bound on sequence nesting of received datasets: the parser that watches it while the
-// toolkit reads, fed as a dataset receive feeds it (PDV by PDV), in every encoding a peer may use.
+// The parser of received datasets, fed as a dataset receive feeds it (PDV by PDV), in every
+// encoding a peer may use: the bound on sequence nesting, whether the walk can follow the
+// structure or only the toolkit can; datasets cut short in every shape, refused before they are
+// read; and a read that does not depend on how the bytes were split.
 
 #include "core/DcmNesting.h"
 
 #include "DicomFiles.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
+
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
 
 using Dicom::BoundedDatasetParser;
 using Result = Dicom::BoundedDatasetParser::Result;
@@ -30,6 +41,67 @@ const char* Name(E_TransferSyntax xfer)
 {
     return DcmXfer(xfer).getXferName();
 }
+
+std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
+    z_stream zs {};
+    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    zs.next_in = const_cast<Bytef*>(bytes.data());
+    zs.avail_in = static_cast<uInt>(bytes.size());
+    zs.next_out = packed.data();
+    zs.avail_out = static_cast<uInt>(packed.size());
+    deflate(&zs, Z_FINISH);
+    packed.resize(zs.total_out);
+    deflateEnd(&zs);
+    return packed;
+}
+
+// Element headers written by hand in explicit or implicit VR little endian, or explicit big endian.
+struct Writer {
+    E_TransferSyntax xfer;
+    std::vector<uint8_t> bytes;
+
+    bool Big() const { return xfer == EXS_BigEndianExplicit; }
+    bool Implicit() const { return xfer == EXS_LittleEndianImplicit; }
+    void U16(uint16_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(Big() ? v >> 8 : v));
+        bytes.push_back(static_cast<uint8_t>(Big() ? v : v >> 8));
+    }
+    void U32(uint32_t v)
+    {
+        U16(static_cast<uint16_t>(Big() ? v >> 16 : v));
+        U16(static_cast<uint16_t>(Big() ? v : v >> 16));
+    }
+    Writer& Header(uint16_t group, uint16_t element, const char* vr, uint32_t length)
+    {
+        U16(group);
+        U16(element);
+        if (Implicit()) {
+            U32(length);
+        } else if (std::string(vr) == "OB" || std::string(vr) == "SQ") {
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1]), 0, 0});
+            U32(length);
+        } else {
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1])});
+            U16(static_cast<uint16_t>(length));
+        }
+        return *this;
+    }
+    Writer& Value(const std::string& value)
+    {
+        bytes.insert(bytes.end(), value.begin(), value.end());
+        return *this;
+    }
+    Writer& Delimiter(uint16_t element, uint32_t length = 0)
+    {
+        U16(0xFFFE);
+        U16(element);
+        U32(length);
+        return *this;
+    }
+};
 
 } // namespace
 
@@ -102,4 +174,138 @@ TEST(Nesting, DeflatedBytesThatDoNotInflateAreMalformed)
     EXPECT_EQ(Parse(parser, std::vector<uint8_t>(64, 0xFF)), Result::Malformed);
     EXPECT_TRUE(parser.ParseError().bad());
     EXPECT_EQ(parser.Dataset(), nullptr);
+}
+
+// Every shape of a dataset that ends too early, in every syntax a peer may send: refused before
+// the toolkit reads a byte of it (the reason is the walk's), nothing kept.
+TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
+{
+    struct Shape {
+        const char* name;
+        std::function<void(Writer&)> tail;
+        const char* reason;
+    };
+    const Shape shapes[] = {
+        {"a value shorter than its length",
+         [](Writer& w) { w.Header(0x7FE0, 0x0010, "OB", 200000).Value(std::string(16, 'x')); },
+         "cut short, ends inside the value of (7fe0,0010): 200000 bytes claimed, 16 arrived"},
+        {"a value claiming 4 GiB",
+         [](Writer& w) { w.Header(0x7FE0, 0x0010, "OB", 0xFFFFFFF0).Value(std::string(16, 'x')); },
+         "cut short, ends inside the value of (7fe0,0010): 4294967280 bytes claimed, 16 arrived"},
+        {"a header cut inside its tag", [](Writer& w) { w.U16(0x0010); }, "cut short, ends inside an element header"},
+        {"a header cut inside its length",
+         [](Writer& w) {
+             w.Header(0x0010, 0x0020, "LO", 0);
+             w.bytes.resize(w.bytes.size() - 2);
+         },
+         "cut short, ends inside an element header"},
+        {"a sequence of defined length running past the end",
+         [](Writer& w) { w.Header(0x0040, 0x0275, "SQ", 40).Delimiter(0xE000, 32).Header(0x0040, 0x0009, "SH", 6).Value("STEP1 "); },
+         "cut short, ends inside an item of (0040,0275)"},
+        {"an item never closed",
+         [](Writer& w) {
+             w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF).Delimiter(0xE000, 0xFFFFFFFF).Header(0x0040, 0x0009, "SH", 6).Value("STEP1 ");
+         },
+         "cut short, ends inside an item of (0040,0275)"},
+        {"a sequence never closed",
+         [](Writer& w) { w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF).Delimiter(0xE000, 0xFFFFFFFF).Delimiter(0xE00D); },
+         "cut short, ends inside (0040,0275)"},
+    };
+    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
+                                        EXS_DeflatedLittleEndianExplicit}) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << Name(xfer) << ", " << shape.name);
+            Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
+            w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
+            shape.tail(w);
+            const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
+            for (const bool scanOnly : {false, true}) {
+                std::vector<uint8_t> kept = {1, 2, 3};
+                BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
+                ASSERT_EQ(Parse(parser, bytes), Result::Malformed);
+                EXPECT_STREQ(parser.ParseError().text(), shape.reason);
+                EXPECT_EQ(parser.Dataset(), nullptr);
+                EXPECT_TRUE(kept.empty());
+            }
+        }
+    }
+
+    // Deflated data that end before the deflate stream does.
+    Writer w{EXS_LittleEndianExplicit, {}};
+    w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0').Header(0x0010, 0x0010, "PN", 8).Value("Doe^Jane");
+    auto deflated = Deflated(w.bytes);
+    deflated.resize(deflated.size() - 4);
+    BoundedDatasetParser parser(EXS_DeflatedLittleEndianExplicit);
+    ASSERT_EQ(Parse(parser, deflated), Result::Malformed);
+    EXPECT_STREQ(parser.ParseError().text(), "cut short, the deflated data end before the deflate stream does");
+}
+
+// The toolkit's incremental reader, fed piece by piece, read an element out of order differently
+// for different splits; the whole dataset read in one go is the same in any pieces.
+TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
+{
+    // CT_small with its private (0009,1031) moved before (0008,0016).
+    std::ifstream in(testsupport::SamplePath("CT_small.dcm"), std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+    const uint32_t group = file[140] | file[141] << 8 | file[142] << 16 | uint32_t(file[143]) << 24;
+    const std::vector<uint8_t> original(file.begin() + 144 + group, file.end());
+    const std::vector<uint8_t> moving = {0x09, 0x00, 0x31, 0x10};
+    const std::vector<uint8_t> classTag = {0x08, 0x00, 0x16, 0x00};
+    const auto at = std::search(original.begin(), original.end(), moving.begin(), moving.end());
+    const auto before = std::search(original.begin(), original.end(), classTag.begin(), classTag.end());
+    ASSERT_LT(before, at);
+    const auto end = at + 8 + (at[6] | at[7] << 8);
+    std::vector<uint8_t> bytes(original.begin(), before);
+    bytes.insert(bytes.end(), at, end);
+    bytes.insert(bytes.end(), before, at);
+    bytes.insert(bytes.end(), end, original.end());
+
+    auto reference = testsupport::LoadSampleDataset("CT_small.dcm");
+    for (const size_t piece : {size_t(1), size_t(70), size_t(1024), bytes.size()}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        BoundedDatasetParser parser(EXS_LittleEndianExplicit);
+        for (size_t offset = 0; offset < bytes.size(); offset += piece)
+            parser.Stream().write(bytes.data() + offset, static_cast<offile_off_t>(std::min(piece, bytes.size() - offset)));
+        ASSERT_EQ(parser.Finish(), Result::Parsed);
+        DcmDataset& dataset = *parser.Dataset();
+        EXPECT_EQ(dataset.card(), reference->card());
+        for (const DcmTagKey& key : {DCM_SOPInstanceUID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID})
+            EXPECT_EQ(testsupport::Text(dataset, key), testsupport::Text(*reference, key));
+        EXPECT_EQ(testsupport::Text(dataset, DcmTagKey(0x0009, 0x1031)), "");
+        EXPECT_TRUE(dataset.tagExists(DCM_PixelData));
+    }
+}
+
+// Where the walk cannot follow the structure (here a sequence of defined length closed by a
+// delimiter as well, which the toolkit takes), the toolkit reads the dataset through a stream that watches the stack: a
+// nesting past the bound is refused, however deep, and without overflowing the stack.
+TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
+{
+    struct Case {
+        int depth;
+        Result expected;
+    };
+    const Case cases[] = {{10, Result::Parsed}, {64, Result::Parsed}, {65, Result::TooDeep},
+                          {300, Result::TooDeep}, {20000, Result::TooDeep}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " levels");
+        const auto uids = testsupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
+                                                          UID_SecondaryCaptureImageStorage, kInstance);
+        auto bytes = testsupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
+                                                     UID_SecondaryCaptureImageStorage, kInstance);
+        const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S', 'Q', 0, 0, 8, 0, 0, 0,
+                                          0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
+
+        Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
+        ASSERT_EQ(walk.Finish(bytes.data(), bytes.size()), Dicom::DatasetScan::Result::Unread);
+        BoundedDatasetParser parser(EXS_LittleEndianExplicit);
+        ASSERT_EQ(Parse(parser, bytes), c.expected);
+        if (c.expected == Result::Parsed) {
+            EXPECT_EQ(parser.Nesting(), c.depth);
+            EXPECT_EQ(testsupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
+        } else {
+            EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
+        }
+    }
 }

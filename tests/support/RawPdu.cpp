@@ -287,9 +287,9 @@ bool RawDicomClient::SendCommand(uint8_t contextId, const std::vector<RawCommand
     return Send(EncodeCommandPData(contextId, elements));
 }
 
-bool RawDicomClient::SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset)
+bool RawDicomClient::SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset, size_t maxPdvLength)
 {
-    for (const auto& pdu : EncodeDatasetPData(contextId, dataset))
+    for (const auto& pdu : EncodeDatasetPData(contextId, dataset, maxPdvLength))
         if (!Send(pdu))
             return false;
     return true;

@@ -94,8 +94,8 @@ public:
     bool Abort();
     // Sends a command set (EncodeCommandPData).
     bool SendCommand(uint8_t contextId, const std::vector<RawCommandElement>& elements);
-    // Sends a dataset's bytes (EncodeDatasetPData).
-    bool SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset);
+    // Sends a dataset's bytes (EncodeDatasetPData), in PDVs of at most maxPdvLength bytes.
+    bool SendDataset(uint8_t contextId, const std::vector<uint8_t>& dataset, size_t maxPdvLength = 16372);
     // True when the peer closed the connection (a read gives end of file) within the time-out.
     bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     void Close();

@@ -137,6 +137,8 @@ public:
     fs::path ConfigurationFile() const; // conf/router.xml
     fs::path LogFile() const;           // log/router.log
     fs::path Folder() const { return root_.path(); }
+    // The running router's process id (-1 when none was started).
+    pid_t Pid() const { return child_.Pid(); }
     std::map<std::string, std::optional<std::string>> Environment() const;
 
     std::string Log() const;

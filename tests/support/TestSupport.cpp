@@ -164,6 +164,14 @@ std::vector<std::string> ReadLines(const fs::path& path)
     return lines;
 }
 
+long ProcessMemoryKiB(pid_t pid, const std::string& field)
+{
+    for (const std::string& line : ReadLines("/proc/" + std::to_string(pid) + "/status"))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    return -1;
+}
+
 void WriteFile(const fs::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

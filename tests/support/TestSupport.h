@@ -79,6 +79,10 @@ void WriteFile(const fs::path& path, const std::string& content);
 // The lines of a text file without their line ends; empty when it cannot be read.
 std::vector<std::string> ReadLines(const fs::path& path);
 
+// A memory figure of a running process in KiB, from /proc/<pid>/status: "VmPeak" (the largest
+// address space it had), "VmHWM" (the most memory it held), ...; -1 when it cannot be read.
+long ProcessMemoryKiB(pid_t pid, const std::string& field);
+
 // A child process started from argv, with extra environment variables, stdout and stderr
 // going to files in a log folder. Killed (SIGKILL) on destruction when still running.
 class ChildProcess {

@@ -1,16 +1,24 @@
 #pragma once
-// DatasetScan: reads the structure of an encoded dataset without building it. It walks the
-// element, sequence and item headers, skips every value, watches the sequence nesting and picks
-// out the SOP Class and Instance UIDs of the top level. That is all a received object needs
-// that is routed on as it came: the toolkit's reader, which builds every element (a dictionary
+// DatasetScan: walks the structure of an encoded dataset without building it. It reads the
+// element, sequence and item headers, skips every value, watches the sequence nesting and checks
+// that every length stays within the bytes that arrived; it picks out the SOP Class and Instance
+// UIDs of the top level. It never recurses, so any depth is safe.
+//
+// Two uses. Before the toolkit's reader (which recurses once per nesting level and allocates
+// every value at the length its header claims) is given a received dataset, the walk tells
+// whether the dataset nests too deep or was cut short, so that neither reaches the reader. And an
+// object that is routed on as it came need not be read at all when the walk can vouch for what
+// the toolkit's read would find (Vouches()): the reader, which builds every element (a dictionary
 // look-up and an allocation or two each), is then spared.
 //
-// It reads explicit VR syntaxes (little and big endian, and the compressed ones, whose pixel data
-// is a sequence of fragments). Whatever it does not read as the toolkit would for certain (an
-// undefined length other than a sequence's, an item's or the pixel data's, an unknown VR, a
-// length that runs past its item or sequence, anything left open at the end) makes it give up
-// with Result::Unread, so the caller reads the bytes with the toolkit instead and gets the
-// toolkit's own answer.
+// It follows the structure as the toolkit reads it: explicit VR little and big endian (and the
+// compressed syntaxes, whose pixel data is a sequence of fragments), implicit VR little endian
+// with the data dictionary telling which elements are sequences (private ones through their
+// private creator), and elements of VR UN with undefined length, which hold a sequence in
+// implicit VR little endian, and VRs the standard does not have as the toolkit takes them. Where
+// the structure takes a turn it does not follow for certain (an undefined length on an element
+// the toolkit does not read as a sequence, an element longer than its item, a delimiter out of
+// place) it stops with Result::Unread, and the toolkit's read gives the answer.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +26,7 @@
 #include <vector>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcvr.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
 namespace Dicom {
@@ -28,10 +37,12 @@ public:
         Scanning, // more bytes may follow
         Complete, // the dataset ended cleanly
         TooDeep,  // sequences nest deeper than the bound
-        Unread,   // not something this scan reads: read it with the toolkit
+        CutShort, // the bytes end inside a header or a value, or with a sequence or item left open
+        Unread,   // not something this scan follows: read it with the toolkit
     };
 
-    // Whether a dataset in this syntax can be scanned at all.
+    // Whether a dataset in this syntax can be walked at all (deflated ones: once inflated, as
+    // explicit VR little endian).
     static bool Reads(E_TransferSyntax transferSyntax);
 
     DatasetScan(E_TransferSyntax transferSyntax, int maxNesting);
@@ -45,6 +56,16 @@ public:
 
     // The deepest sequence nesting seen (the measure of SequenceNesting).
     int Nesting() const { return deepest_; }
+    // For CutShort: what was cut, in words ("ends before the first byte inside ..." when a
+    // sequence or item ends right after its header). The toolkit's own read is more lenient with
+    // two of these: it takes an item that the data end inside of, and a sequence of defined length
+    // whose inside never came, as complete; both are cut short all the same.
+    const std::string& Problem() const { return problem_; }
+    // Complete, in an explicit VR syntax, and nothing found that only the toolkit's read can
+    // judge: every item's tags ascend (no duplicates), the SOP UIDs are encoded as UI, the pixel
+    // data is encapsulated exactly when the syntax is, no sequence is encoded as UN. The toolkit's
+    // read of such a dataset takes it, with the UIDs below.
+    bool Vouches() const;
     // The values of the top level's SOP Class UID and SOP Instance UID as encoded (padding and
     // all; the first of each when there are several); `has...` false when there is none.
     bool HasSopClassUid() const { return hasClass_; }
@@ -56,25 +77,42 @@ private:
     enum class Kind { Sequence, Item, Fragments };
     struct Open {
         Kind kind;
-        uint64_t end; // kUndefined for an undefined length
+        uint64_t end;       // kUndefined for an undefined length
+        uint64_t start;     // where the inside begins
+        bool implicitVr;    // how the elements inside are encoded
+        bool bigEndian;
+        uint32_t tag;       // of the sequence (for the words of Problem())
+        uint32_t lastTag;   // items: the tag of the last element read
+        bool anyTag;        // items: an element has been read
+        // items in implicit VR: the private creators of the item, by group and block
+        std::vector<std::pair<uint32_t, std::string>> creators;
     };
     static constexpr uint64_t kUndefined = UINT64_MAX;
 
-    uint16_t U16(const unsigned char* p) const;
-    uint32_t U32(const unsigned char* p) const;
+    uint16_t U16(const unsigned char* p, bool big) const;
+    uint32_t U32(const unsigned char* p, bool big) const;
     Result Stop(Result result)
     {
         result_ = result;
         return result;
     }
+    // The VR of an element in implicit VR: the data dictionary's, through its private creator.
+    DcmEVR ImplicitVr(const Open& item, uint16_t group, uint16_t element) const;
 
-    bool bigEndian_;
+    bool encapsulated_;
+    bool explicitSyntax_;
     int maxNesting_;
     uint64_t pos_ = 0;
     int depth_ = 0;
     int deepest_ = 0;
+    // The top level (an item that is never closed) and the containers open inside it.
     std::vector<Open> open_;
     Result result_ = Result::Scanning;
+    bool final_ = false;    // Finish: no more bytes will come
+    bool doubtful_ = false; // something only the toolkit's read can judge (see Vouches)
+    uint32_t valueTag_ = 0; // the element whose value ends at pos_ (for Problem())
+    uint64_t valueLength_ = 0;
+    std::string problem_;
     bool hasClass_ = false;
     bool hasInstance_ = false;
     std::string sopClass_;

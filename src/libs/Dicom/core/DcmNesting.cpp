@@ -4,61 +4,18 @@
 #include <utility>
 
 #include <dcmtk/dcmdata/dcistrmb.h>
-#include <dcmtk/dcmdata/dclist.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include <pthread.h>
 #include <zlib.h>
 
 namespace Dicom {
 
 namespace {
 
-// The toolkit keeps an item's element list and a sequence's item list protected; the element or
-// item being read is the list's current one. Pointers to the members, formed through derived
-// names, reach them without changing anything.
-struct ItemElements : DcmItem {
-    static DcmList* Of(DcmItem& item)
-    {
-        DcmList* DcmItem::*list = &ItemElements::elementList;
-        return item.*list;
-    }
-};
-
-struct SequenceItems : DcmSequenceOfItems {
-    static DcmList* Of(DcmSequenceOfItems& sequence)
-    {
-        DcmList* DcmSequenceOfItems::*list = &SequenceItems::itemList;
-        return sequence.*list;
-    }
-};
-
 bool IsItem(const DcmObject* object)
 {
     return object != nullptr && (object->ident() == EVR_item || object->ident() == EVR_dataset);
-}
-
-// How deep the part of a dataset that is still being read nests: the path from the top through
-// the element being read, the item being read in it, and so on. Costs one step per level.
-int OpenNesting(DcmItem& top)
-{
-    int depth = 0;
-    DcmItem* item = &top;
-    for (;;) {
-        DcmList* elements = ItemElements::Of(*item);
-        if (elements == nullptr || elements->empty())
-            return depth;
-        DcmObject* element = elements->get(ELP_atpos);
-        if (element == nullptr || element->ident() != EVR_SQ || element->transferState() == ERW_ready)
-            return depth;
-        ++depth;
-        DcmList* items = SequenceItems::Of(*static_cast<DcmSequenceOfItems*>(element));
-        if (items == nullptr || items->empty())
-            return depth;
-        DcmObject* next = items->get(ELP_atpos);
-        if (!IsItem(next) || next->transferState() == ERW_ready)
-            return depth;
-        item = static_cast<DcmItem*>(next);
-    }
 }
 
 } // namespace
@@ -85,41 +42,116 @@ int SequenceNesting(DcmItem& top)
     return deepest;
 }
 
-// ---- the pieces -------------------------------------------------------------------------------
+// ---- reading --------------------------------------------------------------------------------
 
-// One incremental read of a dataset by the toolkit.
-class BoundedDatasetParser::Reader {
+namespace {
+
+// The stack a read of a whole dataset may take. A read within the nesting bound takes about a
+// tenth of it (some 1.5 KB per level); one that goes past it is many times deeper than the bound.
+constexpr uintptr_t kReadStackBudget = uintptr_t(1) << 20;
+// What is left untouched at the low end of a thread's stack, whatever its size.
+constexpr uintptr_t kStackReserve = uintptr_t(128) << 10;
+
+uintptr_t StackAddress()
+{
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+}
+
+// The low end of this thread's stack (0 when unknown); looked up once per thread (for the main
+// thread the lookup reads the process's memory map).
+uintptr_t StackLowEnd()
+{
+    thread_local const uintptr_t low = [] {
+        uintptr_t address = 0;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* start = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &start, &size) == 0)
+                address = reinterpret_cast<uintptr_t>(start);
+            pthread_attr_destroy(&attributes);
+        }
+        return address;
+    }();
+    return low;
+}
+
+// The lowest stack address a read that begins here may reach.
+uintptr_t StackFloor()
+{
+    const uintptr_t here = StackAddress();
+    const uintptr_t floor = here > kReadStackBudget ? here - kReadStackBudget : 0;
+    const uintptr_t low = StackLowEnd();
+    return low != 0 ? std::max(floor, low + kStackReserve) : floor;
+}
+
+// The bytes of a whole dataset, end of data included, for the toolkit's reader. The reader asks
+// for bytes before it reads each element; when its recursion has taken the thread's stack below
+// the floor, the stream has none left and is no longer good, and the reader unwinds.
+class GuardedInputStream : public DcmInputStream {
 public:
-    explicit Reader(E_TransferSyntax transferSyntax) : transferSyntax_(transferSyntax), dataset_(new DcmDataset)
+    GuardedInputStream(const unsigned char* bytes, size_t length)
+        : DcmInputStream(&producer_), floor_(StackFloor())
     {
-        dataset_->transferInit();
+        producer_.setBuffer(bytes, static_cast<offile_off_t>(length));
+        producer_.setEos();
     }
 
-    // Reads what the bytes (and what an earlier step left) complete. Good while the dataset is
-    // readable; at the end, `last` marks the end of the data.
-    OFCondition Read(const unsigned char* bytes, size_t length, bool last)
+    OFBool good() const override { return !tripped_ && DcmInputStream::good(); }
+    OFCondition status() const override { return tripped_ ? EC_StreamNotifyClient : DcmInputStream::status(); }
+    OFBool eos() override { return Deep() || DcmInputStream::eos(); }
+    offile_off_t avail() override { return Deep() ? 0 : DcmInputStream::avail(); }
+    offile_off_t read(void* buffer, offile_off_t length) override
     {
-        if (length > 0)
-            stream_.setBuffer(bytes, static_cast<offile_off_t>(length));
-        if (last)
-            stream_.setEos();
-        OFCondition cond = dataset_->read(stream_, transferSyntax_);
-        stream_.releaseBuffer();
-        return cond == EC_StreamNotifyClient ? EC_Normal : cond;
+        return Deep() ? 0 : DcmInputStream::read(buffer, length);
     }
+    offile_off_t skip(offile_off_t length) override { return Deep() ? 0 : DcmInputStream::skip(length); }
+    DcmInputStreamFactory* newFactory() const override { return nullptr; }
 
-    DcmDataset& Dataset() { return *dataset_; }
-    std::unique_ptr<DcmDataset> Release()
-    {
-        dataset_->transferEnd();
-        return std::move(dataset_);
-    }
+    // Whether the read went deeper than the stack allows.
+    bool Tripped() const { return tripped_; }
 
 private:
-    E_TransferSyntax transferSyntax_;
-    DcmInputBufferStream stream_;
-    std::unique_ptr<DcmDataset> dataset_;
+    bool Deep()
+    {
+        if (!tripped_ && StackAddress() < floor_)
+            tripped_ = true;
+        return tripped_;
+    }
+
+    DcmBufferProducer producer_;
+    uintptr_t floor_;
+    bool tripped_ = false;
 };
+
+struct WholeRead {
+    std::unique_ptr<DcmDataset> dataset; // read to its end (null otherwise)
+    OFCondition condition = EC_Normal;   // why not
+    bool tooDeep = false;                // the reader went deeper than the stack allows
+};
+
+// The toolkit's read of a whole dataset in one go.
+WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax)
+{
+    WholeRead result;
+    GuardedInputStream stream(bytes, length);
+    auto dataset = std::make_unique<DcmDataset>();
+    dataset->transferInit();
+    // EC_StreamNotifyClient: the reader wanted bytes after the end, as for a cut header.
+    result.condition = dataset->read(stream, transferSyntax);
+    dataset->transferEnd();
+    result.tooDeep = stream.Tripped();
+    if (!result.tooDeep && result.condition.good())
+        result.dataset = std::move(dataset);
+    return result;
+}
+
+OFCondition Refusal(const std::string& text)
+{
+    return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
+}
+
+} // namespace
 
 class BoundedDatasetParser::Consumer : public DcmConsumer {
 public:
@@ -145,7 +177,7 @@ public:
     explicit OutputStream(DcmConsumer* consumer) : DcmOutputStream(consumer) {}
 };
 
-// Raw deflate (the toolkit reads deflated datasets the same way), inflated piece by piece.
+// Raw deflate (the toolkit reads deflated datasets the same way).
 struct BoundedDatasetParser::Inflater {
     z_stream zs {};
     bool ok = false;
@@ -161,19 +193,22 @@ struct BoundedDatasetParser::Inflater {
 
 BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
                                            std::vector<unsigned char>* keepEncoded, bool scanOnly)
-    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), encoded_(keepEncoded)
+    : transferSyntax_(transferSyntax), maxNesting_(maxNesting)
 {
-    if (scanOnly && encoded_ != nullptr && DatasetScan::Reads(transferSyntax))
-        scan_ = std::make_unique<DatasetScan>(transferSyntax, maxNesting);
-    if (encoded_ != nullptr)
-        encoded_->clear();
+    if (keepEncoded != nullptr)
+        keepEncoded->clear();
     consumer_ = std::make_unique<Consumer>(*this);
     stream_ = std::make_unique<OutputStream>(consumer_.get());
-    if (DcmXfer(transferSyntax).getStreamCompression() == ESC_zlib) {
+    const bool deflated = transferSyntax != EXS_Unknown && DcmXfer(transferSyntax).getStreamCompression() == ESC_zlib;
+    // A stand-in stands for kept bytes, which a deflated dataset never has.
+    scanOnly_ = scanOnly && keepEncoded != nullptr && !deflated;
+    // Inflated bytes go into a buffer of the parser's own, which is gone with it.
+    bytes_ = keepEncoded != nullptr && !deflated ? keepEncoded : &own_;
+    if (deflated) {
         inflater_ = std::make_unique<Inflater>();
-        reader_ = std::make_unique<Reader>(EXS_LittleEndianExplicit);
-    } else {
-        reader_ = std::make_unique<Reader>(transferSyntax);
+        scan_ = std::make_unique<DatasetScan>(EXS_LittleEndianExplicit, maxNesting);
+    } else if (DatasetScan::Reads(transferSyntax)) {
+        scan_ = std::make_unique<DatasetScan>(transferSyntax, maxNesting);
     }
 }
 
@@ -184,92 +219,65 @@ DcmOutputStream& BoundedDatasetParser::Stream()
     return *stream_;
 }
 
-void BoundedDatasetParser::Step(const unsigned char* piece, size_t size)
+void BoundedDatasetParser::Refuse(Result result, const OFCondition& why)
 {
-    const OFCondition cond = reader_->Read(piece, size, false);
-    if (cond.bad()) {
-        parseError_ = cond;
-        result_ = Result::Malformed;
-        stopped_ = true;
-        return;
-    }
-    const int open = OpenNesting(reader_->Dataset());
-    nesting_ = std::max(nesting_, open);
-    if (open > maxNesting_) {
-        result_ = Result::TooDeep;
-        stopped_ = true;
-    }
-}
-
-void BoundedDatasetParser::ReadPieces(const unsigned char* bytes, size_t length)
-{
-    for (size_t offset = 0; offset < length && !stopped_; offset += kPieceSize)
-        Step(bytes + offset, std::min(kPieceSize, length - offset));
-}
-
-void BoundedDatasetParser::ScanKept(bool last)
-{
-    const DatasetScan::Result result =
-        last ? scan_->Finish(encoded_->data(), encoded_->size()) : scan_->Advance(encoded_->data(), encoded_->size());
-    nesting_ = std::max(nesting_, scan_->Nesting());
-    switch (result) {
-    case DatasetScan::Result::Scanning:
-    case DatasetScan::Result::Complete:
-        break;
-    case DatasetScan::Result::TooDeep:
-        scan_.reset();
-        result_ = Result::TooDeep;
-        stopped_ = true;
-        break;
-    case DatasetScan::Result::Unread:
-        // The toolkit reads it after all, from the first byte.
-        scan_.reset();
-        ReadPieces(encoded_->data(), encoded_->size());
-        break;
-    }
+    result_ = result;
+    if (result == Result::TooDeep)
+        nesting_ = std::max(nesting_, maxNesting_ + 1);
+    else
+        parseError_ = why;
+    stopped_ = true;
+    // Nothing of a refused dataset is kept; the rest of it is taken and dropped.
+    bytes_->clear();
+    own_ = {};
+    deflated_ = {};
+    scan_.reset();
 }
 
 void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
 {
     if (stopped_ || finished_)
-        return; // the rest of a refused dataset is taken and dropped
+        return;
+    if (inflater_)
+        Inflate(bytes, length);
+    else
+        bytes_->insert(bytes_->end(), bytes, bytes + length);
+    if (stopped_ || !scan_)
+        return;
+    if (scan_->Advance(bytes_->data(), bytes_->size()) == DatasetScan::Result::TooDeep) {
+        nesting_ = std::max(nesting_, scan_->Nesting());
+        Refuse(Result::TooDeep);
+    }
+}
 
-    if (scan_) {
-        encoded_->insert(encoded_->end(), bytes, bytes + length);
-        ScanKept(false);
+void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
+{
+    deflated_.insert(deflated_.end(), bytes, bytes + length);
+    if (!inflater_->ok) {
+        Refuse(Result::Malformed, EC_MemoryExhausted);
         return;
     }
-    if (!inflater_) {
-        if (encoded_ != nullptr)
-            encoded_->insert(encoded_->end(), bytes, bytes + length);
-        ReadPieces(bytes, length);
-    } else {
-        deflated_.insert(deflated_.end(), bytes, bytes + length);
-        if (!inflater_->ok) {
-            parseError_ = EC_MemoryExhausted;
-            result_ = Result::Malformed;
-            stopped_ = true;
+    z_stream& zs = inflater_->zs;
+    zs.next_in = const_cast<Bytef*>(bytes);
+    zs.avail_in = static_cast<uInt>(length);
+    unsigned char out[16384];
+    while (!stopped_ && !inflater_->ended && zs.avail_in > 0) {
+        zs.next_out = out;
+        zs.avail_out = sizeof out;
+        const int rc = inflate(&zs, Z_NO_FLUSH);
+        const size_t produced = sizeof out - zs.avail_out;
+        if (bytes_->size() + produced > kMaxInflatedDataset) {
+            Refuse(Result::Malformed, Refusal("deflated dataset inflates to more than " +
+                                              std::to_string(kMaxInflatedDataset) + " bytes"));
             return;
         }
-        z_stream& zs = inflater_->zs;
-        zs.next_in = const_cast<Bytef*>(bytes);
-        zs.avail_in = static_cast<uInt>(length);
-        unsigned char out[kPieceSize];
-        while (!stopped_ && !inflater_->ended && zs.avail_in > 0) {
-            zs.next_out = out;
-            zs.avail_out = sizeof out;
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            const size_t produced = sizeof out - zs.avail_out;
-            if (produced > 0)
-                Step(out, produced);
-            if (rc == Z_STREAM_END) {
-                inflater_->ended = true;
-            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                parseError_ = makeOFCondition(OFM_dcmdata, 16, OF_error, "Deflated dataset cannot be inflated");
-                result_ = Result::Malformed;
-                stopped_ = true;
-            }
-        }
+        if (bytes_->size() + produced > bytes_->capacity())
+            bytes_->reserve(std::min(kMaxInflatedDataset, std::max(bytes_->capacity() * 2, bytes_->size() + produced)));
+        bytes_->insert(bytes_->end(), out, out + produced);
+        if (rc == Z_STREAM_END)
+            inflater_->ended = true;
+        else if (rc != Z_OK && rc != Z_BUF_ERROR)
+            Refuse(Result::Malformed, Refusal("Deflated dataset cannot be inflated"));
     }
 }
 
@@ -278,55 +286,54 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
     if (finished_)
         return result_;
     finished_ = true;
-    if (scan_ && !stopped_) {
-        ScanKept(true);
-        if (scan_ && TakeScanned())
-            return result_;
+    if (!stopped_ && inflater_ && !inflater_->ended)
+        Refuse(Result::Malformed, Refusal("cut short, the deflated data end before the deflate stream does"));
+    if (!stopped_ && scan_) {
+        const DatasetScan::Result walked = scan_->Finish(bytes_->data(), bytes_->size());
+        nesting_ = std::max(nesting_, scan_->Nesting());
+        if (walked == DatasetScan::Result::TooDeep)
+            Refuse(Result::TooDeep);
+        else if (walked == DatasetScan::Result::CutShort)
+            Refuse(Result::Malformed, Refusal("cut short, " + scan_->Problem()));
+        else if (walked == DatasetScan::Result::Complete && scanOnly_ && scan_->Vouches())
+            TakeScanned();
     }
-    const Result result = FinishRead();
+    if (!stopped_ && !dataset_)
+        Read();
     // Only a dataset that was read whole keeps its bytes.
-    if (encoded_ != nullptr && (result != Result::Parsed || inflater_))
-        encoded_->clear();
-    return result;
+    if (result_ != Result::Parsed || inflater_)
+        bytes_->clear();
+    own_ = {};
+    deflated_ = {};
+    scan_.reset();
+    return result_;
 }
 
-BoundedDatasetParser::Result BoundedDatasetParser::FinishRead()
+void BoundedDatasetParser::Read()
 {
-    if (stopped_) {
-        reader_.reset();
-        return result_;
+    // A deflated dataset: what passed is its inflated bytes; the toolkit reads the received ones
+    // (it inflates them as it reads), so that the dataset keeps the syntax it came in.
+    if (inflater_)
+        own_ = {};
+    const std::vector<unsigned char>& bytes = inflater_ ? deflated_ : *bytes_;
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    if (read.tooDeep) {
+        Refuse(Result::TooDeep);
+        return;
     }
-
-    OFCondition cond = reader_->Read(nullptr, 0, true);
-    if (cond.bad()) {
-        parseError_ = cond;
-        result_ = Result::Malformed;
-        reader_.reset();
-        return result_;
+    if (!read.dataset) {
+        Refuse(Result::Malformed, read.condition);
+        return;
     }
-    nesting_ = std::max(nesting_, SequenceNesting(reader_->Dataset()));
-    if (nesting_ > maxNesting_) {
-        result_ = Result::TooDeep;
-        reader_.reset();
-        return result_;
+    // Where the walk could not follow, this is the first look at the nesting.
+    const int nesting = SequenceNesting(*read.dataset);
+    nesting_ = std::max(nesting_, nesting);
+    if (nesting > maxNesting_) {
+        Refuse(Result::TooDeep);
+        return;
     }
-
-    if (inflater_) {
-        // The inflated bytes nest within the bound: the compressed ones are read as the toolkit
-        // reads them, with their own transfer syntax.
-        reader_ = std::make_unique<Reader>(transferSyntax_);
-        cond = reader_->Read(deflated_.data(), deflated_.size(), true);
-        deflated_ = {};
-        if (cond.bad()) {
-            parseError_ = cond;
-            result_ = Result::Malformed;
-            reader_.reset();
-            return result_;
-        }
-    }
-    dataset_ = reader_->Release();
-    reader_.reset();
-    return result_;
+    dataset_ = std::move(read.dataset);
+    result_ = Result::Parsed;
 }
 
 bool BoundedDatasetParser::TakeScanned()
@@ -355,16 +362,12 @@ bool BoundedDatasetParser::TakeScanned()
         fits = element(0x0016, scan_->SopClassUid());
     if (fits && scan_->HasSopInstanceUid())
         fits = element(0x0018, scan_->SopInstanceUid());
-    Reader reader(transferSyntax_);
-    if (!fits || reader.Read(bytes.data(), bytes.size(), true).bad() ||
-        reader.Dataset().getOriginalXfer() != transferSyntax_) {
-        // Not to be had this way: the toolkit reads the whole dataset.
-        scan_.reset();
-        ReadPieces(encoded_->data(), encoded_->size());
+    if (!fits)
         return false;
-    }
-    scan_.reset();
-    dataset_ = reader.Release();
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    if (!read.dataset || read.dataset->getOriginalXfer() != transferSyntax_)
+        return false; // not to be had this way: the toolkit reads the whole dataset
+    dataset_ = std::move(read.dataset);
     complete_ = false;
     result_ = Result::Parsed;
     return true;

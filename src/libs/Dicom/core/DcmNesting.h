@@ -1,24 +1,32 @@
 #pragma once
-// Sequence nesting of datasets from peers, and a parser that keeps it bounded.
+// Sequence nesting of datasets from peers, and a parser that reads them within bounds.
 //
 // The toolkit's dataset reader, length calculation, writer and destructor all recurse once per
 // nesting level, on the calling thread's stack: a dataset that nests a sequence in itself ten
 // thousand times overflows an association thread's stack, and a few thousand levels already cost
 // seconds of CPU per object. Datasets nested deeper than kMaxSequenceNesting are therefore
-// refused, and they are recognised while they are parsed, before the deep parse can happen.
+// refused, and they are recognised before the toolkit's reader could recurse that deep.
 //
 // BoundedDatasetParser is the output stream of a dataset receive (DIMSE_receiveDataSetInFile
-// writes the received bytes into it). It hands the bytes to the toolkit's incremental reader in
-// small pieces and, after each piece, looks at how deep the part read so far nests: a piece of
-// kPieceSize bytes can open at most kPieceSize / 16 levels (every level needs an item header and
-// a sequence header), so no read ever recurses much deeper than the bound. Once the bound is
-// passed, the rest of the dataset is taken from the network and dropped.
+// writes the received bytes into it). It gathers the whole dataset and walks its structure as it
+// arrives (DatasetScan: no recursion, no values built), so that a dataset nested too deep is
+// recognised on the way and the rest of it dropped. Once the last byte is in, a dataset whose
+// structure the walk followed to a clean end is read by the toolkit in one go, end of data and
+// all, as the toolkit's own network code reads the last PDV: how the sender split the bytes
+// makes no difference. A dataset cut short (a value, a header, a sequence or an item that the
+// bytes end inside of) is refused before the reader could take the missing part as what
+// happened to be in memory, and before it allocates any value at a length its header claims but
+// the bytes do not hold. Where the walk cannot follow the structure for certain, the toolkit
+// reads the dataset all the same, through a stream that watches the thread's stack: past a
+// budget far above what the bound needs, the stream ends the data and the dataset is refused as
+// nested too deep. A dataset in a deflated syntax is inflated only up to kMaxInflatedDataset
+// bytes; the inflated bytes are walked, and the toolkit then reads the received ones.
 //
-// Given a buffer to keep them in, the parser also keeps the bytes exactly as they arrived, so that
-// an object no step changes can be sent on as it was received (nothing re-encoded, padding and
-// all). The caller's buffer keeps its capacity from one object to the next, so that large objects
-// are not copied over and over while their buffer grows. Deflated datasets are not kept: the
-// toolkit deflates again whatever it sends in a deflated syntax.
+// Given a buffer to keep them in, the parser keeps the bytes exactly as they arrived, so that an
+// object no step changes can be sent on as it was received (nothing re-encoded, padding and all).
+// The caller's buffer keeps its capacity from one object to the next, so that large objects are
+// not copied over and over while their buffer grows. Deflated datasets are not kept: the toolkit
+// deflates again whatever it sends in a deflated syntax.
 
 #include <memory>
 #include <string>
@@ -38,6 +46,10 @@ namespace Dicom {
 // plans a handful), and a read of this depth takes a small part of a thread's stack.
 inline constexpr int kMaxSequenceNesting = 64;
 
+// The most bytes a deflated dataset may inflate to (256 MiB); one that inflates to more is
+// refused as it arrives.
+inline constexpr size_t kMaxInflatedDataset = size_t(256) << 20;
+
 // The deepest sequence nesting of an item: 0 without sequences, 1 for a sequence on its top
 // level, one more for every sequence inside an item of a sequence. Iterative, so safe at any
 // depth (pixel sequences count as no nesting).
@@ -48,19 +60,16 @@ public:
     enum class Result {
         Parsed,    // the whole dataset, nested within the bound
         TooDeep,   // nested deeper than the bound: refused (the dataset is not kept)
-        Malformed, // the toolkit's reader failed (ParseError says why)
+        Malformed, // cut short, not readable by the toolkit, or inflating past the bound (ParseError says why)
     };
-
-    // Bytes read per step of the toolkit's reader.
-    static constexpr size_t kPieceSize = 1024;
 
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).
     // keepEncoded: null, or the buffer for the received bytes (emptied first; left empty unless
     // the result is Parsed and the syntax not deflated).
-    // scanOnly (with keepEncoded): where DatasetScan reads the syntax, the bytes are only scanned,
-    // and a dataset that scans cleanly comes out as a stand-in holding just its SOP Class and
-    // Instance UIDs (Complete() is then false; the whole dataset is the kept bytes). Anything the
-    // scan does not read is read by the toolkit as without it.
+    // scanOnly (with keepEncoded): where the walk vouches for what the toolkit's read would find
+    // (DatasetScan::Vouches), the dataset is not read, and it comes out as a stand-in holding just
+    // its SOP Class and Instance UIDs (Complete() is then false; the whole dataset is the kept
+    // bytes). Anything else is read by the toolkit as without it.
     explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
                                   std::vector<unsigned char>* keepEncoded = nullptr, bool scanOnly = false);
     ~BoundedDatasetParser();
@@ -70,7 +79,7 @@ public:
     // The stream to receive the encoded dataset into. It never refuses bytes.
     DcmOutputStream& Stream();
 
-    // After the last byte: completes the parse and checks the nesting of the whole dataset.
+    // After the last byte: checks and reads the whole dataset.
     Result Finish();
 
     // The parsed dataset (Parsed only; null otherwise); Release hands it over.
@@ -85,34 +94,34 @@ public:
 private:
     class Consumer;
     class OutputStream;
-    class Reader;
+    struct Inflater;
 
     void Write(const unsigned char* bytes, size_t length);
-    void Step(const unsigned char* piece, size_t size);
-    void ReadPieces(const unsigned char* bytes, size_t length);
-    void ScanKept(bool last);
+    void Inflate(const unsigned char* bytes, size_t length);
+    void Refuse(Result result, const OFCondition& why = EC_Normal);
+    void Read();
     bool TakeScanned();
-    Result FinishRead();
 
     E_TransferSyntax transferSyntax_;
     int maxNesting_;
+    bool scanOnly_;
     int nesting_ = 0;
     bool stopped_ = false;
     bool finished_ = false;
     bool complete_ = true;
-    std::vector<unsigned char>* encoded_ = nullptr;
     Result result_ = Result::Parsed;
     OFCondition parseError_ = EC_Normal;
     std::unique_ptr<Consumer> consumer_;
     std::unique_ptr<OutputStream> stream_;
-    // The dataset as the toolkit reads it; for a deflated syntax, a scratch read of the inflated
-    // bytes watches the nesting and the kept compressed bytes are read in one go at the end.
-    std::unique_ptr<Reader> reader_;
-    std::unique_ptr<DcmDataset> dataset_;
-    std::vector<unsigned char> deflated_;
-    struct Inflater;
+    // The received bytes (inflated, for a deflated syntax): the caller's buffer, or own_.
+    std::vector<unsigned char>* bytes_;
+    std::vector<unsigned char> own_;
+    // A deflated dataset: the bytes as received, read by the toolkit once the inflated ones passed.
     std::unique_ptr<Inflater> inflater_;
+    std::vector<unsigned char> deflated_;
+    // The walk of bytes_ (null for a syntax it does not read).
     std::unique_ptr<DatasetScan> scan_;
+    std::unique_ptr<DcmDataset> dataset_;
 };
 
 } // namespace Dicom

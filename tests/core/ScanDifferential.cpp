@@ -1,0 +1,129 @@
+#include "ScanDifferential.h"
+
+#include "core/DcmDatasetScan.h"
+#include "core/DcmNesting.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+
+#include <memory>
+#include <sstream>
+
+namespace scandiff {
+
+namespace {
+
+using Dicom::BoundedDatasetParser;
+
+struct Outcome {
+    BoundedDatasetParser::Result result = BoundedDatasetParser::Result::Malformed;
+    bool complete = true;
+    std::unique_ptr<DcmDataset> dataset;
+};
+
+Outcome Run(const Input& input, size_t piece, bool scan)
+{
+    std::vector<unsigned char> kept;
+    BoundedDatasetParser parser(input.xfer, Dicom::kMaxSequenceNesting, scan ? &kept : nullptr, scan);
+    const std::vector<uint8_t>& bytes = input.dataset;
+    if (piece == 0)
+        piece = bytes.empty() ? 1 : bytes.size();
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        parser.Stream().write(bytes.data() + at, static_cast<offile_off_t>(std::min(piece, bytes.size() - at)));
+    Outcome outcome;
+    outcome.result = parser.Finish();
+    outcome.complete = parser.Complete();
+    outcome.dataset = parser.Release();
+    return outcome;
+}
+
+const char* Name(BoundedDatasetParser::Result result)
+{
+    switch (result) {
+    case BoundedDatasetParser::Result::Parsed: return "Parsed";
+    case BoundedDatasetParser::Result::TooDeep: return "TooDeep";
+    case BoundedDatasetParser::Result::Malformed: return "Malformed";
+    }
+    return "?";
+}
+
+std::string Uid(DcmDataset* dataset, const DcmTagKey& key)
+{
+    OFString value;
+    if (dataset == nullptr)
+        return "<no dataset>";
+    if (dataset->findAndGetOFString(key, value).bad())
+        return "<none>";
+    return value.c_str();
+}
+
+} // namespace
+
+Input Decode(const uint8_t* data, size_t size)
+{
+    static const E_TransferSyntax kSyntaxes[] = {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_JPEGProcess14SV1,
+                                                 EXS_RLELossless, EXS_JPEG2000LosslessOnly};
+    static const size_t kPieces[] = {1, 2, 3, 7, 8, 12, 16, 100, 1000, 16372, 0};
+    Input input;
+    if (size >= 1)
+        input.xfer = kSyntaxes[data[0] % 5];
+    if (size >= 2)
+        input.piece = kPieces[data[1] % 11];
+    if (size > 2)
+        input.dataset.assign(data + 2, data + size);
+    return input;
+}
+
+std::string Compare(const Input& input)
+{
+    std::ostringstream out;
+    const Outcome read = Run(input, input.piece, false);
+    const Outcome scanned = Run(input, input.piece, true);
+    const Outcome whole = Run(input, 0, false);
+
+    if (scanned.result != read.result)
+        out << "scan road " << Name(scanned.result) << ", read road " << Name(read.result) << "; ";
+    if (whole.result != read.result)
+        out << "read in one piece " << Name(whole.result) << ", in pieces " << Name(read.result) << "; ";
+    for (const DcmTagKey& key : {DCM_SOPClassUID, DCM_SOPInstanceUID}) {
+        if (scanned.result == BoundedDatasetParser::Result::Parsed && read.result == BoundedDatasetParser::Result::Parsed &&
+            Uid(scanned.dataset.get(), key) != Uid(read.dataset.get(), key))
+            out << key.toString().c_str() << " scanned '" << Uid(scanned.dataset.get(), key) << "', read '"
+                << Uid(read.dataset.get(), key) << "'; ";
+    }
+    if (read.dataset && whole.dataset && read.dataset->card() != whole.dataset->card())
+        out << "read in pieces has " << read.dataset->card() << " elements, in one piece " << whole.dataset->card() << "; ";
+
+    // The walk's own claims, against the toolkit.
+    Dicom::DatasetScan walk(input.xfer, Dicom::kMaxSequenceNesting);
+    const Dicom::DatasetScan::Result walked = walk.Finish(input.dataset.data(), input.dataset.size());
+    // A value that claims more than arrived is refused by the toolkit's read as well (after it
+    // allocated the claim, which is why the walk refuses it first). The toolkit's read takes an
+    // item that the data end inside of, or a sequence whose inside never came, as complete; the
+    // router refuses them as cut short. The other cuts (a header, a sequence left open) are
+    // confirmed here, on datasets small enough for the toolkit's unguarded read.
+    const std::string& problem = walk.Problem();
+    if (walked == Dicom::DatasetScan::Result::CutShort && problem.rfind("ends inside the value", 0) != 0 &&
+        problem.rfind("ends inside an item", 0) != 0 && problem.rfind("ends before", 0) != 0 &&
+        input.dataset.size() <= 65536) {
+        DcmInputBufferStream stream;
+        stream.setBuffer(input.dataset.data(), static_cast<offile_off_t>(input.dataset.size()));
+        stream.setEos();
+        DcmDataset dataset;
+        dataset.transferInit();
+        const OFCondition cond = dataset.read(stream, input.xfer);
+        dataset.transferEnd();
+        stream.releaseBuffer();
+        if (cond.good())
+            out << "the walk says cut short (" << walk.Problem() << "), the toolkit reads it; ";
+    }
+    // Where the scan stands in for the read, its nesting is the one that counts.
+    if (walk.Vouches() && whole.dataset && walk.Nesting() != Dicom::SequenceNesting(*whole.dataset))
+        out << "the walk finds nesting " << walk.Nesting() << ", the read " << Dicom::SequenceNesting(*whole.dataset)
+            << "; ";
+    if (walk.Vouches() && whole.result != BoundedDatasetParser::Result::Parsed)
+        out << "the walk vouches for it, the read gives " << Name(whole.result) << "; ";
+    return out.str();
+}
+
+} // namespace scandiff
