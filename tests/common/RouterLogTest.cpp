@@ -106,7 +106,7 @@ TEST(RouterLog, RepeatedRecordsAreWrittenOnceWithTheirCount)
     const auto log = [](int level, const std::string& text, int seconds) {
         return Step{Step::kLog, level, text, seconds};
     };
-    const Step flush{Step::kFlush};
+    const Step flush{Step::kFlush, 0, {}, 0};
     const Case cases[] = {
         {"one record", {log(kError, "A", 0)}, {"40000|A"}},
         {"a run, then another text",

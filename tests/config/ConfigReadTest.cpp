@@ -297,8 +297,9 @@ TEST(ConfigRead, UnreadableFilesSayWhyAndNeverHang)
             continue;
         }
         EXPECT_FALSE(problem.empty());
-        if (c.problem != nullptr)
+        if (c.problem != nullptr) {
             EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+        }
         EXPECT_EQ(problem.find("lollol"), std::string::npos);
     }
 

@@ -78,8 +78,9 @@ TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
     for (const std::string& host : {std::string("127.0.0.1"), std::string("127.1.2.3"), std::string("localhost"),
                                     std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
                                     upper, interfaceAddress}) {
-        if (!host.empty())
+        if (!host.empty()) {
             EXPECT_TRUE(plat::IsOwnHost(host)) << host;
+        }
     }
     // TEST-NET-2, which no machine carries.
     for (const std::string& host : {std::string(), std::string("198.51.100.7"), std::string("2001:db8::7")})

@@ -144,7 +144,7 @@ struct RuleTest : testing::Test {
     std::string Run(int sender = 1, int receiver = 0)
     {
         const auto aliases = telvane::SortedAliases(config.entities);
-        return telvane::RunAttributeTest(&config, {sender, aliases.at(sender)}, {receiver, aliases.at(receiver)},
+        return telvane::RunAttributeTest(&config, {sender, aliases.at(sender), ""}, {receiver, aliases.at(receiver), ""},
                                          path, [&](DcmDataset* d) { model.CompareDataset(d); });
     }
 
@@ -259,8 +259,8 @@ TEST(AttributeTestRun, ChecksInOrder)
     ASSERT_EQ(aliases, (std::vector<std::string>{"archive", "CT scanner"}));
     WriteFile(dir / "notes.txt", "not a DICOM file\n");
     const std::string sample = SamplePath("CT_small.dcm").string();
-    const AliasChoice ct{1, "CT scanner"};
-    const AliasChoice archive{0, "archive"};
+    const AliasChoice ct{1, "CT scanner", ""};
+    const AliasChoice archive{0, "archive", ""};
 
     struct Case {
         const char* name;
@@ -280,7 +280,7 @@ TEST(AttributeTestRun, ChecksInOrder)
          "Failed to open dataset for test (test failed):\n\nNo such file or directory"},
         {"not DICOM", true, ct, archive, (dir / "notes.txt").string(),
          "Failed to open dataset for test (test failed):\n\nI/O suspension or premature end of stream"},
-        {"alias vanished", true, ct, {0, "radiology"}, sample, "Failed to retreive entity information (test failed)."},
+        {"alias vanished", true, ct, {0, "radiology", ""}, sample, "Failed to retreive entity information (test failed)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -439,8 +439,9 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         const std::string box = prompter.messages[0].text.toStdString();
         EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
         EXPECT_EQ(box.rfind("The configuration file\n\n" + file + "\n\ncould not be read: ", 0), 0u) << box;
-        if (c.reason != nullptr)
+        if (c.reason != nullptr) {
             EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        }
         EXPECT_NE(box.find(file + ".bak"), std::string::npos) << box;
 
         DcmEntity entity;
@@ -457,8 +458,9 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         EXPECT_NE(prompter.messages[1].text.toStdString().find("could not be read when Telvane started"),
                   std::string::npos);
         EXPECT_FALSE(fs::exists(file + ".bak"));
-        if (regular)
+        if (regular) {
             EXPECT_EQ(testsupport::ReadFile(file), before);
+        }
         // Yes: the old file is kept beside, then replaced.
         prompter.answers = {Prompter::Answer::Yes};
         prompter.onExec = [](QDialog&) {};  // the restart offer
