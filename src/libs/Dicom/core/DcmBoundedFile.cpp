@@ -133,6 +133,15 @@ BoundedDatasetParser::Result ParseRange(int fd, uint64_t begin, uint64_t end, Bo
     return parser.Finish();
 }
 
+// Whether the toolkit's load may read a file part that the parser refused as malformed, so that
+// the reason given is the toolkit's own (a file cut short, say, whose readable part it reports):
+// yes when every byte of it was looked at within the nesting bound, that is, unless inflating
+// was given up (what lies beyond was never looked at).
+bool ToolkitMayRead(const BoundedDatasetParser& parser)
+{
+    return !parser.InflationStopped();
+}
+
 } // namespace
 
 BoundedDicomFile::BoundedDicomFile() = default;
@@ -193,7 +202,9 @@ BoundedDicomFile::Result BoundedDicomFile::Load(const std::filesystem::path& pat
         case BoundedDatasetParser::Result::Malformed:
             if (readError)
                 return readFailed();
-            return Fail(Result::Unreadable, metaParser.ParseError().text());
+            if (!ToolkitMayRead(metaParser))
+                return Fail(Result::Unreadable, metaParser.ParseError().text());
+            break;
         }
     }
     // No syntax named (or no meta information): the toolkit finds it from the first bytes, here
@@ -205,7 +216,9 @@ BoundedDicomFile::Result BoundedDicomFile::Load(const std::filesystem::path& pat
     case BoundedDatasetParser::Result::Malformed:
         if (readError)
             return readFailed();
-        return Fail(Result::Unreadable, parser.ParseError().text());
+        if (!ToolkitMayRead(parser))
+            return Fail(Result::Unreadable, parser.ParseError().text());
+        break;
     }
 
     // Within the bound: the toolkit loads the same open file (a name of it that stays valid while

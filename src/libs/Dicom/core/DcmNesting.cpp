@@ -254,6 +254,7 @@ void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
 {
     deflated_.insert(deflated_.end(), bytes, bytes + length);
     if (!inflater_->ok) {
+        inflationStopped_ = true;
         Refuse(Result::Malformed, EC_MemoryExhausted);
         return;
     }
@@ -267,6 +268,7 @@ void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
         const int rc = inflate(&zs, Z_NO_FLUSH);
         const size_t produced = sizeof out - zs.avail_out;
         if (bytes_->size() + produced > kMaxInflatedDataset) {
+            inflationStopped_ = true;
             Refuse(Result::Malformed, Refusal("deflated dataset inflates to more than " +
                                               std::to_string(kMaxInflatedDataset) + " bytes"));
             return;
@@ -276,8 +278,10 @@ void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
         bytes_->insert(bytes_->end(), out, out + produced);
         if (rc == Z_STREAM_END)
             inflater_->ended = true;
-        else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            inflationStopped_ = true;
             Refuse(Result::Malformed, Refusal("Deflated dataset cannot be inflated"));
+        }
     }
 }
 

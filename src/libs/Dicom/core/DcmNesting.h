@@ -90,6 +90,9 @@ public:
     // The deepest nesting found (for TooDeep: at least maxNesting + 1).
     int Nesting() const { return nesting_; }
     const OFCondition& ParseError() const { return parseError_; }
+    // True when inflating a deflated dataset was given up (past kMaxInflatedDataset, or data that
+    // does not inflate): what lies beyond was never looked at, its nesting included.
+    bool InflationStopped() const { return inflationStopped_; }
 
 private:
     class Consumer;
@@ -107,6 +110,7 @@ private:
     bool scanOnly_;
     int nesting_ = 0;
     bool stopped_ = false;
+    bool inflationStopped_ = false;
     bool finished_ = false;
     bool complete_ = true;
     Result result_ = Result::Parsed;
