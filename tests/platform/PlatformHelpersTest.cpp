@@ -76,7 +76,7 @@ TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
     freeifaddrs(list);
 
     for (const std::string& host : {std::string("127.0.0.1"), std::string("127.1.2.3"), std::string("localhost"),
-                                    std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
+                                    std::string("pacs.LocalHost"), std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
                                     upper, interfaceAddress}) {
         if (!host.empty()) {
             EXPECT_TRUE(plat::IsOwnHost(host)) << host;

@@ -79,6 +79,14 @@ bool IsOwnHost(const std::string& host)
     std::string own;
     if (GetHostName(own) && !own.empty() && strcasecmp(own.c_str(), host.c_str()) == 0)
         return true;
+    // "localhost" and the names under it are the loopback host by definition, also where no hosts
+    // file says so (a minimal system).
+    constexpr const char* kLocalhost = "localhost";
+    constexpr size_t kLocalhostLength = 9;
+    if (strcasecmp(host.c_str(), kLocalhost) == 0 ||
+        (host.size() > kLocalhostLength + 1 && host[host.size() - kLocalhostLength - 1] == '.' &&
+         strcasecmp(host.c_str() + host.size() - kLocalhostLength, kLocalhost) == 0))
+        return true;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

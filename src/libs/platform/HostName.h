@@ -10,7 +10,8 @@ namespace plat {
 bool GetHostName(std::string& name);
 
 // Whether a connection to `host` (a name or a numeric IPv4/IPv6 address) would reach this
-// machine: the host name itself (case-insensitive), or a name or address that resolves to a
+// machine: the host name itself or "localhost" or a name under it (case-insensitive; also where
+// no hosts file says so), or a name or address that resolves to a
 // loopback address, the unspecified address, or an address of one of the machine's network
 // interfaces. A name is resolved through the system's resolver (it may wait for it); one that
 // does not resolve is not taken for this machine. False for an empty text.
