@@ -1,17 +1,33 @@
 # Helpers shared by the project's CMake files.
 
-# quendra_library(<target> <dir> [LIBS <deps...>] [PRIVATE <deps...>])
-# A static library from every .cpp/.c file in <dir> (recursively), with <dir> as public include path.
-# LIBS are the dependencies its headers expose (users compile against them too); PRIVATE those only
-# its sources use.
+# quendra_library(<target> <dir> [INCLUDE_AS <path>] [LIBS <deps...>] [PRIVATE <deps...>]
+#                 [EXCLUDE <files...>])
+# A static library from every .cpp/.c file in <dir> (recursively), but the EXCLUDE files. LIBS are
+# the dependencies its headers expose (users compile against them too); PRIVATE those only its
+# sources use.
+# Its public include path is <dir> itself, or with INCLUDE_AS a folder of its own in the build tree
+# that holds nothing but <dir> under the name <path> (a symbolic link): sources then include its
+# headers as "<path>/Header.h", and a library that sits beside others in one source folder exposes
+# only itself, so a target sees the headers of the libraries it links and of no other.
 function(quendra_library target dir)
-  cmake_parse_arguments(Q "" "" "LIBS;PRIVATE" ${ARGN})
+  cmake_parse_arguments(Q "" "INCLUDE_AS" "LIBS;PRIVATE;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(Q_EXCLUDE AND srcs)
+    list(REMOVE_ITEM srcs ${Q_EXCLUDE})
+  endif()
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${dir})
+  if(Q_INCLUDE_AS)
+    set(view ${CMAKE_BINARY_DIR}/include/${target})
+    get_filename_component(parent ${view}/${Q_INCLUDE_AS} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${dir} ${view}/${Q_INCLUDE_AS} SYMBOLIC)
+    target_include_directories(${target} PUBLIC ${view})
+  else()
+    target_include_directories(${target} PUBLIC ${dir})
+  endif()
   target_link_libraries(${target} PUBLIC ${Q_LIBS} PRIVATE ${Q_PRIVATE})
 endfunction()
 

@@ -13,7 +13,8 @@ public:
     ~Exception() override;
 };
 
-// Thrown by the rule list and one rule: "invalid parameter", "failed to copy dataset".
+// Thrown by the rule list and one rule: "invalid parameter", "failed to copy dataset", and on
+// save "failed to add <element> node".
 class AttributeException : public Exception {
 public:
     explicit AttributeException(const std::string& message);

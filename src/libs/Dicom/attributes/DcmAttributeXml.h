@@ -3,7 +3,7 @@
 // actions and conditions (internal to the DICOM library). An absent text attribute keeps the
 // member's value.
 
-#include "config/DcmConfigurationXml.h"
+#include "core/DcmConfigurationXml.h"
 #include "core/DcmUtils.h"
 #include "NumberText.h"
 #include "XMLParser.h"

@@ -5,7 +5,6 @@
 #include "attributes/DcmAttributeException.h"
 #include "attributes/DcmAttributeLog.h"
 #include "attributes/DcmAttributeXml.h"
-#include "config/DcmConfigurationException.h"
 #include "XMLParser.h"
 
 #include <exception>
@@ -23,7 +22,7 @@ TiXmlNode* AppendElement(TiXmlNode* parent, const char* name, const char* failur
 {
     TiXmlNode* node = XMLParser::addChildToChild(parent, name);
     if (node == nullptr)
-        throw DcmConfigurationException(failure);
+        throw AttributeException(failure);
     return node;
 }
 

@@ -44,7 +44,7 @@ public:
     void load(TiXmlNode* node);
     // Writes the rule onto an "attribute" element: name, description, then an "actionlist"
     // only when there are actions and a "conditionlist" (with listtype) only when there are
-    // conditions. Throws DcmConfigurationException "failed to add action list node", "failed
+    // conditions. Throws AttributeException "failed to add action list node", "failed
     // to add action node", "failed to add condition list node" or "failed to add condition
     // node" when an element cannot be appended.
     void save(TiXmlNode* node) const;

@@ -1,7 +1,7 @@
 #pragma once
-// The configuration's exception: thrown inside the router.xml reader and writer and by the
-// load and save operations of the rule classes, and caught at the end of the section it
-// concerns.
+// The configuration's exception: thrown inside the router.xml writer when an element cannot be
+// added, and caught where the file is saved (the attribute rules throw their own
+// AttributeException, which their save operations catch).
 
 #include <stdexcept>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "config/DcmConfiguration.h"
 
-#include "config/DcmConfigurationXml.h"
+#include "core/DcmConfigurationXml.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
 #include "SystemHelpers.h"

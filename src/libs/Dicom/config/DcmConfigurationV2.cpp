@@ -14,7 +14,7 @@
 #include "attributes/conditions/DcmAttributeConditionExists.h"
 #include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
 #include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "config/DcmConfigurationXml.h"
+#include "core/DcmConfigurationXml.h"
 #include "core/DcmUtils.h"
 #include "XMLParser.h"
 

@@ -3,8 +3,8 @@
 #include "config/DcmConfiguration.h"
 
 #include "config/DcmConfigurationException.h"
-#include "config/DcmConfigurationXml.h"
 #include "config/DcmPassphraseCipher.h"
+#include "core/DcmConfigurationXml.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
 #include "SystemHelpers.h"

@@ -1,4 +1,4 @@
-#include "config/DcmConfigurationXml.h"
+#include "core/DcmConfigurationXml.h"
 
 #include "RouterLog.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers of the router.xml reader and writer (internal to the configuration).
+// Small helpers for the elements of router.xml, shared by the configuration's reader and writer and
+// by the load and save operations of the attribute rules (internal to the DICOM library).
 
 #include <cstdint>
 #include <string>
