@@ -5,7 +5,7 @@
 // the toolkit's recursive reader could overflow the thread's stack (the rest of it is taken from
 // the network and dropped), and a dataset cut short is refused before anything of it is read.
 
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>

@@ -11,7 +11,7 @@
 #include "plugin/DcmPlugin.h"
 #include "scu/DcmPseudo.h"
 #include "BoundedReceive.h"
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 #include "core/DcmStatusText.h"
 #include "core/DcmUtils.h"
 #include "NumberText.h"

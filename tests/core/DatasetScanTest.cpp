@@ -4,7 +4,7 @@
 // bounded parser a scanned dataset comes out as a stand-in with its UIDs and its bytes kept.
 
 #include "core/DcmDatasetScan.h"
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include "DicomFiles.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #include "ScanDifferential.h"
 
 #include "core/DcmDatasetScan.h"
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmb.h>

@@ -18,7 +18,7 @@
 
 #include "config/DcmConfiguration.h"
 #include "forward/DcmSpoolFile.h"
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 #include "DcmStatus.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"

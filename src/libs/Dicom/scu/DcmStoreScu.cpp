@@ -7,7 +7,7 @@
 #include <dcmtk/dcmnet/diutil.h>
 
 #include "core/DcmStatusText.h"
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 #include "DcmStopWatch.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"

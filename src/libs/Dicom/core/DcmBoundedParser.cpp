@@ -1,4 +1,4 @@
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include <algorithm>
 #include <utility>
