@@ -35,12 +35,7 @@ public:
     std::unique_ptr<DcmStoreScu> storeScu;
     bool noRouting = false;            // the router's own AE title was called
     DcmStopWatch stopWatch;            // restarted before each dataset is received
-    // While a dataset is processed: the bytes it arrived in, when no step can change it (else
-    // null). Routing then sends them on unchanged. They are kept in encodedBuffer, which keeps
-    // its capacity over the association's objects.
-    const std::vector<unsigned char>* encoded = nullptr;
-    std::vector<unsigned char> encodedBuffer;
-    // While a dataset is processed: it was only scanned, and the dataset handed on stands in for
-    // the bytes with just its SOP Class and Instance UIDs (routing sends the bytes).
-    bool scanned = false;
+    // Every object of the association is gathered here as it arrives (it keeps its capacity from
+    // one object to the next); the object's Dicom::ReceivedObject borrows its bytes.
+    std::vector<unsigned char> receiveBuffer;
 };

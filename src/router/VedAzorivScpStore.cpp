@@ -144,46 +144,31 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
     if (dcmPeerRequiresExactUIDCopy.get())
         response.opts |= O_STORE_PEER_REQUIRES_EXACT_UID_COPY;
 
-    // Routed on unchanged when nothing can change it: the bytes are kept as they arrive. When,
-    // besides, no forward rule needs its values and the destination takes it as it comes, the
-    // dataset is only scanned (its nesting and UIDs), not read. Every dataset is gathered in the
-    // association's buffer before it is read.
-    const bool passThrough = context != nullptr && !context->noRouting && context->storeScu && !MayChangeDatasets();
+    // The receive decides the object's form: kept as the bytes it arrived in when nothing can
+    // change it and it is routed; only scanned (its nesting and UIDs), not read, when besides no
+    // forward rule needs its values and the destination takes it as it comes. Every object is
+    // gathered in the association's buffer.
+    using Form = Dicom::ReceivedObject::Form;
     const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, presentationContextId);
-    const bool scanOnly = passThrough && !ForwardingEnabled() &&
-                          context->storeScu->PassesThrough(request->AffectedSOPClassUID, syntax);
-    BoundedReceive received = ReceiveBoundedDataset(assoc, presentationContextId, blockMode, timeout,
-                                                    context != nullptr ? &context->encodedBuffer : nullptr, scanOnly);
+    std::vector<unsigned char> noContextBuffer;
+    ReceivedStore received =
+        ReceiveStoredObject(assoc, presentationContextId, blockMode, timeout,
+                            context != nullptr ? context->receiveBuffer : noContextBuffer,
+                            AllowedForm(context, request->AffectedSOPClassUID, syntax, Form::Scanned));
     // A dataset that arrived but cannot be read is refused below; the association goes on.
     if (received.condition.bad() && !received.unreadable)
         return received.condition;
-    if (received.dataset && !received.complete &&
-        (MayChangeDatasets() || ForwardingEnabled() ||
-         !context->storeScu->PassesThrough(request->AffectedSOPClassUID, syntax))) {
-        // Things changed while it came: the toolkit reads it after all.
-        received.dataset = ReadKeptDataset(context->encodedBuffer, syntax);
-        received.complete = true;
-        if (!received.dataset)
+    if (received.object) {
+        // Things may have changed while it came: the toolkit then reads it after all.
+        if (ConfirmForm(context, request, *received.object).bad())
             return makeDcmnetCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message");
+        ReportAssociation(kDebug, number,
+                          received.object->GetForm() == Form::Scanned ? "Dataset scanned, not read" : "Dataset read");
     }
-    if (received.dataset)
-        ReportAssociation(kDebug, number, received.complete ? "Dataset read" : "Dataset scanned, not read");
 
     DcmDataset* statusDetail = nullptr;
-    if (received.dataset) {
-        DcmDataset* dataset = received.dataset.get();
-        T_DIMSE_StoreProgress progress {};
-        progress.state = DIMSE_StoreEnd;
-        progress.callbackCount = 2;
-        if (context != nullptr) {
-            context->encoded = passThrough && !context->encodedBuffer.empty() ? &context->encodedBuffer : nullptr;
-            context->scanned = !received.complete;
-        }
-        storeSCPCallback(context, &progress, request, nullptr, &dataset, &response, &statusDetail);
-        if (context != nullptr) {
-            context->encoded = nullptr;
-            context->scanned = false;
-        }
+    if (received.object) {
+        HandOn(context, request, *received.object, response);
     } else {
         // Refused before the deep parse, or cut short or unreadable: nothing of it is kept,
         // routed or forwarded.
@@ -219,6 +204,27 @@ bool VedAzorivScp::ForwardingEnabled() const
     return theConfiguration != nullptr && theConfiguration->enableforward;
 }
 
+Dicom::ReceivedObject::Form VedAzorivScp::AllowedForm(const cStoreContext* context, const std::string& sopClass,
+                                                      E_TransferSyntax syntax, Dicom::ReceivedObject::Form most) const
+{
+    using Form = Dicom::ReceivedObject::Form;
+    if (most == Form::Read || context == nullptr || context->noRouting || !context->storeScu || MayChangeDatasets())
+        return Form::Read;
+    if (most == Form::Scanned && !ForwardingEnabled() && context->storeScu->PassesThrough(sopClass, syntax))
+        return Form::Scanned;
+    return Form::ReadKept;
+}
+
+OFCondition VedAzorivScp::ConfirmForm(const cStoreContext* context, T_DIMSE_C_StoreRQ* request,
+                                      Dicom::ReceivedObject& object)
+{
+    const Dicom::ObjectBytes* asReceived = object.AsReceived();
+    if (asReceived == nullptr)
+        return EC_Normal;
+    return object.LimitTo(
+        AllowedForm(context, request->AffectedSOPClassUID, asReceived->transferSyntax, object.GetForm()));
+}
+
 void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
                                     char* /*imageFileName*/, DcmDataset** received, T_DIMSE_C_StoreRSP* response,
                                     DcmDataset** /*statusDetail*/)
@@ -226,23 +232,29 @@ void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* p
     if (progress == nullptr || progress->state != DIMSE_StoreEnd || received == nullptr || *received == nullptr ||
         response == nullptr)
         return;
-    auto* context = static_cast<cStoreContext*>(callbackData);
+    Dicom::ReceivedObject object = Dicom::ReceivedObject::Borrowed(**received);
+    HandOn(static_cast<cStoreContext*>(callbackData), request, object, *response);
+}
+
+void VedAzorivScp::HandOn(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
+                          T_DIMSE_C_StoreRSP& response)
+{
     if (context == nullptr) {
         // No SCP to report through: the router's logger directly, with the number 0.
         OFLOG_ERROR(RouterLogger(), "SCP-0: Internal error (no context data)");
-        response->DimseStatus = STATUS_STORE_Refused_OutOfResources;
+        response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
         return;
     }
     if (context->scp == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-" << context->associationId << ": Internal error (no access to context data)");
-        response->DimseStatus = STATUS_STORE_Refused_OutOfResources;
+        response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
         return;
     }
-    context->scp->ProcessStoredDataset(*context, request, **received, *response);
+    context->scp->ProcessStoredDataset(*context, request, object, response);
 }
 
-void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, DcmDataset& dataset,
-                                        T_DIMSE_C_StoreRSP& response)
+void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request,
+                                        Dicom::ReceivedObject& object, T_DIMSE_C_StoreRSP& response)
 {
     const uint32_t number = context.associationId;
     Uint16& status = response.DimseStatus;
@@ -271,7 +283,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     const DcmConfiguration& config = *theConfiguration;
 
     // 1. The dataset must be what the request announced.
-    CheckDataset(static_cast<int>(number), request, &dataset, status);
+    CheckObject(static_cast<int>(number), request, object, status);
     if (IsErrorStatus(status)) {
         ReportAssociation(kError, number, "Dataset check failed");
         status = context.status = STATUS_STORE_Refused_OutOfResources;
@@ -282,19 +294,24 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
         const double seconds = context.stopWatch.GetElapsedSeconds();
         // A scanned dataset is its bytes: their number is what came.
-        const Uint32 bytes = context.scanned && context.encoded != nullptr
-                                 ? static_cast<Uint32>(context.encoded->size())
-                                 : dataset.calcElementLength(dataset.getOriginalXfer(), EET_UndefinedLength);
+        DcmDataset* const dataset = object.Dataset();
+        const Uint32 bytes = dataset == nullptr
+                                 ? static_cast<Uint32>(object.AsReceived()->bytes.size())
+                                 : dataset->calcElementLength(dataset->getOriginalXfer(), EET_UndefinedLength);
         ReportAssociation(kInfo, number, "Dataset received in %s seconds (UID: %s, %lu byte, %s KByte/s)",
                           FixedText(seconds, 3).c_str(), PeerText(request->AffectedSOPInstanceUID).c_str(),
                           static_cast<unsigned long>(bytes), FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
     }
 
     // 3. Pseudonymisation. A dataset that may still carry the real name goes nowhere.
+    DcmDataset* const dataset = object.Dataset();
     if (config.enablepseudo) {
-        bool nameSafe = true;
+        // A scanned object (only after the configuration changed since its receive) keeps the
+        // name in its bytes.
+        bool nameSafe = dataset != nullptr;
         try {
-            const OFCondition pseudo = DcmPseudo(static_cast<int>(number)).PseudonymizeDataset(dataset);
+            const OFCondition pseudo =
+                dataset != nullptr ? DcmPseudo(static_cast<int>(number)).PseudonymizeDataset(*dataset) : EC_Normal;
             if (pseudo.bad()) {
                 ReportAssociation(kWarn, number, "Anonymization failed");
                 nameSafe = pseudo == EC_TagNotFound;
@@ -317,10 +334,13 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     if (config.enableattributes) {
         ReportAssociation(kTrace, number, "Process attribute modifications");
         try {
-            if (config.attributes.process(number, &dataset, calling, called))
-                ReportAssociation(kDebug, number, "Applying attribute modifications finshed");
-            else
-                ReportAssociation(kWarn, number, "Applying attribute modifications failed");
+            // A scanned object has nothing to change (ConfirmForm reads it after all below).
+            if (dataset != nullptr) {
+                if (config.attributes.process(number, dataset, calling, called))
+                    ReportAssociation(kDebug, number, "Applying attribute modifications finshed");
+                else
+                    ReportAssociation(kWarn, number, "Applying attribute modifications failed");
+            }
         } catch (...) {
             ReportAssociation(kError, number, "Exception while changing attributes");
         }
@@ -333,11 +353,11 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         try {
             ReportAssociation(kTrace, number, "Check plugin(s) for dataset handling");
             DcmPlugin::HandlerRegistry* registry = plugins->getHandlerRegistry();
-            if (registry != nullptr && registry->getHandlerCount() > 0) {
+            if (registry != nullptr && registry->getHandlerCount() > 0 && dataset != nullptr) {
                 ReportAssociation(kTrace, number, "%lu plugin(s) for dataset handling registered",
                                   static_cast<unsigned long>(registry->getHandlerCount()));
                 ReportAssociation(kDebug, number, "Process dataset by plugins");
-                if (registry->handleDataset(static_cast<int>(number), context.association, &dataset))
+                if (registry->handleDataset(static_cast<int>(number), context.association, dataset))
                     ReportAssociation(kDebug, number, "Dataset processed by plugins successfully");
                 else
                     ReportAssociation(kWarn, number, "Failed to process dataset by plugins");
@@ -350,10 +370,15 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     }
 
     // The received bytes, when they were kept, unless a step changed the dataset after all (the
-    // configuration or the plug-ins changed while it was received). A scanned dataset only
-    // stands in for its bytes: they are what goes out, whatever happened to the stand-in.
-    const std::vector<unsigned char>* encoded =
-        context.scanned ? context.encoded : (MayChangeDatasets() ? nullptr : context.encoded);
+    // configuration changed while it was received or processed).
+    const OFCondition confirmed = ConfirmForm(&context, request, object);
+    if (confirmed.bad()) {
+        ReportAssociation(kError, number, "Dataset refused (cannot be read: %s)", confirmed.text());
+        status = context.status = STATUS_STORE_Refused_OutOfResources;
+        dumpStoreResponse(static_cast<int>(number), &response);
+        return;
+    }
+    const std::vector<unsigned char>* encoded = object.AsReceived() != nullptr ? &context.receiveBuffer : nullptr;
 
     // 7, begun before 6 when the received bytes are at hand: the forward rules are tested now
     // and the spool files are written from the bytes on a thread of their own while the dataset
@@ -367,7 +392,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         std::promise<Dicom::ForwardResult> here;
         try {
             const Dicom::DcmForward::Selection selection =
-                module->Select(&dataset, encoded, calling, called, static_cast<int>(number));
+                module->Select(object.Dataset(), encoded, calling, called, static_cast<int>(number));
             try {
                 spooling = std::async(std::launch::async, [module, selection, calling, number] {
                     return module->Spool(selection, calling, static_cast<int>(number));
@@ -391,7 +416,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
             if (context.storeScu) {
                 ReportAssociation(kDebug, number, encoded != nullptr ? "Route dataset as received (pass-through)"
                                                                      : "Route dataset (encoded again)");
-                const OFCondition routed = context.storeScu->Store(&dataset, status, encoded);
+                const OFCondition routed = context.storeScu->Store(object, status);
                 if (routed.bad()) {
                     ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
                     status = STATUS_STORE_Refused_OutOfResources;
@@ -416,7 +441,7 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
             ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
         if (Dicom::DcmForward* forward = spooling.valid() ? module : GetForward()) {
             try {
-                DcmDataset* pointer = &dataset;
+                DcmDataset* pointer = object.Dataset();
                 const Dicom::ForwardResult result =
                     spooling.valid() ? spooling.get()
                                      : forward->OfferDataset(&pointer, calling, called, static_cast<int>(number));
@@ -454,17 +479,35 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     context.status = status;
 }
 
+void VedAzorivScp::CheckObject(int number, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
+                               unsigned short& status)
+{
+    if (DcmDataset* dataset = object.Dataset()) {
+        CheckDataset(number, request, dataset, status);
+        return;
+    }
+    const Dicom::ObjectBytes& scanned = *object.AsReceived();
+    CheckSopUids(number, request, scanned.sopClassUid,
+                 Dicom::checkSopUids(scanned.sopClassUid, scanned.sopInstanceUid), status);
+}
+
 void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status)
 {
-    const auto id = static_cast<uint32_t>(number);
     if (dataset == nullptr) {
-        ReportAssociation(kError, id, "Dataset not valid (NULL)");
+        ReportAssociation(kError, static_cast<uint32_t>(number), "Dataset not valid (NULL)");
         status = STATUS_STORE_Error_CannotUnderstand;
         return;
     }
     std::string sopClass;
     std::string sopInstance;
     const OFCondition uids = Dicom::getSopUids(dataset, sopClass, sopInstance);
+    CheckSopUids(number, request, sopClass, uids, status);
+}
+
+void VedAzorivScp::CheckSopUids(int number, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
+                                const OFCondition& uids, unsigned short& status)
+{
+    const auto id = static_cast<uint32_t>(number);
     if (uids.bad()) {
         ReportAssociation(kError, id, "Invalid dataset (%s)", uids.text());
         status = STATUS_STORE_Error_CannotUnderstand;

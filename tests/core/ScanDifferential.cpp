@@ -33,7 +33,10 @@ Outcome Run(const Input& input, size_t piece, bool scan)
     Outcome outcome;
     outcome.result = parser.Finish();
     outcome.complete = parser.Complete();
-    outcome.dataset = parser.Release();
+    // Of a dataset only scanned, its UIDs as the toolkit reads them.
+    outcome.dataset = parser.Complete() || parser.ScannedUids() == nullptr
+                          ? parser.Release()
+                          : std::make_unique<DcmDataset>(*parser.ScannedUids());
     return outcome;
 }
 
