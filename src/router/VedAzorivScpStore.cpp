@@ -378,27 +378,31 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         dumpStoreResponse(static_cast<int>(number), &response);
         return;
     }
-    const std::vector<unsigned char>* encoded = object.AsReceived() != nullptr ? &context.receiveBuffer : nullptr;
+    const Dicom::ObjectBytes* const asReceived = object.AsReceived();
 
     // 7, begun before 6 when the received bytes are at hand: the forward rules are tested now
     // and the spool files are written from the bytes on a thread of their own while the dataset
     // is routed, so that the sender waits for the longer of the two rather than for both. That
-    // thread reads only the bytes; the dataset stays with this one.
+    // thread is given only the bytes (a spool object that holds them holds no dataset); the
+    // dataset stays with this one.
     Dicom::DcmForward* const module = config.enableforward ? GetForward() : nullptr;
     std::future<Dicom::ForwardResult> spooling;
-    if (module != nullptr && encoded != nullptr) {
+    if (module != nullptr && asReceived != nullptr) {
         ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
         // Whatever happens here is reported in step 7, through the future.
         std::promise<Dicom::ForwardResult> here;
         try {
             const Dicom::DcmForward::Selection selection =
-                module->Select(object.Dataset(), encoded, calling, called, static_cast<int>(number));
+                module->Select(object.Dataset(), asReceived->bytes, calling, called, static_cast<int>(number));
             try {
-                spooling = std::async(std::launch::async, [module, selection, calling, number] {
-                    return module->Spool(selection, calling, static_cast<int>(number));
-                });
+                if (selection.object.FromBytes())
+                    spooling = std::async(std::launch::async, [module, selection, calling, number] {
+                        return module->Spool(selection, calling, static_cast<int>(number));
+                    });
             } catch (const std::system_error&) {
                 // No thread to be had: spooled on this one.
+            }
+            if (!spooling.valid()) {
                 here.set_value(module->Spool(selection, calling, static_cast<int>(number)));
                 spooling = here.get_future();
             }
@@ -414,8 +418,8 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
         ReportAssociation(kTrace, number, "Route dataset to '%s'", called.c_str());
         try {
             if (context.storeScu) {
-                ReportAssociation(kDebug, number, encoded != nullptr ? "Route dataset as received (pass-through)"
-                                                                     : "Route dataset (encoded again)");
+                ReportAssociation(kDebug, number, asReceived != nullptr ? "Route dataset as received (pass-through)"
+                                                                        : "Route dataset (encoded again)");
                 const OFCondition routed = context.storeScu->Store(object, status);
                 if (routed.bad()) {
                     ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
