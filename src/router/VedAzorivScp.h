@@ -24,6 +24,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/dimse.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class Manager;
 }
 namespace Dicom {
 class DcmForward;
+enum class ForwardResult;
 }
 
 // Makes the forward module (not yet initialised); null when memory is exhausted.
@@ -192,9 +194,45 @@ private:
     // CheckDataset's check of the SOP UIDs read (`uids`: their condition, Dicom::checkSopUids).
     void CheckSopUids(int associationNumber, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
                       const OFCondition& uids, unsigned short& status);
-    // The pipeline for one received object.
+    // The pipeline for one received object: one call per step, in the order of the road.
     void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
                               T_DIMSE_C_StoreRSP& response);
+    // The steps of ProcessStoredDataset (VedAzorivScpStore.cpp, the association's thread). Those
+    // that return a bool refuse the object when false: the response status and the context's
+    // status are then set, and the pipeline ends. A step that changes a dataset is given null for
+    // an object only scanned (it changes nothing then).
+    // The context can carry the object (association, its parameters, the configuration).
+    bool CheckStoreContext(cStoreContext& context, T_DIMSE_C_StoreRSP& response);
+    // 0xA700 for the response and the context, and the response's dump.
+    void RefuseStored(cStoreContext& context, T_DIMSE_C_StoreRSP& response);
+    // 1. The object is what the request announced (CheckObject).
+    bool CheckReceived(cStoreContext& context, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
+                       Uint16& status);
+    // 2. INFO "Dataset received in ..." (nothing computed below INFO).
+    void ReportTransferTime(const cStoreContext& context, T_DIMSE_C_StoreRQ* request,
+                            const Dicom::ReceivedObject& object);
+    // 3. Pseudonymisation when enabled; false when the patient's name may be left in the object.
+    bool Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_DIMSE_C_StoreRSP& response);
+    // 4. The attribute rules when enabled.
+    void ApplyAttributeRules(uint32_t associationNumber, DcmDataset* dataset, const std::string& calling,
+                             const std::string& called);
+    // 5. The plug-ins' dataset handlers.
+    void RunPlugins(cStoreContext& context, DcmDataset* dataset);
+    // 7 begun before 6: for an object whose bytes are kept, when forwarding is on, the rules are
+    // tested now and the spool files written from the bytes on a thread of their own; the future
+    // gives the result (it is not valid when nothing was begun). The thread reads the bytes only.
+    std::future<Dicom::ForwardResult> SpoolWhileRouting(cStoreContext& context, const Dicom::ReceivedObject& object,
+                                                        const std::string& calling, const std::string& called);
+    // 6. Routing to the called entity through the context's store SCU; `status` takes the
+    // destination's answer, or 0xA700.
+    void Route(cStoreContext& context, const Dicom::ReceivedObject& object, const std::string& called,
+               Uint16& status);
+    // 7. Forwarding by rules: the result of `spooling`, or the rules tested and the object spooled
+    // here; `status` as the result asks (0xA700 when not spooled for every destination, 0xB006
+    // when not selected and not routed).
+    void Forward(cStoreContext& context, const Dicom::ReceivedObject& object,
+                 std::future<Dicom::ForwardResult>& spooling, const std::string& calling, const std::string& called,
+                 Uint16& status);
     void RegisterCodecs();
     void UnregisterCodecs();
     // Forwarding: start the forward module when enabled (Init), stop it (Exit).
