@@ -200,7 +200,8 @@ private:
     // The steps of ProcessStoredDataset (VedAzorivScpStore.cpp, the association's thread). Those
     // that return a bool refuse the object when false: the response status and the context's
     // status are then set, and the pipeline ends. A step that changes a dataset is given null for
-    // an object only scanned (it changes nothing then).
+    // an object only scanned, which it meets only when the configuration changed after the
+    // receive's ConfirmForm: pseudonymisation then refuses it, the others change nothing.
     // The context can carry the object (association, its parameters, the configuration).
     bool CheckStoreContext(cStoreContext& context, T_DIMSE_C_StoreRSP& response);
     // 0xA700 for the response and the context, and the response's dump.

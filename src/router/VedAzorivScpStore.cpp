@@ -1,8 +1,11 @@
-// VedAzorivScp: C-STORE reception and routing. Each dataset is received into memory; when it has
-// arrived, one pipeline runs on it, each step seeing the changes of the steps before: checks,
-// transfer-time log, pseudonymisation, attribute rules, plug-ins, routing to the called entity and
-// forwarding. The C-STORE response carries the status the pipeline leaves (the destination's
-// answer when the dataset was routed).
+// VedAzorivScp: C-STORE reception and routing. Each object is received into memory, in the form
+// its receive decides (Dicom::ReceivedObject: read; read with its bytes kept; only scanned); when
+// it has arrived, one pipeline runs on it, each step seeing the changes of the steps before:
+// checks, transfer-time log, pseudonymisation, attribute rules, plug-ins, routing to the called
+// entity and forwarding. The C-STORE response carries the status the pipeline leaves (the
+// destination's answer when the object was routed). All of it runs on the association's thread,
+// except the spooling of an object whose bytes are kept, which runs on a thread of its own while
+// the object is routed and reads only those bytes.
 
 #include "VedAzorivScp.h"
 
