@@ -167,10 +167,6 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
             return makeDcmnetCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message");
         ReportAssociation(kDebug, number,
                           received.object->GetForm() == Form::Scanned ? "Dataset scanned, not read" : "Dataset read");
-    }
-
-    DcmDataset* statusDetail = nullptr;
-    if (received.object) {
         HandOn(context, request, *received.object, response);
     } else {
         // Refused before the deep parse, or cut short or unreadable: nothing of it is kept,
@@ -185,9 +181,7 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
             context->status = response.DimseStatus;
         dumpStoreResponse(static_cast<int>(number), &response);
     }
-    OFCondition cond = DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, statusDetail);
-    delete statusDetail;
-    return cond;
+    return DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, nullptr);
 }
 
 bool VedAzorivScp::MayChangeDatasets() const
