@@ -21,7 +21,7 @@ command -v clang++ > /dev/null || { echo "clang++ is missing (scripts/install-de
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DQUENDRA_LIBFUZZER \
   -I"$ROOT/src/libs/Dicom" -I"$ROOT/tests/core" \
   "$ROOT/tests/core/ScanDifferentialFuzz.cpp" "$ROOT/tests/core/ScanDifferential.cpp" \
-  "$ROOT/src/libs/Dicom/core/DcmDatasetScan.cpp" "$ROOT/src/libs/Dicom/core/DcmNesting.cpp" \
+  "$ROOT/src/libs/Dicom/core/DcmDatasetScan.cpp" "$ROOT/src/libs/Dicom/core/DcmBoundedParser.cpp" \
   -ldcmdata -loflog -lofstd -lz -o "$WORK/scan-fuzz"
 
 # The seeds: each sample's dataset (after its meta information), with the two bytes the target

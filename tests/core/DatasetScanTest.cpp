@@ -1,10 +1,10 @@
 // The walk that reads a received dataset's structure without building it. On real objects in
 // every syntax it finds what the toolkit's full read finds (nesting, SOP Class and Instance
 // UIDs); what it cannot vouch for it hands back, and the toolkit's answer stands; through the
-// bounded parser a scanned dataset comes out as a stand-in with its UIDs and its bytes kept.
+// bounded parser a scanned dataset comes out as its UIDs and its bytes kept.
 
 #include "core/DcmDatasetScan.h"
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include "DicomFiles.h"
 #include "TestSupport.h"
@@ -131,13 +131,13 @@ TEST(DatasetScan, RealObjectsScanAsTheToolkitReadsThem)
             EXPECT_EQ(Trimmed(scan.SopInstanceUid()), Text(read, DCM_SOPInstanceUID));
         }
 
-        // Through the parser: a stand-in for what was scanned, the toolkit's read otherwise.
+        // Through the parser: the UIDs of what was scanned, the toolkit's read otherwise.
         Bytes kept;
         BoundedDatasetParser parser(encoded.xfer, Dicom::kMaxSequenceNesting, &kept, true);
         ASSERT_EQ(Parse(parser, encoded.bytes), BoundedDatasetParser::Result::Parsed);
         EXPECT_EQ(kept, encoded.bytes);
         EXPECT_EQ(parser.Complete(), !c.vouches);
-        DcmDataset& out = *parser.Dataset();
+        DcmDataset& out = parser.Complete() ? *parser.Dataset() : *parser.ScannedUids();
         EXPECT_EQ(Text(out, DCM_SOPClassUID), Text(read, DCM_SOPClassUID));
         EXPECT_EQ(Text(out, DCM_SOPInstanceUID), Text(read, DCM_SOPInstanceUID));
         EXPECT_EQ(out.getOriginalXfer(), encoded.xfer);
@@ -168,7 +168,7 @@ TEST(DatasetScan, NestingIsBoundedAsByTheToolkitsRead)
             ASSERT_EQ(result, BoundedDatasetParser::Result::Parsed);
             EXPECT_FALSE(parser.Complete());
             EXPECT_EQ(parser.Nesting(), depth);
-            EXPECT_EQ(Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
+            EXPECT_EQ(Text(*parser.ScannedUids(), DCM_SOPInstanceUID), kInstance);
             EXPECT_EQ(kept, bytes);
         }
     }
@@ -196,7 +196,7 @@ TEST(DatasetScan, UidsComeFromTheTopLevel)
     // The second Instance UID is the toolkit's to drop: the parser reads this one.
     EXPECT_FALSE(scan.Vouches());
 
-    // A dataset without them has no stand-in (it is refused further on): the toolkit reads it.
+    // A dataset without them is not left scanned (it is refused further on): the toolkit reads it.
     DatasetEncoder bare;
     bare.Element(0x0010, 0x0010, "PN", "Doe^Jane");
     Bytes kept;

@@ -3,7 +3,7 @@
 // structure or only the toolkit can; datasets cut short in every shape, refused before they are
 // read; and a read that does not depend on how the bytes were split.
 
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include "DicomFiles.h"
 #include "TestSupport.h"

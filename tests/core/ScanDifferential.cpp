@@ -1,7 +1,7 @@
 #include "ScanDifferential.h"
 
 #include "core/DcmDatasetScan.h"
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
@@ -33,7 +33,10 @@ Outcome Run(const Input& input, size_t piece, bool scan)
     Outcome outcome;
     outcome.result = parser.Finish();
     outcome.complete = parser.Complete();
-    outcome.dataset = parser.Release();
+    // Of a dataset only scanned, its UIDs as the toolkit reads them.
+    outcome.dataset = parser.Complete() || parser.ScannedUids() == nullptr
+                          ? parser.Release()
+                          : std::make_unique<DcmDataset>(*parser.ScannedUids());
     return outcome;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The scan road against the read road: one input (a dataset and the syntax and piece size it
-// comes in) through BoundedDatasetParser as the router feeds it, scanned (the stand-in when the
+// comes in) through BoundedDatasetParser as the router feeds it, scanned (the UIDs alone when the
 // walk vouches for it) and read, and read again in one piece. Used by the corpus replay test and
 // by the fuzz target; no test framework here.
 

@@ -8,7 +8,7 @@
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
 
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcmetinf.h>

@@ -1,7 +1,42 @@
 #include "BoundedReceive.h"
 
+#include "core/DcmUtils.h"
+
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/cond.h>
+
+#include <utility>
+
+namespace {
+
+// Receives the dataset into the parser and finishes it; true when it was parsed.
+bool Receive(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId, T_DIMSE_BlockingMode blockMode,
+             int timeout, Dicom::BoundedDatasetParser& parser, ReceiveOutcome& received)
+{
+    T_ASC_PresentationContextID dataContextId = 0;
+    received.condition =
+        DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
+    if (received.condition.good() && dataContextId != commandContextId)
+        received.condition = makeDcmnetCondition(DIMSEC_INVALIDPRESENTATIONCONTEXTID, OF_error,
+                                                 "DIMSE: Presentation Contexts of Command and Data Differ");
+    if (received.condition.bad())
+        return false;
+    switch (parser.Finish()) {
+    case Dicom::BoundedDatasetParser::Result::Parsed:
+        return true;
+    case Dicom::BoundedDatasetParser::Result::TooDeep:
+        return false;
+    case Dicom::BoundedDatasetParser::Result::Malformed:
+        received.unreadable = true;
+        received.parseError = parser.ParseError();
+        received.condition = makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
+                                                    parser.ParseError());
+        return false;
+    }
+    return false;
+}
+
+} // namespace
 
 E_TransferSyntax AcceptedTransferSyntax(T_ASC_Association* assoc, T_ASC_PresentationContextID contextId)
 {
@@ -11,48 +46,38 @@ E_TransferSyntax AcceptedTransferSyntax(T_ASC_Association* assoc, T_ASC_Presenta
     return EXS_Unknown;
 }
 
-std::unique_ptr<DcmDataset> ReadKeptDataset(const std::vector<unsigned char>& bytes, E_TransferSyntax transferSyntax)
-{
-    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting);
-    if (!bytes.empty())
-        parser.Stream().write(bytes.data(), static_cast<offile_off_t>(bytes.size()));
-    parser.Stream().flush();
-    if (parser.Finish() != Dicom::BoundedDatasetParser::Result::Parsed)
-        return nullptr;
-    return parser.Release();
-}
-
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout,
-                                     std::vector<unsigned char>* keepEncoded, bool scanOnly)
+                                     T_DIMSE_BlockingMode blockMode, int timeout)
 {
     BoundedReceive received;
     // The dataset comes in the transfer syntax of the command's presentation context (one that
-    // comes on another context is refused below, as the toolkit does).
-    const E_TransferSyntax transferSyntax = AcceptedTransferSyntax(assoc, commandContextId);
-    Dicom::BoundedDatasetParser parser(transferSyntax, Dicom::kMaxSequenceNesting, keepEncoded, scanOnly);
-    T_ASC_PresentationContextID dataContextId = 0;
-    received.condition =
-        DIMSE_receiveDataSetInFile(assoc, blockMode, timeout, &dataContextId, &parser.Stream(), nullptr, nullptr);
-    if (received.condition.good() && dataContextId != commandContextId)
-        received.condition = makeDcmnetCondition(DIMSEC_INVALIDPRESENTATIONCONTEXTID, OF_error,
-                                                 "DIMSE: Presentation Contexts of Command and Data Differ");
-    if (received.condition.bad())
-        return received;
-    switch (parser.Finish()) {
-    case Dicom::BoundedDatasetParser::Result::Parsed:
-        received.complete = parser.Complete();
+    // comes on another context is refused, as the toolkit does).
+    Dicom::BoundedDatasetParser parser(AcceptedTransferSyntax(assoc, commandContextId), Dicom::kMaxSequenceNesting);
+    if (Receive(assoc, commandContextId, blockMode, timeout, parser, received))
         received.dataset = parser.Release();
-        break;
-    case Dicom::BoundedDatasetParser::Result::TooDeep:
-        received.tooDeep = true;
-        break;
-    case Dicom::BoundedDatasetParser::Result::Malformed:
-        received.unreadable = true;
-        received.parseError = parser.ParseError();
-        received.condition = makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
-                                                    parser.ParseError());
-        break;
+    return received;
+}
+
+ReceivedStore ReceiveStoredObject(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
+                                  T_DIMSE_BlockingMode blockMode, int timeout, std::vector<unsigned char>& buffer,
+                                  Dicom::ReceivedObject::Form most)
+{
+    using Form = Dicom::ReceivedObject::Form;
+    ReceivedStore received;
+    const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, commandContextId);
+    Dicom::BoundedDatasetParser parser(syntax, Dicom::kMaxSequenceNesting, &buffer, most == Form::Scanned);
+    if (!Receive(assoc, commandContextId, blockMode, timeout, parser, received))
+        return received;
+    if (!parser.Complete()) {
+        Dicom::ObjectBytes asReceived;
+        asReceived.bytes = buffer;
+        asReceived.transferSyntax = syntax;
+        Dicom::getSopUids(parser.ScannedUids(), asReceived.sopClassUid, asReceived.sopInstanceUid);
+        received.object = Dicom::ReceivedObject::Scanned(std::move(asReceived));
+    } else if (most == Form::Read) {
+        received.object = Dicom::ReceivedObject::Read(parser.Release());
+    } else {
+        received.object = Dicom::ReceivedObject::ReadKept(parser.Release(), buffer);
     }
     return received;
 }

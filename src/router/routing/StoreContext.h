@@ -1,7 +1,11 @@
 #pragma once
 // cStoreContext: what one association carries from one C-STORE to the next. Created by the
 // association's first C-STORE (VedAzorivScp::PrepareStore), finished once when its command loop
-// ends (VedAzorivScp::FinishStore). Used only on the association's own thread.
+// ends (VedAzorivScp::FinishStore). Every field is read and written on the association's own
+// thread, with one exception: while an object whose bytes are kept is forwarded, the spool thread
+// (VedAzorivScp::SpoolWhileRouting) reads those bytes in receiveBuffer (the routing may read them
+// here at the same time; nothing writes them). The association's thread waits for it (step 7 of the pipeline) before
+// the object is answered; only the next object's receive writes the buffer again.
 
 #include "DcmStopWatch.h"
 #include "scu/DcmStoreScu.h"
@@ -35,12 +39,8 @@ public:
     std::unique_ptr<DcmStoreScu> storeScu;
     bool noRouting = false;            // the router's own AE title was called
     DcmStopWatch stopWatch;            // restarted before each dataset is received
-    // While a dataset is processed: the bytes it arrived in, when no step can change it (else
-    // null). Routing then sends them on unchanged. They are kept in encodedBuffer, which keeps
-    // its capacity over the association's objects.
-    const std::vector<unsigned char>* encoded = nullptr;
-    std::vector<unsigned char> encodedBuffer;
-    // While a dataset is processed: it was only scanned, and the dataset handed on stands in for
-    // the bytes with just its SOP Class and Instance UIDs (routing sends the bytes).
-    bool scanned = false;
+    // Every object of the association is gathered here as it arrives, whether its bytes are then
+    // kept or not (the buffer keeps its capacity from one object to the next); the object's
+    // Dicom::ReceivedObject borrows the bytes it keeps.
+    std::vector<unsigned char> receiveBuffer;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// A DICOM file read from disk within the sequence nesting bound (DcmNesting.h).
+// A DICOM file read from disk within the sequence nesting bound (DcmBoundedParser.h).
 //
 // The toolkit's file reader recurses once per nesting level, on the calling thread's stack: a
 // file that nests a sequence in itself some ten thousand times takes down the program that opens
@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 class DcmFileFormat;
 

@@ -230,7 +230,7 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
         item.anyTag = true;
         const bool sopUid = open_.size() == 1 && group == 0x0008 && (element == 0x0016 || element == 0x0018);
         if (sopUid && !in.implicitVr && !Is(vr, "UI"))
-            doubtful_ = true; // the read gives another value than the stand-in would
+            doubtful_ = true; // the read gives another value than the UIDs read alone would
 
         if (length == kUndefinedLength && !sequence) {
             if (tag == kPixelData && (in.implicitVr || Is(vr, "OB") || Is(vr, "OW"))) {

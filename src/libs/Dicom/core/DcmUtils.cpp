@@ -237,6 +237,11 @@ OFCondition getSopUids(DcmItem* item, std::string& sopClassUid, std::string& sop
     text.clear();
     if (item->findAndGetOFString(DCM_SOPInstanceUID, text).good())
         sopInstanceUid.assign(text.c_str(), text.length());
+    return checkSopUids(sopClassUid, sopInstanceUid);
+}
+
+OFCondition checkSopUids(const std::string& sopClassUid, const std::string& sopInstanceUid)
+{
     if (sopClassUid.empty() || sopClassUid.size() > 64)
         return NET_EC_InvalidSOPClassUID;
     if (sopInstanceUid.empty() || sopInstanceUid.size() > 64)

@@ -78,6 +78,9 @@ Uint16 getBitsStored(DcmItem* item);
 // NET_EC_InvalidSOPClassUID for a class UID not 1..64 characters long; else
 // NET_EC_InvalidSOPInstanceUID for an instance UID not 1..64 characters long; else EC_Normal.
 OFCondition getSopUids(DcmItem* item, std::string& sopClassUid, std::string& sopInstanceUid);
+// The check of getSopUids on UIDs already read: NET_EC_InvalidSOPClassUID, else
+// NET_EC_InvalidSOPInstanceUID, else EC_Normal.
+OFCondition checkSopUids(const std::string& sopClassUid, const std::string& sopInstanceUid);
 
 // Tag key from its router.xml text: white space, "(", ")" and "," are dropped; eight characters
 // left give group (first four) and element (last four), each read as a hexadecimal number with

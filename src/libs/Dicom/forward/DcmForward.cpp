@@ -127,7 +127,7 @@ size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callin
     return configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
 }
 
-DcmForward::Selection DcmForward::Select(DcmDataset* dataset, const std::vector<unsigned char>* encoded,
+DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived,
                                         const std::string& callingAETitle, const std::string& calledAETitle,
                                         int associationNumber)
 {
@@ -151,7 +151,7 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, const std::vector<
         configuration->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber);
     selection.selected = selection.destinations.size();
     if (!selection.destinations.empty())
-        selection.object = DcmSpoolObject::From(*dataset, encoded);
+        selection.object = DcmSpoolObject::From(*dataset, asReceived);
     return selection;
 }
 
@@ -181,7 +181,7 @@ ForwardResult DcmForward::Spool(const Selection& selection, const std::string& c
 ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
                                        const std::string& calledAETitle, int associationNumber)
 {
-    return Spool(Select(dataset != nullptr ? *dataset : nullptr, nullptr, callingAETitle, calledAETitle,
+    return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle,
                         associationNumber),
                  callingAETitle, associationNumber);
 }
@@ -189,7 +189,7 @@ ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& 
 bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
                              const std::string& calledAETitle, int associationNumber)
 {
-    const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, nullptr, callingAETitle,
+    const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle,
                                        calledAETitle, associationNumber);
     return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
 }

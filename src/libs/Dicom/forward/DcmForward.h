@@ -62,19 +62,21 @@ public:
     bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
                      const std::string& calledAETitle, int associationNumber);
 
-    // OfferDataset in two steps, for a dataset whose bytes as received are at hand (`encoded`,
-    // borrowed; null or empty: the dataset is written instead). Select tests the rules and reads
-    // what spooling needs from the dataset, on the association's thread. Spool then writes the
-    // spool files from the bytes without touching the dataset again, so it may run on another
-    // thread while the association's thread routes the dataset; the bytes must stay unchanged
-    // until it returns. Together they give what OfferDataset gives, with the same log lines.
+    // OfferDataset in two steps. Select tests the rules and reads what spooling needs from the
+    // dataset, on the association's thread; asReceived: empty, or the bytes the dataset was read
+    // from, unchanged since (borrowed; see DcmSpoolObject::From). Spool then writes the spool
+    // files. When the selection's object holds the bytes (DcmSpoolObject::FromBytes), Spool does
+    // not touch the dataset, so it may run on another thread while the association's thread routes
+    // the dataset; the bytes must stay unchanged until it returns. Otherwise Spool writes the
+    // dataset and belongs on the association's thread. Together they give what OfferDataset
+    // gives, with the same log lines.
     struct Selection {
         size_t selected = 0;                // destinations the rules chose
         std::set<std::string> destinations; // those to spool for (none when spooling is impossible)
         DcmSpoolObject object;
     };
-    Selection Select(DcmDataset* dataset, const std::vector<unsigned char>* encoded,
-                     const std::string& callingAETitle, const std::string& calledAETitle, int associationNumber);
+    Selection Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived, const std::string& callingAETitle,
+                     const std::string& calledAETitle, int associationNumber);
     ForwardResult Spool(const Selection& selection, const std::string& callingAETitle, int associationNumber);
 
     // The association has ended: its forward process becomes ready. False when it has none.

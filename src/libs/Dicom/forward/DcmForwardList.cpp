@@ -85,7 +85,7 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
 bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
                                const std::string& destinationAETitle, int associationNumber)
 {
-    if (object.dataset == nullptr && !object.FromBytes()) {
+    if (object.Dataset() == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
         return false;
     }

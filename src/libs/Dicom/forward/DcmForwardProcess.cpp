@@ -18,7 +18,7 @@
 
 #include "config/DcmConfiguration.h"
 #include "forward/DcmSpoolFile.h"
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 #include "DcmStatus.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
@@ -220,7 +220,7 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std
 bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax)
 {
     OFLogger& logger = RouterLogger();
-    if (object.dataset == nullptr && !object.FromBytes()) {
+    if (object.Dataset() == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to store dataset within process folder (invalid dataset)");
         return false;
     }
@@ -231,11 +231,11 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
 
     E_TransferSyntax xfer = object.transferSyntax;
     std::unique_ptr<DcmDataset> asReceived;
-    DcmDataset* dataset = object.dataset;
+    DcmDataset* dataset = object.Dataset();
     bool convert = false;
-    if (object.FromBytes()) {
+    if (const auto* bytes = std::get_if<DcmSpoolObject::Bytes>(&object.content)) {
         // Received and unchanged: meta information, then the bytes as they came.
-        asReceived = std::make_unique<DcmEncodedDataset>(object.encoded->data(), object.encoded->size(), xfer,
+        asReceived = std::make_unique<DcmEncodedDataset>(bytes->data(), bytes->size(), xfer,
                                                          object.sopClassUid.c_str(), object.sopInstanceUid.c_str());
         dataset = asReceived.get();
     } else {
@@ -313,7 +313,7 @@ bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::strin
                                   const std::string& destination)
 {
     OFLogger& logger = RouterLogger();
-    if (object.dataset == nullptr && !object.FromBytes()) {
+    if (object.Dataset() == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to add dataset (invalid dataset)");
         return false;
     }

@@ -6,10 +6,9 @@
 
 namespace Dicom {
 
-DcmSpoolObject DcmSpoolObject::From(DcmDataset& dataset, const std::vector<unsigned char>* encoded)
+DcmSpoolObject DcmSpoolObject::From(DcmDataset& dataset, Bytes asReceived)
 {
     DcmSpoolObject object;
-    object.dataset = &dataset;
     object.transferSyntax = dataset.getOriginalXfer();
     OFString text;
     if (dataset.findAndGetOFString(DCM_SOPClassUID, text).good())
@@ -18,9 +17,10 @@ DcmSpoolObject DcmSpoolObject::From(DcmDataset& dataset, const std::vector<unsig
     if (dataset.findAndGetOFString(DCM_SOPInstanceUID, text).good())
         object.sopInstanceUid.assign(text.c_str(), text.length());
     object.bitsStored = getBitsStored(&dataset);
-    if (encoded != nullptr && !encoded->empty() && object.transferSyntax != EXS_Unknown &&
-        DcmXfer(object.transferSyntax).getStreamCompression() == ESC_none)
-        object.encoded = encoded;
+    if (asReceived.empty())
+        object.content = &dataset;
+    else
+        object.content = asReceived;
     return object;
 }
 

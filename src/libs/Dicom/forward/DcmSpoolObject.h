@@ -1,13 +1,15 @@
 #pragma once
 // DcmSpoolObject: one received object as the spool needs it. Everything spooling reads from the
 // dataset (its UIDs, Bits Stored, the syntax it came in) is taken out on the association's
-// thread. When the object's received bytes are at hand, the spool file is written from them and
-// the dataset is not touched again, so spooling may then run on another thread while the
-// association's thread routes the same dataset (the toolkit's datasets are not safe to read from
-// two threads: reading a value can convert it in place).
+// thread. What the spool file is then written from is one of two things: the bytes the object
+// arrived in, when nothing changed it, or the dataset. An object that holds the bytes holds no
+// dataset, so its spooling may run on another thread while the association's thread routes the
+// same dataset (the toolkit's datasets are not safe to read from two threads: reading a value can
+// convert it in place); an object that holds the dataset is spooled on the association's thread.
 
+#include <span>
 #include <string>
-#include <vector>
+#include <variant>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -16,21 +18,31 @@
 namespace Dicom {
 
 struct DcmSpoolObject {
-    // The dataset; written as the spool file when there are no bytes. Not owned.
-    DcmDataset* dataset = nullptr;
-    // The dataset as received, in `transferSyntax` (not deflated); borrowed. Null: write `dataset`.
-    const std::vector<unsigned char>* encoded = nullptr;
+    // The bytes as received (borrowed: they must stay unchanged until the spool file is written)
+    // in `transferSyntax`, never a deflated one.
+    using Bytes = std::span<const unsigned char>;
+
+    // What the spool file is written from: the dataset (not owned; null for an object that is
+    // not to be had), or the bytes.
+    std::variant<DcmDataset*, Bytes> content;
     E_TransferSyntax transferSyntax = EXS_Unknown;
     // Empty when the dataset has none.
     std::string sopClassUid;
     std::string sopInstanceUid;
     Uint16 bitsStored = 0;
 
-    // What spooling needs of `dataset`, read now; `encoded` (may be null) are its bytes as
-    // received, used only when they are non-empty and in a syntax that is not deflated.
-    static DcmSpoolObject From(DcmDataset& dataset, const std::vector<unsigned char>* encoded = nullptr);
+    // What spooling needs of `dataset`, read now. asReceived: empty, or the bytes it was read from
+    // in its original syntax, unchanged since (a Dicom::ReceivedObject's kept bytes): the spool
+    // file is then written from them.
+    static DcmSpoolObject From(DcmDataset& dataset, Bytes asReceived = {});
     // Whether the spool file is written from the received bytes.
-    bool FromBytes() const { return encoded != nullptr; }
+    bool FromBytes() const { return std::holds_alternative<Bytes>(content); }
+    // The dataset the spool file is written from; null when it is written from the bytes.
+    DcmDataset* Dataset() const
+    {
+        DcmDataset* const* dataset = std::get_if<DcmDataset*>(&content);
+        return dataset != nullptr ? *dataset : nullptr;
+    }
 };
 
 } // namespace Dicom

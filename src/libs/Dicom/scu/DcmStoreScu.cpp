@@ -7,7 +7,7 @@
 #include <dcmtk/dcmnet/diutil.h>
 
 #include "core/DcmStatusText.h"
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 #include "DcmStopWatch.h"
 #include "core/DcmUtils.h"
 #include "RouterLog.h"
@@ -77,20 +77,42 @@ OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecPar
     return EC_Normal;
 }
 
-OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded)
+OFCondition DcmStoreScu::Store(const Dicom::ReceivedObject& object, Uint16& status)
 {
-    if (!IsConnected()) {
-        Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
-        const OFCondition connected = ConnectTo(destination_);
-        if (connected.bad()) {
-            status = STATUS_STORE_Refused_OutOfResources;
-            return connected;
-        }
-    }
-    return SendStore(dataset, status, encoded);
+    if (DcmDataset* dataset = object.Dataset())
+        return Store(dataset, status, object.AsReceived());
+    return StoreAsReceived(*object.AsReceived(), status);
 }
 
-OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded)
+bool DcmStoreScu::Connected(Uint16& status, OFCondition& condition)
+{
+    if (IsConnected())
+        return true;
+    Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
+    condition = ConnectTo(destination_);
+    if (condition.good())
+        return true;
+    status = STATUS_STORE_Refused_OutOfResources;
+    return false;
+}
+
+OFCondition DcmStoreScu::Store(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived)
+{
+    OFCondition connected = EC_Normal;
+    if (!Connected(status, connected))
+        return connected;
+    return SendStore(dataset, status, asReceived);
+}
+
+OFCondition DcmStoreScu::StoreAsReceived(const Dicom::ObjectBytes& object, Uint16& status)
+{
+    OFCondition connected = EC_Normal;
+    if (!Connected(status, connected))
+        return connected;
+    return SendAsReceived(object, status);
+}
+
+OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived)
 {
     T_ASC_Association* association = GetAssociation();
     if (association == nullptr) {
@@ -127,15 +149,15 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const st
     }
     // The bytes as received go out when the context carries exactly their syntax; anything else
     // (another syntax, a converted copy) is encoded for the transfer.
-    std::unique_ptr<Dicom::DcmEncodedDataset> asReceived;
-    if (encoded != nullptr && !encoded->empty() && outgoing.dataset == dataset &&
-        xfer.getXfer() == dataset->getOriginalXfer() && xfer.getStreamCompression() == ESC_none) {
-        asReceived = std::make_unique<Dicom::DcmEncodedDataset>(encoded->data(), encoded->size(), xfer.getXfer());
-        Report(kDebug, "Dataset passed through as received (%lu byte)", static_cast<unsigned long>(encoded->size()));
+    std::unique_ptr<Dicom::DcmEncodedDataset> bytes;
+    if (asReceived != nullptr && outgoing.dataset == dataset && xfer.getXfer() == asReceived->transferSyntax) {
+        bytes = std::make_unique<Dicom::DcmEncodedDataset>(asReceived->bytes.data(), asReceived->bytes.size(),
+                                                           xfer.getXfer());
+        Report(kDebug, "Dataset passed through as received (%lu byte)",
+               static_cast<unsigned long>(asReceived->bytes.size()));
     } else {
         Report(kDebug, "Dataset encoded for transfer");
     }
-    DcmDataset* const toSend = asReceived ? asReceived.get() : outgoing.dataset;
 
     // A lossy conversion may have given the copy a new SOP Instance UID (and a conversion to
     // Secondary Capture a new SOP class): the request announces what is actually sent.
@@ -147,7 +169,44 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const st
             sopInstance = convertedInstance;
         }
     }
+    return Transfer(contextId, sopClass, sopInstance, xfer, bytes ? *bytes : *outgoing.dataset, status);
+}
 
+OFCondition DcmStoreScu::SendAsReceived(const Dicom::ObjectBytes& object, Uint16& status)
+{
+    if (GetAssociation() == nullptr) {
+        Report(kError, "Association is gone");
+        status = STATUS_STORE_Error_CannotUnderstand;
+        return DIMSE_SENDFAILED;
+    }
+    const OFCondition uids = Dicom::checkSopUids(object.sopClassUid, object.sopInstanceUid);
+    if (uids.bad()) {
+        Report(kError, "Invalid dataset (%s)", uids.text());
+        status = STATUS_STORE_Error_CannotUnderstand;
+        return uids;
+    }
+
+    const DcmXfer xfer(object.transferSyntax);
+    Report(kDebug, "Transfer syntax of received dataset is '%s' (%s)", xfer.getXferName(), xfer.getXferID());
+    const T_ASC_PresentationContextID contextId = AsReceivedContext(object.sopClassUid, object.transferSyntax);
+    if (contextId == 0) {
+        Report(kError, "No presentation context ID found for %s/%s", object.sopClassUid.c_str(),
+               dcmFindNameOfUID(object.sopClassUid.c_str(), "Unknown SOP Class"));
+        status = kStatusStoreRefusedSopClass;
+        return EC_Normal;
+    }
+    if (!IsSupportedTransferSyntax(xfer.getXferID()))
+        Report(kDebug, "Conversion of dataset not supported. Conversion is disabled.");
+    Dicom::DcmEncodedDataset bytes(object.bytes.data(), object.bytes.size(), object.transferSyntax);
+    Report(kDebug, "Dataset passed through as received (%lu byte)", static_cast<unsigned long>(object.bytes.size()));
+    return Transfer(contextId, object.sopClassUid, object.sopInstanceUid, xfer, bytes, status);
+}
+
+OFCondition DcmStoreScu::Transfer(T_ASC_PresentationContextID contextId, const std::string& sopClass,
+                                  const std::string& sopInstance, const DcmXfer& xfer, DcmDataset& toSend,
+                                  Uint16& status)
+{
+    T_ASC_Association* association = GetAssociation();
     T_DIMSE_C_StoreRQ request = StoreRequest(association->nextMsgID++, sopClass, sopInstance);
 
     Report(kDebug, "Transfer syntax for transfer is '%s", XferText(xfer).c_str());
@@ -160,7 +219,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const st
     OFCondition result = EC_Normal;
     try {
         DcmStopWatch watch;
-        result = DIMSE_storeUser(association, contextId, &request, nullptr, toSend, nullptr, nullptr,
+        result = DIMSE_storeUser(association, contextId, &request, nullptr, &toSend, nullptr, nullptr,
                                  DimseBlockMode(), DimseTimeoutSeconds(), &response, &statusDetail, nullptr, 0);
         if (result.bad()) {
             status = STATUS_STORE_Error_CannotUnderstand;
@@ -168,7 +227,7 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const st
             status = response.DimseStatus;
             if (RouterLogger().isEnabledFor(OFLogger::INFO_LOG_LEVEL)) {
                 const double seconds = watch.GetElapsedSeconds();
-                ReportTransferred(seconds, sopInstance, toSend->calcElementLength(xfer.getXfer(), EET_ExplicitLength));
+                ReportTransferred(seconds, sopInstance, toSend.calcElementLength(xfer.getXfer(), EET_ExplicitLength));
             }
         }
     } catch (...) {
@@ -331,23 +390,25 @@ void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const
     AddDefaults(NewContext(list, sopClass));
 }
 
-bool DcmStoreScu::PassesThrough(const std::string& sopClass, E_TransferSyntax received) const
+T_ASC_PresentationContextID DcmStoreScu::AsReceivedContext(const std::string& sopClass,
+                                                           E_TransferSyntax received) const
 {
     if (!IsConnected() || received == EXS_Unknown)
-        return false;
+        return 0;
     const DcmXfer xfer(received);
     if (xfer.getStreamCompression() != ESC_none)
-        return false;
-    // SelectOutgoing takes the first accepted context that an object in its own syntax can go
-    // through: one in exactly that syntax always can.
+        return 0;
+    // The first accepted context is the one SelectOutgoing takes for an object in its own syntax
+    // when that context carries exactly that syntax.
     for (const auto& context : GetAcceptedContexts().GetContextsFor(sopClass)) {
         if (context.GetResult() != ASC_P_ACCEPTANCE)
             continue;
         const std::string& syntax = context.GetAcceptedTransferSyntax();
-        return syntax == xfer.getXferID() && syntax != UID_JPEGProcess1TransferSyntax &&
-               syntax != UID_JPEGProcess2_4TransferSyntax;
+        const bool asItCame = syntax == xfer.getXferID() && syntax != UID_JPEGProcess1TransferSyntax &&
+                              syntax != UID_JPEGProcess2_4TransferSyntax;
+        return asItCame ? context.GetId() : 0;
     }
-    return false;
+    return 0;
 }
 
 DcmStoreScu::Outgoing DcmStoreScu::SelectOutgoing(DcmDataset* received, const std::string& sopClass, DcmXfer& xfer)

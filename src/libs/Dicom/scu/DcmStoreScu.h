@@ -10,7 +10,9 @@
 // destination, a copy is converted and sent (SelectOutgoing), so later steps (forwarding) see the
 // object as it was received. When the caller also hands over the bytes the object arrived in
 // (nothing changed it) and the destination accepted exactly that syntax, those bytes are sent
-// unchanged instead of encoding the dataset again.
+// unchanged instead of encoding the dataset again. An object that was never read (only scanned)
+// has no dataset: it goes out as its bytes through a context that carries exactly their syntax
+// (StoreAsReceived), and nothing that converts or encodes can be handed it.
 
 #include <list>
 #include <map>
@@ -21,6 +23,7 @@
 #include "config/DcmCodecParams.h"
 #include "convert/DcmConvert.h"
 #include "config/DcmEntities.h"
+#include "core/ReceivedObject.h"
 #include "scu/VedAzorivScu.h"
 
 class DcmStoreScu : public VedAzorivScu {
@@ -48,23 +51,40 @@ public:
                      const std::string& readSeedFile, const std::string& writeSeedFile, unsigned long maxPDU,
                      int timeout, int dimseTimeout);
 
+    // Sends a received object in its form: a dataset read goes as Store sends it, with its kept
+    // bytes (ReadKept) as `asReceived`; an object only scanned goes as StoreAsReceived sends it.
+    OFCondition Store(const Dicom::ReceivedObject& object, Uint16& status);
+
     // Connects when no association is open (a failure gives status 0xA700 and the connection's
     // condition), then sends the dataset (SendStore). status: the C-STORE status the sender is to
-    // be answered with. encoded: null, or the bytes `dataset` was read from (in its original
-    // syntax, unchanged since).
-    OFCondition Store(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded = nullptr);
+    // be answered with. asReceived: null, or the object as it arrived, which `dataset` was read
+    // from (unchanged since).
+    OFCondition Store(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived = nullptr);
+    // Connects as Store does, then sends the object as it arrived (SendAsReceived).
+    OFCondition StoreAsReceived(const Dicom::ObjectBytes& object, Uint16& status);
 
     // One C-STORE on the open association. status: the destination's DIMSE status; 0xC000 when
     // the association is gone, the dataset is missing or invalid, or the exchange failed; 0xA800
     // (with EC_Normal) when the destination accepted no context for the SOP class. Never releases
     // or aborts the association.
-    OFCondition SendStore(DcmDataset* dataset, Uint16& status, const std::vector<unsigned char>* encoded = nullptr);
+    OFCondition SendStore(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived = nullptr);
+    // One C-STORE of an object as it arrived: its bytes, unchanged, through AsReceivedContext;
+    // nothing is read, converted or encoded. Status as SendStore (0xC000 as well for UIDs that
+    // are missing or too long); 0xA800 (with EC_Normal) when no context takes the bytes as they
+    // are.
+    OFCondition SendAsReceived(const Dicom::ObjectBytes& object, Uint16& status);
 
+    // The accepted context through which an object of this SOP class in this syntax goes out as
+    // it was received: the first context the open association accepted for the SOP class, when
+    // it carries exactly that syntax (not a lossy JPEG one, whose choice depends on the object,
+    // and not a deflated one); 0 when there is none or no association is open.
+    T_ASC_PresentationContextID AsReceivedContext(const std::string& sopClass, E_TransferSyntax received) const;
     // Whether a received object of this SOP class in this syntax, unchanged, would go out as it
-    // was received: an association is open and the first context it accepted for the SOP class
-    // carries exactly that syntax (not a lossy JPEG one, whose choice depends on the object, and
-    // not a deflated one). False when that cannot be told without the object.
-    bool PassesThrough(const std::string& sopClass, E_TransferSyntax received) const;
+    // was received (AsReceivedContext finds a context).
+    bool PassesThrough(const std::string& sopClass, E_TransferSyntax received) const
+    {
+        return AsReceivedContext(sopClass, received) != 0;
+    }
 
     // Proposes the contexts built from the source parameters' accepted contexts.
     OFCondition AddContexts(T_ASC_Parameters* params) override;
@@ -101,6 +121,11 @@ private:
     // syntax (or the syntax is one this SCU does not convert into), else a converted copy. xfer:
     // in the received syntax, out the syntax of the transfer.
     Outgoing SelectOutgoing(DcmDataset* received, const std::string& sopClass, DcmXfer& xfer);
+    // Connects when no association is open; false (status 0xA700, the condition) when that fails.
+    bool Connected(Uint16& status, OFCondition& condition);
+    // The C-STORE exchange of SendStore and SendAsReceived: `toSend` through the context in `xfer`.
+    OFCondition Transfer(T_ASC_PresentationContextID contextId, const std::string& sopClass,
+                         const std::string& sopInstance, const DcmXfer& xfer, DcmDataset& toSend, Uint16& status);
 
     void BuildSupportedTransferSyntaxList();
     static bool IsImageSopClass(const std::string& sopClassUid);

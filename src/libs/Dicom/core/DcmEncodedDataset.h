@@ -1,8 +1,9 @@
 #pragma once
 // DcmEncodedDataset: a dataset that is already encoded. The toolkit's DIMSE layer sends a dataset
-// by asking it to write itself into the PDV buffer piece by piece; this one writes the bytes it
-// was given, unchanged, and nothing else. That is how an object the router received and nobody
-// changed goes on to its destination byte for byte, without being encoded again.
+// by asking it to write itself into the PDV buffer piece by piece, and a file format writes its
+// dataset the same way; this one writes the bytes it was given, unchanged, and nothing else. That
+// is how an object the router received and nobody changed goes on to its destination (the store
+// SCU) and into its spool file (forwarding) byte for byte, without being encoded again.
 //
 // The bytes must be a complete dataset in `transferSyntax` (not a deflated one: the toolkit
 // deflates what it sends in a deflated syntax itself). It can only be written in that syntax.

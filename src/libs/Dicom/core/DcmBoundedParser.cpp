@@ -1,4 +1,4 @@
-#include "core/DcmNesting.h"
+#include "core/DcmBoundedParser.h"
 
 #include <algorithm>
 #include <utility>
@@ -192,18 +192,18 @@ struct BoundedDatasetParser::Inflater {
 };
 
 BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
-                                           std::vector<unsigned char>* keepEncoded, bool scanOnly)
+                                           std::vector<unsigned char>* buffer, bool scanOnly)
     : transferSyntax_(transferSyntax), maxNesting_(maxNesting)
 {
-    if (keepEncoded != nullptr)
-        keepEncoded->clear();
+    if (buffer != nullptr)
+        buffer->clear();
     consumer_ = std::make_unique<Consumer>(*this);
     stream_ = std::make_unique<OutputStream>(consumer_.get());
     const bool deflated = transferSyntax != EXS_Unknown && DcmXfer(transferSyntax).getStreamCompression() == ESC_zlib;
-    // A stand-in stands for kept bytes, which a deflated dataset never has.
-    scanOnly_ = scanOnly && keepEncoded != nullptr && !deflated;
+    // A scanned dataset is its bytes, which a deflated dataset never leaves.
+    scanOnly_ = scanOnly && buffer != nullptr && !deflated;
     // Inflated bytes go into a buffer of the parser's own, which is gone with it.
-    bytes_ = keepEncoded != nullptr && !deflated ? keepEncoded : &own_;
+    bytes_ = buffer != nullptr && !deflated ? buffer : &own_;
     if (deflated) {
         inflater_ = std::make_unique<Inflater>();
         scan_ = std::make_unique<DatasetScan>(EXS_LittleEndianExplicit, maxNesting);
@@ -302,7 +302,7 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
         else if (walked == DatasetScan::Result::Complete && scanOnly_ && scan_->Vouches())
             TakeScanned();
     }
-    if (!stopped_ && !dataset_)
+    if (!stopped_ && complete_)
         Read();
     // Only a dataset that was read whole keeps its bytes.
     if (result_ != Result::Parsed || inflater_)
@@ -342,8 +342,8 @@ void BoundedDatasetParser::Read()
 
 bool BoundedDatasetParser::TakeScanned()
 {
-    // The stand-in: the two UIDs as they were encoded, read by the toolkit in the dataset's own
-    // syntax, so that their values and the dataset's original syntax are what a whole read gives.
+    // The two UIDs as they were encoded, read by the toolkit in the dataset's own syntax, so that
+    // their values are what a whole read gives.
     const bool big = DcmXfer(transferSyntax_).isBigEndian();
     std::vector<unsigned char> bytes;
     auto put16 = [&](uint16_t value) {
@@ -371,7 +371,7 @@ bool BoundedDatasetParser::TakeScanned()
     WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
     if (!read.dataset || read.dataset->getOriginalXfer() != transferSyntax_)
         return false; // not to be had this way: the toolkit reads the whole dataset
-    dataset_ = std::move(read.dataset);
+    scannedUids_ = std::move(read.dataset);
     complete_ = false;
     result_ = Result::Parsed;
     return true;

@@ -1,4 +1,4 @@
-#include "scu/DcmEncodedDataset.h"
+#include "core/DcmEncodedDataset.h"
 
 #include <algorithm>
 

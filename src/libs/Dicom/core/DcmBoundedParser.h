@@ -22,11 +22,12 @@
 // nested too deep. A dataset in a deflated syntax is inflated only up to kMaxInflatedDataset
 // bytes; the inflated bytes are walked, and the toolkit then reads the received ones.
 //
-// Given a buffer to keep them in, the parser keeps the bytes exactly as they arrived, so that an
-// object no step changes can be sent on as it was received (nothing re-encoded, padding and all).
-// The caller's buffer keeps its capacity from one object to the next, so that large objects are
-// not copied over and over while their buffer grows. Deflated datasets are not kept: the toolkit
-// deflates again whatever it sends in a deflated syntax.
+// Given a buffer, the parser gathers the bytes there exactly as they arrived and leaves them there
+// after a dataset it read, so that an object no step changes can be sent on as it was received
+// (nothing re-encoded, padding and all). The caller's buffer keeps its capacity from one object to
+// the next, so that large objects are not copied over and over while a buffer grows from empty.
+// Deflated datasets are not left there: their inflated bytes are scratch (the toolkit deflates
+// again whatever it sends in a deflated syntax).
 
 #include <memory>
 #include <string>
@@ -64,14 +65,15 @@ public:
     };
 
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).
-    // keepEncoded: null, or the buffer for the received bytes (emptied first; left empty unless
-    // the result is Parsed and the syntax not deflated).
-    // scanOnly (with keepEncoded): where the walk vouches for what the toolkit's read would find
-    // (DatasetScan::Vouches), the dataset is not read, and it comes out as a stand-in holding just
-    // its SOP Class and Instance UIDs (Complete() is then false; the whole dataset is the kept
-    // bytes). Anything else is read by the toolkit as without it.
+    // buffer: null (the parser gathers the bytes in a buffer of its own), or where the received
+    // bytes are gathered (emptied first, its capacity kept; left holding them when the result is
+    // Parsed and the syntax not deflated, else empty).
+    // scanOnly (with a buffer): where the walk vouches for what the toolkit's read would find
+    // (DatasetScan::Vouches), the dataset is not read: there is no Dataset(), Complete() is false,
+    // the object is the bytes in the buffer, and ScannedUids() holds its SOP Class and Instance
+    // UIDs. Anything else is read by the toolkit as without it.
     explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
-                                  std::vector<unsigned char>* keepEncoded = nullptr, bool scanOnly = false);
+                                  std::vector<unsigned char>* buffer = nullptr, bool scanOnly = false);
     ~BoundedDatasetParser();
     BoundedDatasetParser(const BoundedDatasetParser&) = delete;
     BoundedDatasetParser& operator=(const BoundedDatasetParser&) = delete;
@@ -82,11 +84,15 @@ public:
     // After the last byte: checks and reads the whole dataset.
     Result Finish();
 
-    // The parsed dataset (Parsed only; null otherwise); Release hands it over.
+    // The dataset read (Parsed and Complete() only; null otherwise); Release hands it over.
     DcmDataset* Dataset();
     std::unique_ptr<DcmDataset> Release();
-    // False when Dataset() is the stand-in of a scanned dataset (see the constructor).
+    // False when the dataset was only scanned, not read (see the constructor).
     bool Complete() const { return complete_; }
+    // Of a dataset only scanned: its SOP Class and Instance UIDs as the toolkit reads them (an
+    // item of just those two elements, read in the dataset's syntax, so that their values are
+    // what a whole read gives); null otherwise. Never a stand-in for the dataset.
+    DcmDataset* ScannedUids() { return scannedUids_.get(); }
     // The deepest nesting found (for TooDeep: at least maxNesting + 1).
     int Nesting() const { return nesting_; }
     const OFCondition& ParseError() const { return parseError_; }
@@ -126,6 +132,7 @@ private:
     // The walk of bytes_ (null for a syntax it does not read).
     std::unique_ptr<DatasetScan> scan_;
     std::unique_ptr<DcmDataset> dataset_;
+    std::unique_ptr<DcmDataset> scannedUids_;
 };
 
 } // namespace Dicom
