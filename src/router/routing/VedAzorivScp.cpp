@@ -58,18 +58,18 @@ const char* TextOrNull(const std::string& text)
 
 VedAzorivScp::VedAzorivScp(const std::string& productName, const std::string& productVersion,
                            const std::string& fileVersion)
-    : productName(productName), productVersion(productVersion), fileVersion(fileVersion)
+    : productName_(productName), productVersion_(productVersion), fileVersion_(fileVersion)
 {
     InitFolders();
 }
 
 VedAzorivScp::~VedAzorivScp()
 {
-    transferSyntaxes.clear();
-    nonStorageSOPClasses.clear();
+    transferSyntaxes_.clear();
+    nonStorageSOPClasses_.clear();
     // Normally gone since Exit; a server that never ran still may hold them.
     StopForwarding();
-    pluginManager.reset();
+    pluginManager_.reset();
 }
 
 bool VedAzorivScp::InitFolders()
@@ -83,10 +83,10 @@ bool VedAzorivScp::InitFolders()
             return std::string();
         }
     };
-    rootFolder = GetExecutableFolder().string();
-    configurationFile = path(&::GetConfigurationFile);
-    logFile = path(&::GetLogFile);
-    pluginFile = path(&::GetPluginConfigurationFile);
+    rootFolder_ = GetExecutableFolder().string();
+    configurationFile_ = path(&::GetConfigurationFile);
+    logFile_ = path(&::GetLogFile);
+    pluginFile_ = path(&::GetPluginConfigurationFile);
     return true;
 }
 
@@ -97,7 +97,7 @@ std::string VedAzorivScp::StatusBlockName()
 
 void VedAzorivScp::StartupFailureNotice(const char* reason)
 {
-    std::fprintf(stderr, "%s: start-up failed (%s), see %s\n", productName.c_str(), reason, logFile.c_str());
+    std::fprintf(stderr, "%s: start-up failed (%s), see %s\n", productName_.c_str(), reason, logFile_.c_str());
     std::fflush(stderr);
 }
 
@@ -109,7 +109,7 @@ OFCondition VedAzorivScp::Init()
     theConfiguration = new DcmConfiguration();
     DcmConfiguration& config = *theConfiguration;
     LogReplay readerRecords(RouterLogger());
-    const bool read = config.ReadXMLConfiguration(configurationFile);
+    const bool read = config.ReadXMLConfiguration(configurationFile_);
     readerRecords.Stop();
 
     // Logging, also after a failed read (defaults or what was read before the failure).
@@ -117,11 +117,11 @@ OFCondition VedAzorivScp::Init()
     readerRecords.Replay();
 
     // The start banner.
-    Info(productName + " " + productVersion + " (" + fileVersion + ")");
-    Info("Root folder: " + rootFolder);
-    Info("Log file: " + logFile);
-    Info("Configuration file: " + configurationFile);
-    Info("Plugin file: " + pluginFile);
+    Info(productName_ + " " + productVersion_ + " (" + fileVersion_ + ")");
+    Info("Root folder: " + rootFolder_);
+    Info("Log file: " + logFile_);
+    Info("Configuration file: " + configurationFile_);
+    Info("Plugin file: " + pluginFile_);
     Info("External libraries:");
     Info(std::string("  DCMTK ") + OFFIS_DCMTK_VERSION_STRING + "  " + OFFIS_DCMTK_RELEASEDATE);
     Info(std::string("  ") + OpenSSL_version(OPENSSL_VERSION));
@@ -147,9 +147,9 @@ OFCondition VedAzorivScp::Init()
 
     // The status block: starting.
     const std::string blockName = StatusBlockName();
-    if (!status.Open(blockName.c_str()))
-        OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status.GetLastErrorText() << ")");
-    status.SetState(kStateStarting);
+    if (!status_.Open(blockName.c_str()))
+        OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status_.GetLastErrorText() << ")");
+    status_.SetState(kStateStarting);
 
     // Peers are logged by address; damaged input is read as far as it goes.
     dcmDisableGethostbyaddr.set(OFTrue);
@@ -213,7 +213,7 @@ OFCondition VedAzorivScp::Init()
         StartForwarding();
 
     // Running.
-    status.SetState(kStateRunning);
+    status_.SetState(kStateRunning);
     return EC_Normal;
 }
 
@@ -291,21 +291,21 @@ void VedAzorivScp::RegisterCodecs()
 void VedAzorivScp::InitNegotiationLists()
 {
     // Transfer syntaxes offered for non-storage contexts, in walking order.
-    transferSyntaxes.clear();
-    transferSyntaxes.push_back(UID_LittleEndianImplicitTransferSyntax);
-    transferSyntaxes.push_back(UID_BigEndianExplicitTransferSyntax);
-    transferSyntaxes.push_back(UID_LittleEndianExplicitTransferSyntax);
+    transferSyntaxes_.clear();
+    transferSyntaxes_.push_back(UID_LittleEndianImplicitTransferSyntax);
+    transferSyntaxes_.push_back(UID_BigEndianExplicitTransferSyntax);
+    transferSyntaxes_.push_back(UID_LittleEndianExplicitTransferSyntax);
 
     // The non-storage services the router serves.
-    nonStorageSOPClasses.clear();
-    nonStorageSOPClasses.push_back(UID_VerificationSOPClass);
-    nonStorageSOPClasses.push_back(UID_FINDPatientRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_MOVEPatientRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_RETIRED_FINDPatientStudyOnlyQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_RETIRED_MOVEPatientStudyOnlyQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_FINDStudyRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_MOVEStudyRootQueryRetrieveInformationModel);
-    nonStorageSOPClasses.push_back(UID_FINDModalityWorklistInformationModel);
+    nonStorageSOPClasses_.clear();
+    nonStorageSOPClasses_.push_back(UID_VerificationSOPClass);
+    nonStorageSOPClasses_.push_back(UID_FINDPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_MOVEPatientRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_RETIRED_FINDPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_RETIRED_MOVEPatientStudyOnlyQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_FINDStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_MOVEStudyRootQueryRetrieveInformationModel);
+    nonStorageSOPClasses_.push_back(UID_FINDModalityWorklistInformationModel);
 }
 
 void VedAzorivScp::UnregisterCodecs()
@@ -323,7 +323,7 @@ void VedAzorivScp::UnregisterCodecs()
 void VedAzorivScp::InitPlugins()
 {
     OFLOG_DEBUG(RouterLogger(), "Initialize plugin system");
-    pluginManager = std::make_unique<DcmPlugin::Manager>(theConfiguration);
+    pluginManager_ = std::make_unique<DcmPlugin::Manager>(theConfiguration);
     const std::string folder = GetPluginsFolder().string();
     std::list<DcmPlugin::PluginFile> list;
     DcmPlugin::Manager::getPlugins(folder, list);
@@ -332,7 +332,7 @@ void VedAzorivScp::InitPlugins()
         return;
     }
     for (const DcmPlugin::PluginFile& file : list) {
-        if (pluginManager->loadPlugin(file.path.string()))
+        if (pluginManager_->loadPlugin(file.path.string()))
             OFLOG_INFO(RouterLogger(), "Plugin loaded: " << file.name << " " << file.version);
     }
 }
@@ -345,20 +345,20 @@ std::unique_ptr<Dicom::DcmForward> CreateDcmForward()
 void VedAzorivScp::StartForwarding()
 {
     StopForwarding();
-    forward = CreateDcmForward();
-    if (!forward) {
+    forward_ = CreateDcmForward();
+    if (!forward_) {
         OFLOG_FATAL(RouterLogger(), __FILE__ << "(" << __LINE__ << "): "
                                              << "SCP: can not create forward process (memory exhausted)");
         return;
     }
     // Spool folders taken up again are numbered with the associations, so that a search for a
     // number in the log finds one association or one taken-up folder, never both.
-    forward->SetNumberSource([this] { return static_cast<int>(TakeAssociationNumber()); });
+    forward_->SetNumberSource([this] { return static_cast<int>(TakeAssociationNumber()); });
     // A module that refuses to start stays: it tells the association threads that datasets the
     // rules select cannot be kept.
-    if (forward->Init(theConfiguration, &status)) {
+    if (forward_->Init(theConfiguration, &status_)) {
         try {
-            forward->Start();
+            forward_->Start();
         } catch (const std::exception& e) {
             OFLOG_ERROR(RouterLogger(), "SCP: can not start forward thread (" << e.what() << ")");
         }
@@ -368,25 +368,25 @@ void VedAzorivScp::StartForwarding()
 void VedAzorivScp::StopForwarding()
 {
     // Runs once the association threads have ended, so nobody calls into the module any more.
-    if (!forward)
+    if (!forward_)
         return;
-    forward->Stop();
-    forward->Join();
-    forward.reset();
+    forward_->Stop();
+    forward_->Join();
+    forward_.reset();
 }
 
 OFCondition VedAzorivScp::Exit()
 {
-    status.SetState(kStateStopping);
+    status_.SetState(kStateStopping);
     StopForwarding();
-    pluginManager.reset();
-    status.SetState(kStateStopped);
-    status.Reset();
+    pluginManager_.reset();
+    status_.SetState(kStateStopped);
+    status_.Reset();
     // Nothing of this router stays in /dev/shm. A monitor that has the block open keeps its
     // zeroed view (no router) until the router's next start makes a new block under the name.
-    status.Remove();
-    transferSyntaxes.clear();
-    nonStorageSOPClasses.clear();
+    status_.Remove();
+    transferSyntaxes_.clear();
+    nonStorageSOPClasses_.clear();
     UnregisterCodecs();
     delete theConfiguration;
     theConfiguration = nullptr;
@@ -419,13 +419,13 @@ void VedAzorivScp::InitLogging()
     try {
         GetLogFolder(true);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: cannot create the log folder (%s)\n", productName.c_str(), e.what());
+        std::fprintf(stderr, "%s: cannot create the log folder (%s)\n", productName_.c_str(), e.what());
     }
     SharedAppenderPtr appender;
     if (mode != 0)
-        appender = SharedAppenderPtr(new DailyRollingFileAppender(logFile.c_str(), DAILY, true, maxCount));
+        appender = SharedAppenderPtr(new DailyRollingFileAppender(logFile_.c_str(), DAILY, true, maxCount));
     else
-        appender = SharedAppenderPtr(new RollingFileAppender(logFile.c_str(), maxSize, maxCount, true));
+        appender = SharedAppenderPtr(new RollingFileAppender(logFile_.c_str(), maxSize, maxCount, true));
     appender->setLayout(OFunique_ptr<Layout>(new RouterLogLayout(kLogPattern)));
     router.addAppender(appender);
     routerAppender = appender;

@@ -150,12 +150,12 @@ public:
     void dumpStoreResponse(int associationNumber, T_DIMSE_C_StoreRSP* response);
 
     // --- what Init built, for the handlers ---------------------------------------------------------
-    DcmPlugin::Manager* GetPluginManager() const { return pluginManager.get(); }
+    DcmPlugin::Manager* GetPluginManager() const { return pluginManager_.get(); }
     // The forward module; null when forwarding is off or the module could not be made. A module
     // that refused to start is kept (it answers every dataset itself).
-    Dicom::DcmForward* GetForward() const { return forward.get(); }
-    const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes; }
-    bool IsPromiscuous() const { return promiscuous; }
+    Dicom::DcmForward* GetForward() const { return forward_.get(); }
+    const std::vector<std::string>& GetTransferSyntaxes() const { return transferSyntaxes_; }
+    bool IsPromiscuous() const { return promiscuous_; }
 
     // Name of the status block: the one of the router's data folder (DcmStatus::RouterBlockName),
     // or QUENDRA_STATUS_NAME when that is set (so tests never touch the real block).
@@ -243,18 +243,18 @@ private:
     void StartupFailureNotice(const char* reason);
     OFCondition ProbePort(int port, bool tls);
 
-    std::string rootFolder;
-    std::string configurationFile;
-    std::string logFile;
-    std::string pluginFile;
-    std::string productName;
-    std::string productVersion;
-    std::string fileVersion;
-    bool promiscuous = false;
-    std::string hostedAETitle;
-    DcmStatus status;
-    std::unique_ptr<DcmPlugin::Manager> pluginManager;
-    std::unique_ptr<Dicom::DcmForward> forward;
-    std::vector<std::string> transferSyntaxes;
-    std::vector<std::string> nonStorageSOPClasses;
+    std::string rootFolder_;
+    std::string configurationFile_;
+    std::string logFile_;
+    std::string pluginFile_;
+    std::string productName_;
+    std::string productVersion_;
+    std::string fileVersion_;
+    bool promiscuous_ = false;
+    std::string hostedAETitle_;
+    DcmStatus status_;
+    std::unique_ptr<DcmPlugin::Manager> pluginManager_;
+    std::unique_ptr<Dicom::DcmForward> forward_;
+    std::vector<std::string> transferSyntaxes_;
+    std::vector<std::string> nonStorageSOPClasses_;
 };

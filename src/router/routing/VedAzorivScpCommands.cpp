@@ -57,49 +57,49 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Associ
 
             switch (message.CommandField) {
             case DIMSE_C_STORE_RQ:
-                status.SetActive(kStoreService, true);
+                status_.SetActive(kStoreService, true);
                 try {
                     PrepareStore(&storeContext, assoc, number, presentationContextId);
                     storeContextCreated = true;
                     const OFCondition result = HandleStoreRequest(assoc, number, &message.msg.CStoreRQ,
                                                                   presentationContextId, storeContext);
                     if (result.bad())
-                        status.CountError(kStoreService);
+                        status_.CountError(kStoreService);
                     else
-                        status.CountTransfer(kStoreService);
+                        status_.CountTransfer(kStoreService);
                     cond = result;
                 } catch (...) {
                     ReportAssociation(kError, number, "Unknown exception while handling C-STORE-RQ command");
                 }
-                status.SetActive(kStoreService, false);
+                status_.SetActive(kStoreService, false);
                 break;
             case DIMSE_C_FIND_RQ:
-                status.SetActive(kFindService, true);
+                status_.SetActive(kFindService, true);
                 try {
                     const OFCondition result =
                         HandleFindRequest(assoc, number, &message.msg.CFindRQ, presentationContextId);
                     if (result.bad())
-                        status.CountError(kFindService);
-                    status.CountTransfer(kFindService);
+                        status_.CountError(kFindService);
+                    status_.CountTransfer(kFindService);
                     cond = result;
                 } catch (...) {
                     ReportAssociation(kError, number, "Unknown exception while handling C-FIND-RQ command");
                 }
-                status.SetActive(kFindService, false);
+                status_.SetActive(kFindService, false);
                 break;
             case DIMSE_C_MOVE_RQ:
-                status.SetActive(kMoveService, true);
+                status_.SetActive(kMoveService, true);
                 try {
                     const OFCondition result =
                         HandleMoveRequest(assoc, number, &message.msg.CMoveRQ, presentationContextId);
                     if (result.bad())
-                        status.CountError(kMoveService);
-                    status.CountTransfer(kMoveService);
+                        status_.CountError(kMoveService);
+                    status_.CountTransfer(kMoveService);
                     cond = result;
                 } catch (...) {
                     ReportAssociation(kError, number, "Unknown exception while handling C-MOVE-RQ command");
                 }
-                status.SetActive(kMoveService, false);
+                status_.SetActive(kMoveService, false);
                 break;
             case DIMSE_C_ECHO_RQ:
                 try {

@@ -46,15 +46,15 @@ bool VedAzorivScp::CheckHosting()
 {
     // Promiscuous mode would let any caller reach one AE title past the access list. This router
     // has no setting for it, so the hosted AE title stays empty and the mode off.
-    if (hostedAETitle.empty())
+    if (hostedAETitle_.empty())
         return true;
-    promiscuous = true;
+    promiscuous_ = true;
     OFLOG_INFO(RouterLogger(), "Promiscuous mode enabled - allowing all enitities to communicate with '"
-                                   << hostedAETitle << "'.");
-    if (theConfiguration != nullptr && theConfiguration->entities.EntityExists(hostedAETitle))
+                                   << hostedAETitle_ << "'.");
+    if (theConfiguration != nullptr && theConfiguration->entities.EntityExists(hostedAETitle_))
         return true;
-    OFLOG_ERROR(RouterLogger(), "Entity with the AE title '" << hostedAETitle << "' not found.");
-    OFLOG_ERROR(RouterLogger(), "Please, add an entity with AE title '" << hostedAETitle << "' to the configuration.");
+    OFLOG_ERROR(RouterLogger(), "Entity with the AE title '" << hostedAETitle_ << "' not found.");
+    OFLOG_ERROR(RouterLogger(), "Please, add an entity with AE title '" << hostedAETitle_ << "' to the configuration.");
     return false;
 }
 
@@ -62,7 +62,7 @@ bool VedAzorivScp::CheckCallingAETitle(const char* callingAETitle)
 {
     if (callingAETitle == nullptr)
         return false;
-    if (promiscuous)
+    if (promiscuous_)
         return true;
     return theConfiguration != nullptr && theConfiguration->entities.EntityExists(callingAETitle);
 }
@@ -82,12 +82,12 @@ bool VedAzorivScp::CheckServiceAccess(T_ASC_Parameters* params)
         return false;
     const std::string calling = params->DULparams.callingAPTitle;
     const std::string called = params->DULparams.calledAPTitle;
-    if (!promiscuous) {
+    if (!promiscuous_) {
         if (called == GetAETitle())
             return true;
         return theConfiguration->entities.IsAccessAllowed(called, calling);
     }
-    return called == hostedAETitle || calling == hostedAETitle;
+    return called == hostedAETitle_ || calling == hostedAETitle_;
 }
 
 std::string VedAzorivScp::GetRespondingAETitle(uint32_t, T_ASC_Association* assoc)
@@ -186,7 +186,7 @@ OFCondition VedAzorivScp::AcceptUnknownContext(const unsigned number, T_ASC_Asso
 OFCondition VedAzorivScp::AcceptNonStorageContexts(unsigned number, T_ASC_Association* assoc,
                                                    const T_ASC_PresentationContext& context)
 {
-    if (!Dicom::contains(nonStorageSOPClasses, context.abstractSyntax)) {
+    if (!Dicom::contains(nonStorageSOPClasses_, context.abstractSyntax)) {
         ReportAssociation(kWarn, number, "Abstract syntax of context ID %d not supported (refuse context)",
                           static_cast<int>(context.presentationContextID));
         return ASC_refusePresentationContext(assoc->params, context.presentationContextID,
@@ -196,7 +196,7 @@ OFCondition VedAzorivScp::AcceptNonStorageContexts(unsigned number, T_ASC_Associ
     // Endian before Implicit VR Little Endian.
     OFCondition cond = EC_Normal;
     bool accepted = false;
-    for (const std::string& uid : transferSyntaxes) {
+    for (const std::string& uid : transferSyntaxes_) {
         if (!Proposes(context, uid))
             continue;
         cond = ASC_acceptPresentationContext(assoc->params, context.presentationContextID, uid.c_str(),

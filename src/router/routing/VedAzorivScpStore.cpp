@@ -109,7 +109,7 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
             // Received and processed all the same; the callback reports it as a previous error.
             if (context != nullptr)
                 context->status = kStatusStoreRefusedSopClass;
-            status.CountError(DcmStatus::ServiceStore);
+            status_.CountError(DcmStatus::ServiceStore);
         }
         if (context != nullptr)
             context->stopWatch.Restart();
