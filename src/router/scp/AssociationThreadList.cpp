@@ -95,10 +95,10 @@ AssociationThreadList::~AssociationThreadList()
     // objects it uses. They are joined without the mutex, which they may still need.
     AssociationThreadNode* head = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        head = m_head;
-        m_head = nullptr;
-        m_count = 0;
+        std::lock_guard<std::mutex> lock(mutex_);
+        head = head_;
+        head_ = nullptr;
+        count_ = 0;
     }
     while (head != nullptr) {
         AssociationThreadNode* node = head;
@@ -118,26 +118,26 @@ void AssociationThreadList::Add(std::unique_ptr<AssociationThreadNode> node, con
         std::strncpy(node->aeTitle, aeTitle, sizeof node->aeTitle - 1);
         node->aeTitle[sizeof node->aeTitle - 1] = '\0';
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    node->next = m_head;
-    m_head = node.release();
-    ++m_count;
+    std::lock_guard<std::mutex> lock(mutex_);
+    node->next = head_;
+    head_ = node.release();
+    ++count_;
 }
 
 void AssociationThreadList::Purge()
 {
     std::vector<AssociationThreadNode*> ended;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_count <= 0)
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (count_ <= 0)
             return;
-        AssociationThreadNode** link = &m_head;
+        AssociationThreadNode** link = &head_;
         while (*link != nullptr) {
             AssociationThreadNode* node = *link;
             if (node->state && node->state->done) {
                 *link = node->next;
                 ended.push_back(node);
-                --m_count;
+                --count_;
             } else {
                 link = &node->next;
             }
@@ -153,9 +153,9 @@ void AssociationThreadList::Purge()
 
 int AssociationThreadList::Count() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
-    for (const AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+    for (const AssociationThreadNode* node = head_; node != nullptr; node = node->next)
         ++n;
     return n;
 }
@@ -163,7 +163,7 @@ int AssociationThreadList::Count() const
 int AssociationThreadList::CountLocked(const char* aeTitle) const
 {
     int n = 0;
-    for (const AssociationThreadNode* node = m_head; node != nullptr; node = node->next) {
+    for (const AssociationThreadNode* node = head_; node != nullptr; node = node->next) {
         if (!node->state || !node->state->counted || node->state->done)
             continue;
         if (aeTitle == nullptr || std::strcmp(node->aeTitle, aeTitle) == 0)
@@ -174,13 +174,13 @@ int AssociationThreadList::CountLocked(const char* aeTitle) const
 
 int AssociationThreadList::CountAssociations() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return CountLocked(nullptr);
 }
 
 int AssociationThreadList::CountByAETitle(const char* aeTitle) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return CountLocked(aeTitle ? aeTitle : "");
 }
 
@@ -190,7 +190,7 @@ AssociationThreadList::Reservation AssociationThreadList::Reserve(const Associat
 {
     const char* wanted = aeTitle ? aeTitle : "";
     Reservation reservation;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     reservation.open = CountLocked(nullptr);
     if (static_cast<uint32_t>(reservation.open) >= maxTotal) {
         reservation.result = Reservation::kTotalReached;
@@ -201,7 +201,7 @@ AssociationThreadList::Reservation AssociationThreadList::Reserve(const Associat
         reservation.result = Reservation::kPerEntityReached;
         return reservation;
     }
-    for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next) {
+    for (AssociationThreadNode* node = head_; node != nullptr; node = node->next) {
         if (node->state.get() != &state)
             continue;
         std::strncpy(node->aeTitle, wanted, sizeof node->aeTitle - 1);
@@ -214,17 +214,17 @@ AssociationThreadList::Reservation AssociationThreadList::Reserve(const Associat
 
 void AssociationThreadList::ShutdownAll()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (AssociationThreadNode* node = head_; node != nullptr; node = node->next)
         if (node->state && !node->state->done)
             node->state->ShutdownSocket();
 }
 
 int AssociationThreadList::ShutdownOverdueRequests(std::chrono::steady_clock::time_point now)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     int n = 0;
-    for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+    for (AssociationThreadNode* node = head_; node != nullptr; node = node->next)
         if (node->state && !node->state->done && node->state->ShutdownIfRequestOverdue(now))
             ++n;
     return n;
@@ -236,8 +236,8 @@ bool AssociationThreadList::WaitAll(std::chrono::milliseconds timeout)
     for (;;) {
         bool all = true;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (AssociationThreadNode* node = m_head; node != nullptr; node = node->next)
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (AssociationThreadNode* node = head_; node != nullptr; node = node->next)
                 if (node->state && !node->state->done)
                     all = false;
         }

@@ -116,7 +116,7 @@ public:
 private:
     int CountLocked(const char* aeTitle) const;
 
-    mutable std::mutex m_mutex;
-    int m_count = 0;
-    AssociationThreadNode* m_head = nullptr;
+    mutable std::mutex mutex_;
+    int count_ = 0;
+    AssociationThreadNode* head_ = nullptr;
 };

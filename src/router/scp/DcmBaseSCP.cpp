@@ -75,13 +75,13 @@ DcmBaseSCP::DcmBaseSCP() = default;
 DcmBaseSCP::~DcmBaseSCP()
 {
     // A server that never ran its loop to the end may still hold threads or networks.
-    m_threads.reset();
-    if (m_tlsNetwork != nullptr)
-        ASC_dropNetwork(&m_tlsNetwork);
-    if (m_network != nullptr)
-        ASC_dropNetwork(&m_network);
-    m_tlsLayer.reset();
-    m_plainLayer.reset();
+    threads_.reset();
+    if (tlsNetwork_ != nullptr)
+        ASC_dropNetwork(&tlsNetwork_);
+    if (network_ != nullptr)
+        ASC_dropNetwork(&network_);
+    tlsLayer_.reset();
+    plainLayer_.reset();
 }
 
 // ---- settings ---------------------------------------------------------------------------------
@@ -97,61 +97,61 @@ void DcmBaseSCP::SetNetworkParameters(const char* aeTitle, bool insecureEnabled,
         ReportGlobal(kWarn, "Cannot set AE title to '%s' (length exceeds maximum length of %d)", aeTitle,
                      static_cast<int>(kMaxAETitleLength));
     else
-        m_aeTitle = aeTitle;
+        aeTitle_ = aeTitle;
 
-    m_insecureEnabled = insecureEnabled;
-    m_port = port;
-    m_tlsEnabled = tlsEnabled;
+    insecureEnabled_ = insecureEnabled;
+    port_ = port;
+    tlsEnabled_ = tlsEnabled;
     if (insecureEnabled && tlsPort == port)
         ReportGlobal(kWarn, "Cannot set TLS/SSL network listen port to %d (assigned as insecure network port)", port);
     else
-        m_tlsPort = tlsPort;
+        tlsPort_ = tlsPort;
 }
 
 void DcmBaseSCP::SetAssociationParameters(int acseTimeout, uint32_t maxPDU, bool checkImplementationClassUID,
                                           bool multiThreadMode, uint32_t maxAssociations,
                                           uint32_t maxAssociationsPerEntity)
 {
-    m_acseTimeout = acseTimeout;
-    m_checkImplementationClassUID = checkImplementationClassUID;
-    m_multiThreadMode = multiThreadMode;
+    acseTimeout_ = acseTimeout;
+    checkImplementationClassUID_ = checkImplementationClassUID;
+    multiThreadMode_ = multiThreadMode;
 
     if (!IsValidMaxPDU(maxPDU))
         ReportGlobal(kWarn, "Cannot set maxPDU to %d (not in range between %d-%d)", static_cast<int>(maxPDU),
                      static_cast<int>(kMinMaxPDU), static_cast<int>(kMaxMaxPDU));
     else
-        m_maxPDU = maxPDU;
+        maxPDU_ = maxPDU;
 
     if (multiThreadMode) {
         if (maxAssociations < 1 || maxAssociations > kMaxAssociationsLimit) {
             ReportGlobal(kWarn, "Cannot set 'MaxAsssociations' to %d (not in range 1-%d; default %d is used)",
                          static_cast<int>(maxAssociations), static_cast<int>(kMaxAssociationsLimit),
                          static_cast<int>(kDefaultMaxAssociations));
-            m_maxAssociations = kDefaultMaxAssociations;
+            maxAssociations_ = kDefaultMaxAssociations;
         } else {
-            m_maxAssociations = maxAssociations;
+            maxAssociations_ = maxAssociations;
         }
-        if (maxAssociationsPerEntity < 1 || maxAssociationsPerEntity > m_maxAssociations) {
+        if (maxAssociationsPerEntity < 1 || maxAssociationsPerEntity > maxAssociations_) {
             ReportGlobal(kWarn,
                          "Cannot set 'maxAssociationsPerEntity' to %d (not in range 1-%d; default %d is used)",
-                         static_cast<int>(maxAssociationsPerEntity), static_cast<int>(m_maxAssociations),
-                         static_cast<int>(m_maxAssociations));
-            m_maxAssociationsPerEntity = m_maxAssociations;
+                         static_cast<int>(maxAssociationsPerEntity), static_cast<int>(maxAssociations_),
+                         static_cast<int>(maxAssociations_));
+            maxAssociationsPerEntity_ = maxAssociations_;
         } else {
-            m_maxAssociationsPerEntity = maxAssociationsPerEntity;
+            maxAssociationsPerEntity_ = maxAssociationsPerEntity;
         }
     } else {
         if (maxAssociations > 1) {
             ReportGlobal(kWarn, "Value 'MaxAsssociations' ignored (single thread mode enabled)");
-            m_maxAssociations = 1;
+            maxAssociations_ = 1;
         } else {
-            m_maxAssociations = maxAssociations;
+            maxAssociations_ = maxAssociations;
         }
         if (maxAssociationsPerEntity > 1) {
             ReportGlobal(kWarn, "Value 'MaxAsssociationsPerEntity' ignored (single thread mode enabled)");
-            m_maxAssociationsPerEntity = 1;
+            maxAssociationsPerEntity_ = 1;
         } else {
-            m_maxAssociationsPerEntity = maxAssociationsPerEntity;
+            maxAssociationsPerEntity_ = maxAssociationsPerEntity;
         }
     }
 }
@@ -162,23 +162,23 @@ void DcmBaseSCP::SetTLSParameters(const char* privateKeyFile, const char* certif
                                   const char* randomSeedInputFile, const char* randomSeedOutputFile,
                                   int verificationMode, const char* dhParameterFile)
 {
-    if (m_tlsEnabled) {
+    if (tlsEnabled_) {
         if (privateKeyFile == nullptr || *privateKeyFile == '\0')
             ReportGlobal(kWarn, "Value 'PrivateKeyFile' is empty (TLS/SSL will fail)");
         if (certificateFile == nullptr || *certificateFile == '\0')
             ReportGlobal(kWarn, "Value 'CertificateFile' is empty (TLS/SSL will fail)");
     }
-    m_privateKeyFile = Copy(privateKeyFile);
-    m_certificateFile = Copy(certificateFile);
-    m_privateKeyPassword = Copy(privateKeyPassword);
-    m_trustedCertificateDir = Copy(trustedCertificateDir);
-    m_trustedCertificateFiles.clear();
-    m_trustedCertificateFiles = trustedCertificateFiles;
-    m_cipherSuites = Copy(cipherSuites);
-    m_randomSeedInputFile = Copy(randomSeedInputFile);
-    m_randomSeedOutputFile = Copy(randomSeedOutputFile);
-    m_verificationMode = verificationMode;
-    m_dhParameterFile = Copy(dhParameterFile);
+    privateKeyFile_ = Copy(privateKeyFile);
+    certificateFile_ = Copy(certificateFile);
+    privateKeyPassword_ = Copy(privateKeyPassword);
+    trustedCertificateDir_ = Copy(trustedCertificateDir);
+    trustedCertificateFiles_.clear();
+    trustedCertificateFiles_ = trustedCertificateFiles;
+    cipherSuites_ = Copy(cipherSuites);
+    randomSeedInputFile_ = Copy(randomSeedInputFile);
+    randomSeedOutputFile_ = Copy(randomSeedOutputFile);
+    verificationMode_ = verificationMode;
+    dhParameterFile_ = Copy(dhParameterFile);
 }
 
 bool DcmBaseSCP::CheckDULParameters(uint32_t associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params)
@@ -197,7 +197,7 @@ bool DcmBaseSCP::CheckDULParameters(uint32_t associationNumber, const DUL_ASSOCI
 void DcmBaseSCP::RequestStop()
 {
     uint8_t expected = 0;
-    m_stopRequested.compare_exchange_strong(expected, 1);
+    stopRequested_.compare_exchange_strong(expected, 1);
 }
 
 // ---- the server's life ------------------------------------------------------------------------
@@ -213,15 +213,15 @@ bool DcmBaseSCP::Run()
 
     if (cond.good()) {
         bool networksOk = true;
-        if (m_insecureEnabled && m_port != 0) {
-            cond = ASC_initializeNetwork(NET_ACCEPTOR, m_port, m_acseTimeout, &m_network);
+        if (insecureEnabled_ && port_ != 0) {
+            cond = ASC_initializeNetwork(NET_ACCEPTOR, port_, acseTimeout_, &network_);
             if (cond.bad()) {
                 ReportGlobal(kError, "Cannot initialize default network (%s)", cond.text());
                 networksOk = false;
             } else {
                 // The layer that tells an association thread when its connection is accepted.
-                m_plainLayer = std::make_unique<AcceptingTransportLayer>();
-                cond = ASC_setTransportLayer(m_network, m_plainLayer.get(), 0);
+                plainLayer_ = std::make_unique<AcceptingTransportLayer>();
+                cond = ASC_setTransportLayer(network_, plainLayer_.get(), 0);
                 if (cond.bad()) {
                     ReportGlobal(kError, "Cannot initialize default network (%s)", cond.text());
                     networksOk = false;
@@ -229,20 +229,20 @@ bool DcmBaseSCP::Run()
             }
         }
         // TLS needs a port of its own only while the plain network is in use.
-        if (networksOk && m_tlsEnabled && m_tlsPort != 0 && (!m_insecureEnabled || m_tlsPort != m_port))
+        if (networksOk && tlsEnabled_ && tlsPort_ != 0 && (!insecureEnabled_ || tlsPort_ != port_))
             cond = InitializeTLS();
         // A server that listens nowhere (plain network off, TLS abandoned) has failed to start.
-        if (networksOk && cond.good() && m_network == nullptr && m_tlsNetwork == nullptr) {
+        if (networksOk && cond.good() && network_ == nullptr && tlsNetwork_ == nullptr) {
             ReportGlobal(kError, "No network to listen on (plain network disabled, TLS network not initialized)");
             cond = EC_ConfigurationError;
         }
-        if (networksOk && cond.good() && m_multiThreadMode)
-            m_threads = std::make_unique<AssociationThreadList>();
+        if (networksOk && cond.good() && multiThreadMode_)
+            threads_ = std::make_unique<AssociationThreadList>();
     }
 
-    m_running = 1;
+    running_ = 1;
     if (cond.good())
-        m_listening = 1;
+        listening_ = 1;
     for (;;) {
         if (cond.bad()) {
             ReportGlobal(kError, "An error occurred; shutdown server (%s)", cond.text());
@@ -252,11 +252,11 @@ bool DcmBaseSCP::Run()
             ReportGlobal(kDebug, "Received shutdown signal (stop server)");
             break;
         }
-        if (m_acceptPause.count() > 0) {
+        if (acceptPause_.count() > 0) {
             // The last accept failed (no descriptor left, for instance): the waiting connections
             // stay queued until the pause is over, instead of failing again at once.
-            std::this_thread::sleep_for(m_acceptPause);
-            m_acceptPause = std::chrono::milliseconds(0);
+            std::this_thread::sleep_for(acceptPause_);
+            acceptPause_ = std::chrono::milliseconds(0);
         } else {
             // Both networks are served alike: one wait over both listening sockets, then every
             // network with a connection waiting gets one accepted in this pass.
@@ -265,32 +265,32 @@ bool DcmBaseSCP::Run()
             WaitForConnections(plainWaiting, tlsWaiting);
             if (plainWaiting) {
                 ReportGlobal(kDebug, "Association received (insecure)");
-                cond = HandleAssociationRequest(m_network, false);
+                cond = HandleAssociationRequest(network_, false);
                 NoteAcceptOutcome();
             }
-            if (tlsWaiting && cond.good() && m_acceptPause.count() == 0) {
+            if (tlsWaiting && cond.good() && acceptPause_.count() == 0) {
                 ReportGlobal(kDebug, "Association received (secure)");
-                cond = HandleAssociationRequest(m_tlsNetwork, true);
+                cond = HandleAssociationRequest(tlsNetwork_, true);
                 NoteAcceptOutcome();
             }
         }
-        if (m_multiThreadMode && m_threads)
-            m_threads->ShutdownOverdueRequests(std::chrono::steady_clock::now());
-        if (m_multiThreadMode && m_threads)
-            m_threads->Purge();
-        if (m_tlsLayer && m_randomSeedOutputFile) {
-            if (m_tlsLayer->canWriteRandomSeed()) {
-                if (!m_tlsLayer->writeRandomSeed(m_randomSeedOutputFile->c_str()))
+        if (multiThreadMode_ && threads_)
+            threads_->ShutdownOverdueRequests(std::chrono::steady_clock::now());
+        if (multiThreadMode_ && threads_)
+            threads_->Purge();
+        if (tlsLayer_ && randomSeedOutputFile_) {
+            if (tlsLayer_->canWriteRandomSeed()) {
+                if (!tlsLayer_->writeRandomSeed(randomSeedOutputFile_->c_str()))
                     ReportGlobal(kWarn, "Cannot write random seed file '%s', ignoring",
-                                 m_randomSeedOutputFile->c_str());
+                                 randomSeedOutputFile_->c_str());
             } else {
                 ReportGlobal(kWarn, "Cannot write random seed, ignoring");
             }
         }
     }
 
-    if (m_multiThreadMode && m_threads) {
-        m_threads->Purge();
+    if (multiThreadMode_ && threads_) {
+        threads_->Purge();
         EndAssociationThreads();
     }
     // The result keeps the first failure: of the run, of Exit or of dropping a network.
@@ -298,31 +298,31 @@ bool DcmBaseSCP::Run()
     cond = Exit();
     if (result.good())
         result = cond;
-    OFCondition dropped = ASC_dropNetwork(&m_network);
+    OFCondition dropped = ASC_dropNetwork(&network_);
     if (dropped.bad()) {
         ReportGlobal(kError, "Cannot drop default network (%s)", dropped.text());
         if (result.good())
             result = dropped;
     }
-    dropped = ASC_dropNetwork(&m_tlsNetwork);
+    dropped = ASC_dropNetwork(&tlsNetwork_);
     if (dropped.bad()) {
         ReportGlobal(kError, "Cannot drop TLS network (%s)", dropped.text());
         if (result.good())
             result = dropped;
     }
-    m_network = nullptr;
-    m_tlsNetwork = nullptr;
-    m_acceptErrors.Flush();
+    network_ = nullptr;
+    tlsNetwork_ = nullptr;
+    acceptErrors_.Flush();
     ReportGlobal(kDebug, "Server stopped");
-    m_listening = 0;
-    m_running = 0;
+    listening_ = 0;
+    running_ = 0;
     LogThreadCleanup cleanup;
     return result.good();
 }
 
 std::chrono::seconds DcmBaseSCP::RequestTimeLimit() const
 {
-    return m_acseTimeout > 0 ? std::chrono::seconds(m_acseTimeout) : kDefaultRequestTimeLimit;
+    return acseTimeout_ > 0 ? std::chrono::seconds(acseTimeout_) : kDefaultRequestTimeLimit;
 }
 
 void DcmBaseSCP::WaitForConnections(bool& plainWaiting, bool& tlsWaiting)
@@ -330,7 +330,7 @@ void DcmBaseSCP::WaitForConnections(bool& plainWaiting, bool& tlsWaiting)
     pollfd sockets[2] = {};
     bool* waiting[2] = {};
     nfds_t count = 0;
-    for (auto [network, flag] : {std::pair{m_network, &plainWaiting}, std::pair{m_tlsNetwork, &tlsWaiting}}) {
+    for (auto [network, flag] : {std::pair{network_, &plainWaiting}, std::pair{tlsNetwork_, &tlsWaiting}}) {
         if (network == nullptr || network->network == nullptr)
             continue;
         const DcmNativeSocketType socket = DUL_networkSocket(network->network);
@@ -354,33 +354,33 @@ void DcmBaseSCP::WaitForConnections(bool& plainWaiting, bool& tlsWaiting)
 
 void DcmBaseSCP::NoteAcceptOutcome()
 {
-    if (m_acceptFailure.empty()) {
+    if (acceptFailure_.empty()) {
         // Accepting works (again): a run of failures ends with its count.
-        m_acceptErrors.Flush();
-        m_acceptPauseStep = std::chrono::milliseconds(0);
+        acceptErrors_.Flush();
+        acceptPauseStep_ = std::chrono::milliseconds(0);
         return;
     }
-    m_acceptErrors.Log(kError, FormatText("Cannot accept connection (%s)", m_acceptFailure.c_str()));
-    m_acceptFailure.clear();
-    m_acceptPauseStep = m_acceptPauseStep.count() == 0 ? kFirstAcceptPause
-                                                       : std::min(m_acceptPauseStep * 2, kLongestAcceptPause);
-    m_acceptPause = m_acceptPauseStep;
+    acceptErrors_.Log(kError, FormatText("Cannot accept connection (%s)", acceptFailure_.c_str()));
+    acceptFailure_.clear();
+    acceptPauseStep_ = acceptPauseStep_.count() == 0 ? kFirstAcceptPause
+                                                       : std::min(acceptPauseStep_ * 2, kLongestAcceptPause);
+    acceptPause_ = acceptPauseStep_;
 }
 
 void DcmBaseSCP::EndAssociationThreads()
 {
-    const int open = m_threads->Count();
+    const int open = threads_->Count();
     if (open > 0) {
         // Wake every association thread out of its reads and writes, then wait for them: no
         // thread may use the objects that Exit releases.
         ReportGlobal(kDebug, "Closing %d open association(s)", open);
-        m_threads->ShutdownAll();
-        if (!m_threads->WaitAll(m_joinTimeout))
+        threads_->ShutdownAll();
+        if (!threads_->WaitAll(joinTimeout_))
             ReportGlobal(kError, "%d association thread(s) did not end within %lld s, still waiting",
-                         m_threads->Count(),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(m_joinTimeout).count()));
+                         threads_->Count(),
+                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(joinTimeout_).count()));
     }
-    m_threads.reset(); // joins every thread
+    threads_.reset(); // joins every thread
 }
 
 OFCondition DcmBaseSCP::InitializeTLS()
@@ -406,23 +406,23 @@ OFCondition DcmBaseSCP::InitializeTLS()
     if (!ConfigureTlsLayer(*layer, settings,
                            [this](int level, const std::string& text) { ReportGlobal(level, "%s", text.c_str()); })) {
         ReportGlobal(kDebug, "TLS: Secure transport layer not initialized (requests to port %u will fail)",
-                     static_cast<unsigned>(m_tlsPort));
+                     static_cast<unsigned>(tlsPort_));
         return EC_Normal;
     }
 
-    OFCondition cond = ASC_initializeNetwork(NET_ACCEPTOR, m_tlsPort, m_acseTimeout, &m_tlsNetwork);
+    OFCondition cond = ASC_initializeNetwork(NET_ACCEPTOR, tlsPort_, acseTimeout_, &tlsNetwork_);
     if (cond.bad()) {
         ReportGlobal(kError, "TLS: Cannot initialize TLS network (%s)", cond.text());
         return cond;
     }
-    cond = ASC_setTransportLayer(m_tlsNetwork, layer.get(), 0);
+    cond = ASC_setTransportLayer(tlsNetwork_, layer.get(), 0);
     if (cond.bad()) {
         ReportGlobal(kError, "TLS: Failed to set secure transport layer (%s)", cond.text());
-        ASC_dropNetwork(&m_tlsNetwork);
-        m_tlsNetwork = nullptr;
+        ASC_dropNetwork(&tlsNetwork_);
+        tlsNetwork_ = nullptr;
         return cond;
     }
-    m_tlsLayer = std::move(layer);
+    tlsLayer_ = std::move(layer);
     ReportGlobal(kDebug, "TLS: Secure transport layer initialized");
     return EC_Normal;
 }
@@ -431,21 +431,21 @@ OFCondition DcmBaseSCP::InitializeTLS()
 
 OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool secure)
 {
-    if (m_multiThreadMode && m_threads)
+    if (multiThreadMode_ && threads_)
         return AcceptAssociation(network, secure);
 
     // Single-thread mode: one association at a time, on this thread.
-    const uint32_t number = ++m_associationCounter;
+    const uint32_t number = ++associationCounter_;
     T_ASC_Association* assoc = nullptr;
     AssociationThreadState connection;
     AcceptedConnection::Watch(&connection);
-    OFCondition cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
+    OFCondition cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(maxPDU_), nullptr, nullptr,
                                               secure ? OFTrue : OFFalse, DUL_BLOCK, 0);
     AcceptedConnection::Forget();
     if (cond.bad() && !connection.WasAccepted()) {
         // Nothing was accepted: the number is given back and the loop reports the failure.
         GiveBackAssociationNumber(number);
-        m_acceptFailure = cond.text();
+        acceptFailure_ = cond.text();
         DropAndDestroy(assoc);
         return EC_Normal;
     }
@@ -466,7 +466,7 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
 
 OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
 {
-    const uint32_t number = ++m_associationCounter;
+    const uint32_t number = ++associationCounter_;
     int error = 0;
     std::shared_ptr<AssociationThreadState> state;
     AssociationThreadArgs* args = nullptr;
@@ -480,7 +480,7 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
         // In the list before the thread starts: the thread's place under the limits is taken
         // on its node. Only this thread touches the node's thread handle.
         AssociationThreadNode& placed = *node;
-        m_threads->Add(std::move(node), "");
+        threads_->Add(std::move(node), "");
         error = StartAssociationThread(placed, args);
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
@@ -498,7 +498,7 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
             // Nothing was accepted (the connection still waits): the number is given back and
             // the loop reports the failure.
             GiveBackAssociationNumber(number);
-            m_acceptFailure = state->AcceptFailure();
+            acceptFailure_ = state->AcceptFailure();
         }
         return EC_Normal;
     }
@@ -509,7 +509,7 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
     // No thread: take the connection off the listening socket and close it unread.
     T_ASC_Association* assoc = nullptr;
     AcceptedConnection::Refuse();
-    ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr, secure ? OFTrue : OFFalse,
+    ASC_receiveAssociation(network, &assoc, static_cast<long>(maxPDU_), nullptr, nullptr, secure ? OFTrue : OFFalse,
                            DUL_NOBLOCK, 1);
     AcceptedConnection::Forget();
     const char* peer = assoc != nullptr && assoc->params != nullptr
@@ -528,7 +528,7 @@ void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool s
     try {
         // The connection was waiting when this thread started: the wait for it is short.
         AcceptedConnection::Watch(state);
-        cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(m_maxPDU), nullptr, nullptr,
+        cond = ASC_receiveAssociation(network, &assoc, static_cast<long>(maxPDU_), nullptr, nullptr,
                                       secure ? OFTrue : OFFalse, DUL_NOBLOCK, 1);
         AcceptedConnection::Forget();
         const bool overdue = state->EndRequestRead();
@@ -626,22 +626,22 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
     }
 
     ReportAssociation(kTrace, number, "(2) Verify implementation class UID");
-    if (m_checkImplementationClassUID && params->theirImplementationClassUID[0] == '\0') {
+    if (checkImplementationClassUID_ && params->theirImplementationClassUID[0] == '\0') {
         ReportAssociation(kError, number, "Reject association (unknown implementation class UID)");
         return end(true, kRejectImplementationClassUID);
     }
 
     // Both limits are checked, and the place taken, in one step: requests read at the same time
     // on other threads cannot pass a limit together.
-    const bool limited = m_multiThreadMode && m_threads && state != nullptr;
+    const bool limited = multiThreadMode_ && threads_ && state != nullptr;
     AssociationThreadList::Reservation place;
     if (limited)
-        place = m_threads->Reserve(*state, callingAETitle, m_maxAssociations, m_maxAssociationsPerEntity);
+        place = threads_->Reserve(*state, callingAETitle, maxAssociations_, maxAssociationsPerEntity_);
 
     ReportAssociation(kTrace, number, "(3) Verify maximum association allowed (only in multi threaded mode)");
     if (limited) {
         ReportAssociation(kInfo, number, "Open associations: %i (max associations allowed: %i)", place.open,
-                          static_cast<int>(m_maxAssociations));
+                          static_cast<int>(maxAssociations_));
         if (place.result == AssociationThreadList::Reservation::kTotalReached) {
             ReportAssociation(kError, number, "Reject association (maximum associations reached)");
             return end(true, kRejectLimitReached);
@@ -652,7 +652,7 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
                       "(4) Verify maximum association allowed per entity (only in multi threaded mode)");
     if (limited) {
         ReportAssociation(kInfo, number, "Open associations for AE '%s': %i (max associations allowed: %i)",
-                          calling.c_str(), place.openForAETitle, static_cast<int>(m_maxAssociationsPerEntity));
+                          calling.c_str(), place.openForAETitle, static_cast<int>(maxAssociationsPerEntity_));
         if (place.result == AssociationThreadList::Reservation::kPerEntityReached) {
             ReportAssociation(kError, number, "Reject association (maximum associations per reached)");
             return end(true, kRejectLimitReached);

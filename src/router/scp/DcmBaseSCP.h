@@ -89,27 +89,27 @@ public:
     virtual void ReportAssociationRJ(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
 
     // --- settings ----------------------------------------------------------------------------
-    const std::string& GetAETitle() const { return m_aeTitle; }
-    bool IsInsecureNetworkEnabled() const { return m_insecureEnabled; }
-    int GetPort() const { return m_port; }
-    bool IsTLSEnabled() const { return m_tlsEnabled; }
-    int GetTLSPort() const { return m_tlsPort; }
-    const char* GetRandomSeedInputFile() const { return Text(m_randomSeedInputFile); }
-    const char* GetRandomSeedOutputFile() const { return Text(m_randomSeedOutputFile); }
-    const char* GetTrustedCertificateDir() const { return Text(m_trustedCertificateDir); }
-    const std::vector<std::string>& GetTrustedCertificateFiles() const { return m_trustedCertificateFiles; }
-    const char* GetDHParameterFile() const { return Text(m_dhParameterFile); }
-    const char* GetPrivateKeyPassword() const { return Text(m_privateKeyPassword); }
-    const char* GetPrivateKeyFile() const { return Text(m_privateKeyFile); }
-    const char* GetCertificateFile() const { return Text(m_certificateFile); }
-    const char* GetCipherSuites() const { return Text(m_cipherSuites); }
-    int GetVerificationMode() const { return m_verificationMode; }
-    int GetACSETimeout() const { return m_acseTimeout; }
-    uint32_t GetMaxPDU() const { return m_maxPDU; }
-    bool IsCheckImplementationClassUID() const { return m_checkImplementationClassUID; }
-    bool IsMultiThreadMode() const { return m_multiThreadMode; }
-    uint32_t GetMaxAssociations() const { return m_maxAssociations; }
-    uint32_t GetMaxAssociationsPerEntity() const { return m_maxAssociationsPerEntity; }
+    const std::string& GetAETitle() const { return aeTitle_; }
+    bool IsInsecureNetworkEnabled() const { return insecureEnabled_; }
+    int GetPort() const { return port_; }
+    bool IsTLSEnabled() const { return tlsEnabled_; }
+    int GetTLSPort() const { return tlsPort_; }
+    const char* GetRandomSeedInputFile() const { return Text(randomSeedInputFile_); }
+    const char* GetRandomSeedOutputFile() const { return Text(randomSeedOutputFile_); }
+    const char* GetTrustedCertificateDir() const { return Text(trustedCertificateDir_); }
+    const std::vector<std::string>& GetTrustedCertificateFiles() const { return trustedCertificateFiles_; }
+    const char* GetDHParameterFile() const { return Text(dhParameterFile_); }
+    const char* GetPrivateKeyPassword() const { return Text(privateKeyPassword_); }
+    const char* GetPrivateKeyFile() const { return Text(privateKeyFile_); }
+    const char* GetCertificateFile() const { return Text(certificateFile_); }
+    const char* GetCipherSuites() const { return Text(cipherSuites_); }
+    int GetVerificationMode() const { return verificationMode_; }
+    int GetACSETimeout() const { return acseTimeout_; }
+    uint32_t GetMaxPDU() const { return maxPDU_; }
+    bool IsCheckImplementationClassUID() const { return checkImplementationClassUID_; }
+    bool IsMultiThreadMode() const { return multiThreadMode_; }
+    uint32_t GetMaxAssociations() const { return maxAssociations_; }
+    uint32_t GetMaxAssociationsPerEntity() const { return maxAssociationsPerEntity_; }
 
     // Checks the upper-layer parameters of a request: calling and called AE title each at most
     // 16 characters.
@@ -134,30 +134,30 @@ public:
     // Asks the accept loop to end (seen within about two seconds). Any thread; a request made
     // before Run starts is kept.
     void RequestStop();
-    bool IsStopRequested() const { return m_stopRequested.load() != 0; }
-    bool IsRunning() const { return m_running.load() != 0; }
+    bool IsStopRequested() const { return stopRequested_.load() != 0; }
+    bool IsRunning() const { return running_.load() != 0; }
     // True from the moment Init has succeeded and a network listens (the server is reachable)
     // until Run returns. A start-up that fails never sets it.
-    bool IsListening() const { return m_listening.load() != 0; }
+    bool IsListening() const { return listening_.load() != 0; }
     // The last association number given out (the first request gets 1). A connection that could
     // not be accepted (no descriptor left, for instance) uses up no number.
-    uint32_t GetAssociationCounter() const { return m_associationCounter.load(); }
+    uint32_t GetAssociationCounter() const { return associationCounter_.load(); }
     // Gives out the next association number for something that is not an association (a spool
     // folder taken up again), so that no association of this run gets it. Any thread.
-    uint32_t TakeAssociationNumber() { return ++m_associationCounter; }
+    uint32_t TakeAssociationNumber() { return ++associationCounter_; }
     // Gives back `number`, the last one this loop took, for a connection that was not accepted:
     // unless another number was given out since (a spool folder taken up again, from the
     // forward thread), in which case it stays unused, so that no number is ever given twice.
     void GiveBackAssociationNumber(uint32_t number)
     {
         uint32_t expected = number;
-        m_associationCounter.compare_exchange_strong(expected, number - 1);
+        associationCounter_.compare_exchange_strong(expected, number - 1);
     }
 
     // How long the end of Run waits for association threads after shutting their sockets
     // down before it reports them (default 150 s; it then goes on waiting, so no thread ever
     // outlives Exit).
-    void SetAssociationJoinTimeout(std::chrono::milliseconds timeout) { m_joinTimeout = timeout; }
+    void SetAssociationJoinTimeout(std::chrono::milliseconds timeout) { joinTimeout_ = timeout; }
 
     // The thread procedure over an argument block: 1 when the block is missing, 2 when the
     // SCP or both the association and the network are missing, else 0 after serving the
@@ -208,42 +208,42 @@ private:
     // with its count) and sets the pause before the next accept; a good one ends the run.
     void NoteAcceptOutcome();
 
-    std::atomic<uint8_t> m_running{0};
-    std::atomic<uint8_t> m_listening{0};
-    std::atomic<uint8_t> m_stopRequested{0};
-    std::unique_ptr<AssociationThreadList> m_threads;
-    T_ASC_Network* m_network = nullptr;
-    std::unique_ptr<DcmTransportLayer> m_plainLayer;
-    bool m_insecureEnabled = true;
-    int m_port = 104;
-    T_ASC_Network* m_tlsNetwork = nullptr;
-    std::unique_ptr<DcmTLSTransportLayer> m_tlsLayer;
-    bool m_tlsEnabled = false;
-    int m_tlsPort = 2762;
-    std::optional<std::string> m_privateKeyFile;
-    std::optional<std::string> m_certificateFile;
-    std::optional<std::string> m_privateKeyPassword;
-    std::optional<std::string> m_trustedCertificateDir;
-    std::vector<std::string> m_trustedCertificateFiles;
-    std::optional<std::string> m_cipherSuites{"AES128-SHA:DES-CBC3-SHA"};
-    std::optional<std::string> m_randomSeedInputFile;
-    std::optional<std::string> m_randomSeedOutputFile;
-    int m_verificationMode = 0;
-    std::optional<std::string> m_dhParameterFile;
-    std::string m_aeTitle = "DCMBASESCP";
-    int m_acseTimeout = 30;
-    uint32_t m_maxPDU = kDefaultMaxPDU;
-    bool m_checkImplementationClassUID = true;
-    bool m_multiThreadMode = true;
-    uint32_t m_maxAssociations = 10;
-    uint32_t m_maxAssociationsPerEntity = 10;
-    std::atomic<uint32_t> m_associationCounter{0};
-    std::chrono::milliseconds m_joinTimeout{150000};
+    std::atomic<uint8_t> running_{0};
+    std::atomic<uint8_t> listening_{0};
+    std::atomic<uint8_t> stopRequested_{0};
+    std::unique_ptr<AssociationThreadList> threads_;
+    T_ASC_Network* network_ = nullptr;
+    std::unique_ptr<DcmTransportLayer> plainLayer_;
+    bool insecureEnabled_ = true;
+    int port_ = 104;
+    T_ASC_Network* tlsNetwork_ = nullptr;
+    std::unique_ptr<DcmTLSTransportLayer> tlsLayer_;
+    bool tlsEnabled_ = false;
+    int tlsPort_ = 2762;
+    std::optional<std::string> privateKeyFile_;
+    std::optional<std::string> certificateFile_;
+    std::optional<std::string> privateKeyPassword_;
+    std::optional<std::string> trustedCertificateDir_;
+    std::vector<std::string> trustedCertificateFiles_;
+    std::optional<std::string> cipherSuites_{"AES128-SHA:DES-CBC3-SHA"};
+    std::optional<std::string> randomSeedInputFile_;
+    std::optional<std::string> randomSeedOutputFile_;
+    int verificationMode_ = 0;
+    std::optional<std::string> dhParameterFile_;
+    std::string aeTitle_ = "DCMBASESCP";
+    int acseTimeout_ = 30;
+    uint32_t maxPDU_ = kDefaultMaxPDU;
+    bool checkImplementationClassUID_ = true;
+    bool multiThreadMode_ = true;
+    uint32_t maxAssociations_ = 10;
+    uint32_t maxAssociationsPerEntity_ = 10;
+    std::atomic<uint32_t> associationCounter_{0};
+    std::chrono::milliseconds joinTimeout_{150000};
     // The accept loop's own: why the last accept failed (empty: it did not), the pause before the
     // next accept and the current step of the growing pause, and the failures' log filter.
-    std::string m_acceptFailure;
-    std::chrono::milliseconds m_acceptPause{0};
-    std::chrono::milliseconds m_acceptPauseStep{0};
-    RepeatedLogFilter m_acceptErrors{
+    std::string acceptFailure_;
+    std::chrono::milliseconds acceptPause_{0};
+    std::chrono::milliseconds acceptPauseStep_{0};
+    RepeatedLogFilter acceptErrors_{
         [this](int level, const std::string& text) { ReportGlobal(level, "%s", text.c_str()); }};
 };
