@@ -8,35 +8,35 @@
 
 DcmService::DcmService(const std::string& productName, const std::string& productVersion,
                        const std::string& fileVersion)
-    : m_router(std::make_unique<VedAzoriv>(productName, productVersion, fileVersion))
+    : router_(std::make_unique<VedAzoriv>(productName, productVersion, fileVersion))
 {
 }
 
 DcmService::~DcmService()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    m_router.reset();
+    if (thread_.joinable())
+        thread_.join();
+    router_.reset();
 }
 
 void DcmService::Start()
 {
-    if (m_thread.joinable())
+    if (thread_.joinable())
         std::abort();
     // Marked running before the thread exists, so a poll right after Start never sees a router
     // that has "already ended".
-    m_running = 1;
+    running_ = 1;
     try {
-        m_thread = std::thread([this] { RouterThread(); });
+        thread_ = std::thread([this] { RouterThread(); });
     } catch (...) {
-        m_running = 0;
+        running_ = 0;
         throw;
     }
 }
 
 void DcmService::Stop()
 {
-    m_router->RequestStop();
+    router_->RequestStop();
 }
 
 bool DcmService::Kill()
@@ -47,13 +47,13 @@ bool DcmService::Kill()
 void DcmService::RouterThread()
 {
     LogThreadCleanup cleanup;
-    m_running = 1;
+    running_ = 1;
     try {
-        m_succeeded = m_router->Run() ? 1 : 0;
+        succeeded_ = router_->Run() ? 1 : 0;
     } catch (const std::exception& e) {
         OFLOG_ERROR(RouterLogger(), "Router thread ended by an exception: " << e.what());
     } catch (...) {
         OFLOG_ERROR(RouterLogger(), "Router thread ended by an unknown exception");
     }
-    m_running = 0;
+    running_ = 0;
 }

@@ -21,12 +21,12 @@ public:
     // Starting a second time is a programming error that ends the process.
     void Start();
     // True when the router thread's body is not running.
-    bool IsStopped() const { return m_running.load() == 0; }
+    bool IsStopped() const { return running_.load() == 0; }
     // True while the router listens: its start-up has succeeded.
-    bool IsListening() const { return m_router->IsListening(); }
+    bool IsListening() const { return router_->IsListening(); }
     // Once stopped: whether the router's run ended well (false after a failed start-up, a
     // failure of the server loop or an exception).
-    bool Succeeded() const { return m_succeeded.load() != 0; }
+    bool Succeeded() const { return succeeded_.load() != 0; }
     // Asks the router to stop; returns at once.
     void Stop();
     // A thread cannot be terminated from outside here: the result is IsStopped(); the caller
@@ -36,8 +36,8 @@ public:
 private:
     void RouterThread();
 
-    std::thread m_thread;
-    std::atomic<uint8_t> m_running{0};
-    std::atomic<uint8_t> m_succeeded{0};
-    std::unique_ptr<VedAzoriv> m_router;
+    std::thread thread_;
+    std::atomic<uint8_t> running_{0};
+    std::atomic<uint8_t> succeeded_{0};
+    std::unique_ptr<VedAzoriv> router_;
 };

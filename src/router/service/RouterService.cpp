@@ -28,11 +28,11 @@ RouterService::RouterService() : CNTService("Quendra", "Quendra")
     if (version.GetFileVersionInfo("/proc/self/exe")) {
         std::string value;
         if (version.GetValue("ProductName", value, true))
-            m_productName = value;
+            productName_ = value;
         if (version.GetValue("ProductVersion", value, true))
-            m_productVersion = value;
+            productVersion_ = value;
         if (version.GetValue("FileVersion", value, true))
-            m_fileVersion = value;
+            fileVersion_ = value;
     }
 }
 
@@ -45,14 +45,14 @@ int RouterService::ProcessCommandLine()
 
 void RouterService::OnStopRequest()
 {
-    m_stopRequested.store(1);
+    stopRequested_.store(1);
 }
 
 void RouterService::ShowUsage()
 {
     const std::string rule(39, '*');
-    std::printf("\n\n%s\n\n%s %s (%s)\n%s\n\n", rule.c_str(), m_productName.c_str(), m_productVersion.c_str(),
-                m_fileVersion.c_str(), rule.c_str());
+    std::printf("\n\n%s\n\n%s %s (%s)\n%s\n\n", rule.c_str(), productName_.c_str(), productVersion_.c_str(),
+                fileVersion_.c_str(), rule.c_str());
     std::printf("Usage: Router [option]\n\n");
     std::printf("General Options:\n\n");
     std::printf("  -console          run as console application (debug mode)\n");
@@ -74,9 +74,9 @@ void RouterService::ShowUsage()
 
 void RouterService::SetShutdownTiming(std::chrono::milliseconds poll, std::chrono::milliseconds step, int steps)
 {
-    m_poll = poll;
-    m_step = step;
-    m_steps = steps;
+    poll_ = poll;
+    step_ = step;
+    steps_ = steps;
 }
 
 void RouterService::ServiceMain()
@@ -85,7 +85,7 @@ void RouterService::ServiceMain()
 
     std::unique_ptr<DcmService> service;
     try {
-        service = std::make_unique<DcmService>(m_productName, m_productVersion, m_fileVersion);
+        service = std::make_unique<DcmService>(productName_, productVersion_, fileVersion_);
         service->Start();
     } catch (const std::exception& e) {
         OFLOG_FATAL(RouterLogger(), "Cannot start the router: " << e.what());
@@ -100,14 +100,14 @@ void RouterService::ServiceMain()
     // the service manager's start time-out from running out while the router starts up.
     uint32_t checkpoint = 1;
     auto nextReport = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (m_stopRequested.load() == 0 && !service->IsStopped() && !service->IsListening()) {
-        std::this_thread::sleep_for(m_poll);
+    while (stopRequested_.load() == 0 && !service->IsStopped() && !service->IsListening()) {
+        std::this_thread::sleep_for(poll_);
         if (std::chrono::steady_clock::now() >= nextReport) {
             ReportStatus(plat::ServiceState::StartPending, ++checkpoint, 5000);
             nextReport += std::chrono::seconds(1);
         }
     }
-    if (!service->IsListening() && m_stopRequested.load() == 0) {
+    if (!service->IsListening() && stopRequested_.load() == 0) {
         // The router ended before it listened: its start-up failed (the log says why).
         ReportStatus(plat::ServiceState::StopPending);
         ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
@@ -121,9 +121,9 @@ void RouterService::ServiceMain()
     }
 
     // A router thread that ends by itself ends the service too, as a failure.
-    while (m_stopRequested.load() == 0 && !service->IsStopped())
-        std::this_thread::sleep_for(m_poll);
-    const bool endedByItself = m_stopRequested.load() == 0;
+    while (stopRequested_.load() == 0 && !service->IsStopped())
+        std::this_thread::sleep_for(poll_);
+    const bool endedByItself = stopRequested_.load() == 0;
 
     ReportStatus(plat::ServiceState::StopPending, 1, 10000);
     service->Stop();
@@ -135,10 +135,10 @@ void RouterService::ServiceMain()
                 SetExitCode(kFailedExitCode);
             break;
         }
-        std::this_thread::sleep_for(m_step);
+        std::this_thread::sleep_for(step_);
         ++i;
         ReportStatus(plat::ServiceState::StopPending, i);
-        if (i > m_steps) {
+        if (i > steps_) {
             const bool stopped = service->Kill();
             ReportEvent(plat::EventType::Error, kEventStopFailed,
                         "Application shutdown time exceeded - terminated abnormally.");

@@ -28,9 +28,9 @@ public:
     void OnStopRequest() override;
     void ShowUsage() override;
 
-    const std::string& ProductName() const { return m_productName; }
-    const std::string& ProductVersion() const { return m_productVersion; }
-    const std::string& FileVersion() const { return m_fileVersion; }
+    const std::string& ProductName() const { return productName_; }
+    const std::string& ProductVersion() const { return productVersion_; }
+    const std::string& FileVersion() const { return fileVersion_; }
 
     // The waits of the service body: the poll while running (100 ms), the shutdown step
     // (1000 ms) and the number of steps before the process is ended (200). For tests.
@@ -43,11 +43,11 @@ public:
     static constexpr int kFailedExitCode = 1;
 
 private:
-    std::atomic<uint8_t> m_stopRequested{0};
-    std::string m_productName = "VUDOR Azodor";
-    std::string m_productVersion = "x.x";
-    std::string m_fileVersion = "unknown version";
-    std::chrono::milliseconds m_poll{100};
-    std::chrono::milliseconds m_step{1000};
-    int m_steps = 200;
+    std::atomic<uint8_t> stopRequested_{0};
+    std::string productName_ = "VUDOR Azodor";
+    std::string productVersion_ = "x.x";
+    std::string fileVersion_ = "unknown version";
+    std::chrono::milliseconds poll_{100};
+    std::chrono::milliseconds step_{1000};
+    int steps_ = 200;
 };

@@ -4,7 +4,7 @@
 
 VedAzoriv::VedAzoriv(const std::string& productName, const std::string& productVersion,
                      const std::string& fileVersion)
-    : m_scp(CreateRouterScp(productName, productVersion, fileVersion))
+    : scp_(CreateRouterScp(productName, productVersion, fileVersion))
 {
 }
 
@@ -12,16 +12,16 @@ VedAzoriv::~VedAzoriv() = default;
 
 bool VedAzoriv::Run()
 {
-    return m_scp && m_scp->Run();
+    return scp_ && scp_->Run();
 }
 
 bool VedAzoriv::IsListening() const
 {
-    return m_scp && m_scp->IsListening();
+    return scp_ && scp_->IsListening();
 }
 
 void VedAzoriv::RequestStop()
 {
-    if (m_scp)
-        m_scp->RequestStop();
+    if (scp_)
+        scp_->RequestStop();
 }

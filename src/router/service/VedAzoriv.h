@@ -23,5 +23,5 @@ public:
     void RequestStop();
 
 private:
-    std::unique_ptr<DcmBaseSCP> m_scp;
+    std::unique_ptr<DcmBaseSCP> scp_;
 };
