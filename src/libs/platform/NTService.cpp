@@ -39,7 +39,7 @@ int ManagerFailure(const std::string& serviceName, const plat::ServiceManager& m
 } // namespace
 
 CNTService::CNTService(const char* serviceName, const char* displayName)
-    : m_serviceName(serviceName ? serviceName : ""), m_displayName(displayName ? displayName : m_serviceName)
+    : serviceName_(serviceName ? serviceName : ""), displayName_(displayName ? displayName : serviceName_)
 {
 }
 
@@ -50,7 +50,7 @@ void CNTService::ParseCommandLine(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i] ? argv[i] : "";
         if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) {
-            m_unknown.push_back(word);
+            unknown_.push_back(word);
             continue;
         }
         const std::string body = word.substr(1);
@@ -58,59 +58,59 @@ void CNTService::ParseCommandLine(int argc, const char* const* argv)
         const std::string key = Lower(body.substr(0, colon));
         if (colon != std::string::npos) {
             const std::string value = body.substr(colon + 1);
-            if (key == "name" && m_allowNameChange)
-                m_serviceName = value;
-            else if (key == "display" && m_allowDisplayNameChange)
-                m_displayName = value;
-            else if (key == "description" && m_allowDescriptionChange)
-                m_description = value;
-            else if (key == "append" && m_allowCommandLineArguments) {
+            if (key == "name" && allowNameChange_)
+                serviceName_ = value;
+            else if (key == "display" && allowDisplayNameChange_)
+                displayName_ = value;
+            else if (key == "description" && allowDescriptionChange_)
+                description_ = value;
+            else if (key == "append" && allowCommandLineArguments_) {
                 const auto words = plat::SplitArguments(value);
-                m_appendArguments.insert(m_appendArguments.end(), words.begin(), words.end());
+                appendArguments_.insert(appendArguments_.end(), words.begin(), words.end());
                 continue;
             } else {
-                m_unknown.push_back(word);
+                unknown_.push_back(word);
                 continue;
             }
-            m_nameOptions.push_back("-" + key + ":" + value);
+            nameOptions_.push_back("-" + key + ":" + value);
             continue;
         }
         static const char* const verbs[] = {"install", "uninstall", "console", "help", "?", "start", "stop", "status"};
         const bool known = std::find_if(std::begin(verbs), std::end(verbs),
                                         [&](const char* v) { return key == v; }) != std::end(verbs);
-        if (known && m_verb.empty())
-            m_verb = key;
+        if (known && verb_.empty())
+            verb_ = key;
         else
-            m_unknown.push_back(word);
+            unknown_.push_back(word);
     }
 }
 
 int CNTService::ProcessCommandLine()
 {
-    if (!m_unknown.empty()) {
-        std::fprintf(stderr, "Unknown or repeated argument '%s'\n", m_unknown.front().c_str());
+    if (!unknown_.empty()) {
+        std::fprintf(stderr, "Unknown or repeated argument '%s'\n", unknown_.front().c_str());
         ShowUsage();
         return 1;
     }
-    if (!plat::IsValidServiceName(m_serviceName) || !plat::IsValidUnitText(m_displayName) ||
-        !plat::IsValidUnitText(m_description)) {
+    if (!plat::IsValidServiceName(serviceName_) || !plat::IsValidUnitText(displayName_) ||
+        !plat::IsValidUnitText(description_)) {
         std::fprintf(stderr, "Invalid service name, display name or description: names may hold letters, digits, "
                              "'_', '-' and '.'; texts no control characters\n");
         return 1;
     }
-    if (m_verb.empty())
+    if (verb_.empty())
         return RunAsService();
-    if (m_verb == "install")
+    if (verb_ == "install")
         return Install();
-    if (m_verb == "uninstall")
+    if (verb_ == "uninstall")
         return Uninstall();
-    if (m_verb == "console")
+    if (verb_ == "console")
         return RunConsole();
-    if (m_verb == "start")
+    if (verb_ == "start")
         return StartService();
-    if (m_verb == "stop")
+    if (verb_ == "stop")
         return StopService();
-    if (m_verb == "status")
+    if (verb_ == "status")
         return QueryService();
     ShowUsage();
     return 0;
@@ -119,7 +119,7 @@ int CNTService::ProcessCommandLine()
 void CNTService::ShowUsage()
 {
     std::printf("Usage: %s [-install | -uninstall | -console | -start | -stop | -status | -help]\n",
-                m_serviceName.c_str());
+                serviceName_.c_str());
 }
 
 int CNTService::RunAsService()
@@ -129,7 +129,7 @@ int CNTService::RunAsService()
         std::fprintf(stderr,
                      "%s: not started by a service manager (error %d). Run it with -console in a terminal, "
                      "or start the installed service with -start.\n",
-                     m_serviceName.c_str(), kNoServiceManager);
+                     serviceName_.c_str(), kNoServiceManager);
         return kNoServiceManager;
     }
     std::unique_ptr<plat::StatusReporter> reporter;
@@ -138,66 +138,66 @@ int CNTService::RunAsService()
     } else {
         const std::string name = plat::EnvironmentValue("QUENDRA_SERVICE_NAME");
         if (plat::IsValidServiceName(name))
-            m_serviceName = name;
-        reporter = std::make_unique<plat::StateFileReporter>(plat::RunDirectory(), m_serviceName);
+            serviceName_ = name;
+        reporter = std::make_unique<plat::StateFileReporter>(plat::RunDirectory(), serviceName_);
     }
     return RunServiceBody(std::move(reporter), {SIGTERM, SIGINT});
 }
 
 int CNTService::RunConsole()
 {
-    m_consoleMode = true;
-    std::fprintf(stderr, "%s: running in the console; Ctrl+C stops it.\n", m_displayName.c_str());
+    consoleMode_ = true;
+    std::fprintf(stderr, "%s: running in the console; Ctrl+C stops it.\n", displayName_.c_str());
     return RunServiceBody(std::make_unique<plat::NullStatusReporter>(), plat::StopSignals());
 }
 
 int CNTService::RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, std::vector<int> signals)
 {
-    m_reporter = std::move(reporter);
+    reporter_ = std::move(reporter);
     {
         plat::SignalThread signalThread(std::move(signals), [this](int) { OnStopRequest(); });
         try {
             ServiceMain();
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: service body ended by an exception: %s\n", m_serviceName.c_str(), e.what());
-            m_exitCode = 1;
+            std::fprintf(stderr, "%s: service body ended by an exception: %s\n", serviceName_.c_str(), e.what());
+            exitCode_ = 1;
         } catch (...) {
-            std::fprintf(stderr, "%s: service body ended by an unknown exception\n", m_serviceName.c_str());
-            m_exitCode = 1;
+            std::fprintf(stderr, "%s: service body ended by an unknown exception\n", serviceName_.c_str());
+            exitCode_ = 1;
         }
     }
     ReportStatus(plat::ServiceState::Stopped, 0, 0);
-    return m_exitCode;
+    return exitCode_;
 }
 
 void CNTService::ReportStatus(plat::ServiceState state, long checkpoint, long waitHintMs)
 {
     if (checkpoint >= 0)
-        m_checkpoint = static_cast<uint32_t>(checkpoint);
+        checkpoint_ = static_cast<uint32_t>(checkpoint);
     if (waitHintMs >= 0)
-        m_waitHint = static_cast<uint32_t>(waitHintMs);
-    if (m_reporter)
-        m_reporter->Report(state, m_checkpoint, m_waitHint);
+        waitHint_ = static_cast<uint32_t>(waitHintMs);
+    if (reporter_)
+        reporter_->Report(state, checkpoint_, waitHint_);
 }
 
 std::shared_ptr<plat::EventSink> CNTService::Sink()
 {
-    if (!m_sink)
-        m_sink = std::make_shared<plat::SyslogEventSink>(m_displayName);
-    return m_sink;
+    if (!sink_)
+        sink_ = std::make_shared<plat::SyslogEventSink>(displayName_);
+    return sink_;
 }
 
 void CNTService::SetEventSink(std::shared_ptr<plat::EventSink> sink)
 {
-    m_sink = std::move(sink);
+    sink_ = std::move(sink);
 }
 
 void CNTService::ReportEvent(plat::EventType type, uint32_t messageId, const char* insert)
 {
     const std::string value = insert ? insert : "";
     std::string text;
-    const auto found = m_messages.find(messageId);
-    if (found == m_messages.end()) {
+    const auto found = messages_.find(messageId);
+    if (found == messages_.end()) {
         text = value;
     } else {
         text = found->second;
@@ -206,8 +206,8 @@ void CNTService::ReportEvent(plat::EventType type, uint32_t messageId, const cha
             text.replace(at, 2, value);
     }
     Sink()->Write(type, messageId, text);
-    if (m_consoleMode) {
-        std::fprintf(stderr, "%s: %s\n", m_displayName.c_str(), text.c_str());
+    if (consoleMode_) {
+        std::fprintf(stderr, "%s: %s\n", displayName_.c_str(), text.c_str());
         std::fflush(stderr);
     }
 }
@@ -220,17 +220,17 @@ int CNTService::Install()
         std::fprintf(stderr, "Cannot find the program's own path\n");
         return 1;
     }
-    const std::filesystem::path unitFile = plat::UnitFilePath(m_serviceName);
+    const std::filesystem::path unitFile = plat::UnitFilePath(serviceName_);
     if (std::filesystem::exists(unitFile, ec)) {
         std::fprintf(stderr, "The specified service already exists: %s\n", unitFile.c_str());
         return 1073;
     }
     plat::ServiceUnitSettings settings;
-    settings.name = m_serviceName;
-    settings.description = m_description.empty() ? m_displayName : m_description;
+    settings.name = serviceName_;
+    settings.description = description_.empty() ? displayName_ : description_;
     settings.command.push_back(program.string());
-    settings.command.insert(settings.command.end(), m_nameOptions.begin(), m_nameOptions.end());
-    settings.command.insert(settings.command.end(), m_appendArguments.begin(), m_appendArguments.end());
+    settings.command.insert(settings.command.end(), nameOptions_.begin(), nameOptions_.end());
+    settings.command.insert(settings.command.end(), appendArguments_.begin(), appendArguments_.end());
     // The data folder this installation was made with goes along, so the service reads the
     // configuration the installer meant (a relative folder is made absolute: the service runs
     // from "/").
@@ -255,7 +255,7 @@ int CNTService::Install()
     if (systemd) {
         const std::string systemctl = plat::SystemctlProgram();
         for (const auto& args : {std::vector<std::string>{systemctl, "daemon-reload"},
-                                 std::vector<std::string>{systemctl, "enable", m_serviceName + ".service"}}) {
+                                 std::vector<std::string>{systemctl, "enable", serviceName_ + ".service"}}) {
             const plat::ProgramResult result = plat::RunProgram(args);
             if (result.exitCode != 0) {
                 std::fprintf(stderr, "Service file written (%s), but '%s %s' failed, so the unit is not enabled: %s\n",
@@ -264,7 +264,7 @@ int CNTService::Install()
             }
         }
     }
-    std::printf("%s installed (%s)\n", m_displayName.c_str(), unitFile.c_str());
+    std::printf("%s installed (%s)\n", displayName_.c_str(), unitFile.c_str());
     for (const auto& entry : settings.environment)
         std::printf("Environment of the service: %s\n", entry.c_str());
     if (systemd)
@@ -277,7 +277,7 @@ int CNTService::Install()
 
 int CNTService::Uninstall()
 {
-    const std::filesystem::path unitFile = plat::UnitFilePath(m_serviceName);
+    const std::filesystem::path unitFile = plat::UnitFilePath(serviceName_);
     std::error_code ec;
     if (!std::filesystem::exists(unitFile, ec)) {
         std::fprintf(stderr, "%s\n", plat::kServiceNotInstalledText);
@@ -286,7 +286,7 @@ int CNTService::Uninstall()
     const bool systemd = plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd;
     if (systemd) {
         const plat::ProgramResult result =
-            plat::RunProgram({plat::SystemctlProgram(), "disable", m_serviceName + ".service"});
+            plat::RunProgram({plat::SystemctlProgram(), "disable", serviceName_ + ".service"});
         if (result.exitCode != 0)
             std::fprintf(stderr, "'systemctl disable' failed: %s\n", result.errors.c_str());
     }
@@ -296,34 +296,34 @@ int CNTService::Uninstall()
     }
     if (systemd)
         plat::RunProgram({plat::SystemctlProgram(), "daemon-reload"});
-    std::printf("%s removed\n", m_displayName.c_str());
+    std::printf("%s removed\n", displayName_.c_str());
     return 0;
 }
 
 int CNTService::StartService()
 {
-    auto manager = plat::CreateServiceManager(m_serviceName);
+    auto manager = plat::CreateServiceManager(serviceName_);
     if (!manager->Start())
-        return ManagerFailure(m_serviceName, *manager);
-    std::printf("%s: start requested\n", m_serviceName.c_str());
+        return ManagerFailure(serviceName_, *manager);
+    std::printf("%s: start requested\n", serviceName_.c_str());
     return 0;
 }
 
 int CNTService::StopService()
 {
-    auto manager = plat::CreateServiceManager(m_serviceName);
+    auto manager = plat::CreateServiceManager(serviceName_);
     if (!manager->Stop())
-        return ManagerFailure(m_serviceName, *manager);
-    std::printf("%s: stop requested\n", m_serviceName.c_str());
+        return ManagerFailure(serviceName_, *manager);
+    std::printf("%s: stop requested\n", serviceName_.c_str());
     return 0;
 }
 
 int CNTService::QueryService()
 {
-    auto manager = plat::CreateServiceManager(m_serviceName);
+    auto manager = plat::CreateServiceManager(serviceName_);
     plat::ServiceState state;
     if (!manager->Query(state))
-        return ManagerFailure(m_serviceName, *manager);
-    std::printf("%s: %s\n", m_serviceName.c_str(), plat::ServiceStateText(state));
+        return ManagerFailure(serviceName_, *manager);
+    std::printf("%s: %s\n", serviceName_.c_str(), plat::ServiceStateText(state));
     return 0;
 }

@@ -61,29 +61,29 @@ public:
     void SetEventSink(std::shared_ptr<plat::EventSink> sink);
     // Replaces the status reporter until the service body runs under a service manager or in
     // the console (tests that call ServiceMain directly).
-    void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { m_reporter = std::move(reporter); }
+    void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { reporter_ = std::move(reporter); }
 
     // The exit code the service body has set so far (SetExitCode).
-    int ExitCode() const { return m_exitCode; }
-    const std::string& ServiceName() const { return m_serviceName; }
-    const std::string& DisplayName() const { return m_displayName; }
+    int ExitCode() const { return exitCode_; }
+    const std::string& ServiceName() const { return serviceName_; }
+    const std::string& DisplayName() const { return displayName_; }
 
 protected:
     // Settings the derived constructor fills in.
-    std::string m_serviceName;
-    std::string m_displayName;   // also the event source name
-    std::string m_description;
+    std::string serviceName_;
+    std::string displayName_;   // also the event source name
+    std::string description_;
     // Options of the command line that may replace the names and append install arguments.
-    bool m_allowNameChange = false;
-    bool m_allowDisplayNameChange = false;
-    bool m_allowDescriptionChange = false;
-    bool m_allowCommandLineArguments = false;
+    bool allowNameChange_ = false;
+    bool allowDisplayNameChange_ = false;
+    bool allowDescriptionChange_ = false;
+    bool allowCommandLineArguments_ = false;
     // Message texts by identifier ("%1" stands for the insert).
-    std::map<uint32_t, std::string> m_messages;
+    std::map<uint32_t, std::string> messages_;
 
     // The exit code of the service or console run (a failed start-up must not end with 0, or
     // neither a script nor the service manager can tell).
-    void SetExitCode(int code) { m_exitCode = code; }
+    void SetExitCode(int code) { exitCode_ = code; }
 
     int RunAsService();
     int RunConsole();
@@ -97,14 +97,14 @@ private:
     std::shared_ptr<plat::EventSink> Sink();
     int RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, std::vector<int> signals);
 
-    std::string m_verb;
-    std::vector<std::string> m_unknown;
-    std::vector<std::string> m_appendArguments;
-    std::vector<std::string> m_nameOptions; // the name options as given, for the installed command line
-    bool m_consoleMode = false;
-    int m_exitCode = 0;
-    std::unique_ptr<plat::StatusReporter> m_reporter;
-    uint32_t m_checkpoint = 0;
-    uint32_t m_waitHint = 0;
-    std::shared_ptr<plat::EventSink> m_sink;
+    std::string verb_;
+    std::vector<std::string> unknown_;
+    std::vector<std::string> appendArguments_;
+    std::vector<std::string> nameOptions_; // the name options as given, for the installed command line
+    bool consoleMode_ = false;
+    int exitCode_ = 0;
+    std::unique_ptr<plat::StatusReporter> reporter_;
+    uint32_t checkpoint_ = 0;
+    uint32_t waitHint_ = 0;
+    std::shared_ptr<plat::EventSink> sink_;
 };

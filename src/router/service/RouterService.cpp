@@ -11,13 +11,13 @@
 
 RouterService::RouterService() : CNTService("Quendra", "Quendra")
 {
-    m_description = "The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and provides routing, "
+    description_ = "The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and provides routing, "
                     "forwarding and converting of DICOM requests.";
-    m_allowNameChange = true;
-    m_allowDisplayNameChange = true;
-    m_allowDescriptionChange = true;
-    m_allowCommandLineArguments = true;
-    m_messages = {
+    allowNameChange_ = true;
+    allowDisplayNameChange_ = true;
+    allowDescriptionChange_ = true;
+    allowCommandLineArguments_ = true;
+    messages_ = {
         {kEventStarted, "\"%1\" started successfully."},
         {kEventStopped, "\"%1\" stopped successfully."},
         {kEventStartFailed, "Failed to start the service, Error: %1."},
