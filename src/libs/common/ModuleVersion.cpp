@@ -12,9 +12,9 @@ CModuleVersion::~CModuleVersion() = default;
 
 bool CModuleVersion::GetFileVersionInfo(const std::filesystem::path& file)
 {
-    m_codePage = 1252;
+    codePage_ = 1252;
     static_cast<VersionFixedInfo&>(*this) = VersionFixedInfo{};
-    m_data.clear();
+    data_.clear();
 
     std::vector<unsigned char> data;
     if (!plat::ReadElfSection(file, QUENDRA_VERSION_SECTION, data) || data.size() < sizeof(VersionRecordHeader))
@@ -25,26 +25,26 @@ bool CModuleVersion::GetFileVersionInfo(const std::filesystem::path& file)
     if (std::memcmp(header.magic, magic, sizeof magic) != 0 ||
         header.stringsSize > data.size() - sizeof header)
         return false;
-    m_data = std::move(data);
+    data_ = std::move(data);
     static_assert(sizeof(VersionFixedInfo) == sizeof header.fixed);
     std::memcpy(static_cast<VersionFixedInfo*>(this), header.fixed, sizeof header.fixed);
     if (header.language != 0 || header.codePage != 0) {
-        m_language = header.language;
-        m_codePage = header.codePage;
+        language_ = header.language;
+        codePage_ = header.codePage;
     }
     return dwSignature == QUENDRA_VERSION_SIGNATURE;
 }
 
 bool CModuleVersion::GetValue(const char* name, std::string& value, bool commaToDot) const
 {
-    if (m_data.empty() || name == nullptr)
+    if (data_.empty() || name == nullptr)
         return false;
     char key[128];
-    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", m_language, m_codePage, name);
+    std::snprintf(key, sizeof key, "\\StringFileInfo\\%04x%04x\\%s", language_, codePage_, name);
 
     VersionRecordHeader header;
-    std::memcpy(&header, m_data.data(), sizeof header);
-    const char* text = reinterpret_cast<const char*>(m_data.data()) + sizeof header;
+    std::memcpy(&header, data_.data(), sizeof header);
+    const char* text = reinterpret_cast<const char*>(data_.data()) + sizeof header;
     const char* end = text + header.stringsSize;
     const char* found = nullptr;
     size_t foundLength = 0;

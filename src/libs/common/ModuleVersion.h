@@ -42,7 +42,7 @@ public:
     bool GetValue(const char* name, std::string& value, bool commaToDot) const;
 
 private:
-    std::vector<unsigned char> m_data;
-    uint16_t m_language = 0x0409;
-    uint16_t m_codePage = 1252;
+    std::vector<unsigned char> data_;
+    uint16_t language_ = 0x0409;
+    uint16_t codePage_ = 1252;
 };
