@@ -18,43 +18,43 @@ DcmRunnable::~DcmRunnable()
 void DcmRunnable::Start()
 {
     Join();
-    started.store(false);
-    thread = std::thread(&DcmRunnable::ThreadProc, this);
+    started_.store(false);
+    thread_ = std::thread(&DcmRunnable::ThreadProc, this);
     // The flag stays set after the body ends, so a body that returns at once is never missed.
-    std::unique_lock<std::mutex> lock(startMutex);
-    startSignal.wait(lock, [this] { return started.load(); });
+    std::unique_lock<std::mutex> lock(startMutex_);
+    startSignal_.wait(lock, [this] { return started_.load(); });
 }
 
 void DcmRunnable::Join()
 {
     // The worker knows its own id before Start has even stored the thread object, so a body that
     // joins its own object is refused reliably.
-    if (workerId.load() == std::this_thread::get_id())
+    if (workerId_.load() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
-    if (!thread.joinable())
+    if (!thread_.joinable())
         return;
-    thread.join();
-    workerId.store(std::thread::id());
+    thread_.join();
+    workerId_.store(std::thread::id());
 }
 
 bool DcmRunnable::IsRunning() const
 {
-    return running.load() != 0;
+    return running_.load() != 0;
 }
 
 void DcmRunnable::ThreadProc()
 {
-    workerId.store(std::this_thread::get_id());
-    running.store(1);
+    workerId_.store(std::this_thread::get_id());
+    running_.store(1);
     {
-        std::lock_guard<std::mutex> lock(startMutex);
-        started.store(true);
+        std::lock_guard<std::mutex> lock(startMutex_);
+        started_.store(true);
     }
-    startSignal.notify_all();
+    startSignal_.notify_all();
     try {
         Run();
     } catch (const std::exception&) {
         // Swallowed: the thread just ends.
     }
-    running.store(0);
+    running_.store(0);
 }

@@ -43,10 +43,10 @@ protected:
 private:
     void ThreadProc();
 
-    std::thread thread;
-    std::atomic<int> running {0};
-    std::atomic<bool> started {false};
-    std::atomic<std::thread::id> workerId {};
-    std::mutex startMutex;
-    std::condition_variable startSignal;
+    std::thread thread_;
+    std::atomic<int> running_ {0};
+    std::atomic<bool> started_ {false};
+    std::atomic<std::thread::id> workerId_ {};
+    std::mutex startMutex_;
+    std::condition_variable startSignal_;
 };

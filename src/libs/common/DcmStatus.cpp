@@ -75,39 +75,39 @@ std::string DcmStatus::RouterBlockName()
 
 DcmStatus::~DcmStatus()
 {
-    counters = nullptr;
+    counters_ = nullptr;
 }
 
 bool DcmStatus::Open(const char* name)
 {
-    processStatus = nullptr;
-    counters = nullptr;
+    processStatus_ = nullptr;
+    counters_ = nullptr;
     if (name == nullptr || *name == '\0')
         name = DefaultName;
     if (!Create(sizeof(DcmStatusBlock), name))
         return false;
     auto* block = static_cast<DcmStatusBlock*>(GetView());
-    processStatus = &block->process;
-    counters = block->counters;
+    processStatus_ = &block->process;
+    counters_ = block->counters;
     return true;
 }
 
 void DcmStatus::Reset()
 {
-    if ((processStatus == nullptr && counters == nullptr) || !Lock())
+    if ((processStatus_ == nullptr && counters_ == nullptr) || !Lock())
         return;
-    if (processStatus != nullptr)
-        Zero(processStatus, sizeof(ProcessStatusData));
-    if (counters != nullptr)
-        Zero(counters, sizeof(DcmStatusCounters) * ServiceCount);
+    if (processStatus_ != nullptr)
+        Zero(processStatus_, sizeof(ProcessStatusData));
+    if (counters_ != nullptr)
+        Zero(counters_, sizeof(DcmStatusCounters) * ServiceCount);
     Unlock();
 }
 
 DcmStatusCounters* DcmStatus::Counters(int service) const
 {
-    if (counters == nullptr || service < 0 || service >= ServiceCount)
+    if (counters_ == nullptr || service < 0 || service >= ServiceCount)
         return nullptr;
-    return &counters[service];
+    return &counters_[service];
 }
 
 void DcmStatus::CountError(int service)
@@ -115,8 +115,8 @@ void DcmStatus::CountError(int service)
     DcmStatusCounters* record = Counters(service);
     if (record == nullptr || !Lock())
         return;
-    if (processStatus != nullptr)
-        Increment(processStatus->errorTotal);
+    if (processStatus_ != nullptr)
+        Increment(processStatus_->errorTotal);
     Increment(record->errors);
     Unlock();
 }
@@ -142,20 +142,20 @@ void DcmStatus::SetActive(int service, bool on)
             DecrementToZero(record->active);
         Unlock();
     }
-    if (processStatus != nullptr && Lock()) {
+    if (processStatus_ != nullptr && Lock()) {
         if (on)
-            Store(processStatus->busy, 1);
+            Store(processStatus_->busy, 1);
         else
-            DecrementToZero(processStatus->busy);
+            DecrementToZero(processStatus_->busy);
         Unlock();
     }
 }
 
 void DcmStatus::ResetCounters()
 {
-    if (counters == nullptr || !Lock())
+    if (counters_ == nullptr || !Lock())
         return;
-    Zero(counters, sizeof(DcmStatusCounters) * ServiceCount);
+    Zero(counters_, sizeof(DcmStatusCounters) * ServiceCount);
     Unlock();
 }
 

@@ -73,7 +73,7 @@ public:
     void ResetCounters();
 
     // The mapped counter records (an array of ServiceCount); null while not open.
-    DcmStatusCounters* GetCounters() const { return counters; }
+    DcmStatusCounters* GetCounters() const { return counters_; }
     // A snapshot of one service's record, read without the mutex (zeros when not open or the
     // index is out of range).
     DcmStatusCounters ReadCounters(int service) const;
@@ -81,5 +81,5 @@ public:
 private:
     DcmStatusCounters* Counters(int service) const;
 
-    DcmStatusCounters* counters = nullptr;
+    DcmStatusCounters* counters_ = nullptr;
 };

@@ -18,8 +18,8 @@ public:
     double GetElapsedSeconds() const;
 
 private:
-    const plat::MonotonicClock* clock;
-    int64_t startCounter = 0;
-    uint32_t startTicks = 0;
-    bool highResolution = false;
+    const plat::MonotonicClock* clock_;
+    int64_t startCounter_ = 0;
+    uint32_t startTicks_ = 0;
+    bool highResolution_ = false;
 };

@@ -4,28 +4,28 @@
 
 cProcessStatus::~cProcessStatus()
 {
-    processStatus = nullptr;
+    processStatus_ = nullptr;
 }
 
 bool cProcessStatus::Open(const char* name)
 {
-    processStatus = nullptr;
+    processStatus_ = nullptr;
     if (name == nullptr || *name == '\0')
         return false;
     if (!Create(sizeof(ProcessStatusData), name))
         return false;
     // A block created new was zeroed by Create before any other process could attach, so no
     // further reset is needed (a later one could wipe what another opener already counted).
-    processStatus = static_cast<ProcessStatusData*>(GetView());
+    processStatus_ = static_cast<ProcessStatusData*>(GetView());
     return true;
 }
 
 void cProcessStatus::Reset()
 {
-    if (processStatus == nullptr || !Lock())
+    if (processStatus_ == nullptr || !Lock())
         return;
     // Other processes read the fields without the mutex: store each one atomically.
-    auto* field = reinterpret_cast<int32_t*>(processStatus);
+    auto* field = reinterpret_cast<int32_t*>(processStatus_);
     for (size_t i = 0; i < sizeof(ProcessStatusData) / sizeof(int32_t); ++i)
         std::atomic_ref<int32_t>(field[i]).store(0, std::memory_order_relaxed);
     Unlock();
@@ -33,14 +33,14 @@ void cProcessStatus::Reset()
 
 void cProcessStatus::SetState(int32_t state)
 {
-    if (processStatus == nullptr || IsReadOnly())
+    if (processStatus_ == nullptr || IsReadOnly())
         return;
-    std::atomic_ref<int32_t>(processStatus->state).store(state);
+    std::atomic_ref<int32_t>(processStatus_->state).store(state);
 }
 
 int32_t cProcessStatus::GetState() const
 {
-    if (processStatus == nullptr)
+    if (processStatus_ == nullptr)
         return 0;
-    return std::atomic_ref<int32_t>(processStatus->state).load();
+    return std::atomic_ref<int32_t>(processStatus_->state).load();
 }

@@ -35,7 +35,7 @@ public:
 
     // The mapped process block; null while not open. Fields that other processes change must
     // be read with GetState or std::atomic_ref.
-    ProcessStatusData* GetProcessStatus() const { return processStatus; }
+    ProcessStatusData* GetProcessStatus() const { return processStatus_; }
 
     // The service state, as one aligned 32-bit store without the mutex (nothing when not open or
     // read-only), and its current value (0 when not open).
@@ -43,5 +43,5 @@ public:
     int32_t GetState() const;
 
 protected:
-    ProcessStatusData* processStatus = nullptr;
+    ProcessStatusData* processStatus_ = nullptr;
 };

@@ -39,41 +39,41 @@ cSharedMemory::~cSharedMemory()
 
 void cSharedMemory::SetRole(Role newRole)
 {
-    role = newRole;
-    lockTimeout = role == Role::Router ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(-1);
+    role_ = newRole;
+    lockTimeout_ = role_ == Role::Router ? std::chrono::milliseconds(2000) : std::chrono::milliseconds(-1);
 }
 
 void cSharedMemory::Close()
 {
-    size = 0;
-    mappingName.clear();
-    mutex.reset();
-    view = nullptr;
-    mapping.reset();
-    createdNew = false;
+    size_ = 0;
+    mappingName_.clear();
+    mutex_.reset();
+    view_ = nullptr;
+    mapping_.reset();
+    createdNew_ = false;
 }
 
 bool cSharedMemory::IsReadOnly() const
 {
-    return mapping && mapping->ReadOnly();
+    return mapping_ && mapping_->ReadOnly();
 }
 
 bool cSharedMemory::IsAccessDenied() const
 {
-    return lastError == EACCES || lastError == EPERM;
+    return lastError_ == EACCES || lastError_ == EPERM;
 }
 
 bool cSharedMemory::IsOrphaned() const
 {
-    return (mapping && mapping->IsOrphaned()) || (mutex && mutex->IsOrphaned());
+    return (mapping_ && mapping_->IsOrphaned()) || (mutex_ && mutex_->IsOrphaned());
 }
 
 void cSharedMemory::Remove()
 {
-    if (mapping)
-        mapping->Unlink();
-    if (mutex)
-        mutex->Unlink();
+    if (mapping_)
+        mapping_->Unlink();
+    if (mutex_)
+        mutex_->Unlink();
 }
 
 std::string cSharedMemory::FormatError(int code)
@@ -91,10 +91,10 @@ std::string cSharedMemory::FormatError(int code)
 
 bool cSharedMemory::Fail(const char* format, int code)
 {
-    lastError = code;
-    lastErrorText = FormatText(format, FormatError(code).c_str());
-    if (lastErrorText.size() > 1023)
-        lastErrorText.resize(1023);
+    lastError_ = code;
+    lastErrorText_ = FormatText(format, FormatError(code).c_str());
+    if (lastErrorText_.size() > 1023)
+        lastErrorText_.resize(1023);
     return false;
 }
 
@@ -114,36 +114,36 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
 {
     Close();
     if (name == nullptr || *name == '\0') {
-        lastError = EINVAL;
-        lastErrorText = "Invalid name for shared memory objects";
+        lastError_ = EINVAL;
+        lastErrorText_ = "Invalid name for shared memory objects";
         return false;
     }
     if (std::strlen(name) > MaxNameLength) {
-        lastError = ENAMETOOLONG;
-        lastErrorText = FormatText("Invalid name for shared memory objects (longer than %zu characters)",
+        lastError_ = ENAMETOOLONG;
+        lastErrorText_ = FormatText("Invalid name for shared memory objects (longer than %zu characters)",
                                    MaxNameLength);
         return false;
     }
-    mappingName = std::string("Global\\") + name;
-    mutexName = std::string("Global\\Mutex_") + name;
-    const auto options = OptionsFor(role, createMissing);
+    mappingName_ = std::string("Global\\") + name;
+    mutexName_ = std::string("Global\\Mutex_") + name;
+    const auto options = OptionsFor(role_, createMissing_);
 
     // The block: zeroed by the opener that finds no other live holder, before anyone can see it.
     auto block = std::make_unique<plat::SharedMemoryObject>();
-    if (!block->Open("/" + mappingName, requestedSize, options,
+    if (!block->Open("/" + mappingName_, requestedSize, options,
                      [](void* address, size_t bytes) { std::memset(address, 0, bytes); })) {
         const bool mapStep = block->FailedStep() == plat::SharedMemoryObject::Step::Map;
         return Fail(mapStep ? "Cannot init global memory file mapping: %s"
                             : "Cannot create global memory file mapping: %s",
                     block->Error());
     }
-    WarnReplaced(mappingName, *block);
+    WarnReplaced(mappingName_, *block);
 
     // The mutex: initialised anew by the opener that finds no other live holder; otherwise only
     // when nobody has initialised it yet.
     auto lock = std::make_unique<plat::SharedMemoryObject>();
     int initError = 0;
-    if (!lock->Open("/" + mutexName, plat::SharedRobustMutex::Size(), options,
+    if (!lock->Open("/" + mutexName_, plat::SharedRobustMutex::Size(), options,
                     [&initError](void* address, size_t) {
                         initError = plat::SharedRobustMutex::Initialise(address, true);
                     }))
@@ -152,32 +152,32 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
         initError = plat::SharedRobustMutex::Initialise(lock->Address(), false);
     if (initError != 0)
         return Fail("Cannot create mutex global for shared memory: %s", initError);
-    WarnReplaced(mutexName, *lock);
+    WarnReplaced(mutexName_, *lock);
 
-    createdNew = block->Initialised();
-    view = block->Address();
-    size = requestedSize;
-    mapping = std::move(block);
-    mutex = std::move(lock);
-    lastError = 0;
-    lastErrorText.clear();
+    createdNew_ = block->Initialised();
+    view_ = block->Address();
+    size_ = requestedSize;
+    mapping_ = std::move(block);
+    mutex_ = std::move(lock);
+    lastError_ = 0;
+    lastErrorText_.clear();
     return true;
 }
 
 bool cSharedMemory::Lock()
 {
-    if (view == nullptr || !mutex || mutex->ReadOnly() || IsReadOnly())
+    if (view_ == nullptr || !mutex_ || mutex_->ReadOnly() || IsReadOnly())
         return false;
     int error = 0;
-    switch (plat::SharedRobustMutex::Lock(mutex->Address(), lockTimeout, error)) {
+    switch (plat::SharedRobustMutex::Lock(mutex_->Address(), lockTimeout_, error)) {
     case plat::SharedRobustMutex::LockResult::Acquired:
     case plat::SharedRobustMutex::LockResult::Abandoned:
         return true;
     case plat::SharedRobustMutex::LockResult::TimedOut:
-        if (!busyReported.exchange(true)) {
+        if (!busyReported_.exchange(true)) {
             OFLOG_WARN(RouterLogger(),
                        FormatText("Status block '%s' is held too long by another process: update skipped",
-                                  mappingName.c_str())
+                                  mappingName_.c_str())
                            .c_str());
         }
         return false;
@@ -191,7 +191,7 @@ bool cSharedMemory::Lock()
 
 void cSharedMemory::Unlock()
 {
-    if (view == nullptr || !mutex || mutex->ReadOnly())
+    if (view_ == nullptr || !mutex_ || mutex_->ReadOnly())
         return;
-    plat::SharedRobustMutex::Unlock(mutex->Address());
+    plat::SharedRobustMutex::Unlock(mutex_->Address());
 }

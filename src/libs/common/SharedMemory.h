@@ -37,11 +37,11 @@ public:
     void SetRole(Role role);
     // How long Lock waits; below zero: without limit. The role sets 2 s (Router) or no limit
     // (Monitor); tests may shorten it.
-    void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout = timeout; }
+    void SetLockTimeout(std::chrono::milliseconds timeout) { lockTimeout_ = timeout; }
     // Whether Create makes the objects when they do not exist (the default). Off, Create only
     // opens objects that exist: a monitor that looks for a router's new block must not bring
     // back the objects a stopped router has removed.
-    void SetCreateMissing(bool create) { createMissing = create; }
+    void SetCreateMissing(bool create) { createMissing_ = create; }
 
     // Creates or opens the block of `size` bytes named `name` and its mutex. On failure the last
     // error code (an errno value) and text say why and nothing stays open. A block found with no
@@ -57,19 +57,19 @@ public:
     // "%04d - <first line of the system's text for code>", or "%04d - Unknown error".
     static std::string FormatError(int code);
 
-    const char* GetLastErrorText() const { return lastErrorText.c_str(); }
-    int GetLastErrorCode() const { return lastError; }
+    const char* GetLastErrorText() const { return lastErrorText_.c_str(); }
+    int GetLastErrorCode() const { return lastError_; }
     // True when the last failure was a refused access (EACCES or EPERM).
     bool IsAccessDenied() const;
 
-    bool IsOpen() const { return view != nullptr; }
+    bool IsOpen() const { return view_ != nullptr; }
     bool IsReadOnly() const;
-    bool IsCreatedNew() const { return createdNew; }
-    void* GetView() const { return view; }
-    uint32_t GetSize() const { return size; }
+    bool IsCreatedNew() const { return createdNew_; }
+    void* GetView() const { return view_; }
+    uint32_t GetSize() const { return size_; }
     // The object names, "Global\<name>" and "Global\Mutex_<name>" (empty until Create is called).
-    const std::string& GetMappingName() const { return mappingName; }
-    const std::string& GetMutexName() const { return mutexName; }
+    const std::string& GetMappingName() const { return mappingName_; }
+    const std::string& GetMutexName() const { return mutexName_; }
 
     // For a monitor that keeps the block open for a long time: true when the name now leads to
     // another block than the one this object has mapped (the router replaced it). The monitor
@@ -90,18 +90,18 @@ protected:
 private:
     bool Fail(const char* format, int code);
 
-    void* view = nullptr;
-    uint32_t size = 0;
-    std::unique_ptr<plat::SharedMemoryObject> mapping;
-    std::string mappingName;
-    std::unique_ptr<plat::SharedMemoryObject> mutex;
-    std::string mutexName;
-    bool createdNew = false;
-    std::string lastErrorText;
-    int lastError = 0;
+    void* view_ = nullptr;
+    uint32_t size_ = 0;
+    std::unique_ptr<plat::SharedMemoryObject> mapping_;
+    std::string mappingName_;
+    std::unique_ptr<plat::SharedMemoryObject> mutex_;
+    std::string mutexName_;
+    bool createdNew_ = false;
+    std::string lastErrorText_;
+    int lastError_ = 0;
 
-    Role role = Role::Router;
-    bool createMissing = true;
-    std::chrono::milliseconds lockTimeout {2000};
-    std::atomic<bool> busyReported {false};
+    Role role_ = Role::Router;
+    bool createMissing_ = true;
+    std::chrono::milliseconds lockTimeout_ {2000};
+    std::atomic<bool> busyReported_ {false};
 };
