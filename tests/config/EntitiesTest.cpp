@@ -1,19 +1,9 @@
 #include "config/DcmEntities.h"
+#include "EntityBuilder.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-DcmEntity Entity(const std::string& alias, const std::string& aetitle, const std::string& host = "h")
-{
-    DcmEntity e;
-    e.alias = alias;
-    e.aetitle = aetitle;
-    e.hostname = host;
-    return e;
-}
-
-} // namespace
+using testsupport::Entity;
 
 TEST(Entities, DefaultsOfAnEntityAndAnAccessEntry)
 {
@@ -33,9 +23,9 @@ TEST(Entities, DefaultsOfAnEntityAndAnAccessEntry)
 TEST(Entities, UniqueByAETitleAndLookups)
 {
     DcmEntities entities;
-    EXPECT_TRUE(entities.AddEntity(Entity("ct", "CT1", "first")));
-    EXPECT_FALSE(entities.AddEntity(Entity("other", "CT1", "second")));
-    EXPECT_TRUE(entities.AddEntity(Entity("ct", "CT2")));
+    EXPECT_TRUE(entities.AddEntity(Entity("CT1").Alias("ct").Host("first")));
+    EXPECT_FALSE(entities.AddEntity(Entity("CT1").Alias("other").Host("second")));
+    EXPECT_TRUE(entities.AddEntity(Entity("CT2").Alias("ct")));
     ASSERT_EQ(entities.entitylist.size(), 2u);
 
     DcmEntity found;
@@ -57,11 +47,11 @@ TEST(Entities, AccessEntryIgnoresItsOwnTitle)
 {
     DcmAccess access;
     access.aetitle = "PACS";
-    access.AddEntity(Entity("pacs", "PACS"));
+    access.AddEntity(Entity("PACS").Alias("pacs"));
     EXPECT_TRUE(access.entities.empty());
     EXPECT_TRUE(access.allowall);
-    access.AddEntity(Entity("ct", "CT1"));
-    access.AddEntity(Entity("ct again", "CT1"));
+    access.AddEntity(Entity("CT1").Alias("ct"));
+    access.AddEntity(Entity("CT1").Alias("ct again"));
     EXPECT_EQ(access.entities.size(), 1u);
     EXPECT_FALSE(access.allowall);
 
@@ -76,16 +66,16 @@ TEST(Entities, AccessEntryIgnoresItsOwnTitle)
 TEST(Entities, AccessCheck)
 {
     DcmEntities entities;
-    entities.AddEntity(Entity("ct", "CT1"));
-    entities.AddEntity(Entity("mr", "MR1"));
-    entities.AddEntity(Entity("pacs", "PACS"));
+    entities.AddEntity(Entity("CT1").Alias("ct"));
+    entities.AddEntity(Entity("MR1").Alias("mr"));
+    entities.AddEntity(Entity("PACS").Alias("pacs"));
 
     DcmAccess open;  // allowall
     open.aetitle = "PACS";
     entities.accesslist.Add(open);
     DcmAccess closed;
     closed.aetitle = "MR1";
-    closed.AddEntity(Entity("ct", "CT1"));
+    closed.AddEntity(Entity("CT1").Alias("ct"));
     entities.accesslist.Add(closed);
 
     struct Case {
@@ -141,11 +131,11 @@ std::string Render(const DcmEntities& entities)
 DcmEntities Sample()
 {
     DcmEntities s;
-    for (const auto& e : {Entity("ct", "CT1"), Entity("mr", "MR1"), Entity("pacs", "PACS")})
+    for (const auto& e : {Entity("CT1").Alias("ct"), Entity("MR1").Alias("mr"), Entity("PACS").Alias("pacs")})
         s.AddEntityWithAccess(e);
-    s.accesslist.AddEntity("CT1", Entity("mr", "MR1"));
-    s.accesslist.AddEntity("PACS", Entity("ct", "CT1"));
-    s.accesslist.AddEntity("PACS", Entity("mr", "MR1"));
+    s.accesslist.AddEntity("CT1", Entity("MR1").Alias("mr"));
+    s.accesslist.AddEntity("PACS", Entity("CT1").Alias("ct"));
+    s.accesslist.AddEntity("PACS", Entity("MR1").Alias("mr"));
     return s;
 }
 
@@ -163,17 +153,17 @@ TEST(EntityEditing, AddEntityWithAccess)
         DcmEntity entity;
         const char* after;
     } cases[] = {
-        {"a new entity gets an allow-all entry", Entity("us", "US1"),
+        {"a new entity gets an allow-all entry", Entity("US1").Alias("us"),
          "CT1=ct MR1=mr PACS=pacs US1=us | CT1[mr] MR1* PACS[ct,mr] XA1[ct] US1*"},
-        {"a configured AE title changes nothing", Entity("other", "MR1"),
+        {"a configured AE title changes nothing", Entity("MR1").Alias("other"),
          "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] XA1[ct]"},
-        {"an entry read from the file before its entity stays as it is", Entity("xa", "XA1"),
+        {"an entry read from the file before its entity stays as it is", Entity("XA1").Alias("xa"),
          "CT1=ct MR1=mr PACS=pacs XA1=xa | CT1[mr] MR1* PACS[ct,mr] XA1[ct]"},
     };
     for (const auto& c : cases) {
         DcmEntities s = Sample();
         DcmAccess orphan("XA1", false);
-        orphan.entities.push_back(Entity("ct", "CT1"));
+        orphan.entities.push_back(Entity("CT1").Alias("ct"));
         s.accesslist.Add(orphan);
         s.AddEntityWithAccess(c.entity);
         EXPECT_EQ(Render(s), c.after) << c.what;
@@ -184,20 +174,20 @@ TEST(EntityEditing, AddAndRemoveInAnAccessEntry)
 {
     DcmEntities s = Sample();
     DcmAccessList& list = s.accesslist;
-    EXPECT_FALSE(list.AddEntity("NOPE", Entity("ct", "CT1")));
+    EXPECT_FALSE(list.AddEntity("NOPE", Entity("CT1").Alias("ct")));
     EXPECT_FALSE(list.RemoveEntity("NOPE", "ct"));
 
     // Its own entry: never in the list; an empty list keeps allow-all ...
-    EXPECT_TRUE(list.AddEntity("MR1", Entity("mr", "MR1")));
+    EXPECT_TRUE(list.AddEntity("MR1", Entity("MR1").Alias("mr")));
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr]");
     // ... a list with entities switches it off.
     list.FindAccess("PACS")->allowall = true;
-    EXPECT_TRUE(list.AddEntity("PACS", Entity("pacs", "PACS")));
+    EXPECT_TRUE(list.AddEntity("PACS", Entity("PACS").Alias("pacs")));
     EXPECT_FALSE(list.FindAccess("PACS")->allowall);
 
     // A second copy of an AE title is not added, whatever its alias.
-    EXPECT_TRUE(list.AddEntity("PACS", Entity("renamed", "CT1")));
-    EXPECT_TRUE(list.AddEntity("MR1", Entity("ct", "CT1")));
+    EXPECT_TRUE(list.AddEntity("PACS", Entity("CT1").Alias("renamed")));
+    EXPECT_TRUE(list.AddEntity("MR1", Entity("CT1").Alias("ct")));
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1[ct] PACS[ct,mr]");
 
     // Removing the last allowed entity leaves nobody allowed (the Access page asks about it).
@@ -206,7 +196,7 @@ TEST(EntityEditing, AddAndRemoveInAnAccessEntry)
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[] MR1[ct] PACS[ct,mr]");
 
     // Two allowed entities with the same alias go together.
-    list.FindAccess("PACS")->entities.push_back(Entity("ct", "CT9"));
+    list.FindAccess("PACS")->entities.push_back(Entity("CT9").Alias("ct"));
     EXPECT_TRUE(list.FindAccess("PACS")->RemoveEntityByAlias("ct"));
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[] MR1[ct] PACS[mr]");
 
@@ -243,7 +233,7 @@ TEST(EntityEditing, RemoveEntity)
 
 TEST(EntityEditing, UpdateEntity)
 {
-    DcmEntity renamed = Entity("mri", "MR9", "new-host");
+    DcmEntity renamed = Entity("MR9").Alias("mri").Host("new-host");
     struct Case {
         const char* what;
         const char* oldTitle;
@@ -260,7 +250,7 @@ TEST(EntityEditing, UpdateEntity)
     for (const auto& c : cases) {
         DcmEntities s = Sample();
         s.accesslist.emplace_back("XA1", false);
-        s.accesslist.AddEntity("XA1", Entity("mr", "MR1"));
+        s.accesslist.AddEntity("XA1", Entity("MR1").Alias("mr"));
         EXPECT_EQ(s.UpdateEntity(c.oldTitle, renamed), c.result) << c.what;
         EXPECT_EQ(Render(s), c.after) << c.what;
     }
@@ -294,7 +284,7 @@ TEST(EntityEditing, ARenameOntoALeftoverAccessEntryKeepsTheEntitysOwn)
         DcmEntities s = Sample();
         // MR1 may be called by PACS only; XA1 has an allow-all entry and no entity.
         s.accesslist.FindAccess("MR1")->allowall = false;
-        s.accesslist.AddEntity("MR1", Entity("pacs", "PACS"));
+        s.accesslist.AddEntity("MR1", Entity("PACS").Alias("pacs"));
         if (leftoverFirst)
             s.accesslist.emplace_front("XA1", true);
         else
@@ -321,7 +311,7 @@ TEST(EntityEditing, ARenameOntoALeftoverAccessEntryKeepsTheEntitysOwn)
 TEST(EntityEditing, LookupsPointIntoTheLists)
 {
     DcmEntities s = Sample();
-    s.entitylist.push_back(Entity("mr", "MR2"));  // a second alias "mr": the first one counts
+    s.entitylist.push_back(Entity("MR2").Alias("mr"));  // a second alias "mr": the first one counts
 
     ASSERT_NE(s.GetEntity("PACS"), nullptr);
     s.GetEntity("PACS")->port = 4242;
@@ -336,7 +326,7 @@ TEST(EntityEditing, LookupsPointIntoTheLists)
     EXPECT_EQ(s.accesslist.FindAccess("MR2"), nullptr);
 
     // The same on a list of its own (the wizard's), without touching any access entry.
-    DcmEntityList list{Entity("a", "X"), Entity("b", "Y"), Entity("c", "X")};
+    DcmEntityList list{Entity("X").Alias("a"), Entity("Y").Alias("b"), Entity("X").Alias("c")};
     EXPECT_EQ(DcmEntities::GetEntity(list, "X")->alias, "a");
     EXPECT_EQ(DcmEntities::GetEntityByAlias(list, "c")->aetitle, "X");
     EXPECT_TRUE(DcmEntities::RemoveEntitiesByAETitle(list, "X"));

@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include "forward/DcmForwardScu.h"
+#include "EntityBuilder.h"
 #include "ForwardTestSupport.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
@@ -180,7 +181,7 @@ TEST(ForwardContexts, StorescpSeesTheProposedContexts)
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"-d"}));
     auto configuration = forwardtest::MakeConfiguration();
-    DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    DcmEntity& sink = forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     sink.preferredsyntax = EXS_JPEGProcess1;
 
     DcmForwardScu scu("7-1");

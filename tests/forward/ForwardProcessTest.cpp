@@ -23,6 +23,7 @@
 #include "forward/DcmForwardProcess.h"
 #include "DcmStatus.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "ForwardTestSupport.h"
 #include "LogCapture.h"
 #include "StatusBlockSupport.h"
@@ -112,8 +113,8 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
     DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerA.Start());
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, "A", peerA.Port());
-    forwardtest::AddEntity(*configuration, "B", peerB.Port());
+    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(7, configuration.get(), &status);
     const fs::path folder = process.GetFolder();
@@ -180,8 +181,8 @@ TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
     DicomTestPeer peerB(options);
     ASSERT_TRUE(peerA.Start());
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, "A", peerA.Port());
-    forwardtest::AddEntity(*configuration, "B", peerB.Port());
+    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(8, configuration.get(), &status);
     ASSERT_TRUE(Add(process, kCT, "A"));
@@ -206,8 +207,8 @@ TEST_F(ForwardProcess, GivenUpDestinationKeepsTheFolder)
 {
     DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, "A", FreePort());
-    forwardtest::AddEntity(*configuration, "B", peerB.Port());
+    forwardtest::AddEntity(*configuration, Entity("A").Local(FreePort()));
+    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(9, configuration.get(), &status);
     const fs::path folder = process.GetFolder();
@@ -244,8 +245,8 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
         DicomTestPeer peerB(PeerNamed("B"));
         ASSERT_TRUE(peerA.Start());
         ASSERT_TRUE(peerB.Start());
-        forwardtest::AddEntity(*configuration, "A", peerA.Port());
-        forwardtest::AddEntity(*configuration, "B", peerB.Port());
+        forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+        forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
         configuration->retries = 5;
 
         auto process = std::make_unique<DcmForwardProcess>(10, configuration.get(), &status);
@@ -266,8 +267,8 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
     DicomTestPeer peerA(PeerNamed("A"));
     ASSERT_TRUE(peerA.Start());
     configuration->entities.entitylist.clear();
-    forwardtest::AddEntity(*configuration, "A", peerA.Port());
-    forwardtest::AddEntity(*configuration, "B", FreePort());  // B would fail: it must not be tried
+    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    forwardtest::AddEntity(*configuration, Entity("B").Local(FreePort()));  // B would fail: it must not be tried
 
     DcmForwardProcess restored(21, configuration.get(), &status, folder);
     ASSERT_TRUE(restored.IsRestored()) << log.Dump();
@@ -515,8 +516,8 @@ TEST_F(ForwardProcess, ShutdownWaitsForTheSendingTask)
     options.delay = std::chrono::milliseconds(500);
     DicomTestPeer peerA(options);
     ASSERT_TRUE(peerA.Start());
-    forwardtest::AddEntity(*configuration, "A", peerA.Port());
-    forwardtest::AddEntity(*configuration, "B", FreePort());
+    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    forwardtest::AddEntity(*configuration, Entity("B").Local(FreePort()));
 
     DcmForwardProcess process(9, configuration.get(), &status);
     const fs::path folder = process.GetFolder();

@@ -15,6 +15,7 @@
 #include "forward/DcmForwardTask.h"
 #include "DcmStatus.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "ForwardTestSupport.h"
 #include "LogCapture.h"
 #include "StatusBlockSupport.h"
@@ -111,7 +112,7 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
     const SyntaxCase c = GetParam();
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {c.option}));
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port()).preferredsyntax = c.preferred;
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port())).preferredsyntax = c.preferred;
 
     const std::vector<std::string> samples = {kCT, kMR, "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
                                               "MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm",
@@ -163,7 +164,7 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"+tls", cert("server.key"), cert("server.pem"), "+cf", cert("ca.pem")}));
 
-    DcmEntity& sink = forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    DcmEntity& sink = forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     sink.secure = true;
     sink.privatekeyfile = cert("client_enc.key");
     sink.certificatefile = cert("client.pem");
@@ -186,7 +187,7 @@ TEST_F(ForwardTask, ClosedPortIsTriedRetriesTimesThenGivenUp)
 {
     configuration->retries = 3;
     configuration->waittime = 1;
-    forwardtest::AddEntity(*configuration, "DOWN", FreePort());
+    forwardtest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
     auto task = MakeTask("DOWN", {kCT, kPlan});
 
     const auto start = std::chrono::steady_clock::now();
@@ -221,7 +222,7 @@ TEST_F(ForwardTask, OneAttemptWhenRetriesIsZeroOrOne)
         SCOPED_TRACE(testing::Message() << "retries " << retries);
         configuration->retries = retries;
         configuration->entities.entitylist.clear();
-        forwardtest::AddEntity(*configuration, "DOWN", FreePort());
+        forwardtest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
         auto task = MakeTask("DOWN", {kCT});
         task->Launch(false);
         EXPECT_EQ(DcmForwardTask::StateDone, task->GetState()) << retries;
@@ -239,7 +240,7 @@ TEST_F(ForwardTask, RefusedInstanceIsResentAloneAndTheAssociationReleased)
     options.storeStatusByInstance[refused] = 0xA700;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->retries = 2;
 
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
@@ -273,7 +274,7 @@ TEST_F(ForwardTask, WarningStatusCountsAsDelivered)
     options.storeStatus = 0xB000;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT});
     task->Launch(false);
     EXPECT_EQ(DcmForwardTask::StateDone, task->GetState());
@@ -287,7 +288,7 @@ TEST_F(ForwardTask, PoisonSpoolFileAmongGoodOnes)
 {
     DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT, "MR_truncated.dcm", kPlan});
     task->Launch(false);
 
@@ -312,7 +313,7 @@ TEST_F(ForwardTask, AbortedAssociationRetrySendsOnlyTheRest)
     options.abortAtStore = 2;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->retries = 2;
 
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
@@ -339,7 +340,7 @@ TEST_F(ForwardTask, StorescpAbortingDuringTheTransferThenAWorkingPeer)
     {
         StoreScp aborting;
         ASSERT_TRUE(aborting.Start("SINK", {"--abort-during"}));
-        forwardtest::AddEntity(*configuration, "SINK", aborting.Port());
+        forwardtest::AddEntity(*configuration, Entity("SINK").Local(aborting.Port()));
         task->Launch(false);
         ASSERT_EQ(DcmForwardTask::StateFailed, task->GetState()) << log.Dump();
         EXPECT_EQ(3u, task->UndeliveredCount());
@@ -368,7 +369,7 @@ TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
     const CallingCase c = GetParam();
     DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->enableaemapping = c.mapping;
     configuration->aemapping.AddEntry("SENDER", "MAPPED");
     auto task = MakeTask("SINK", {kCT}, c.sender);
@@ -393,7 +394,7 @@ TEST_F(ForwardTask, ThreadedLaunchIsSendingBeforeItReturns)
     options.delay = std::chrono::milliseconds(200);
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, "SINK", peer.Port());
+    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT, kPlan});
     task->Launch(true);
     EXPECT_EQ(DcmForwardTask::StateSending, task->GetState());

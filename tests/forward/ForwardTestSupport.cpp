@@ -23,18 +23,13 @@ std::unique_ptr<DcmConfiguration> MakeConfiguration()
     return configuration;
 }
 
-DcmEntity& AddEntity(DcmConfiguration& configuration, const std::string& aeTitle, int port)
+DcmEntity& AddEntity(DcmConfiguration& configuration, const DcmEntity& entity)
 {
-    DcmEntity entity;
-    entity.alias = aeTitle;
-    entity.aetitle = aeTitle;
-    entity.hostname = "127.0.0.1";
-    entity.port = port;
     configuration.entities.AddEntity(entity);
     for (auto& added : configuration.entities.entitylist)
-        if (added.aetitle == aeTitle)
+        if (added.aetitle == entity.aetitle)
             return added;
-    ADD_FAILURE() << "entity " << aeTitle << " not added";
+    ADD_FAILURE() << "entity " << entity.aetitle << " not added";
     return configuration.entities.entitylist.back();
 }
 

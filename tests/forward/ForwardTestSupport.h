@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the forwarding tests: a configuration with entities on loopback, spool files for a
-// task, and the presentation contexts of a list in comparable form.
+// Helpers of the forwarding tests: a configuration with its entities, spool files for a task,
+// and the presentation contexts of a list in comparable form.
 
 #include <filesystem>
 #include <memory>
@@ -18,8 +18,8 @@ namespace forwardtest {
 // a wait of 1 s, short network timeouts and a store folder that the caller sets.
 std::unique_ptr<DcmConfiguration> MakeConfiguration();
 
-// Adds an entity on 127.0.0.1 with default conversion settings and returns it for changes.
-DcmEntity& AddEntity(DcmConfiguration& configuration, const std::string& aeTitle, int port);
+// Adds a copy of the entity (see EntityBuilder.h) and returns the added one for changes.
+DcmEntity& AddEntity(DcmConfiguration& configuration, const DcmEntity& entity);
 
 // Adds a DICOM file to the task with its SOP class, syntax and Bits Stored, as the process does.
 void AddFile(Dicom::DcmForwardTask& task, const std::filesystem::path& file);

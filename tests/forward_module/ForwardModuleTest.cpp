@@ -18,6 +18,7 @@
 #include "config/DcmConfiguration.h"
 #include "forward/DcmForward.h"
 #include "forward/DcmForwardList.h"
+#include "EntityBuilder.h"
 #include "ModuleTestSupport.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -54,16 +55,6 @@ protected:
             setenv("TMPDIR", oldTmp->c_str(), 1);
         else
             unsetenv("TMPDIR");
-    }
-
-    void AddEntity(const std::string& aeTitle, int port)
-    {
-        DcmEntity entity;
-        entity.alias = aeTitle;
-        entity.aetitle = aeTitle;
-        entity.hostname = "127.0.0.1";
-        entity.port = port;
-        config.entities.AddEntity(entity);
     }
 
     // A rule to the destination; with a calling AE pattern it holds only for matching senders,
@@ -129,7 +120,7 @@ std::vector<std::string> StartOrder(const LogCapture& log)
 
 TEST_F(ForwardModuleTest, InitRefusesWhatCannotWork)
 {
-    AddEntity("DEST", FreePort());
+    config.entities.AddEntity(Entity("DEST").Local(FreePort()));
     struct Case {
         const char* name;
         std::function<void(DcmConfiguration&)> change;
@@ -177,7 +168,7 @@ TEST_F(ForwardModuleTest, InitRefusesWhatCannotWork)
 
 TEST_F(ForwardModuleTest, InitRefusesAStoreFolderItCannotWrite)
 {
-    AddEntity("DEST", FreePort());
+    config.entities.AddEntity(Entity("DEST").Local(FreePort()));
     AddRule("DEST");
     chmod(root.path().c_str(), 0755); // the ordinary user must reach the folder
     chmod(spool.c_str(), 0555);
@@ -203,7 +194,7 @@ TEST_F(ForwardModuleTest, InitRefusesAStoreFolderItCannotWrite)
 
 TEST_F(ForwardModuleTest, InitWarnsAndWritesItsCorrectionsBack)
 {
-    AddEntity("DEST", FreePort());
+    config.entities.AddEntity(Entity("DEST").Local(FreePort()));
     AddRule("DEST");
     config.maxpdu = 0;
     config.retries = 0;
@@ -227,8 +218,8 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     StoreScpPeer dest1("DEST1"), dest2("DEST2");
     ASSERT_TRUE(dest1.Start());
     ASSERT_TRUE(dest2.Start());
-    AddEntity("DEST1", dest1.Port());
-    AddEntity("DEST2", dest2.Port());
+    config.entities.AddEntity(Entity("DEST1").Local(dest1.Port()));
+    config.entities.AddEntity(Entity("DEST2").Local(dest2.Port()));
     AddRule("DEST1", "SRC*");
     AddRule("DEST2", "SRC*", "CT");
     AddRule("DEST1", "SRC*"); // a second rule to the same destination: spooled once
@@ -332,7 +323,7 @@ TEST_F(ForwardModuleTest, CapHoldsReadyProcesses)
 {
     StoreScpPeer dest("DEST");
     ASSERT_TRUE(dest.Start());
-    AddEntity("DEST", dest.Port());
+    config.entities.AddEntity(Entity("DEST").Local(dest.Port()));
     AddRule("DEST");
     config.maxprocesses = 2;
 
@@ -380,8 +371,8 @@ TEST_F(ForwardModuleTest, ShutdownKeepsUndeliveredWorkForTheNextStart)
     StoreScpPeer slow("SLOW", {"--max-pdu", "131072", "--sleep-during", "1"});
     StoreScpPeer later("LATER");
     ASSERT_TRUE(slow.Start());
-    AddEntity("SLOW", slow.Port());
-    AddEntity("LATER", later.Port()); // not started yet: refused, retry pending
+    config.entities.AddEntity(Entity("SLOW").Local(slow.Port()));
+    config.entities.AddEntity(Entity("LATER").Local(later.Port())); // not started yet: refused, retry pending
     AddRule("SLOW");
     AddRule("LATER");
     config.retries = 5;

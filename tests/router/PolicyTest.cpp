@@ -2,6 +2,7 @@
 // responding AE title and the presentation-context negotiation on hand-built request parameters.
 
 #include "config/DcmConfiguration.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "RouterConfiguration.h"
 #include "VedAzorivScp.h"
@@ -27,16 +28,6 @@ constexpr const char* kJpegLossless = "1.2.840.10008.1.2.4.70";
 constexpr const char* kCT = "1.2.840.10008.5.1.4.1.1.2";
 constexpr const char* kPrivateSyntax = "1.2.826.0.1.3680043.2.1143.777";
 
-DcmEntity MakeEntity(const std::string& aeTitle, int preferred = 2)
-{
-    DcmEntity entity;
-    entity.alias = aeTitle;
-    entity.aetitle = aeTitle;
-    entity.hostname = "127.0.0.1";
-    entity.preferredsyntax = preferred;
-    return entity;
-}
-
 // A router configuration and an SCP that uses it (without Init: no log file, no status block).
 class Policy : public ::testing::Test {
 protected:
@@ -44,17 +35,17 @@ protected:
     {
         config = new DcmConfiguration();
         config->aetitle = "ROUTER";
-        config->entities.AddEntity(MakeEntity("MODALITY"));
-        config->entities.AddEntity(MakeEntity("PACS", 21));
-        config->entities.AddEntity(MakeEntity("ARCHIVE", 2));
-        config->entities.AddEntity(MakeEntity("Archive"));
+        config->entities.AddEntity(Entity("MODALITY").Host("127.0.0.1"));
+        config->entities.AddEntity(Entity("PACS").Host("127.0.0.1").Syntax(21));
+        config->entities.AddEntity(Entity("ARCHIVE").Host("127.0.0.1").Syntax(2));
+        config->entities.AddEntity(Entity("Archive").Host("127.0.0.1"));
         DcmAccess pacs;
         pacs.aetitle = "PACS";
         pacs.allowall = true;
         config->entities.accesslist.Add(pacs);
         DcmAccess archive;
         archive.aetitle = "ARCHIVE";
-        archive.AddEntity(MakeEntity("PACS"));
+        archive.AddEntity(Entity("PACS").Host("127.0.0.1"));
         config->entities.accesslist.Add(archive);
         theConfiguration = config;
 

@@ -10,6 +10,7 @@
 
 #include "scu/DcmEchoScu.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"
 #include "StoreScp.h"
@@ -40,7 +41,7 @@ TEST(EchoScu, MirrorsTheCallersContextsWithUncompressedSyntaxes)
     LogCapture log;
     DcmEchoScu scu(4);
     Uint16 status = 0xFFFF;
-    ASSERT_TRUE(RunEcho(scu, source.get(), Destination("PEER", peer.Port()), status).good()) << log.Dump();
+    ASSERT_TRUE(RunEcho(scu, source.get(), Entity("PEER").Local(peer.Port()), status).good()) << log.Dump();
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(log.Has(kDebug, "SCU-4: Send C-ECHO request")) << log.Dump();
     EXPECT_TRUE(log.Has(kInfo, "SCU-4: Received C-ECHO response [Status: 0x0000: Success]"));
@@ -88,7 +89,7 @@ TEST(EchoScu, PeerStatusIsReturnedAndLoggedAtItsLevel)
         LogCapture log;
         DcmEchoScu scu(9);
         Uint16 status = 0;
-        EXPECT_TRUE(RunEcho(scu, source.get(), Destination("PEER", peer.Port()), status).good());
+        EXPECT_TRUE(RunEcho(scu, source.get(), Entity("PEER").Local(peer.Port()), status).good());
         EXPECT_EQ(status, c.status);
         EXPECT_TRUE(log.Has(c.level, std::string("SCU-9: Received C-ECHO response [Status: ") + c.text + "]"))
             << log.Dump();
@@ -98,7 +99,7 @@ TEST(EchoScu, PeerStatusIsReturnedAndLoggedAtItsLevel)
 TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
 {
     const Params source = QuerySourceParams();
-    const DcmEntity nobody = Destination("NOBODY", FreePort());
+    const DcmEntity nobody = Entity("NOBODY").Local(FreePort());
     LogCapture log;
     Uint16 status = 0x1234;
 
@@ -121,7 +122,7 @@ TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
     DicomTestPeer peer;
     ASSERT_TRUE(peer.Start());
     log.Clear();
-    cond = RunEcho(scu, empty.get(), Destination("PEER", peer.Port()), status);
+    cond = RunEcho(scu, empty.get(), Entity("PEER").Local(peer.Port()), status);
     EXPECT_EQ(cond, DIMSE_NOVALIDPRESENTATIONCONTEXTID);
     EXPECT_TRUE(log.Contains(kError, "SCU-2: Can not set presentation contexts (")) << log.Dump();
 
@@ -132,7 +133,7 @@ TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
     const Params queries = MakeSourceParams({{UID_FINDStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}},
                                              {UID_MOVEStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}}});
     log.Clear();
-    cond = RunEcho(scu, queries.get(), Destination("SINK", storescp.Port()), status);
+    cond = RunEcho(scu, queries.get(), Entity("SINK").Local(storescp.Port()), status);
     EXPECT_EQ(cond, DIMSE_NOVALIDPRESENTATIONCONTEXTID);
     EXPECT_TRUE(log.Has(kWarn, "SCU-2: No accepted presentation contexts found")) << log.Dump();
     EXPECT_TRUE(log.Has(kError, "SCU-2: Can not connect to 'SINK' (DIMSE No valid Presentation Context ID)"));
@@ -149,7 +150,7 @@ TEST(EchoScu, PeerAbortDuringTheEchoIsAFailure)
     LogCapture log;
     DcmEchoScu scu(3);
     Uint16 status = 0x1234;
-    const OFCondition cond = RunEcho(scu, source.get(), Destination("PEER", peer.Port()), status);
+    const OFCondition cond = RunEcho(scu, source.get(), Entity("PEER").Local(peer.Port()), status);
     EXPECT_TRUE(cond.bad());
     EXPECT_EQ(status, 0x1234);
     EXPECT_TRUE(log.Has(kError, std::string("SCU-3: C-ECHO failed (") + cond.text() + ")")) << log.Dump();
@@ -167,7 +168,7 @@ TEST(EchoScu, DimseTimeoutEndsAnEchoThatGetsNoAnswer)
     LogCapture log;
     DcmEchoScu scu(8);
     Uint16 status = 0x1234;
-    const OFCondition cond = RunEcho(scu, source.get(), Destination("PEER", peer.Port()), status, 1);
+    const OFCondition cond = RunEcho(scu, source.get(), Entity("PEER").Local(peer.Port()), status, 1);
     EXPECT_EQ(cond, DIMSE_NODATAAVAILABLE) << cond.text();
     EXPECT_TRUE(log.Has(kError, std::string("SCU-8: C-ECHO failed (") + cond.text() + ")")) << log.Dump();
     // Any other condition: no release and no abort is sent; the connection is dropped.

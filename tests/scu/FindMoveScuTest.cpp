@@ -16,6 +16,7 @@
 #include "scu/DcmFindScu.h"
 #include "scu/DcmMoveScu.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "RouterLog.h"
 #include "ScuTestHelpers.h"
@@ -96,7 +97,7 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
             continue;
         LogCapture log;
         DcmFindScu scu(5);
-        const OFCondition init = InitFor(scu, source.get(), Destination("PEER", peer.Port()));
+        const OFCondition init = InitFor(scu, source.get(), Entity("PEER").Local(peer.Port()));
         EXPECT_TRUE(init.good()) << init.text();
         if (init.bad())
             continue;
@@ -147,7 +148,7 @@ TEST(MoveScu, PendingCountsAndFinalCountsAreQueued)
     const Params source = QuerySourceParams();
     LogCapture log;
     DcmMoveScu scu(6);
-    ASSERT_TRUE(InitFor(scu, source.get(), Destination("PEER", peer.Port())).good());
+    ASSERT_TRUE(InitFor(scu, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_MoveRQ request = MoveRequest("SINK");
     auto query = StudyQuery();
     OFCondition result;
@@ -186,7 +187,7 @@ TEST(FindMoveScu, SopClassNotAcceptedQueuesNothing)
     // C-FIND: the association stays open until the SCU is deleted.
     {
         auto scu = std::make_unique<DcmFindScu>(7);
-        ASSERT_TRUE(InitFor(*scu, source.get(), Destination("PEER", peer.Port())).good());
+        ASSERT_TRUE(InitFor(*scu, source.get(), Entity("PEER").Local(peer.Port())).good());
         T_DIMSE_C_FindRQ request = FindRequest();
         OFCondition result;
         const auto records = Relay(*scu, [&] { return scu->Find(&request, query.get()); }, result);
@@ -203,7 +204,7 @@ TEST(FindMoveScu, SopClassNotAcceptedQueuesNothing)
     // C-MOVE: closed at once with that condition, so neither released nor aborted.
     log.Clear();
     DcmMoveScu scu(8);
-    ASSERT_TRUE(InitFor(scu, source.get(), Destination("PEER", peer.Port())).good());
+    ASSERT_TRUE(InitFor(scu, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_MoveRQ request = MoveRequest("SINK");
     OFCondition result;
     const auto records = Relay(scu, [&] { return scu.Move(&request, query.get()); }, result);
@@ -218,7 +219,7 @@ TEST(FindMoveScu, SopClassNotAcceptedQueuesNothing)
 TEST(FindMoveScu, FailuresBeforeTheRequestEndTheQueueAtOnce)
 {
     const Params source = QuerySourceParams();
-    const DcmEntity nobody = Destination("NOBODY", FreePort());
+    const DcmEntity nobody = Entity("NOBODY").Local(FreePort());
     LogCapture log;
 
     DcmFindScu find(3);
@@ -255,7 +256,7 @@ TEST(FindMoveScu, PeerAbortAfterPendingEndsWithFailureStatus)
     LogCapture log;
 
     DcmFindScu find(2);
-    ASSERT_TRUE(InitFor(find, source.get(), Destination("PEER", peer.Port())).good());
+    ASSERT_TRUE(InitFor(find, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_FindRQ findRequest = FindRequest();
     OFCondition result;
     const auto findRecords = Relay(find, [&] { return find.Find(&findRequest, query.get()); }, result);
@@ -266,7 +267,7 @@ TEST(FindMoveScu, PeerAbortAfterPendingEndsWithFailureStatus)
     EXPECT_TRUE(log.Contains(kError, "SCU-2: C-FIND failed (")) << log.Dump();
 
     DcmMoveScu move(3);
-    ASSERT_TRUE(InitFor(move, source.get(), Destination("PEER", peer.Port())).good());
+    ASSERT_TRUE(InitFor(move, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_MoveRQ moveRequest = MoveRequest("SINK");
     const auto moveRecords = Relay(move, [&] { return move.Move(&moveRequest, query.get()); }, result);
     ASSERT_EQ(moveRecords.size(), 2u) << log.Dump();
@@ -279,7 +280,7 @@ TEST(FindMoveScu, PeerAbortAfterPendingEndsWithFailureStatus)
 TEST(FindMoveScu, InitRefusesMissingArgumentsAndCopiesTheSettings)
 {
     const Params source = QuerySourceParams();
-    DcmEntity destination = Destination("PEER", 104);
+    DcmEntity destination = Entity("PEER").Local(104);
     destination.secure = true;
     destination.authenticate = true;
     destination.privatekeyfile = "/keys/client.key";
@@ -329,7 +330,7 @@ TEST(FindScu, ConsumerThatStopsEarlyLosesNothingAndLeaksNothing)
     const Params source = QuerySourceParams();
     auto query = StudyQuery();
     auto scu = std::make_unique<DcmFindScu>(4);
-    ASSERT_TRUE(InitFor(*scu, source.get(), Destination("PEER", peer.Port())).good());
+    ASSERT_TRUE(InitFor(*scu, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_FindRQ request = FindRequest();
     OFCondition result;
     std::thread relay([&] { result = scu->Find(&request, query.get()); });

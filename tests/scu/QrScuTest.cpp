@@ -15,6 +15,7 @@
 
 #include "scu/DcmFindScu.h"
 #include "scu/DcmMoveScu.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "QrArchive.h"
 #include "RouterLog.h"
@@ -50,7 +51,7 @@ protected:
         for (const char* name : kSamples)
             files.push_back(SamplePath(name));
         ASSERT_TRUE(archive_.Start(files)) << archive_.Diagnostics();
-        destination_ = Destination("QRSCP", archive_.Port());
+        destination_ = Entity("QRSCP").Local(archive_.Port());
     }
 
     template <typename Scu>

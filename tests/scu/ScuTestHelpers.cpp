@@ -29,17 +29,6 @@ Params QuerySourceParams()
                              {UID_MOVEStudyRootQueryRetrieveInformationModel, implicit}});
 }
 
-DcmEntity Destination(const std::string& aeTitle, int port)
-{
-    DcmEntity entity;
-    entity.alias = aeTitle;
-    entity.aetitle = aeTitle;
-    entity.hostname = "127.0.0.1";
-    entity.port = port;
-    entity.secure = false;
-    return entity;
-}
-
 OFCondition ListScu::AddContexts(T_ASC_Parameters* params)
 {
     return proposal.AddToAssociation(params, ASC_SC_ROLE_DEFAULT);

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the SCU tests: association parameters of an "incoming" association built offline,
-// an SCU that proposes a given context list, destinations, and the relay of a find or move.
+// an SCU that proposes a given context list, and the relay of a find or move.
 
 #include <memory>
 #include <string>
@@ -31,9 +31,6 @@ struct Proposed {
 Params MakeSourceParams(const std::vector<Proposed>& contexts);
 // Verification, Study Root FIND and MOVE, proposed with Implicit VR LE.
 Params QuerySourceParams();
-
-// An entity on 127.0.0.1.
-DcmEntity Destination(const std::string& aeTitle, int port);
 
 // A router SCU that proposes `proposal`. With `jpegCapable` it claims it can convert into the
 // two JPEG lossy syntaxes too; every conversion is recorded and succeeds without touching the

@@ -12,6 +12,7 @@
 
 #include "scu/DcmEchoScu.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "ScuTestHelpers.h"
 #include "TestSupport.h"
@@ -58,12 +59,7 @@ protected:
 
     DcmEntity Secure(const std::string& key, const std::string& cert, bool authenticate = true)
     {
-        DcmEntity entity = Destination("SINK", port_);
-        entity.secure = true;
-        entity.authenticate = authenticate;
-        entity.privatekeyfile = key;
-        entity.certificatefile = cert;
-        return entity;
+        return Entity("SINK").Local(port_).Tls(key, cert, authenticate);
     }
 
     OFCondition Echo(const DcmEntity& destination, const std::vector<std::string>& trusted = {},

@@ -3,6 +3,7 @@
 
 #include "scu/DcmStoreScu.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
@@ -48,19 +49,6 @@ public:
 private:
     T_ASC_Parameters* params = nullptr;
 };
-
-DcmEntity Destination(int port, int preferred = 2, bool conversion = true, bool deflated = false)
-{
-    DcmEntity entity;
-    entity.alias = "sink";
-    entity.aetitle = "SINK";
-    entity.hostname = "127.0.0.1";
-    entity.port = port;
-    entity.preferredsyntax = preferred;
-    entity.enableconversion = conversion;
-    entity.deflatednonimage = deflated;
-    return entity;
-}
 
 std::unique_ptr<DcmStoreScu> MakeScu(const SourceParams& source, const DcmEntity& destination,
                                      const Dicom::DcmCodecParams* codecs = nullptr, int number = 3)
@@ -120,7 +108,8 @@ TEST(StoreScuContexts, OneBuildPerCase)
         for (const auto& a : c.accepted)
             accepted.emplace_back(c.sop, a.second);
         SourceParams source(accepted);
-        const DcmEntity destination = Destination(104, c.preferred, c.conversion, c.deflated);
+        const DcmEntity destination =
+            Entity("SINK").Local(104).Syntax(c.preferred).Conversion(c.conversion).DeflatedNonImage(c.deflated);
         auto scu = MakeScu(source, destination);
         DcmStoreScu::AcceptedSyntaxes map;
         for (const auto& a : accepted)
@@ -140,7 +129,7 @@ TEST(StoreScuContexts, OneBuildPerCase)
 TEST(StoreScuContexts, DeflatedContextIsMergedOnceThinningStarts)
 {
     SourceParams source({{UID_RTPlanStorage, kLEI}});
-    const DcmEntity destination = Destination(104, 2, true, true);
+    const DcmEntity destination = Entity("SINK").Local(104).DeflatedNonImage(true);
     auto scu = MakeScu(source, destination);
     DcmStoreScu::AcceptedSyntaxes map{{UID_RTPlanStorage, {kLEI}}};
     DcmPresentationContextList list;
@@ -159,7 +148,7 @@ TEST(StoreScuContexts, ThinningSteps)
         map[sop].push_back(kLEI);
     }
     SourceParams source(accepted);
-    const DcmEntity destination = Destination(104, 4);
+    const DcmEntity destination = Entity("SINK").Local(104).Syntax(4);
     auto scu = MakeScu(source, destination);
     LogCapture capture;
     DcmPresentationContextList list;
@@ -189,7 +178,7 @@ TEST(StoreScuContexts, MoreThan128ClassesAreCutAndProposedOnce)
     DcmStoreScu::AcceptedSyntaxes map;
     for (int i = 0; i < 200; ++i)
         map[PrivateSop() + "." + std::to_string(i)].push_back(kLEI);
-    const DcmEntity destination = Destination(104, 2);
+    const DcmEntity destination = Entity("SINK").Local(104).Syntax(2);
     auto scu = MakeScu(source, destination);
     LogCapture capture;
     DcmPresentationContextList list;
@@ -214,7 +203,7 @@ TEST(StoreScuContexts, MoreThan128ClassesAreCutAndProposedOnce)
 TEST(StoreScuContexts, AddContextsNeedsAcceptedSourceContexts)
 {
     SourceParams empty({});
-    const DcmEntity destination = Destination(104);
+    const DcmEntity destination = Entity("SINK").Local(104);
     auto scu = MakeScu(empty, destination);
     T_ASC_Parameters* params = nullptr;
     ASSERT_TRUE(ASC_createAssociationParameters(&params, 16384).good());
@@ -234,7 +223,7 @@ TEST(StoreScuSend, StoresIntoStorescpOverOneAssociation)
     StoreScp sink;
     ASSERT_TRUE(sink.Start("SINK"));
     SourceParams source({{UID_CTImageStorage, kLEE}, {UID_MRImageStorage, kLEE}});
-    const DcmEntity destination = Destination(sink.Port());
+    const DcmEntity destination = Entity("SINK").Local(sink.Port());
     auto scu = MakeScu(source, destination);
 
     auto ct = LoadSample("CT_small.dcm");
@@ -275,7 +264,7 @@ TEST(StoreScuSend, ConvertsACopyForTheDestination)
     ASSERT_TRUE(peer.Start());
     SourceParams source({{UID_MRImageStorage, kLEE}});
     Dicom::DcmCodecParams codecs;
-    const DcmEntity destination = Destination(peer.Port(), EXS_JPEGLSLossless);
+    const DcmEntity destination = Entity("SINK").Local(peer.Port()).Syntax(EXS_JPEGLSLossless);
     auto scu = MakeScu(source, destination, &codecs);
 
     auto mr = LoadSample("MR_small.dcm");
@@ -307,7 +296,7 @@ TEST(StoreScuSend, LossyConversionAnnouncesTheNewInstance)
     ASSERT_TRUE(sink.Start("SINK", {"+xx"}));
     SourceParams source({{UID_CTImageStorage, kLEE}});
     Dicom::DcmCodecParams codecs;
-    const DcmEntity destination = Destination(sink.Port(), EXS_JPEGProcess1);
+    const DcmEntity destination = Entity("SINK").Local(sink.Port()).Syntax(EXS_JPEGProcess1);
     auto scu = MakeScu(source, destination, &codecs);
     auto ct = LoadSample("CT_small.dcm");
     const std::string uid = Text(*ct->getDataset(), DCM_SOPInstanceUID);
@@ -343,7 +332,7 @@ TEST(StoreScuSend, DestinationStatusesReachTheCaller)
         if (!started)
             continue;
         SourceParams source({{UID_CTImageStorage, kLEE}});
-        const DcmEntity destination = Destination(peer.Port());
+        const DcmEntity destination = Entity("SINK").Local(peer.Port());
         auto scu = MakeScu(source, destination);
         auto ct = LoadSample("CT_small.dcm");
         LogCapture capture;
@@ -362,7 +351,7 @@ TEST(StoreScuSend, NoContextForTheClassThenTheNextObjectGoesThrough)
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
     SourceParams source({{UID_CTImageStorage, kLEE}, {UID_MRImageStorage, kLEE}});
-    const DcmEntity destination = Destination(peer.Port());
+    const DcmEntity destination = Entity("SINK").Local(peer.Port());
     auto scu = MakeScu(source, destination);
     auto mr = LoadSample("MR_small.dcm");
     auto ct = LoadSample("CT_small.dcm");
@@ -381,7 +370,7 @@ TEST(StoreScuSend, BadDatasetsAndUnreachableDestinations)
 {
     SourceParams source({{UID_CTImageStorage, kLEE}});
     const int closedPort = FreePort();
-    const DcmEntity destination = Destination(closedPort);
+    const DcmEntity destination = Entity("SINK").Local(closedPort);
     auto scu = MakeScu(source, destination);
     auto ct = LoadSample("CT_small.dcm");
     LogCapture capture;
@@ -405,7 +394,7 @@ TEST(StoreScuSend, BadDatasetsAndUnreachableDestinations)
     // A reachable destination and broken datasets.
     StoreScp sink;
     ASSERT_TRUE(sink.Start("SINK"));
-    const DcmEntity live = Destination(sink.Port());
+    const DcmEntity live = Entity("SINK").Local(sink.Port());
     auto scu2 = MakeScu(source, live);
     capture.Clear();
     EXPECT_TRUE(scu2->Store(nullptr, status) == DIMSE_BADDATA);

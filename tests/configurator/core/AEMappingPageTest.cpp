@@ -9,21 +9,19 @@
 
 #include "FakeCheckPrompt.h"
 #include "AEMappingPage.h"
+#include "EntityBuilder.h"
 #include "config/DcmConfiguration.h"
 
 using namespace telvane;
+using testsupport::Entity;
 using testsupport::FakeCheckPrompt;
 
 namespace {
 
 void AddEntities(DcmConfiguration& c, const std::vector<std::string>& titles)
 {
-    for (const std::string& title : titles) {
-        DcmEntity entity;
-        entity.alias = "alias " + title;
-        entity.aetitle = title;
-        c.entities.AddEntity(entity);
-    }
+    for (const std::string& title : titles)
+        c.entities.AddEntity(Entity(title).Alias("alias " + title));
 }
 
 } // namespace

@@ -9,28 +9,21 @@
 
 #include "FakeCheckPrompt.h"
 #include "AccessPage.h"
+#include "EntityBuilder.h"
 #include "config/DcmConfiguration.h"
 
 using namespace telvane;
+using testsupport::Entity;
 using testsupport::FakeCheckPrompt;
 
 namespace {
-
-DcmEntity Entity(const std::string& alias, const std::string& aetitle)
-{
-    DcmEntity entity;
-    entity.alias = alias;
-    entity.aetitle = aetitle;
-    entity.hostname = "host-" + aetitle;
-    return entity;
-}
 
 // CT1 allows all; PACS1 allows the CT and the US; MR1 (after PACS1 in the access list) allows the
 // PACS; US1 has no access entry (a file written by another tool).
 void Fill(DcmConfiguration& c)
 {
     for (const auto& [alias, title] : {std::pair{"CT scanner", "CT1"}, {"MR", "MR1"}, {"US", "US1"}, {"PACS", "PACS1"}})
-        c.entities.AddEntity(Entity(alias, title));
+        c.entities.AddEntity(Entity(title).Alias(alias).Host(std::string("host-") + title));
     c.entities.accesslist.emplace_back("CT1", true);
     c.entities.accesslist.emplace_back("PACS1", true);
     c.entities.accesslist.AddEntity("PACS1", *c.entities.GetEntity("CT1"));
@@ -79,7 +72,7 @@ TEST(AccessPage, ModalityListAndDetails)
     DcmConfiguration c;
     Fill(c);
     // A new entity from the Entities page comes with an entry that allows all.
-    c.entities.AddEntityWithAccess(Entity("NEW", "NEW1"));
+    c.entities.AddEntityWithAccess(Entity("NEW1").Alias("NEW").Host("host-NEW1"));
     EXPECT_EQ(AccessModalities(c.entities), (std::vector<std::string>{"CT scanner", "MR", "US", "PACS", "NEW"}));
 
     const std::pair<std::string, std::string> cases[] = {
@@ -159,7 +152,7 @@ TEST(AccessPage, Actions)
          "CT1:all MR1:", "MR", "MR|MR1|host-MR1|-|on|available CT scanner,US|allowed "},
         {"two entities with one alias: listed twice, the first one acts",
          [](DcmConfiguration& c) {
-             c.entities.AddEntityWithAccess(Entity("MR", "MR2"));
+             c.entities.AddEntityWithAccess(Entity("MR2").Alias("MR").Host("host-MR2"));
              EXPECT_EQ(AccessModalities(c.entities), (std::vector<std::string>{"CT scanner", "MR", "US", "PACS", "MR"}));
              EXPECT_TRUE(ToggleAllowAll(c.entities, "MR"));  // MR1's entry: it allows all now
              AllowModalities(c.entities, "PACS", {"MR"});    // adds MR1, not MR2

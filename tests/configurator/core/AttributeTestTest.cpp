@@ -11,6 +11,7 @@
 #include "../RuleTestSupport.h"
 #include "AttributeTest.h"
 #include "DcmListModel.h"
+#include "EntityBuilder.h"
 #include "LogCapture.h"
 
 using namespace testsupport;
@@ -332,12 +333,8 @@ TEST(AttributeTestLoad, BrokenFilesGiveTheReasonOrTheirReadablePart)
 TEST(AttributeTestLoad, AliasesSortWithoutRegardToCase)
 {
     DcmEntities entities;
-    for (const char* alias : {"mr", "CT", "Archive", "ct", "b"}) {
-        DcmEntity entity;
-        entity.alias = alias;
-        entity.aetitle = std::string("AE_") + alias;
-        entities.AddEntity(entity);
-    }
+    for (const char* alias : {"mr", "CT", "Archive", "ct", "b"})
+        entities.AddEntity(Entity(std::string("AE_") + alias).Alias(alias));
     EXPECT_EQ(telvane::SortedAliases(entities), (std::vector<std::string>{"Archive", "b", "CT", "ct", "mr"}));
     std::vector<std::string> titles;
     for (const DcmEntity* entity : telvane::SortedEntities(entities))

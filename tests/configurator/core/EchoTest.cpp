@@ -7,26 +7,22 @@
 #include <gtest/gtest.h>
 
 #include "DcmEchoTest.h"
+#include "EntityBuilder.h"
 #include "TransferSyntaxName.h"
 #include "config/DcmEntities.h"
 
-namespace {
+using testsupport::Entity;
 
-DcmEntity Entity(const std::string& alias, const std::string& aetitle)
-{
-    DcmEntity e;
-    e.alias = alias;
-    e.aetitle = aetitle;
-    return e;
-}
+namespace {
 
 // PACS admits only CT1; VIEW admits every configured entity.
 DcmEntities Modalities()
 {
     DcmEntities entities;
-    for (const auto& e : {Entity("ct", "CT1"), Entity("mr", "MR1"), Entity("pacs", "PACS"), Entity("view", "VIEW")})
+    for (const auto& e : {Entity("CT1").Alias("ct"), Entity("MR1").Alias("mr"), Entity("PACS").Alias("pacs"),
+                          Entity("VIEW").Alias("view")})
         entities.AddEntityWithAccess(e);
-    entities.accesslist.AddEntity("PACS", Entity("ct", "CT1"));
+    entities.accesslist.AddEntity("PACS", Entity("CT1").Alias("ct"));
     return entities;
 }
 

@@ -6,24 +6,16 @@
 
 #include <string>
 
+#include "EntityBuilder.h"
 #include "EntityList.h"
 #include "ModalityForm.h"
 #include "SortedList.h"
 #include "config/DcmEntities.h"
 
 using namespace telvane;
+using testsupport::Entity;
 
 namespace {
-
-DcmEntity Entity(const std::string& alias, const std::string& aetitle, int port = 104)
-{
-    DcmEntity entity;
-    entity.alias = alias;
-    entity.aetitle = aetitle;
-    entity.hostname = "pacs-01";
-    entity.port = port;
-    return entity;
-}
 
 // A form that passes every check for a new modality against Fixture().
 ModalityForm Valid()
@@ -37,7 +29,7 @@ ModalityForm Valid()
 
 DcmEntityList Fixture()
 {
-    return {Entity("CT room", "CT_AE"), Entity("MR room", "MR_AE")};
+    return {Entity("CT_AE").Alias("CT room").Host("pacs-01"), Entity("MR_AE").Alias("MR room").Host("pacs-01")};
 }
 
 } // namespace
@@ -52,7 +44,7 @@ TEST(ModalityForm, PreferredSyntaxLoadMapping)
                  {-1, 0}, {1, 0}, {6, 0}, {99, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
-        DcmEntity record = Entity("A", "A");
+        DcmEntity record = Entity("A").Host("pacs-01");
         record.preferredsyntax = c.stored;
         record.deflatednonimage = true;
         const ModalityForm form = LoadModalityForm(record);
@@ -76,7 +68,7 @@ TEST(ModalityForm, LoadPicksTheAddressFieldAndKeepsIpv6)
                  {"10.1.2", AddressChoice::HostName}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
-        DcmEntity record = Entity("A", "A_AE");
+        DcmEntity record = Entity("A_AE").Alias("A").Host("pacs-01");
         record.hostname = c.host;
         const ModalityForm form = LoadModalityForm(record);
         EXPECT_EQ(form.addressChoice, c.choice);
@@ -148,7 +140,7 @@ TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
 {
     const DcmEntity none;
     const DcmEntity ct = Fixture().front();
-    const DcmEntityList other = {Entity("Archive", "PACS")};
+    const DcmEntityList other = {Entity("PACS").Alias("Archive").Host("pacs-01")};
     const struct {
         const char* what;
         void (*change)(ModalityForm&);
@@ -172,7 +164,7 @@ TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
         EXPECT_EQ(CheckModalityForm(form, c.record, entities, &other), c.message);
     }
     // A stored title that is not UTF-8, left as it was, is the record's own.
-    DcmEntity unreadable = Entity("Archive", "AR\xE9" "CH");
+    DcmEntity unreadable = Entity("AR\xE9" "CH").Alias("Archive").Host("pacs-01");
     ModalityForm form = Valid();
     form.name = "Archive";
     form.aeTitle = unreadable.aetitle;
@@ -187,8 +179,8 @@ TEST(ModalityForm, StaleAccessQuestion)
     access.emplace_back("ALL", true);
     access.emplace_back("NOBODY", false);
     access.emplace_back("SOME", false);
-    access.back().AddEntity(Entity("CT room", "CT_AE"));
-    access.back().AddEntity(Entity("MR room", "MR_AE"));
+    access.back().AddEntity(Entity("CT_AE").Alias("CT room").Host("pacs-01"));
+    access.back().AddEntity(Entity("MR_AE").Alias("MR room").Host("pacs-01"));
     const DcmEntity ct = Fixture().front();
     const struct {
         const char* title;
@@ -252,7 +244,7 @@ TEST(ModalityForm, StoreRules)
         SCOPED_TRACE(c.what);
         form.secure = c.secure;
         form.anonymous = c.anonymous;
-        DcmEntity record = Entity("old", "OLD");
+        DcmEntity record = Entity("OLD").Alias("old").Host("pacs-01");
         record.privatekeyfile = "/old.key";
         StoreModalityForm(form, record);
         EXPECT_EQ(record.alias, "New");
@@ -273,7 +265,7 @@ TEST(ModalityForm, StoreRules)
 
 TEST(ModalityForm, LoadShowsTlsAndClampsVerification)
 {
-    DcmEntity record = Entity("A", "A_AE");
+    DcmEntity record = Entity("A_AE").Alias("A").Host("pacs-01");
     record.secure = true;
     record.authenticate = false;
     record.privatekeyfile = "/k";
@@ -345,8 +337,8 @@ TEST(ModalityForm, PingTarget)
 
 TEST(EntityList, SortComparison)
 {
-    DcmEntity a = Entity("Beta", "ae_b", 1104);
-    DcmEntity b = Entity("beta", "AE_A", 104);
+    DcmEntity a = Entity("ae_b").Alias("Beta").Host("pacs-01").Port(1104);
+    DcmEntity b = Entity("AE_A").Alias("beta").Host("pacs-01").Port(104);
     a.hostname = "Host_1";
     b.hostname = "HOSTA";
     b.enableconversion = false;
@@ -375,7 +367,7 @@ TEST(EntityList, SortComparison)
 
 TEST(EntityList, CellTexts)
 {
-    DcmEntity entity = Entity("Ultrasound 2", "US2", 11112);
+    DcmEntity entity = Entity("US2").Alias("Ultrasound 2").Host("pacs-01").Port(11112);
     entity.preferredsyntax = 24;
     EXPECT_EQ(EntityColumnText(entity, kEntityColumnPort), "11112");
     EXPECT_EQ(EntityColumnText(entity, kEntityColumnSyntax), "JPEG-LS Lossless");

@@ -12,26 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "EntityBuilder.h"
 #include "TestSupport.h"
 #include "WizardGeneration.h"
 #include "config/DcmConfiguration.h"
 
 using namespace telvane;
+using testsupport::Entity;
 namespace fs = std::filesystem;
 
 namespace {
-
-DcmEntity Modality(const std::string& alias, const std::string& aetitle, const std::string& host, int port,
-                   int syntax)
-{
-    DcmEntity entity;
-    entity.alias = alias;
-    entity.aetitle = aetitle;
-    entity.hostname = host;
-    entity.port = port;
-    entity.preferredsyntax = syntax;
-    return entity;
-}
 
 // A modality entered with everything the wizard does not pass on set away from the defaults.
 DcmEntity WithTls(DcmEntity entity)
@@ -59,10 +49,10 @@ WizardSettings TwoNetworks(const fs::path& folderA, const fs::path& folderB)
     settings.transferSyntax = 26;
     settings.hostA = "router-a.site";
     settings.hostB = "router-b.site";
-    settings.modalitiesA = {WithTls(Modality("CT scanner", "CT1", "ct.a", 104, 4)),
-                            Modality("Archive A", "PACS", "pacs.a", 4242, 0)};
-    settings.modalitiesB = {Modality("MR scanner", "MR1", "mr.b", 105, 24),
-                            Modality("Archive B", "PACS", "pacs.b", 4343, 3)};
+    settings.modalitiesA = {WithTls(Entity("CT1").Alias("CT scanner").Host("ct.a").Port(104).Syntax(4)),
+                            Entity("PACS").Alias("Archive A").Host("pacs.a").Port(4242).Syntax(0)};
+    settings.modalitiesB = {Entity("MR1").Alias("MR scanner").Host("mr.b").Port(105).Syntax(24),
+                            Entity("PACS").Alias("Archive B").Host("pacs.b").Port(4343).Syntax(3)};
     settings.fileA = (folderA / "router.xml").string();
     settings.fileB = (folderB / "router.xml").string();
     return settings;

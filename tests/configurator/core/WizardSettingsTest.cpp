@@ -9,24 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "EntityBuilder.h"
 #include "TestSupport.h"
 #include "WizardSettings.h"
 
 using namespace telvane;
+using testsupport::Entity;
 namespace fs = std::filesystem;
-
-namespace {
-
-DcmEntity Modality(const std::string& aetitle)
-{
-    DcmEntity entity;
-    entity.alias = aetitle + " name";
-    entity.aetitle = aetitle;
-    entity.hostname = "10.0.0.1";
-    return entity;
-}
-
-} // namespace
 
 TEST(WizardSettings, Step1Buttons)
 {
@@ -100,8 +89,8 @@ TEST(WizardSettings, Step2PortAndUpDown)
 TEST(WizardSettings, Step3ButtonsPerEnvironment)
 {
     const DcmEntityList none;
-    const DcmEntityList one{Modality("CT1")};
-    const DcmEntityList two{Modality("CT1"), Modality("MR1")};
+    const DcmEntityList one{Entity("CT1")};
+    const DcmEntityList two{Entity("CT1"), Entity("MR1")};
     struct Case {
         const char* what;
         int environment;
@@ -121,8 +110,8 @@ TEST(WizardSettings, Step3ButtonsPerEnvironment)
 
 TEST(WizardSettings, SharedAETitlesAreNamedInTheWarning)
 {
-    const DcmEntityList a{Modality("CT1"), Modality("PACS"), Modality("MR1")};
-    const DcmEntityList b{Modality("MR1"), Modality("pacs"), Modality("PACS")};
+    const DcmEntityList a{Entity("CT1"), Entity("PACS"), Entity("MR1")};
+    const DcmEntityList b{Entity("MR1"), Entity("pacs"), Entity("PACS")};
     const auto shared = SharedAETitles(a, b);
     EXPECT_EQ(shared, (std::vector<std::string>{"PACS", "MR1"})) << "AE titles compare exactly";
     const std::string warning = SharedAETitleWarning(shared);

@@ -20,10 +20,13 @@
 #include "CEchoDlg.h"
 #include "DcmEchoTest.h"
 #include "DicomTestPeer.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
 #include "config/DcmEntities.h"
+
+using testsupport::Entity;
 
 namespace {
 
@@ -140,18 +143,10 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
     ASSERT_TRUE(peer.Start());
 
     DcmEntities modalities;
-    DcmEntity pacs;
-    pacs.alias = "Archive";
-    pacs.aetitle = "PACS";
-    pacs.hostname = "127.0.0.1";
-    pacs.port = peer.Port();
+    const DcmEntity pacs = Entity("PACS").Alias("Archive").Local(peer.Port());
     modalities.AddEntityWithAccess(pacs);
-    for (const char* title : {"CT1", "MR1"}) {
-        DcmEntity entity;
-        entity.alias = std::string("modality ") + title;
-        entity.aetitle = title;
-        modalities.AddEntityWithAccess(entity);
-    }
+    for (const char* title : {"CT1", "MR1"})
+        modalities.AddEntityWithAccess(Entity(title).Alias(std::string("modality ") + title));
     modalities.accesslist.AddEntity("PACS", *modalities.GetEntity("CT1"));
 
     const std::string warning = "WARNING:\tMR1 not in router access list for PACS\n"

@@ -11,21 +11,12 @@
 #include "TestSupport.h"
 #include "WizardGeneration.h"
 #include "config/DcmConfiguration.h"
+#include "EntityBuilder.h"
 
 using namespace testsupport;
 using namespace telvane;
 
 namespace {
-
-DcmEntity Modality(const std::string& aetitle, const std::string& host)
-{
-    DcmEntity entity;
-    entity.alias = aetitle + " modality";
-    entity.aetitle = aetitle;
-    entity.hostname = host;
-    entity.port = 104;
-    return entity;
-}
 
 // Writes the configurations with this router's port as the listen port, checks the file with
 // xmllint, starts the router on it and echoes from a configured modality.
@@ -65,14 +56,14 @@ TEST(WizardRouterTest, RouterStartsOnEveryGeneratedFile)
     two.hostA = "127.0.0.1";
     two.hostB = "localhost";
     two.transferSyntax = 24;
-    two.modalitiesA = {Modality("CT1", "127.0.0.1")};
-    two.modalitiesB = {Modality("MR1", "127.0.0.1")};
+    two.modalitiesA = {Entity("CT1").Alias("CT1 modality").Host("127.0.0.1").Port(104)};
+    two.modalitiesB = {Entity("MR1").Alias("MR1 modality").Host("127.0.0.1").Port(104)};
     two.fileA = (a / "router.xml").string();
     two.fileB = (b / "router.xml").string();
 
     WizardSettings one = two;
     one.environment = kWizardSingleNetwork;
-    one.modalitiesA.push_back(Modality("PACS", "127.0.0.1"));
+    one.modalitiesA.push_back(Entity("PACS").Alias("PACS modality").Host("127.0.0.1").Port(104));
     one.fileA = (single / "router.xml").string();
 
     struct Case {

@@ -16,22 +16,20 @@
 
 #include "CConfiguratorPageAEMapping.h"
 #include "CMappingListCtrl.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using testsupport::Control;
+using testsupport::Entity;
 
 namespace {
 
 struct CConfiguratorPageAEMappingTest : testing::Test {
     void SetUp() override
     {
-        for (const char* title : {"ct_b", "CT_A", "MR", "US", "XA"}) {
-            DcmEntity entity;
-            entity.alias = title;
-            entity.aetitle = title;
-            configuration.entities.AddEntity(entity);
-        }
+        for (const char* title : {"ct_b", "CT_A", "MR", "US", "XA"})
+            configuration.entities.AddEntity(Entity(title));
         configuration.enableaemapping = true;
         configuration.aemapping.AddEntry("ct_b", "Zeta");
         configuration.aemapping.AddEntry("CT_A", "alpha");

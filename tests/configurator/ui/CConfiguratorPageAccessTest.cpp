@@ -13,21 +13,14 @@
 #include <QPushButton>
 
 #include "CConfiguratorPageAccess.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using testsupport::Control;
+using testsupport::Entity;
 
 namespace {
-
-DcmEntity Entity(const std::string& alias, const std::string& aetitle)
-{
-    DcmEntity entity;
-    entity.alias = alias;
-    entity.aetitle = aetitle;
-    entity.hostname = "host-" + aetitle;
-    return entity;
-}
 
 QStringList Items(QListWidget& list)
 {
@@ -42,7 +35,7 @@ struct CConfiguratorPageAccessTest : testing::Test {
     void SetUp() override
     {
         for (const auto& [alias, title] : {std::pair{"CT", "CT1"}, {"MR", "MR1"}, {"PACS", "PACS1"}, {"US", "US1"}})
-            configuration.entities.AddEntity(Entity(alias, title));
+            configuration.entities.AddEntity(Entity(title).Alias(alias).Host(std::string("host-") + title));
         auto& access = configuration.entities.accesslist;
         access.emplace_back("CT1", true);
         access.emplace_back("PACS1", true);
@@ -188,8 +181,8 @@ TEST_F(CConfiguratorPageAccessTest, ActivationShowsEntitiesChangedElsewhere)
     // On the Entities page: the CT is deleted (also from PACS1's list), a new modality added,
     // and two modalities share an alias.
     configuration.entities.RemoveEntity("CT1");
-    configuration.entities.AddEntityWithAccess(Entity("NEW", "NEW1"));
-    configuration.entities.AddEntityWithAccess(Entity("MR", "MR2"));
+    configuration.entities.AddEntityWithAccess(Entity("NEW1").Alias("NEW").Host("host-NEW1"));
+    configuration.entities.AddEntityWithAccess(Entity("MR2").Alias("MR").Host("host-MR2"));
     page.enter();
     EXPECT_EQ(Items(List("1004")), (QStringList{"MR", "PACS", "US", "NEW", "MR"}));
     EXPECT_EQ(List("1004").currentRow(), 0) << "each activation starts on the first modality";

@@ -22,10 +22,12 @@
 
 #include "CConfiguratorPageForward.h"
 #include "CReportListCtrl.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using testsupport::Control;
+using testsupport::Entity;
 
 namespace {
 
@@ -62,10 +64,7 @@ struct ForwardPage : testing::Test {
     void SetUp() override
     {
         for (auto [alias, aetitle] : {std::pair{"CT scanner", "CT_AE"}, std::pair{"archive", "PACS_AE"}}) {
-            DcmEntity entity;
-            entity.alias = alias;
-            entity.aetitle = aetitle;
-            configuration.entities.AddEntity(entity);
+            configuration.entities.AddEntity(Entity(aetitle).Alias(alias));
         }
         AddRule(1, "all to the archive", 0, "PACS_AE");
         AddRule(0, "CT at night", 1, "CT_AE", 2);

@@ -11,28 +11,22 @@
 #include <QTest>
 
 #include "CEchoDlg.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "PingHost.h"
 #include "config/DcmEntities.h"
 
-namespace {
+using testsupport::Entity;
 
-DcmEntity Entity(const std::string& alias, const std::string& aetitle, const std::string& host, int port)
-{
-    DcmEntity e;
-    e.alias = alias;
-    e.aetitle = aetitle;
-    e.hostname = host;
-    e.port = port;
-    return e;
-}
+namespace {
 
 struct CEchoDlgTest : testing::Test {
     void SetUp() override
     {
         testsupport::EnsureGuiApplication();
-        for (const auto& e : {Entity("mr", "MR1", "mr-host", 104), Entity("ct", "CT1", "ct-host", 4006),
-                              Entity("pacs", "PACS", "pacs.example", 11112)})
+        for (const auto& e : {Entity("MR1").Alias("mr").Host("mr-host").Port(104),
+                              Entity("CT1").Alias("ct").Host("ct-host").Port(4006),
+                              Entity("PACS").Alias("pacs").Host("pacs.example").Port(11112)})
             modalities.AddEntityWithAccess(e);
     }
 

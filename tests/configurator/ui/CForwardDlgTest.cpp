@@ -20,12 +20,14 @@
 #include "CForwardDlg.h"
 #include "CPathDialog.h"
 #include "CReportListCtrl.h"
+#include "EntityBuilder.h"
 #include "ForwardSettingsDlg.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using testsupport::Control;
+using testsupport::Entity;
 
 namespace {
 
@@ -69,10 +71,7 @@ struct ForwardDialogs : testing::Test {
     {
         testsupport::EnsureGuiApplication();
         for (auto [alias, aetitle] : {std::pair{"CT scanner", "CT_AE"}, std::pair{"archive", "PACS_AE"}}) {
-            DcmEntity entity;
-            entity.alias = alias;
-            entity.aetitle = aetitle;
-            entities.AddEntity(entity);
+            entities.AddEntity(Entity(aetitle).Alias(alias));
         }
     }
 
@@ -262,12 +261,8 @@ TEST_F(ForwardDialogs, WhatTheDialogShowsIsWhatIsSaved)
 // Two entities with one name: the destination is kept by the entity chosen, not by its text.
 TEST_F(ForwardDialogs, TheDestinationIsTheEntityChosenNotItsName)
 {
-    for (const char* aetitle : {"CTA", "CTB"}) {
-        DcmEntity entity;
-        entity.alias = "CT";
-        entity.aetitle = aetitle;
-        entities.AddEntity(entity);
-    }
+    for (const char* aetitle : {"CTA", "CTB"})
+        entities.AddEntity(Entity(aetitle).Alias("CT"));
     CForwardDlg dialog(prompter, entities);
     dialog.rule.aetitle = "CTB";
     prompter.onExec = [&](QDialog& d) {

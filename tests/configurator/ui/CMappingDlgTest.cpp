@@ -13,10 +13,12 @@
 #include <QTest>
 
 #include "CMappingDlg.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
 using testsupport::Control;
+using testsupport::Entity;
 
 namespace {
 
@@ -32,12 +34,8 @@ struct CMappingDlgTest : testing::Test {
     void SetUp() override
     {
         testsupport::EnsureGuiApplication();
-        for (const char* title : {"CT2", "CT", "MR_1", "US"}) {
-            DcmEntity entity;
-            entity.alias = std::string("alias ") + title;
-            entity.aetitle = title;
-            configuration.entities.AddEntity(entity);
-        }
+        for (const char* title : {"CT2", "CT", "MR_1", "US"})
+            configuration.entities.AddEntity(Entity(title).Alias(std::string("alias ") + title));
         configuration.aemapping.AddEntry("CT", "CT_OUT");
         configuration.aemapping.AddEntry("US", "US_OUT");
     }

@@ -17,8 +17,11 @@
 #include <QTest>
 
 #include "CModalityDlg.h"
+#include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "config/DcmEntities.h"
+
+using testsupport::Entity;
 
 namespace {
 
@@ -29,15 +32,6 @@ T& Control(QWidget& dialog, const char* id)
     if (control == nullptr)
         throw std::runtime_error(std::string("no control ") + id);
     return *control;
-}
-
-DcmEntity Entity(const std::string& alias, const std::string& aetitle, const std::string& host)
-{
-    DcmEntity entity;
-    entity.alias = alias;
-    entity.aetitle = aetitle;
-    entity.hostname = host;
-    return entity;
 }
 
 // Types the text key by key, non-ASCII characters included.
@@ -62,7 +56,7 @@ struct CModalityDlgTest : testing::Test {
         return dialog;
     }
 
-    DcmEntityList entities{Entity("CT room", "CT_AE", "ct-01"), Entity("MR room", "MR_AE", "10.1.1.7")};
+    DcmEntityList entities{Entity("CT_AE").Alias("CT room").Host("ct-01"), Entity("MR_AE").Alias("MR room").Host("10.1.1.7")};
     testsupport::FakePrompter prompter;
     testsupport::FakeFileChooser chooser;
 };
@@ -156,7 +150,7 @@ TEST_F(CModalityDlgTest, EnablingRulesFollowTheClicks)
 
 TEST_F(CModalityDlgTest, OpensAndSavesARecordUnchanged)
 {
-    DcmEntity record = Entity("PACS-v6", "PACS6", "fd00::10:1");
+    DcmEntity record = Entity("PACS6").Alias("PACS-v6").Host("fd00::10:1");
     record.port = 11112;
     record.preferredsyntax = 26;
     record.deflatednonimage = true;
@@ -270,7 +264,7 @@ TEST_F(CModalityDlgTest, PingButtonChecksTheChosenField)
 
 TEST_F(CModalityDlgTest, Screenshots)
 {
-    DcmEntity record = Entity("CT room", "CT_AE", "ct-01.radiology.example");
+    DcmEntity record = Entity("CT_AE").Alias("CT room").Host("ct-01.radiology.example");
     record.preferredsyntax = 24;
     auto plain = Open(record);
     testsupport::SaveScreenshot(*plain, "configurator-modality-dialog");
