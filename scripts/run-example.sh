@@ -18,23 +18,6 @@ if [ ! -f "$DATA/conf/router.xml" ]; then
 fi
 echo "Data folder: $DATA (log: $DATA/log/router.log)"
 
-# The hint names the AE title, the port and a caller of the configuration that runs (the
-# router's defaults where the file says nothing usable).
-CONF="$DATA/conf/router.xml"
-attr() { xmllint --xpath "string($1)" "$CONF" 2>/dev/null || true; }
-number() { local v; v=$(echo "$1" | tr -d '[:space:]'); if [[ "$v" =~ ^\+?[0-9]{1,5}$ ]] && [ "$((10#${v#+}))" -le 65535 ]; then echo "$((10#${v#+}))"; else echo "$2"; fi; }
-yes() { case "${1,,}" in 1|y|yes|t|true|on) return 0 ;; 0|n|no|f|false|off) return 1 ;; *) [ "$2" = true ] ;; esac; }
-aet=$(attr '/vedazoriv/dicom/@aetitle'); aet=${aet:-VEDAZORIV}
-port=$(number "$(attr '/vedazoriv/dicom/@insecureport')" 14000)
-tlsport=$(number "$(attr '/vedazoriv/dicom/@secureport')" 2762)
-caller=$(attr '/vedazoriv/entities/entitylist/*[1]/@aetitle')
-if [ -z "$caller" ]; then
-  echo "No entity is configured in $CONF: nobody can call the router until one is added."
-  caller=CALLER
-fi
-if yes "$(attr '/vedazoriv/dicom/@enableinsecure')" true && [ "$port" != 0 ]; then
-  echo "Try: echoscu -aet $caller -aec $aet 127.0.0.1 $port"
-elif yes "$(attr '/vedazoriv/dicom/@enablesecure')" false && [ "$tlsport" != 0 ]; then
-  echo "Try (TLS only): echoscu +tls <key> <certificate> +cf <CA certificate> -aet $caller -aec $aet 127.0.0.1 $tlsport"
-fi
+# The router prints how to call it (an echoscu line for the configuration it read) when it
+# starts in the console.
 exec "$BUILD_DIR/bin/Router" -console

@@ -65,6 +65,8 @@ public:
 
     // The exit code the service body has set so far (SetExitCode).
     int ExitCode() const { return exitCode_; }
+    // True while the service body runs in the console (-console).
+    bool ConsoleMode() const { return consoleMode_; }
     const std::string& ServiceName() const { return serviceName_; }
     const std::string& DisplayName() const { return displayName_; }
 

@@ -2,12 +2,14 @@
 
 #include "VedAzorivScp.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::mutex factoryMutex;
 RouterScpFactory replacement;
+std::atomic<bool> console{false};
 
 } // namespace
 
@@ -26,4 +28,14 @@ void SetRouterScpFactory(RouterScpFactory factory)
 {
     std::lock_guard<std::mutex> lock(factoryMutex);
     replacement = std::move(factory);
+}
+
+void SetRouterConsole(bool inConsole)
+{
+    console = inConsole;
+}
+
+bool RouterConsole()
+{
+    return console;
 }

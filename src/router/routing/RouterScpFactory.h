@@ -1,5 +1,6 @@
 #pragma once
-// Where the router's SCP comes from: VedAzoriv asks this factory for the one SCP it owns.
+// Where the router's SCP comes from: VedAzoriv asks this factory for the one SCP it owns; and
+// whether that SCP runs in the console.
 
 #include "DcmBaseSCP.h"
 
@@ -16,3 +17,8 @@ std::unique_ptr<DcmBaseSCP> CreateRouterScp(const std::string& productName, cons
 
 // Replaces the factory (tests); an empty function restores the router's own.
 void SetRouterScpFactory(RouterScpFactory factory);
+
+// Whether the router runs in the console (Router -console): its start-up then also prints on
+// standard output how to call it. Process-wide; set before the router starts.
+void SetRouterConsole(bool console);
+bool RouterConsole();

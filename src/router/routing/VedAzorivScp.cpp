@@ -12,6 +12,7 @@
 #include "PortProbe.h"
 #include "RouterConfiguration.h"
 #include "RouterLog.h"
+#include "RouterScpFactory.h"
 #include "SystemHelpers.h"
 
 #include "DJ2KDecoderRegistration.h"
@@ -38,6 +39,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,28 @@ void Info(const std::string& text)
 const char* TextOrNull(const std::string& text)
 {
     return text.empty() ? nullptr : text.c_str();
+}
+
+// How a peer on this machine can call the router with this configuration: an echoscu line for
+// the plain port, else for the TLS port (none when neither listens), with the first configured
+// entity as the caller; without one, first a line that nobody can call yet.
+std::vector<std::string> CallHint(const DcmConfiguration& config, const std::string& file)
+{
+    std::vector<std::string> lines;
+    std::string caller;
+    if (!config.entities.entitylist.empty())
+        caller = config.entities.entitylist.front().aetitle;
+    if (caller.empty()) {
+        lines.push_back("No entity is configured in " + file + ": nobody can call the router until one is added.");
+        caller = "CALLER";
+    }
+    const std::string call = "-aet " + caller + " -aec " + config.aetitle + " 127.0.0.1 ";
+    if (config.enableinsecure && config.insecureport != 0)
+        lines.push_back("Try: echoscu " + call + std::to_string(config.insecureport));
+    else if (config.enablesecure && config.secureport != 0)
+        lines.push_back("Try (TLS only): echoscu +tls <key> <certificate> +cf <CA certificate> " + call +
+                        std::to_string(config.secureport));
+    return lines;
 }
 
 } // namespace
@@ -134,6 +159,15 @@ OFCondition VedAzorivScp::Init()
         StartupFailureNotice("Configuration error");
         return EC_ConfigurationError;
     }
+    // How to call the router with what was read; in the console also on standard output.
+    const bool console = RouterConsole();
+    for (const std::string& line : CallHint(config, configurationFile_)) {
+        Info(line);
+        if (console)
+            std::printf("%s\n", line.c_str());
+    }
+    if (console)
+        std::fflush(stdout);
     // A router that listens nowhere is of no use: that is a failed start, not a running one.
     if (!(config.enableinsecure && config.insecureport != 0) && !(config.enablesecure && config.secureport != 0)) {
         OFLOG_ERROR(RouterLogger(), "Initialization failed (no network port to listen on: enableinsecure/insecureport "

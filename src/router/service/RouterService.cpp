@@ -3,6 +3,7 @@
 #include "DcmService.h"
 #include "ModuleVersion.h"
 #include "RouterLog.h"
+#include "RouterScpFactory.h"
 
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ void RouterService::SetShutdownTiming(std::chrono::milliseconds poll, std::chron
 void RouterService::ServiceMain()
 {
     ReportStatus(plat::ServiceState::StartPending, 1, 5000);
+    SetRouterConsole(ConsoleMode());
 
     std::unique_ptr<DcmService> service;
     try {
