@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace attrtest {
+namespace AttrTest {
 
 std::string Value(DcmItem* item, const DcmTagKey& key)
 {
@@ -55,4 +55,4 @@ std::string SaveRules(const Dicom::DcmAttributes& rules)
     return printer.CStr();
 }
 
-} // namespace attrtest
+} // namespace AttrTest

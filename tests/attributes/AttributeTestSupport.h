@@ -11,7 +11,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
-namespace attrtest {
+namespace AttrTest {
 
 // The element's whole value as DCMTK gives it (values joined by backslashes), "<missing>" when
 // the item has no such element at its top level, "<null item>" for a null item.
@@ -27,4 +27,4 @@ void LoadRules(Dicom::DcmAttributes& rules, const std::string& attributesXml);
 // The rules written into a fresh "attributes" element, as XML text.
 std::string SaveRules(const Dicom::DcmAttributes& rules);
 
-} // namespace attrtest
+} // namespace AttrTest

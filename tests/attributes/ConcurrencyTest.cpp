@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace attrtest;
-using namespace testsupport;
+using namespace AttrTest;
+using namespace TestSupport;
 
 namespace {
 

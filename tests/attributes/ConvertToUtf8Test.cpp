@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace attrtest;
-using namespace testsupport;
+using namespace AttrTest;
+using namespace TestSupport;
 using namespace Dicom;
 
 namespace {

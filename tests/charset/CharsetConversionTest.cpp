@@ -170,7 +170,7 @@ TEST(CCharsetConversion, SelectTable)
 
 TEST(CCharsetConversion, DiagnosticsGoToTheDebugChannel)
 {
-    testsupport::DebugCapture capture;
+    TestSupport::DebugCapture capture;
     CCharsetConversion conversion;
     EXPECT_THROW(conversion.SelectTable("ISO_IR 99"), CCharsetConversionExceptionNoTable);
     conversion.SelectTable("ISO_IR 6");

@@ -65,7 +65,7 @@ class CharsetSamples : public testing::TestWithParam<Sample> {
 protected:
     void SetUp() override
     {
-        const auto path = testsupport::CharsetSamplePath(GetParam().file);
+        const auto path = TestSupport::CharsetSamplePath(GetParam().file);
         ASSERT_TRUE(file_.loadFile(path.c_str()).good()) << path;
     }
     DcmDataset& Dataset() { return *file_.getDataset(); }
@@ -175,7 +175,7 @@ TEST(CharsetSampleRoundTrip, SingleByteSetsComeBackByteForByte)
                              "chrHbrw.dcm", "chrRuss.dcm", "chrX2.dcm"}) {
         SCOPED_TRACE(file);
         DcmFileFormat original, converted;
-        const auto path = testsupport::CharsetSamplePath(file);
+        const auto path = TestSupport::CharsetSamplePath(file);
         ASSERT_TRUE(original.loadFile(path.c_str()).good());
         ASSERT_TRUE(converted.loadFile(path.c_str()).good());
         DcmDataset& dataset = *converted.getDataset();
@@ -195,7 +195,7 @@ TEST(CharsetSampleRoundTrip, SingleByteSetsComeBackByteForByte)
 TEST(CharsetSampleRoundTrip, KanjiTextComesBackByteForByte)
 {
     DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile(testsupport::CharsetSamplePath("chrJapMulti.dcm").c_str()).good());
+    ASSERT_TRUE(file.loadFile(TestSupport::CharsetSamplePath("chrJapMulti.dcm").c_str()).good());
     DcmDataset& original = *file.getDataset();
     DcmDataset dataset;
     dataset.putAndInsertString(DCM_SpecificCharacterSet, "\\ISO 2022 IR 87");
@@ -210,7 +210,7 @@ TEST(CharsetSampleRoundTrip, KanjiTextComesBackByteForByte)
 TEST(CharsetSampleRoundTrip, Iso2022SetsCannotReplaceUtf8)
 {
     DcmFileFormat file;
-    ASSERT_TRUE(file.loadFile(testsupport::CharsetSamplePath("chrH31.dcm").c_str()).good());
+    ASSERT_TRUE(file.loadFile(TestSupport::CharsetSamplePath("chrH31.dcm").c_str()).good());
     DcmDataset& dataset = *file.getDataset();
     ASSERT_TRUE(DcmUnicodeItem::ConvertToCharset(dataset, Utf8Definition()).good());
     CharsetDefinition japanese;
@@ -228,7 +228,7 @@ TEST(CharsetSampleRoundTrip, ConcurrentConversions)
     for (size_t t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             DcmFileFormat file;
-            if (file.loadFile(testsupport::CharsetSamplePath(names[t % 4]).c_str()).bad() ||
+            if (file.loadFile(TestSupport::CharsetSamplePath(names[t % 4]).c_str()).bad() ||
                 file.loadAllDataIntoMemory().bad()) {
                 ++failures;
                 return;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 namespace fs = std::filesystem;
 
 namespace {

@@ -111,7 +111,7 @@ TEST(DcmRunnable, SecondStartWaitsForTheFirstThread)
         worker.Start();
         secondReturned = true;
     });
-    EXPECT_TRUE(testsupport::HoldsFor([&] { return !secondReturned; }, std::chrono::milliseconds(50)));
+    EXPECT_TRUE(TestSupport::HoldsFor([&] { return !secondReturned; }, std::chrono::milliseconds(50)));
     gate.Open();
     owner.join();
     worker.Join();

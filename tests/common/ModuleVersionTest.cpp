@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 #define KEY(name) "\\StringFileInfo\\040904e4\\" name "\0"
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 TEST(RouterLog, FormatsAndTruncates)
 {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 namespace fs = std::filesystem;
 
 TEST(SystemHelpers, FileExists)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 TEST(AETitleMapping, MapsExactlyAndKeepsTheFirstPair)
 {

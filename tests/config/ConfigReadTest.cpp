@@ -12,8 +12,8 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-using namespace testsupport;
-using namespace configtest;
+using namespace TestSupport;
+using namespace ConfigTest;
 
 namespace {
 

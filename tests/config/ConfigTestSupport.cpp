@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-namespace configtest {
+namespace ConfigTest {
 
 namespace {
 
@@ -114,26 +114,26 @@ std::string Version3(const std::string& body)
     return "<vedazoriv version=\"3\">\n" + body + "\n</vedazoriv>\n";
 }
 
-testsupport::fs::path DataFile(const std::string& name)
+TestSupport::fs::path DataFile(const std::string& name)
 {
-    return testsupport::SourceDir() / "tests" / "config" / "data" / name;
+    return TestSupport::SourceDir() / "tests" / "config" / "data" / name;
 }
 
-std::string XmlLintErrors(const testsupport::fs::path& file)
+std::string XmlLintErrors(const TestSupport::fs::path& file)
 {
-    const auto result = testsupport::Run({"xmllint", "--noout", file.string()});
+    const auto result = TestSupport::Run({"xmllint", "--noout", file.string()});
     if (result.code == 0)
         return {};
     return "xmllint exit " + std::to_string(result.code) + ": " + result.err + result.out;
 }
 
-std::vector<testsupport::LogRecord> WarningsAndErrors(const testsupport::LogCapture& log)
+std::vector<TestSupport::LogRecord> WarningsAndErrors(const TestSupport::LogCapture& log)
 {
-    std::vector<testsupport::LogRecord> out;
+    std::vector<TestSupport::LogRecord> out;
     for (const auto& r : log.Records())
-        if (r.level >= testsupport::kWarn)
+        if (r.level >= TestSupport::kWarn)
             out.push_back(r);
     return out;
 }
 
-} // namespace configtest
+} // namespace ConfigTest

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace configtest {
+namespace ConfigTest {
 
 // Every setting of the configuration, one per line; pass phrases included.
 std::string Describe(const DcmConfiguration& config);
@@ -18,12 +18,12 @@ std::string Describe(const DcmConfiguration& config);
 std::string Version3(const std::string& body);
 
 // tests/config/data/<name>
-testsupport::fs::path DataFile(const std::string& name);
+TestSupport::fs::path DataFile(const std::string& name);
 
 // Runs xmllint --noout on the file; empty when it is well-formed, else xmllint's complaint.
-std::string XmlLintErrors(const testsupport::fs::path& file);
+std::string XmlLintErrors(const TestSupport::fs::path& file);
 
 // The captured records at WARN and above, in order.
-std::vector<testsupport::LogRecord> WarningsAndErrors(const testsupport::LogCapture& log);
+std::vector<TestSupport::LogRecord> WarningsAndErrors(const TestSupport::LogCapture& log);
 
-} // namespace configtest
+} // namespace ConfigTest

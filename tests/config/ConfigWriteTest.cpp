@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-using namespace testsupport;
-using namespace configtest;
+using namespace TestSupport;
+using namespace ConfigTest;
 
 namespace {
 

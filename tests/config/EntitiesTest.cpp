@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using testsupport::Entity;
+using TestSupport::Entity;
 
 TEST(Entities, DefaultsOfAnEntityAndAnAccessEntry)
 {

@@ -10,7 +10,7 @@
 #include <ctime>
 #include <limits>
 
-using namespace testsupport;
+using namespace TestSupport;
 using Dicom::Condition;
 using Dicom::Rule;
 using Dicom::RuleList;

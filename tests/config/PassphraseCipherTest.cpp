@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 using Dicom::DcmPassphraseCipher;
 
 TEST(PassphraseCipher, RoundTripAndKeyFile)

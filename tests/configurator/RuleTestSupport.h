@@ -13,7 +13,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-namespace ruletest {
+namespace RuleTestSupport {
 
 // "CT scanner" (CT_AE) and "archive" (PACS_AE); the dialog's lists show "archive" first.
 inline const char* const kEntities = R"(
@@ -42,21 +42,21 @@ inline const char* const kHostileRegex = R"(<attribute name="hostile"><actionlis
     </conditionlist></attribute>)";
 
 // Reads a router.xml with the two modalities and the rules into config.
-inline bool ReadConfiguration(DcmConfiguration& config, const testsupport::TempDir& dir,
+inline bool ReadConfiguration(DcmConfiguration& config, const TestSupport::TempDir& dir,
                               const std::string& rules)
 {
     const auto path = dir / "router.xml";
-    testsupport::WriteFile(path, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+    TestSupport::WriteFile(path, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <vedazoriv version="3">)") + kEntities + "<attributes enable=\"false\">" + rules +
                                      "</attributes></vedazoriv>\n");
     return config.ReadXMLConfiguration(path.string());
 }
 
 // pydicom's CT_small.dcm without the given elements, written as name into dir.
-inline std::filesystem::path SampleWithout(const testsupport::TempDir& dir, const std::string& name,
+inline std::filesystem::path SampleWithout(const TestSupport::TempDir& dir, const std::string& name,
                                            std::initializer_list<DcmTagKey> keys)
 {
-    auto file = testsupport::LoadSample("CT_small.dcm");
+    auto file = TestSupport::LoadSample("CT_small.dcm");
     for (const DcmTagKey& key : keys)
         delete file->getDataset()->remove(key);
     const auto path = dir / name;
@@ -65,4 +65,4 @@ inline std::filesystem::path SampleWithout(const testsupport::TempDir& dir, cons
     return path;
 }
 
-} // namespace ruletest
+} // namespace RuleTestSupport

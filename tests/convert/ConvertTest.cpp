@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace storetest;
-using namespace testsupport;
+using namespace StoreTest;
+using namespace TestSupport;
 
 namespace {
 

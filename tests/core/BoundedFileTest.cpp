@@ -21,7 +21,7 @@
 
 using Dicom::BoundedDicomFile;
 using Result = Dicom::BoundedDicomFile::Result;
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 

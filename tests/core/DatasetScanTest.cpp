@@ -19,8 +19,8 @@
 
 using Dicom::BoundedDatasetParser;
 using Dicom::DatasetScan;
-using testsupport::DatasetEncoder;
-using testsupport::Text;
+using TestSupport::DatasetEncoder;
+using TestSupport::Text;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
@@ -35,7 +35,7 @@ struct Encoded {
 
 Encoded DatasetOf(const std::string& sample)
 {
-    std::ifstream in(testsupport::SamplePath(sample), std::ios::binary);
+    std::ifstream in(TestSupport::SamplePath(sample), std::ios::binary);
     const Bytes file{std::istreambuf_iterator<char>(in), {}};
     Encoded encoded;
     // Preamble, "DICM", then the meta group's length element (explicit VR little endian).
@@ -43,7 +43,7 @@ Encoded DatasetOf(const std::string& sample)
         return encoded;
     const uint32_t group = file[140] | file[141] << 8 | file[142] << 16 | uint32_t(file[143]) << 24;
     encoded.bytes.assign(file.begin() + 144 + group, file.end());
-    auto loaded = testsupport::LoadSample(sample);
+    auto loaded = TestSupport::LoadSample(sample);
     encoded.xfer = loaded ? loaded->getDataset()->getOriginalXfer() : EXS_Unknown;
     return encoded;
 }
@@ -154,7 +154,7 @@ TEST(DatasetScan, NestingIsBoundedAsByTheToolkitsRead)
         for (const bool undefinedLengths : {true, false}) {
             SCOPED_TRACE(testing::Message() << depth << " levels, "
                                             << (undefinedLengths ? "undefined lengths" : "explicit lengths"));
-            const Bytes bytes = testsupport::NestedDatasetBytes(depth, EXS_LittleEndianExplicit, undefinedLengths,
+            const Bytes bytes = TestSupport::NestedDatasetBytes(depth, EXS_LittleEndianExplicit, undefinedLengths,
                                                                 UID_SecondaryCaptureImageStorage, kInstance);
             Bytes kept;
             BoundedDatasetParser parser(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting, &kept, true);

@@ -133,7 +133,7 @@ TEST(Nesting, DatasetsWithinTheBoundArriveAndDeeperOnesAreRefused)
         SCOPED_TRACE(testing::Message() << c.depth << " levels, " << Name(c.xfer)
                                         << (c.undefinedLengths ? ", undefined lengths" : ", explicit lengths"));
         const auto bytes =
-            testsupport::NestedDatasetBytes(c.depth, c.xfer, c.undefinedLengths, UID_SecondaryCaptureImageStorage, kInstance);
+            TestSupport::NestedDatasetBytes(c.depth, c.xfer, c.undefinedLengths, UID_SecondaryCaptureImageStorage, kInstance);
         std::vector<uint8_t> encoded = {1, 2, 3}; // what an earlier object left
         BoundedDatasetParser parser(c.xfer, Dicom::kMaxSequenceNesting, &encoded);
         ASSERT_EQ(Parse(parser, bytes), c.expected) << parser.ParseError().text();
@@ -149,7 +149,7 @@ TEST(Nesting, DatasetsWithinTheBoundArriveAndDeeperOnesAreRefused)
         DcmDataset& dataset = *parser.Dataset();
         EXPECT_EQ(parser.Nesting(), c.depth);
         EXPECT_EQ(Dicom::SequenceNesting(dataset), c.depth);
-        EXPECT_EQ(testsupport::Text(dataset, DCM_SOPInstanceUID), kInstance);
+        EXPECT_EQ(TestSupport::Text(dataset, DCM_SOPInstanceUID), kInstance);
         // The dataset keeps the syntax it came in (a deflated one is read from its own bytes).
         EXPECT_EQ(dataset.getOriginalXfer(), c.xfer);
     }
@@ -159,12 +159,12 @@ TEST(Nesting, RealObjectsStayFarBelowTheBound)
 {
     for (const char* name : {"CT_small.dcm", "rtplan.dcm", "test-SR.dcm", "nested_priv_SQ.dcm"}) {
         SCOPED_TRACE(name);
-        auto dataset = testsupport::LoadSampleDataset(name);
+        auto dataset = TestSupport::LoadSampleDataset(name);
         ASSERT_TRUE(dataset);
         const int depth = Dicom::SequenceNesting(*dataset);
         EXPECT_LT(depth, 10);
     }
-    auto sr = testsupport::LoadSampleDataset("test-SR.dcm");
+    auto sr = TestSupport::LoadSampleDataset("test-SR.dcm");
     EXPECT_GE(Dicom::SequenceNesting(*sr), 2);
 }
 
@@ -245,7 +245,7 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
 TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
 {
     // CT_small with its private (0009,1031) moved before (0008,0016).
-    std::ifstream in(testsupport::SamplePath("CT_small.dcm"), std::ios::binary);
+    std::ifstream in(TestSupport::SamplePath("CT_small.dcm"), std::ios::binary);
     const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
     const uint32_t group = file[140] | file[141] << 8 | file[142] << 16 | uint32_t(file[143]) << 24;
     const std::vector<uint8_t> original(file.begin() + 144 + group, file.end());
@@ -260,7 +260,7 @@ TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
     bytes.insert(bytes.end(), before, at);
     bytes.insert(bytes.end(), end, original.end());
 
-    auto reference = testsupport::LoadSampleDataset("CT_small.dcm");
+    auto reference = TestSupport::LoadSampleDataset("CT_small.dcm");
     for (const size_t piece : {size_t(1), size_t(70), size_t(1024), bytes.size()}) {
         SCOPED_TRACE(testing::Message() << "pieces of " << piece);
         BoundedDatasetParser parser(EXS_LittleEndianExplicit);
@@ -270,8 +270,8 @@ TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
         DcmDataset& dataset = *parser.Dataset();
         EXPECT_EQ(dataset.card(), reference->card());
         for (const DcmTagKey& key : {DCM_SOPInstanceUID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID})
-            EXPECT_EQ(testsupport::Text(dataset, key), testsupport::Text(*reference, key));
-        EXPECT_EQ(testsupport::Text(dataset, DcmTagKey(0x0009, 0x1031)), "");
+            EXPECT_EQ(TestSupport::Text(dataset, key), TestSupport::Text(*reference, key));
+        EXPECT_EQ(TestSupport::Text(dataset, DcmTagKey(0x0009, 0x1031)), "");
         EXPECT_TRUE(dataset.tagExists(DCM_PixelData));
     }
 }
@@ -289,9 +289,9 @@ TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
                           {300, Result::TooDeep}, {20000, Result::TooDeep}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.depth << " levels");
-        const auto uids = testsupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
+        const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
                                                           UID_SecondaryCaptureImageStorage, kInstance);
-        auto bytes = testsupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
+        auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
                                                      UID_SecondaryCaptureImageStorage, kInstance);
         const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S', 'Q', 0, 0, 8, 0, 0, 0,
                                           0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
@@ -303,7 +303,7 @@ TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
         ASSERT_EQ(Parse(parser, bytes), c.expected);
         if (c.expected == Result::Parsed) {
             EXPECT_EQ(parser.Nesting(), c.depth);
-            EXPECT_EQ(testsupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
+            EXPECT_EQ(TestSupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
         } else {
             EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
         }

@@ -30,7 +30,7 @@ constexpr const char* kInstance = "1.2.826.0.1.3680043.2.1143.21.1";
 
 TEST(ReceivedObject, FormsOnlyGoDown)
 {
-    const std::vector<uint8_t> bytes = testsupport::NestedDatasetBytes(3, EXS_LittleEndianExplicit, true,
+    const std::vector<uint8_t> bytes = TestSupport::NestedDatasetBytes(3, EXS_LittleEndianExplicit, true,
                                                                        UID_SecondaryCaptureImageStorage, kInstance);
     Dicom::ObjectBytes asReceived;
     asReceived.bytes = bytes;
@@ -49,7 +49,7 @@ TEST(ReceivedObject, FormsOnlyGoDown)
     ASSERT_TRUE(object.LimitTo(Form::ReadKept).good());
     EXPECT_EQ(object.GetForm(), Form::ReadKept);
     ASSERT_NE(object.Dataset(), nullptr);
-    EXPECT_EQ(testsupport::Text(*object.Dataset(), DCM_SOPInstanceUID), kInstance);
+    EXPECT_EQ(TestSupport::Text(*object.Dataset(), DCM_SOPInstanceUID), kInstance);
     EXPECT_EQ(Dicom::SequenceNesting(*object.Dataset()), 3);
     EXPECT_EQ(object.Dataset()->getOriginalXfer(), EXS_LittleEndianExplicit);
     EXPECT_EQ(object.AsReceived()->bytes.size(), bytes.size());
@@ -77,8 +77,8 @@ TEST(ReceivedObject, FormsOnlyGoDown)
     ReceivedObject kept = ReceivedObject::ReadKept(parser.Release(), bytes);
     EXPECT_EQ(kept.GetForm(), Form::ReadKept);
     EXPECT_EQ(kept.AsReceived()->sopInstanceUid, kInstance);
-    auto deflated = testsupport::LoadSampleDataset("image_dfl.dcm");
+    auto deflated = TestSupport::LoadSampleDataset("image_dfl.dcm");
     ASSERT_EQ(deflated->getOriginalXfer(), EXS_DeflatedLittleEndianExplicit);
     EXPECT_EQ(ReceivedObject::ReadKept(std::move(deflated), bytes).GetForm(), Form::Read);
-    EXPECT_EQ(ReceivedObject::ReadKept(testsupport::LoadSampleDataset("CT_small.dcm"), {}).GetForm(), Form::Read);
+    EXPECT_EQ(ReceivedObject::ReadKept(TestSupport::LoadSampleDataset("CT_small.dcm"), {}).GetForm(), Form::Read);
 }

@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-namespace scandiff {
+namespace ScanDiff {
 
 namespace {
 
@@ -129,4 +129,4 @@ std::string Compare(const Input& input)
     return out.str();
 }
 
-} // namespace scandiff
+} // namespace ScanDiff

@@ -12,7 +12,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-namespace scandiff {
+namespace ScanDiff {
 
 struct Input {
     E_TransferSyntax xfer = EXS_LittleEndianExplicit;
@@ -29,4 +29,4 @@ Input Decode(const uint8_t* data, size_t size);
 // found the nesting the read finds and a dataset the read takes. Else what differs.
 std::string Compare(const Input& input);
 
-} // namespace scandiff
+} // namespace ScanDiff

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string difference = scandiff::Compare(scandiff::Decode(data, size));
+    const std::string difference = ScanDiff::Compare(ScanDiff::Decode(data, size));
     if (!difference.empty()) {
         std::fprintf(stderr, "the roads differ: %s\n", difference.c_str());
         std::abort();

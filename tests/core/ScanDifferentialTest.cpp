@@ -13,7 +13,7 @@
 #include <fstream>
 #include <iterator>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ScanDifferential, SamplesInEveryPieceSize)
         const uint32_t group = bytes[140] | bytes[141] << 8 | bytes[142] << 16 | uint32_t(bytes[143]) << 24;
         if (144 + size_t(group) > bytes.size())
             continue;
-        scandiff::Input input;
+        ScanDiff::Input input;
         input.xfer = format.getDataset()->getOriginalXfer();
         input.dataset.assign(bytes.begin() + 144 + group, bytes.end());
         ++samples;
@@ -50,7 +50,7 @@ TEST(ScanDifferential, SamplesInEveryPieceSize)
             if (piece == 1 && input.dataset.size() > 65536)
                 continue;
             input.piece = piece;
-            EXPECT_EQ(scandiff::Compare(input), "") << file.filename() << " in pieces of " << piece;
+            EXPECT_EQ(ScanDiff::Compare(input), "") << file.filename() << " in pieces of " << piece;
         }
     }
     EXPECT_GT(samples, 40u);
@@ -64,7 +64,7 @@ TEST(ScanDifferential, InputsOnWhichTheRoadsOnceDisagreed)
             continue;
         const std::vector<uint8_t> bytes = FileBytes(entry.path());
         ++inputs;
-        EXPECT_EQ(scandiff::Compare(scandiff::Decode(bytes.data(), bytes.size())), "") << entry.path().filename();
+        EXPECT_EQ(ScanDiff::Compare(ScanDiff::Decode(bytes.data(), bytes.size())), "") << entry.path().filename();
     }
     EXPECT_GE(inputs, 14u);
 }

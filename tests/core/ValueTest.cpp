@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using forwardtest::ContextText;
+using namespace TestSupport;
+using ForwardTest::ContextText;
 using Dicom::DcmForwardScu;
 using Dicom::DcmForwardSopClasses;
 
@@ -110,7 +110,7 @@ TEST_P(ContextTable, BuildsTheContextsOfTheEntries)
     scu.SetSopClasses(entries);
     DcmPresentationContextList list;
     scu.BuildPresentationContextList(list, c.preferred, c.conversion, c.deflate);
-    EXPECT_EQ(c.expected, forwardtest::Describe(list)) << c.name;
+    EXPECT_EQ(c.expected, ForwardTest::Describe(list)) << c.name;
     // Ids are odd and follow the order of the list.
     int expectedId = 1;
     for (const auto& context : list) {
@@ -180,8 +180,8 @@ TEST(ForwardContexts, StorescpSeesTheProposedContexts)
 {
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"-d"}));
-    auto configuration = forwardtest::MakeConfiguration();
-    DcmEntity& sink = forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    auto configuration = ForwardTest::MakeConfiguration();
+    DcmEntity& sink = ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     sink.preferredsyntax = EXS_JPEGProcess1;
 
     DcmForwardScu scu("7-1");

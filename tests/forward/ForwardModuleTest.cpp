@@ -23,8 +23,8 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace forwardtest;
+using namespace TestSupport;
+using namespace ForwardTest;
 using Dicom::DcmForward;
 using Dicom::DcmForwardList;
 using Dicom::ForwardResult;

@@ -30,7 +30,7 @@
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using Dicom::DcmForwardManifest;
 using Dicom::DcmForwardProcess;
 using Dicom::DcmForwardTask;
@@ -46,8 +46,8 @@ class ForwardProcess : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        storetest::RegisterCodecs();
-        configuration = forwardtest::MakeConfiguration();
+        StoreTest::RegisterCodecs();
+        configuration = ForwardTest::MakeConfiguration();
         configuration->storefolder = store.path().string();
         ASSERT_TRUE(status.Open(block.Name())) << status.GetLastErrorText();
     }
@@ -96,10 +96,10 @@ protected:
         return names;
     }
 
-    static std::string Uid(const std::string& sample) { return forwardtest::InstanceUid(SamplePath(sample)); }
+    static std::string Uid(const std::string& sample) { return ForwardTest::InstanceUid(SamplePath(sample)); }
 
     TempDir store{"quendra-fwd-store"};
-    statustest::UniqueBlock block;
+    StatusTest::UniqueBlock block;
     DcmStatus status;
     std::unique_ptr<DcmConfiguration> configuration;
     LogCapture log;
@@ -113,8 +113,8 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
     DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerA.Start());
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(7, configuration.get(), &status);
     const fs::path folder = process.GetFolder();
@@ -149,7 +149,7 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
 
     // The spool files hold what was received, with meta information.
     auto spooled = LoadDicomFile(folder / Uid(kCT));
-    EXPECT_EQ("", storetest::Difference(*Received(kCT)->getDataset(), *spooled->getDataset()));
+    EXPECT_EQ("", StoreTest::Difference(*Received(kCT)->getDataset(), *spooled->getDataset()));
     EXPECT_EQ(Uid(kCT), Text(*spooled->getMetaInfo(), DCM_MediaStorageSOPInstanceUID));
 
     process.SetReady();
@@ -181,8 +181,8 @@ TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
     DicomTestPeer peerB(options);
     ASSERT_TRUE(peerA.Start());
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(8, configuration.get(), &status);
     ASSERT_TRUE(Add(process, kCT, "A"));
@@ -207,8 +207,8 @@ TEST_F(ForwardProcess, GivenUpDestinationKeepsTheFolder)
 {
     DicomTestPeer peerB(PeerNamed("B"));
     ASSERT_TRUE(peerB.Start());
-    forwardtest::AddEntity(*configuration, Entity("A").Local(FreePort()));
-    forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("A").Local(FreePort()));
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
 
     DcmForwardProcess process(9, configuration.get(), &status);
     const fs::path folder = process.GetFolder();
@@ -245,8 +245,8 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
         DicomTestPeer peerB(PeerNamed("B"));
         ASSERT_TRUE(peerA.Start());
         ASSERT_TRUE(peerB.Start());
-        forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-        forwardtest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
+        ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+        ForwardTest::AddEntity(*configuration, Entity("B").Local(peerB.Port()));
         configuration->retries = 5;
 
         auto process = std::make_unique<DcmForwardProcess>(10, configuration.get(), &status);
@@ -267,8 +267,8 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
     DicomTestPeer peerA(PeerNamed("A"));
     ASSERT_TRUE(peerA.Start());
     configuration->entities.entitylist.clear();
-    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-    forwardtest::AddEntity(*configuration, Entity("B").Local(FreePort()));  // B would fail: it must not be tried
+    ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(FreePort()));  // B would fail: it must not be tried
 
     DcmForwardProcess restored(21, configuration.get(), &status, folder);
     ASSERT_TRUE(restored.IsRestored()) << log.Dump();
@@ -335,7 +335,7 @@ TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
     for (size_t i = 0; i < uids.size(); ++i) {
         SCOPED_TRACE(uids[i]);
         const fs::path file = work / ("hostile" + std::to_string(i) + ".dcm");
-        if (!testsupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uids[i] + "]\n", file))
+        if (!TestSupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uids[i] + "]\n", file))
             continue;
         auto format = LoadDicomFile(file);
         log.Clear();
@@ -351,7 +351,7 @@ TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
     // 64 characters are fine.
     const fs::path longest = work / "longest.dcm";
     const std::string uid64 = "1." + std::string(62, '2');
-    ASSERT_TRUE(testsupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uid64 + "]\n", longest));
+    ASSERT_TRUE(TestSupport::Dump2Dcm("(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + uid64 + "]\n", longest));
     DcmFileFormat format;
     ASSERT_TRUE(format.loadFile(longest.c_str()).good());
     EXPECT_TRUE(Add(process, format, "A"));
@@ -480,13 +480,13 @@ TEST_F(ForwardProcess, SyntaxWrittenIsTheSyntaxRecorded)
     EXPECT_EQ(16, entriesB[0].bitsStored);
     auto spooled = LoadDicomFile(process.GetFolder() / Uid(kMR));
     EXPECT_EQ(EXS_LittleEndianExplicit, spooled->getDataset()->getOriginalXfer());
-    EXPECT_EQ(storetest::DecodedPixels(*rle->getDataset()), storetest::DecodedPixels(*spooled->getDataset()));
+    EXPECT_EQ(StoreTest::DecodedPixels(*rle->getDataset()), StoreTest::DecodedPixels(*spooled->getDataset()));
 
     auto deflated = Received("image_dfl.dcm");
     ASSERT_TRUE(Add(process, *deflated, "A"));
-    auto back = LoadDicomFile(process.GetFolder() / forwardtest::InstanceUid(SamplePath("image_dfl.dcm")));
+    auto back = LoadDicomFile(process.GetFolder() / ForwardTest::InstanceUid(SamplePath("image_dfl.dcm")));
     EXPECT_EQ(EXS_DeflatedLittleEndianExplicit, back->getDataset()->getOriginalXfer());
-    EXPECT_EQ("", storetest::Difference(*deflated->getDataset(), *back->getDataset()));
+    EXPECT_EQ("", StoreTest::Difference(*deflated->getDataset(), *back->getDataset()));
 }
 
 TEST_F(ForwardProcess, ShutdownOfAProcessNotStarted)
@@ -516,8 +516,8 @@ TEST_F(ForwardProcess, ShutdownWaitsForTheSendingTask)
     options.delay = std::chrono::milliseconds(500);
     DicomTestPeer peerA(options);
     ASSERT_TRUE(peerA.Start());
-    forwardtest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-    forwardtest::AddEntity(*configuration, Entity("B").Local(FreePort()));
+    ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(FreePort()));
 
     DcmForwardProcess process(9, configuration.get(), &status);
     const fs::path folder = process.GetFolder();
@@ -600,11 +600,11 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     const fs::path second = work / "second.dcm";
     fs::copy_file(SamplePath(kCT), first);
     fs::copy_file(SamplePath(kCT), second);
-    ASSERT_EQ(0, testsupport::Run({"dcmodify", "-nb", "-m", "(0008,0018)=1.2.3.4.5.6", second.string()}).code);
+    ASSERT_EQ(0, TestSupport::Run({"dcmodify", "-nb", "-m", "(0008,0018)=1.2.3.4.5.6", second.string()}).code);
     const fs::path mount = work / "spool";
     fs::create_directory(mount);
     const std::string probe = (BinDir() / "forward_spool_probe").string();
-    const auto result = testsupport::Run({"unshare", "-m", "sh", "-c",
+    const auto result = TestSupport::Run({"unshare", "-m", "sh", "-c",
                              "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; exec \"$1\" \"$0\" \"$2\" \"$3\"",
                              mount.string(), probe, first.string(), second.string()});
     if (result.code == 99)
@@ -617,9 +617,9 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     // where there is room), nothing else.
     const fs::path roomy = work / "roomy";
     fs::create_directory(roomy);
-    const auto full = testsupport::Run({probe, roomy.string(), first.string()});
+    const auto full = TestSupport::Run({probe, roomy.string(), first.string()});
     ASSERT_EQ(0, full.code) << full.out << full.err;
-    const std::string firstEntry = "entry " + forwardtest::InstanceUid(first) + " ";
+    const std::string firstEntry = "entry " + ForwardTest::InstanceUid(first) + " ";
     const auto sizeIn = [&](const std::string& out) {
         const size_t at = out.find(firstEntry);
         return at == std::string::npos ? std::string("<none>")
@@ -643,7 +643,7 @@ TEST(ForwardSpoolLimits, KilledBeforeTheAnswerLeavesTheObjectSpooled)
     const fs::path store = work / "store";
     fs::create_directory(store);
     const std::string probe = (BinDir() / "forward_spool_probe").string();
-    const auto result = testsupport::Run({probe, "--kill-after-add", store.string(), SamplePath(kCT).string()});
+    const auto result = TestSupport::Run({probe, "--kill-after-add", store.string(), SamplePath(kCT).string()});
     ASSERT_EQ(128 + SIGKILL, result.code) << result.out << result.err;
     EXPECT_EQ(std::string::npos, result.out.find("added")) << result.out;
 
@@ -655,7 +655,7 @@ TEST(ForwardSpoolLimits, KilledBeforeTheAnswerLeavesTheObjectSpooled)
     DcmForwardManifest::Contents contents;
     std::string error;
     ASSERT_TRUE(DcmForwardManifest::Read(folders.front(), contents, error)) << error;
-    const std::string uid = forwardtest::InstanceUid(SamplePath(kCT));
+    const std::string uid = ForwardTest::InstanceUid(SamplePath(kCT));
     ASSERT_EQ(contents.order, std::vector<std::string>{uid});
     EXPECT_EQ(contents.destinations[uid], std::set<std::string>{"A"});
 
@@ -663,7 +663,7 @@ TEST(ForwardSpoolLimits, KilledBeforeTheAnswerLeavesTheObjectSpooled)
     ASSERT_TRUE(spooled.loadFile((folders.front() / uid).c_str()).good());
     DcmFileFormat original;
     ASSERT_TRUE(original.loadFile(SamplePath(kCT).c_str()).good());
-    EXPECT_EQ(storetest::Difference(*spooled.getDataset(), *original.getDataset()), "");
+    EXPECT_EQ(StoreTest::Difference(*spooled.getDataset(), *original.getDataset()), "");
 }
 
 // A store folder the router's user may not write to (run as nobody).
@@ -676,7 +676,7 @@ TEST(ForwardSpoolLimits, UnwritableStoreFolderRefuses)
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(work.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     const std::string probe = (BinDir() / "forward_spool_probe").string();
-    const auto result = testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe, base.string(),
+    const auto result = TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe, base.string(),
                              SamplePath(kCT).string()});
     EXPECT_EQ(1, result.code) << result.out << result.err;
     EXPECT_NE(std::string::npos, result.out.find("added 0\n")) << result.out;

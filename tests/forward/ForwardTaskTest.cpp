@@ -23,7 +23,7 @@
 #include "TestSupport.h"
 #include "TlsCertificates.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using Dicom::DcmForwardTask;
 
 namespace {
@@ -36,8 +36,8 @@ class ForwardTask : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        storetest::RegisterCodecs();
-        configuration = forwardtest::MakeConfiguration();
+        StoreTest::RegisterCodecs();
+        configuration = ForwardTest::MakeConfiguration();
         ASSERT_TRUE(status.Open(block.Name())) << status.GetLastErrorText();
     }
 
@@ -46,7 +46,7 @@ protected:
     {
         auto task = std::make_unique<DcmForwardTask>(configuration.get(), &status, calling, destination, "7-1");
         for (const auto& sample : samples)
-            forwardtest::AddFile(*task, SamplePath(sample));
+            ForwardTest::AddFile(*task, SamplePath(sample));
         task->SetDeliveredCallback([this](const DcmForwardTask&, const std::string& path) {
             std::lock_guard<std::mutex> lock(mutex);
             delivered.push_back(path);
@@ -76,7 +76,7 @@ protected:
         return delivered;
     }
 
-    statustest::UniqueBlock block;
+    StatusTest::UniqueBlock block;
     DcmStatus status;
     std::unique_ptr<DcmConfiguration> configuration;
     std::mutex mutex;
@@ -112,7 +112,7 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
     const SyntaxCase c = GetParam();
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {c.option}));
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port())).preferredsyntax = c.preferred;
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port())).preferredsyntax = c.preferred;
 
     const std::vector<std::string> samples = {kCT, kMR, "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
                                               "MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm",
@@ -133,9 +133,9 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
         auto received = LoadDicomFile(files[0]);
         DcmDataset& sent = *original->getDataset();
         DcmDataset& got = *received->getDataset();
-        EXPECT_EQ("", storetest::Difference(*Comparable(sent), *Comparable(got)));
+        EXPECT_EQ("", StoreTest::Difference(*Comparable(sent), *Comparable(got)));
         if (sent.tagExists(DCM_PixelData)) {
-            EXPECT_EQ(storetest::DecodedPixels(sent), storetest::DecodedPixels(got));
+            EXPECT_EQ(StoreTest::DecodedPixels(sent), StoreTest::DecodedPixels(got));
             EXPECT_STREQ(c.imageSyntax, DcmXfer(got.getOriginalXfer()).getXferID());
         } else {
             EXPECT_STREQ(UID_LittleEndianExplicitTransferSyntax, DcmXfer(got.getOriginalXfer()).getXferID());
@@ -158,13 +158,13 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     TempDir certs("quendra-fwd-tls");
     ASSERT_TRUE(MakeTestCertificates(certs.path()).ok);
     const auto cert = [&](const char* name) { return (certs.path() / name).string(); };
-    ASSERT_EQ(0, testsupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout", "pass:secret-phrase",
+    ASSERT_EQ(0, TestSupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout", "pass:secret-phrase",
                       "-out", cert("client_enc.key")})
                      .code);
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"+tls", cert("server.key"), cert("server.pem"), "+cf", cert("ca.pem")}));
 
-    DcmEntity& sink = forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    DcmEntity& sink = ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     sink.secure = true;
     sink.privatekeyfile = cert("client_enc.key");
     sink.certificatefile = cert("client.pem");
@@ -175,7 +175,7 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     RunToEnd(*task);
     EXPECT_EQ(0u, task->UndeliveredCount()) << log.Dump();
     EXPECT_TRUE(log.Has(kDebug, "FORWARD-7-1: TLS: Secure transport layer initialized")) << log.Dump();
-    const std::string uid = forwardtest::InstanceUid(SamplePath(kCT));
+    const std::string uid = ForwardTest::InstanceUid(SamplePath(kCT));
     EXPECT_TRUE(std::filesystem::exists(peer.Folder() / ("CT." + uid)));
     for (const auto& record : log.Records())
         EXPECT_EQ(std::string::npos, record.message.find("secret-phrase")) << record.message;
@@ -187,7 +187,7 @@ TEST_F(ForwardTask, ClosedPortIsTriedRetriesTimesThenGivenUp)
 {
     configuration->retries = 3;
     configuration->waittime = 1;
-    forwardtest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
+    ForwardTest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
     auto task = MakeTask("DOWN", {kCT, kPlan});
 
     const auto start = std::chrono::steady_clock::now();
@@ -222,7 +222,7 @@ TEST_F(ForwardTask, OneAttemptWhenRetriesIsZeroOrOne)
         SCOPED_TRACE(testing::Message() << "retries " << retries);
         configuration->retries = retries;
         configuration->entities.entitylist.clear();
-        forwardtest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
+        ForwardTest::AddEntity(*configuration, Entity("DOWN").Local(FreePort()));
         auto task = MakeTask("DOWN", {kCT});
         task->Launch(false);
         EXPECT_EQ(DcmForwardTask::StateDone, task->GetState()) << retries;
@@ -234,13 +234,13 @@ TEST_F(ForwardTask, OneAttemptWhenRetriesIsZeroOrOne)
 // which is then released in order; the retry sends only the refused one.
 TEST_F(ForwardTask, RefusedInstanceIsResentAloneAndTheAssociationReleased)
 {
-    const std::string refused = forwardtest::InstanceUid(SamplePath(kMR));
+    const std::string refused = ForwardTest::InstanceUid(SamplePath(kMR));
     TestPeerOptions options;
     options.aeTitle = "SINK";
     options.storeStatusByInstance[refused] = 0xA700;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->retries = 2;
 
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
@@ -254,8 +254,8 @@ TEST_F(ForwardTask, RefusedInstanceIsResentAloneAndTheAssociationReleased)
     EXPECT_EQ(1, Counters().errors);
 
     RunToEnd(*task);
-    const std::vector<std::string> expected = {forwardtest::InstanceUid(SamplePath(kCT)), refused,
-                                               forwardtest::InstanceUid(SamplePath(kPlan)), refused};
+    const std::vector<std::string> expected = {ForwardTest::InstanceUid(SamplePath(kCT)), refused,
+                                               ForwardTest::InstanceUid(SamplePath(kPlan)), refused};
     EXPECT_EQ(expected, peer.StoredInstances());
     ASSERT_TRUE(peer.WaitForEnded(2));
     EXPECT_EQ(2, peer.ReleasedAssociations());
@@ -274,7 +274,7 @@ TEST_F(ForwardTask, WarningStatusCountsAsDelivered)
     options.storeStatus = 0xB000;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT});
     task->Launch(false);
     EXPECT_EQ(DcmForwardTask::StateDone, task->GetState());
@@ -288,7 +288,7 @@ TEST_F(ForwardTask, PoisonSpoolFileAmongGoodOnes)
 {
     DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT, "MR_truncated.dcm", kPlan});
     task->Launch(false);
 
@@ -313,7 +313,7 @@ TEST_F(ForwardTask, AbortedAssociationRetrySendsOnlyTheRest)
     options.abortAtStore = 2;
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->retries = 2;
 
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
@@ -323,9 +323,9 @@ TEST_F(ForwardTask, AbortedAssociationRetrySendsOnlyTheRest)
     EXPECT_EQ(1, Counters().errors);
     RunToEnd(*task);
     EXPECT_EQ(0u, task->UndeliveredCount()) << log.Dump();
-    const std::string ct = forwardtest::InstanceUid(SamplePath(kCT));
-    const std::string mr = forwardtest::InstanceUid(SamplePath(kMR));
-    const std::string plan = forwardtest::InstanceUid(SamplePath(kPlan));
+    const std::string ct = ForwardTest::InstanceUid(SamplePath(kCT));
+    const std::string mr = ForwardTest::InstanceUid(SamplePath(kMR));
+    const std::string plan = ForwardTest::InstanceUid(SamplePath(kPlan));
     const std::vector<std::string> expected = {ct, mr, mr, plan};
     EXPECT_EQ(expected, peer.StoredInstances());
     EXPECT_EQ(3, Counters().transfers);
@@ -340,7 +340,7 @@ TEST_F(ForwardTask, StorescpAbortingDuringTheTransferThenAWorkingPeer)
     {
         StoreScp aborting;
         ASSERT_TRUE(aborting.Start("SINK", {"--abort-during"}));
-        forwardtest::AddEntity(*configuration, Entity("SINK").Local(aborting.Port()));
+        ForwardTest::AddEntity(*configuration, Entity("SINK").Local(aborting.Port()));
         task->Launch(false);
         ASSERT_EQ(DcmForwardTask::StateFailed, task->GetState()) << log.Dump();
         EXPECT_EQ(3u, task->UndeliveredCount());
@@ -369,7 +369,7 @@ TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
     const CallingCase c = GetParam();
     DicomTestPeer peer(PeerNamed("SINK"));
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     configuration->enableaemapping = c.mapping;
     configuration->aemapping.AddEntry("SENDER", "MAPPED");
     auto task = MakeTask("SINK", {kCT}, c.sender);
@@ -394,7 +394,7 @@ TEST_F(ForwardTask, ThreadedLaunchIsSendingBeforeItReturns)
     options.delay = std::chrono::milliseconds(200);
     DicomTestPeer peer(options);
     ASSERT_TRUE(peer.Start());
-    forwardtest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()));
     auto task = MakeTask("SINK", {kCT, kPlan});
     task->Launch(true);
     EXPECT_EQ(DcmForwardTask::StateSending, task->GetState());

@@ -9,7 +9,7 @@
 #include "core/DcmUtils.h"
 #include "TestSupport.h"
 
-namespace forwardtest {
+namespace ForwardTest {
 
 std::unique_ptr<DcmConfiguration> MakeConfiguration()
 {
@@ -67,4 +67,4 @@ std::vector<ContextText> Describe(const DcmPresentationContextList& list)
     return out;
 }
 
-} // namespace forwardtest
+} // namespace ForwardTest

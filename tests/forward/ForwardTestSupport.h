@@ -12,7 +12,7 @@
 #include "forward/DcmForwardTask.h"
 #include "scu/DcmPresentationContextList.h"
 
-namespace forwardtest {
+namespace ForwardTest {
 
 // A configuration for forwarding tests: forwarding on, inline tasks unless changed, one attempt,
 // a wait of 1 s, short network timeouts and a store folder that the caller sets.
@@ -31,4 +31,4 @@ std::string InstanceUid(const std::filesystem::path& file);
 using ContextText = std::pair<std::string, std::vector<std::string>>;
 std::vector<ContextText> Describe(const DcmPresentationContextList& list);
 
-} // namespace forwardtest
+} // namespace ForwardTest

@@ -8,9 +8,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
-namespace forwardtest {
+namespace ForwardTest {
 
-using namespace testsupport;
+using namespace TestSupport;
 
 StoreScpPeer::StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra)
     : aeTitle_(aeTitle), options_{"+uf"}
@@ -75,4 +75,4 @@ std::vector<fs::path> SubFolders(const fs::path& folder)
     return folders;
 }
 
-} // namespace forwardtest
+} // namespace ForwardTest

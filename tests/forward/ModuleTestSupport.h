@@ -14,14 +14,14 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 
-namespace forwardtest {
+namespace ForwardTest {
 
 namespace fs = std::filesystem;
 
-// storescp (testsupport::StoreScp) as a forwarding destination: each received object is kept
+// storescp (TestSupport::StoreScp) as a forwarding destination: each received object is kept
 // under a name of its own, so an object received twice shows as two files. The port is known
 // before the peer starts.
-class StoreScpPeer : public testsupport::StoreScp {
+class StoreScpPeer : public TestSupport::StoreScp {
 public:
     // extra: further storescp options (for example {"--sleep-during", "2"}).
     explicit StoreScpPeer(const std::string& aeTitle, std::vector<std::string> extra = {});
@@ -49,4 +49,4 @@ size_t FileCount(const fs::path& folder);
 // Process folders (sub-folders) directly in a folder.
 std::vector<fs::path> SubFolders(const fs::path& folder);
 
-} // namespace forwardtest
+} // namespace ForwardTest

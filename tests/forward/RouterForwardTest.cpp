@@ -19,8 +19,8 @@
 #include "RouterFixture.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace forwardtest;
+using namespace TestSupport;
+using namespace ForwardTest;
 
 namespace {
 
@@ -360,7 +360,7 @@ TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
     // The folder taken up at the start has the run's first number; the first association after
     // it gets the next one.
     EXPECT_EQ(RebuiltProcessNumbers(router), std::vector<int>{1}) << router.Log();
-    ASSERT_EQ(testsupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())}).code, 0);
+    ASSERT_EQ(TestSupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())}).code, 0);
     EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Association received from SRC@127.0.0.1")) << router.Log();
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_TRUE(fs::exists(bare / "1.2.3"));
@@ -407,7 +407,7 @@ TEST_F(RouterForwardTest, FullSpoolRefusesAndLosesNothingAcknowledged)
 {
     // The same mount the router is launched through, tried first: where no mount namespace can
     // be made, or no file system mounted in it (a container, a chroot), the test cannot run.
-    const auto probe = testsupport::Run({"unshare", "-m", "--", "sh", "-c",
+    const auto probe = TestSupport::Run({"unshare", "-m", "--", "sh", "-c",
                                          "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + spool.string() + "'"});
     if (probe.code != 0)
         GTEST_SKIP() << "no mount namespace with a small file system here: " << probe.err;

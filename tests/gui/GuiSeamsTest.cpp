@@ -29,7 +29,7 @@ using Buttons = Prompter::Buttons;
 namespace {
 
 struct GuiSeamsTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 };
 
 // Presses a button of the next message box (Escape when button is NoButton)
@@ -90,10 +90,10 @@ TEST_F(GuiSeamsTest, QuestionsAnswerWithThePressedButton)
 
 TEST_F(GuiSeamsTest, FileChooserSetsUpTheDialogAndReturnsTheChoice)
 {
-    testsupport::TempDir temp;
-    testsupport::WriteFile(temp / "a.pem", "a");
-    testsupport::WriteFile(temp / "b.pem", "b");
-    testsupport::FakePrompter prompter;
+    TestSupport::TempDir temp;
+    TestSupport::WriteFile(temp / "a.pem", "a");
+    TestSupport::WriteFile(temp / "b.pem", "b");
+    TestSupport::FakePrompter prompter;
     QtFileChooser chooser(prompter);
     FileChooser::Options options;
     options.caption = "Import";
@@ -152,8 +152,8 @@ public:
 
 TEST_F(GuiSeamsTest, LauncherChecksThePathBeforeHandingItOn)
 {
-    testsupport::TempDir temp;
-    testsupport::WriteFile(temp / "AdminGuide.pdf", "%PDF");
+    TestSupport::TempDir temp;
+    TestSupport::WriteFile(temp / "AdminGuide.pdf", "%PDF");
     UrlSink sink;
     QDesktopServices::setUrlHandler("file", &sink, "Open");
     QtLauncher launcher;

@@ -17,8 +17,8 @@
 #include <random>
 #include <thread>
 
-using namespace j2ktest;
-using namespace testsupport;
+using namespace J2KTest;
+using namespace TestSupport;
 
 namespace {
 

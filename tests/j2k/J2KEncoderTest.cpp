@@ -18,8 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace j2ktest;
-using namespace testsupport;
+using namespace J2KTest;
+using namespace TestSupport;
 
 namespace {
 

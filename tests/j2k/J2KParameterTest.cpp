@@ -11,7 +11,7 @@
 
 #include <memory>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 TEST(J2KParameters, RepresentationParametersCompareByClassAndRatio)
 {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace j2ktest;
-using namespace testsupport;
+using namespace J2KTest;
+using namespace TestSupport;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-namespace j2ktest {
+namespace J2KTest {
 
 CodecScope::CodecScope(int uidCreation, bool createOffsetTable, unsigned fragmentSize,
                        bool convertToSC, bool ignoreOffsetTable)
@@ -120,14 +120,14 @@ std::unique_ptr<DcmDataset> MakeImage(const ImageShape& shape,
 
 Bytes OpjDecompress(const Bytes& codestream, const std::string& ext)
 {
-    testsupport::TempDir dir("quendra-opj");
+    TestSupport::TempDir dir("quendra-opj");
     const auto in = dir / ("in." + ext);
     const auto out = dir / "out.rawl";
-    testsupport::WriteFile(in, std::string(codestream.begin(), codestream.end()));
-    const auto run = testsupport::Run({"opj_decompress", "-i", in.string(), "-o", out.string()});
+    TestSupport::WriteFile(in, std::string(codestream.begin(), codestream.end()));
+    const auto run = TestSupport::Run({"opj_decompress", "-i", in.string(), "-o", out.string()});
     if (run.code != 0)
         return {};
-    const std::string raw = testsupport::ReadFile(out);
+    const std::string raw = TestSupport::ReadFile(out);
     return Bytes(raw.begin(), raw.end());
 }
 
@@ -167,4 +167,4 @@ std::string AllValues(DcmItem& item, const DcmTagKey& key)
     return value.c_str();
 }
 
-} // namespace j2ktest
+} // namespace J2KTest

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace j2ktest {
+namespace J2KTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -73,4 +73,4 @@ SizInfo ReadSiz(const Bytes& codestream);
 // of DicomFiles.h.
 std::string AllValues(DcmItem& item, const DcmTagKey& key);
 
-} // namespace j2ktest
+} // namespace J2KTest

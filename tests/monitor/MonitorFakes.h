@@ -9,7 +9,7 @@
 #include "SettingsStore.h"
 #include "StatusSource.h"
 
-namespace monitortest {
+namespace MonitorTest {
 
 struct FakeStatusSource : ombrel::StatusSource {
     bool Open() override { open = opens; return opens; }
@@ -64,4 +64,4 @@ struct FakeClock : ombrel::MonitorClock {
     ombrel::LocalTime now{{2024, 3, 9}, 12, 0, 0};
 };
 
-} // namespace monitortest
+} // namespace MonitorTest

@@ -7,7 +7,7 @@
 #include "OmbrelMonitor.h"
 
 using namespace ombrel;
-using namespace monitortest;
+using namespace MonitorTest;
 
 namespace {
 

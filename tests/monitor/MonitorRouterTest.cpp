@@ -19,7 +19,7 @@
 #include "StatusBlockSupport.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
     ombrel::DcmStatusSource status(router.StatusName());
-    monitortest::MapSettingsStore settings;
+    MonitorTest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});
@@ -68,7 +68,7 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     EXPECT_EQ(view.stateIcon, ombrel::kIconActive);
     EXPECT_EQ(view.counters[ombrel::kStore].transfers, "0");
 
-    const RunResult store = testsupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1",
+    const RunResult store = TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1",
                                  std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
                                  SamplePath("MR_small.dcm").string()});
     ASSERT_EQ(store.code, 0) << store.err << router.Diagnostics();
@@ -115,7 +115,7 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
 
     // A monitor that holds the first router's block while that router stops and starts again.
     ombrel::DcmStatusSource status(DcmStatus::NameForDataFolder(first.DataFolder()));
-    monitortest::MapSettingsStore settings;
+    MonitorTest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);
     std::string message;
@@ -126,7 +126,7 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
     ombrel::MonitorView view = monitor.Refresh();
     EXPECT_EQ(view.stateIcon, ombrel::kIconIdle);
     EXPECT_EQ(view.counters[ombrel::kStore].transfers, "0");
-    EXPECT_FALSE(statustest::BlockLeftBehind(first.StatusName())) << "removed although the monitor has it open";
+    EXPECT_FALSE(StatusTest::BlockLeftBehind(first.StatusName())) << "removed although the monitor has it open";
     EXPECT_EQ(MonitorShows({{"PROGRAMDATA", dataOf(second)}, {"QUENDRA_STATUS_NAME", std::nullopt}}),
               "message=\n" + running + "Store=" + idle + "/1/0\n")
         << "the other router's block is untouched";
@@ -139,6 +139,6 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
 
     EXPECT_EQ(first.Stop(), 0) << first.Diagnostics();
     EXPECT_EQ(second.Stop(), 0) << second.Diagnostics();
-    EXPECT_FALSE(statustest::BlockLeftBehind(first.StatusName()));
-    EXPECT_FALSE(statustest::BlockLeftBehind(second.StatusName()));
+    EXPECT_FALSE(StatusTest::BlockLeftBehind(first.StatusName()));
+    EXPECT_FALSE(StatusTest::BlockLeftBehind(second.StatusName()));
 }

@@ -23,7 +23,7 @@
 #include "TestSupport.h"
 
 using namespace ombrel;
-using namespace monitortest;
+using namespace MonitorTest;
 
 namespace {
 
@@ -36,7 +36,7 @@ std::string ShmFile(const std::string& objectName)
 std::array<std::int32_t, 48> BlockWords(const std::string& name)
 {
     std::array<std::int32_t, 48> words{};
-    const std::string bytes = testsupport::ReadFile(ShmFile(name));
+    const std::string bytes = TestSupport::ReadFile(ShmFile(name));
     if (bytes.size() >= sizeof words)
         std::memcpy(words.data(), bytes.data(), sizeof words);
     return words;
@@ -112,7 +112,7 @@ private:
 };
 
 struct MonitorStatusBlockTest : testing::Test {
-    statustest::UniqueBlock block;
+    StatusTest::UniqueBlock block;
     MapSettingsStore settings;
     FakeClock clock;
 };
@@ -216,7 +216,7 @@ TEST_F(MonitorStatusBlockTest, ResetZeroesTheCountersUnderTheMutex)
         source.ResetCounters();
         done = true;
     });
-    EXPECT_TRUE(testsupport::HoldsFor([&] { return !done; }, std::chrono::milliseconds(100)));
+    EXPECT_TRUE(TestSupport::HoldsFor([&] { return !done; }, std::chrono::milliseconds(100)));
     EXPECT_EQ(BlockWords(name), before);
     ASSERT_TRUE(router.Run(2));
     reset.join();
@@ -290,7 +290,7 @@ TEST_F(MonitorStatusBlockTest, AnotherUserReadsOnlyOrIsDenied)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as the router and drop to another user";
-    const std::filesystem::path probe = testsupport::BinDir() / "ombrel_probe";
+    const std::filesystem::path probe = TestSupport::BinDir() / "ombrel_probe";
     const std::string name = block.Name();
     DcmStatus router;
     ASSERT_TRUE(router.Open(name.c_str()));
@@ -305,7 +305,7 @@ TEST_F(MonitorStatusBlockTest, AnotherUserReadsOnlyOrIsDenied)
     struct stat info {};
     ASSERT_EQ(stat(ShmFile(name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0664u);
-    const auto shown = testsupport::Run(asNobody);
+    const auto shown = TestSupport::Run(asNobody);
     ASSERT_EQ(shown.code, 0) << shown.err;
     EXPECT_NE(shown.out.find("open=1\n"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("canreset=0\n"), std::string::npos) << shown.out;
@@ -316,7 +316,7 @@ TEST_F(MonitorStatusBlockTest, AnotherUserReadsOnlyOrIsDenied)
 
     ASSERT_EQ(chmod(ShmFile(name).c_str(), 0660), 0);
     ASSERT_EQ(chmod(ShmFile("Mutex_" + name).c_str(), 0660), 0);
-    const auto denied = testsupport::Run(asNobody);
+    const auto denied = TestSupport::Run(asNobody);
     ASSERT_EQ(denied.code, 0) << denied.err;
     EXPECT_NE(denied.out.find("open=0\nmessage=Access to the global shared memory is denied. Check the router "
                               "service is started since.\n"),

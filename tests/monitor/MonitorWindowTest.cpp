@@ -25,7 +25,7 @@
 #include "cTray.h"
 
 using namespace ombrel;
-using namespace monitortest;
+using namespace MonitorTest;
 
 namespace {
 
@@ -52,13 +52,13 @@ bool ShowsIcon(QWidget& window, const char* id, IconId icon)
 
 std::filesystem::path IniFile()
 {
-    return testsupport::GuiConfigHome() / "VUDOR Azodor" / "Ombrel.conf";
+    return TestSupport::GuiConfigHome() / "VUDOR Azodor" / "Ombrel.conf";
 }
 
 struct MonitorWindowTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         std::filesystem::remove(IniFile());
     }
 
@@ -76,7 +76,7 @@ struct MonitorWindowTest : testing::Test {
     MapSettingsStore settings;
     FakeClock clock;
     FakeTray tray;
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
     std::unique_ptr<OmbrelMonitor> monitor;
 };
 
@@ -346,7 +346,7 @@ TEST_F(MonitorWindowTest, OptionsRoundTripThroughTheIniFile)
     EXPECT_EQ(ini.value("DailyCounter").toInt(), 1);
     EXPECT_EQ(ini.value("PosX").toInt(), 120);
     EXPECT_EQ(ini.value("PosY").toInt(), 300);
-    const std::string file = testsupport::ReadFile(IniFile());
+    const std::string file = TestSupport::ReadFile(IniFile());
     EXPECT_NE(file.find("RefreshTime=10"), std::string::npos) << file;
 }
 
@@ -358,7 +358,7 @@ TEST_F(MonitorWindowTest, Screenshots)
     status.snapshot.counters[kFind] = {0, 2, 56};
     status.snapshot.counters[kForward] = {0, 1, 99999999};
     window->RefreshStatus();
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(*window, "ombrel-window")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(*window, "ombrel-window")));
 
     COptionDlg options;
     options.refreshTime = 500;
@@ -366,10 +366,10 @@ TEST_F(MonitorWindowTest, Screenshots)
     options.dailyCounter = 0;
     options.DoDataExchange(false);
     options.show();
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(options, "ombrel-options")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(options, "ombrel-options")));
 
     CAboutDlg about;
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(about, "ombrel-about")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(about, "ombrel-about")));
 }
 
 } // namespace

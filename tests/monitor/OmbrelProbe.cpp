@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ombrel::DcmStatusSource status(std::strcmp(argv[1], "-") == 0 ? std::string() : std::string(argv[1]));
-    monitortest::MapSettingsStore settings;
+    MonitorTest::MapSettingsStore settings;
     ombrel::SystemMonitorClock clock;
     ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});

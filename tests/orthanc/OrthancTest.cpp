@@ -22,7 +22,7 @@
 #include <map>
 #include <set>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -146,7 +146,7 @@ TEST(OrthancBehindTheRouter, FindAndMoveRelayQueryTheArchive)
 
     TempDir answers("quendra-orthanc-find");
     const RunResult found =
-        testsupport::Run({"findscu", "-S", "-aet", "QUERIER", "-aec", "PACS", "-X", "-od", answers.path().string(), "-k",
+        TestSupport::Run({"findscu", "-S", "-aet", "QUERIER", "-aec", "PACS", "-X", "-od", answers.path().string(), "-k",
              "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID", "-k", "PatientName", "127.0.0.1",
              std::to_string(router.Port())});
     EXPECT_EQ(found.code, 0) << found.err << router.Log();

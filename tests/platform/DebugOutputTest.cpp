@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 TEST(DebugOutput, DefaultsToOneLinePerTextOnStderr)
 {

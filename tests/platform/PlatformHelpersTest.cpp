@@ -110,7 +110,7 @@ TEST(PortProbe, SeesListenerOnLoopback)
 // marked, so that no program started afterwards inherits it; the standard descriptors stay.
 TEST(CloseOnExecAll, MarksEveryDescriptorButTheStandardOnes)
 {
-    testsupport::TempDir dir("close-on-exec");
+    TestSupport::TempDir dir("close-on-exec");
     int pipes[2] = {-1, -1};
     int sockets[2] = {-1, -1};
     ASSERT_EQ(pipe(pipes), 0);

@@ -13,7 +13,7 @@
 #include <csignal>
 #include <thread>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 TEST(ServiceUnit, WordsSurviveQuotingAndReadingBack)
@@ -129,7 +129,7 @@ TEST(SignalThread, HandlesItsSignalsAndEnds)
     {
         plat::SignalThread thread({SIGUSR1}, [&](int s) { received = s; });
         kill(getpid(), SIGUSR1);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return received != 0; }));
+        EXPECT_TRUE(TestSupport::WaitUntil([&] { return received != 0; }));
     }
     EXPECT_EQ(received, SIGUSR1);
 }

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace testsupport;
+using namespace TestSupport;
 namespace fs = std::filesystem;
 
 namespace {

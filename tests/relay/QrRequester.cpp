@@ -5,7 +5,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-namespace relaytest {
+namespace RelayTest {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::unique_ptr<DcmDataset> StudyQuery(const std::vector<std::pair<DcmTagKey, st
     return query;
 }
 
-} // namespace relaytest
+} // namespace RelayTest

@@ -10,7 +10,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmnet/scu.h>
 
-namespace relaytest {
+namespace RelayTest {
 
 struct FindReply {
     Uint16 status = 0;
@@ -47,4 +47,4 @@ protected:
 // A Study Root query: QueryRetrieveLevel STUDY plus the given keys (tag, value).
 std::unique_ptr<DcmDataset> StudyQuery(const std::vector<std::pair<DcmTagKey, std::string>>& keys);
 
-} // namespace relaytest
+} // namespace RelayTest

@@ -24,8 +24,8 @@
 #include "RouterFixture.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace relaytest;
+using namespace TestSupport;
+using namespace RelayTest;
 
 namespace {
 
@@ -114,7 +114,7 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back("127.0.0.1");
         argv.push_back(std::to_string(port));
-        const RunResult run = testsupport::Run(argv);
+        const RunResult run = TestSupport::Run(argv);
         EXPECT_EQ(run.code, 0) << run.err << router_.Diagnostics();
         return out;
     }
@@ -150,7 +150,7 @@ TEST_F(RelayArchive, MoveThroughTheRouterDeliversTheSameInstancesAsDirect)
     const std::string studies =
         SampleElement("CT_small.dcm", DCM_StudyInstanceUID) + "\\" + SampleElement("MR_small.dcm", DCM_StudyInstanceUID);
 
-    const RunResult direct = testsupport::Run({"movescu", "-S", "-aet", "REQ", "-aec", "QRSCP", "-aem", "SINKA", "-k",
+    const RunResult direct = TestSupport::Run({"movescu", "-S", "-aet", "REQ", "-aec", "QRSCP", "-aem", "SINKA", "-k",
                                   "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID=" + studies, "127.0.0.1",
                                   std::to_string(archive_.Port())});
     ASSERT_EQ(direct.code, 0) << direct.err;
@@ -480,7 +480,7 @@ TEST_F(RelayPeer, ACancelledFindEndsWithTheCancelStatusAndTheRouterServesOn)
     options.delay = std::chrono::milliseconds(40);
     Start(options);
 
-    const RunResult cancelled = testsupport::Run({"findscu", "-S", "-aet", "REQ", "-aec", "PEER", "--cancel", "2", "-v", "-k",
+    const RunResult cancelled = TestSupport::Run({"findscu", "-S", "-aet", "REQ", "-aec", "PEER", "--cancel", "2", "-v", "-k",
                                      "QueryRetrieveLevel=STUDY", "-k", "PatientID", "127.0.0.1",
                                      std::to_string(router_.Port())});
     EXPECT_EQ(cancelled.code, 0) << cancelled.err;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -96,7 +96,7 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
 
     // The router answers no query addressed to itself: the association ends without a response,
     // and the failed C-FIND counts as a transfer and an error.
-    const RunResult find = testsupport::Run({"findscu", "-S", "-aet", "MODALITY", "-aec", "ROUTER", "-k",
+    const RunResult find = TestSupport::Run({"findscu", "-S", "-aet", "MODALITY", "-aec", "ROUTER", "-k",
                                 "QueryRetrieveLevel=STUDY", "-k", "PatientName", "127.0.0.1",
                                 std::to_string(router.Port())},
                                {}, 30s);
@@ -112,7 +112,7 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
     EXPECT_EQ(status->GetProcessStatus()->errorTotal, 1);
 
     // A C-STORE to the router itself is received; nothing routes it yet.
-    const RunResult store = testsupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
+    const RunResult store = TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
                                  std::to_string(router.Port()), SamplePath("CT_small.dcm").string()},
                                 {}, 30s);
     EXPECT_EQ(store.code, 0) << store.err;

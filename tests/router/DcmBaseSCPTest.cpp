@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <thread>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -278,7 +278,7 @@ TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
 {
     Start();
     // Release: echoscu releases after its echo.
-    RunResult echo = testsupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    RunResult echo = TestSupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     EXPECT_TRUE(WaitUntil([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
 
@@ -291,7 +291,7 @@ TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
 
     // Any other end of the command loop, a good condition included, aborts the association.
     scp.endLoopAfterFirstEcho = true;
-    echo = testsupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    echo = TestSupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_NE(echo.code, 0);
     EXPECT_TRUE(WaitUntil([&] { return log.Has(kError, "SCP-3: DIMSE Failure. Aborting association."); }));
     EXPECT_EQ(scp.echoes, 2);
@@ -414,7 +414,7 @@ TEST(BaseScpStop, SingleThreadModeHandlesInline)
     scp.maxPerEntity = 1;
     ScpRunner runner(scp);
     ASSERT_TRUE(runner.WaitRunning());
-    const RunResult echo = testsupport::Run({"echoscu", "-aet", "ONE", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    const RunResult echo = TestSupport::Run({"echoscu", "-aet", "ONE", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     EXPECT_FALSE(log.Contains(kTrace, "spawned"));
     EXPECT_FALSE(log.Contains(kInfo, "Open associations"));
@@ -452,7 +452,7 @@ protected:
     }
     RunResult EchoTls(int port, const std::string& calling = "TLSCLIENT")
     {
-        return testsupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
+        return TestSupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
                     certificates.caCertificate, "-aet", calling, "-aec", "TESTSCP", "127.0.0.1", std::to_string(port)});
     }
     static TempDir* dir;
@@ -472,12 +472,12 @@ TEST_F(BaseScpTlsTest, PlainAndTlsNetworksWithTheDefaultCipherText)
     EXPECT_TRUE(log.Has(kDebug, "SCP: TLS: Secure transport layer initialized"));
     RunResult echo = EchoTls(scp.tlsPort);
     EXPECT_EQ(echo.code, 0) << echo.err;
-    echo = testsupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    echo = TestSupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP: Association received (secure)"); }));
     EXPECT_TRUE(log.Has(kDebug, "SCP: Association received (insecure)"));
     // A client without a certificate is refused while certificates are required.
-    const RunResult anonymous = testsupport::Run({"echoscu", "+tls", "-", "-", "+cf", certificates.caCertificate, "-aet", "ANON",
+    const RunResult anonymous = TestSupport::Run({"echoscu", "+tls", "-", "-", "+cf", certificates.caCertificate, "-aet", "ANON",
                                      "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.tlsPort)});
     EXPECT_NE(anonymous.code, 0);
     EXPECT_LT(runner.StopAndJoin(), 3000);
@@ -528,7 +528,7 @@ TEST_F(BaseScpTlsTest, UnusableSettingsAbandonTlsAndKeepPlain)
                                             std::to_string(tls.tlsPort) + " will fail)"));
         EXPECT_FALSE(PortOpen(tls.tlsPort));
         const RunResult echo =
-            testsupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(tls.port)});
+            TestSupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(tls.port)});
         EXPECT_EQ(echo.code, 0) << echo.err;
         runner.StopAndJoin();
     }

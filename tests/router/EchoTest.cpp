@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -26,7 +26,7 @@ RunResult Echo(int port, const std::string& calling, const std::string& called,
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back("127.0.0.1");
     argv.push_back(std::to_string(port));
-    return testsupport::Run(argv, {}, 30s);
+    return TestSupport::Run(argv, {}, 30s);
 }
 
 // Associates with one Verification context; false when no acknowledgement came.

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <thread>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -348,7 +348,7 @@ TEST(RouterHostileInput, TlsCallersAreServedBesideIdleTlsConnectionsAndBusyPlain
 
     const int callsBefore = plainCalls;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult secure = testsupport::Run(
+    const RunResult secure = TestSupport::Run(
         {"echoscu", "-ta", "20", "-td", "20", "-to", "20", "-aet", "MODALITY", "-aec", "ROUTER", "+tls",
          certificates.clientKey.string(), certificates.clientCertificate.string(), "+cf",
          certificates.caCertificate.string(), "127.0.0.1", std::to_string(tlsPort)},

@@ -23,8 +23,8 @@
 #include <fstream>
 #include <iterator>
 
-using namespace storetest;
-using namespace testsupport;
+using namespace StoreTest;
+using namespace TestSupport;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 

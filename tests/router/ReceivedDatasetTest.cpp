@@ -26,8 +26,8 @@
 #include <map>
 #include <set>
 
-using namespace storetest;
-using namespace testsupport;
+using namespace StoreTest;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <set>
 
-using namespace storetest;
-using namespace testsupport;
+using namespace StoreTest;
+using namespace TestSupport;
 
 namespace {
 

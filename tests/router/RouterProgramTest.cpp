@@ -20,7 +20,7 @@
 #include <poll.h>
 #include <thread>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -134,7 +134,7 @@ private:
 
 RunResult Echo(int port, const std::string& calling, const std::string& called = "ROUTER")
 {
-    return testsupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)});
+    return TestSupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)});
 }
 
 } // namespace
@@ -254,12 +254,12 @@ TEST(RouterProgram, ConsoleServesTls)
     settings.trusted = certificates.caCertificate;
     router.WriteConfiguration(settings);
     ASSERT_TRUE(router.StartConsole(settings.tlsPort)) << router.child.Stderr();
-    const RunResult echo = testsupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
+    const RunResult echo = TestSupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
                                 certificates.caCertificate, "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
                                 std::to_string(settings.tlsPort)});
     EXPECT_EQ(echo.code, 0) << echo.err << router.Log();
     // A TLS 1.2 peer with the old cipher of the default list is served too.
-    const RunResult legacy = testsupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(settings.tlsPort),
+    const RunResult legacy = TestSupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(settings.tlsPort),
                                   "-tls1_2", "-cipher", "AES128-SHA", "-cert", certificates.clientCertificate,
                                   "-key", certificates.clientKey, "-CAfile", certificates.caCertificate},
                                  {}, 20s);
@@ -295,7 +295,7 @@ TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
     EXPECT_EQ(text.find("PrivateDevices"), std::string::npos);
 
     // The unit passes systemd's own check (offline).
-    const RunResult verify = testsupport::Run({"systemd-analyze", "verify", unit.string()}, {}, 30s);
+    const RunResult verify = TestSupport::Run({"systemd-analyze", "verify", unit.string()}, {}, 30s);
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
 
     result = router.Verb({"-install"});
@@ -325,7 +325,7 @@ TEST(RouterProgram, InstallCarriesNameOptionsAndRefusesUnsafeNames)
               std::string::npos)
         << text;
     const RunResult verify =
-        testsupport::Run({"systemd-analyze", "verify", (router.Path("units") / "Quendra-2.service").string()}, {}, 30s);
+        TestSupport::Run({"systemd-analyze", "verify", (router.Path("units") / "Quendra-2.service").string()}, {}, 30s);
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
     for (const char* bad : {"-name:../evil", "-name:a/b", "-name:", "-display:two\nlines"}) {
         SCOPED_TRACE(bad);
@@ -554,7 +554,7 @@ TEST(RouterProgram, RunScriptHintsAtTheConfigurationItRuns)
                       c.entity + "\" hostname=\"127.0.0.1\" port=\"104\" /></entitylist></entities>"
                       "<attributes/></vedazoriv>\n");
         auto env = router.Env();
-        const RunResult run = testsupport::Run({(SourceDir() / "scripts" / "run-example.sh").string(),
+        const RunResult run = TestSupport::Run({(SourceDir() / "scripts" / "run-example.sh").string(),
                                                 (BinDir() / "..").string()},
                                                env, 30s);
         EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out << run.err;

@@ -14,7 +14,7 @@
 
 #include <thread>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -86,7 +86,7 @@ TEST(RouterService, StopRequestEndsTheServiceInOrder)
     std::thread body([&] { service.ServiceMain(); });
     ASSERT_TRUE(WaitForPort(port, 10s));
     const RunResult echo =
-        testsupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(port)});
+        TestSupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     const auto start = std::chrono::steady_clock::now();
     service.OnStopRequest();

@@ -23,7 +23,7 @@
 #include <thread>
 #include <zlib.h>
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {

@@ -146,7 +146,7 @@ ScpRunner::~ScpRunner()
 bool ScpRunner::WaitRunning()
 {
     // Looking at the flag, not probing the port: a probe would count as an association request.
-    return testsupport::WaitUntil([this] { return scp_.IsRunning(); }, std::chrono::seconds(10),
+    return TestSupport::WaitUntil([this] { return scp_.IsRunning(); }, std::chrono::seconds(10),
                                   std::chrono::milliseconds(5));
 }
 

@@ -20,8 +20,8 @@
 #include "TestSupport.h"
 #include "UidRoot.h"
 
-using namespace testsupport;
-using namespace scutest;
+using namespace TestSupport;
+using namespace ScuTest;
 
 namespace {
 

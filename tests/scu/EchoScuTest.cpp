@@ -16,8 +16,8 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace scutest;
+using namespace TestSupport;
+using namespace ScuTest;
 
 namespace {
 

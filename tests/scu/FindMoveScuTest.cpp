@@ -22,8 +22,8 @@
 #include "ScuTestHelpers.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace scutest;
+using namespace TestSupport;
+using namespace ScuTest;
 
 namespace {
 

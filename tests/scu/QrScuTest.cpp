@@ -23,8 +23,8 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
-using namespace scutest;
+using namespace TestSupport;
+using namespace ScuTest;
 namespace fs = std::filesystem;
 
 namespace {
@@ -65,7 +65,7 @@ protected:
     auto Relay(Scu& scu, Exchange exchange)
     {
         OFCondition result;
-        auto records = scutest::Relay(scu, exchange, result);
+        auto records = ScuTest::Relay(scu, exchange, result);
         EXPECT_TRUE(result.good()) << result.text();
         return records;
     }

@@ -2,7 +2,7 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
-namespace scutest {
+namespace ScuTest {
 
 Params MakeSourceParams(const std::vector<Proposed>& contexts)
 {
@@ -59,4 +59,4 @@ void Propose(DcmPresentationContextList& list, const std::string& abstractSyntax
     list.push_back(context);
 }
 
-} // namespace scutest
+} // namespace ScuTest

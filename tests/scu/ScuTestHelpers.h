@@ -14,7 +14,7 @@
 #include "RouterLog.h"
 #include "scu/VedAzorivScu.h"
 
-namespace scutest {
+namespace ScuTest {
 
 struct ParamsDeleter {
     void operator()(T_ASC_Parameters* p) const { ASC_destroyAssociationParameters(&p); }
@@ -67,4 +67,4 @@ auto Relay(Scu& scu, Exchange exchange, OFCondition& result)
     return records;
 }
 
-} // namespace scutest
+} // namespace ScuTest

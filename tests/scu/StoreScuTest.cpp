@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace storetest;
-using namespace testsupport;
+using namespace StoreTest;
+using namespace TestSupport;
 
 namespace {
 

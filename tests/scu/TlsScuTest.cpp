@@ -18,8 +18,8 @@
 #include "TestSupport.h"
 #include "TlsCertificates.h"
 
-using namespace testsupport;
-using namespace scutest;
+using namespace TestSupport;
+using namespace ScuTest;
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
         certs_ = new TempDir("quendra-tls");
         ASSERT_TRUE(MakeTestCertificates(certs_->path()).ok);
         // The client key once more, encrypted with the password "secret".
-        ASSERT_EQ(testsupport::Run({"openssl", "rsa", "-in", Cert("client.key"), "-aes256", "-passout", "pass:secret",
+        ASSERT_EQ(TestSupport::Run({"openssl", "rsa", "-in", Cert("client.key"), "-aes256", "-passout", "pass:secret",
                                     "-out", Cert("client_enc.key")})
                       .code,
                   0);
@@ -173,7 +173,7 @@ TEST_F(TlsScu, OwnCertificateIsTrustedOnlyWithoutOtherTrust)
 
     // A trusted directory that loads counts as trust: the own certificate is not added.
     TempDir trust("quendra-trust");
-    const RunResult hash = testsupport::Run({"openssl", "x509", "-noout", "-subject_hash", "-in", Cert("ca.pem")});
+    const RunResult hash = TestSupport::Run({"openssl", "x509", "-noout", "-subject_hash", "-in", Cert("ca.pem")});
     ASSERT_EQ(hash.code, 0);
     std::filesystem::create_symlink(Cert("ca.pem"), trust.path() / (hash.out.substr(0, 8) + ".0"));
     log_.Clear();

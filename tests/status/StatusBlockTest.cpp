@@ -17,8 +17,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace testsupport;
-using statustest::UniqueBlock;
+using namespace TestSupport;
+using StatusTest::UniqueBlock;
 
 namespace {
 
@@ -242,7 +242,7 @@ TEST(StatusBlock, NamesAndOpenFailures)
         EXPECT_TRUE(memory.Create(192, longest.c_str())) << memory.GetLastErrorText();
         EXPECT_EQ(memory.GetMutexName(), "Global\\Mutex_" + longest);
     }
-    statustest::UnlinkBlock(longest);
+    StatusTest::UnlinkBlock(longest);
 
     // cProcessStatus refuses an empty name; DcmStatus takes the default for it (another test
     // program covers that, under a lock).
@@ -453,7 +453,7 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to run the probe as another user";
-        if (testsupport::Run({"setpriv", "--version"}).code != 0)
+        if (TestSupport::Run({"setpriv", "--version"}).code != 0)
             GTEST_SKIP() << "setpriv is not available";
         // A copy the other user can reach, whatever the permissions of the build folder.
         std::filesystem::permissions(dir.path(), std::filesystem::perms(0755));
@@ -464,7 +464,7 @@ protected:
 
     RunResult ProbeAsNobody(const std::string& verb, const char* name)
     {
-        return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe.string(), verb, name});
+        return TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe.string(), verb, name});
     }
 
     TempDir dir;

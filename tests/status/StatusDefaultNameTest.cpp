@@ -14,7 +14,7 @@ TEST(StatusDefaultName, EmptyOrNullNameOpensTheDefaultBlock)
 {
     for (const char* name : {static_cast<const char*>(nullptr), ""}) {
         SCOPED_TRACE(name ? "empty name" : "null name");
-        statustest::UnlinkBlock("DcmStatus");
+        StatusTest::UnlinkBlock("DcmStatus");
         DcmStatus status;
         const bool opened = status.Open(name);
         EXPECT_TRUE(opened) << status.GetLastErrorText();
@@ -24,12 +24,12 @@ TEST(StatusDefaultName, EmptyOrNullNameOpensTheDefaultBlock)
         EXPECT_EQ(status.GetMutexName(), "Global\\Mutex_DcmStatus");
         EXPECT_EQ(status.GetSize(), 192u);
     }
-    statustest::UnlinkBlock("DcmStatus");
+    StatusTest::UnlinkBlock("DcmStatus");
 }
 
 TEST(StatusDefaultName, StateIsAt4InTheSystemFile)
 {
-    statustest::UnlinkBlock("DcmStatus");
+    StatusTest::UnlinkBlock("DcmStatus");
     {
         DcmStatus status;
         ASSERT_TRUE(status.Open(nullptr)) << status.GetLastErrorText();
@@ -38,7 +38,7 @@ TEST(StatusDefaultName, StateIsAt4InTheSystemFile)
         status.CountTransfer(DcmStatus::ServiceStore);
         status.CountError(DcmStatus::ServiceForward);
 
-        const std::string bytes = testsupport::ReadFile("/dev/shm/Global\\DcmStatus");
+        const std::string bytes = TestSupport::ReadFile("/dev/shm/Global\\DcmStatus");
         ASSERT_EQ(bytes.size(), 192u);
         auto at = [&bytes](size_t offset) {
             const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;
@@ -50,5 +50,5 @@ TEST(StatusDefaultName, StateIsAt4InTheSystemFile)
         EXPECT_EQ(at(152 + 12 * 2), 2);     // C-STORE transfers
         EXPECT_EQ(at(148 + 12 * 3), 1);     // forwarding errors
     }
-    statustest::UnlinkBlock("DcmStatus");
+    StatusTest::UnlinkBlock("DcmStatus");
 }

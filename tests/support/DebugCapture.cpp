@@ -1,6 +1,6 @@
 #include "DebugCapture.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 DebugCapture::DebugCapture()
 {
@@ -35,4 +35,4 @@ void DebugCapture::Clear()
     texts_.clear();
 }
 
-} // namespace testsupport
+} // namespace TestSupport

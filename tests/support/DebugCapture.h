@@ -7,7 +7,7 @@
 
 #include "DebugOutput.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 // Installs itself as the channel's sink for its lifetime; the previous sink comes back on
 // destruction.
@@ -29,4 +29,4 @@ private:
     plat::DebugOutputSink previous_;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace TestSupport {
 
 std::unique_ptr<DcmFileFormat> LoadDicomFile(const std::filesystem::path& file)
 {
@@ -47,9 +47,9 @@ bool Dump2Dcm(const std::string& dump, const std::filesystem::path& file)
     return result.code == 0;
 }
 
-} // namespace testsupport
+} // namespace TestSupport
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -241,4 +241,4 @@ void DatasetEncoder::U32(uint32_t v)
     }
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -12,7 +12,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-namespace testsupport {
+namespace TestSupport {
 
 // Loads a DICOM file and reads every value now, so the result no longer depends on the file.
 // Fails the test (and gives an empty file format) when it cannot be read.
@@ -70,4 +70,4 @@ private:
 // The text of value `pos` of an element (empty when absent).
 std::string Text(DcmItem& item, const DcmTagKey& key, unsigned long pos = 0);
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -15,7 +15,7 @@
 
 #include "TestSupport.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -363,4 +363,4 @@ bool DicomTestPeer::WaitForEnded(int count, std::chrono::milliseconds timeout) c
     return impl_->changed.wait_for(lock, timeout, [&] { return impl_->ended >= count; });
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -16,7 +16,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
-namespace testsupport {
+namespace TestSupport {
 
 struct TestPeerOptions {
     std::string aeTitle = "PEER";
@@ -126,4 +126,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

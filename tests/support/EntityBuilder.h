@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-namespace testsupport {
+namespace TestSupport {
 
 class EntityBuilder {
 public:
@@ -76,4 +76,4 @@ private:
 // The builder for an entity with this AE title.
 inline EntityBuilder Entity(const std::string& aetitle) { return EntityBuilder(aetitle); }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 std::filesystem::path GuiConfigHome()
 {
@@ -123,4 +123,4 @@ bool FakeLauncher::Open(const QString& path, QString& errorText)
     return error.isEmpty();
 }
 
-} // namespace testsupport
+} // namespace TestSupport

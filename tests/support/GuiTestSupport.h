@@ -27,7 +27,7 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
-namespace testsupport {
+namespace TestSupport {
 
 // Creates the process's QApplication once (QT_QPA_PLATFORM=offscreen unless set otherwise;
 // XDG_CONFIG_HOME = GuiConfigHome(), so QSettings never touches the user's own files;
@@ -105,4 +105,4 @@ public:
     QString error;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -4,7 +4,7 @@
 #include <dcmtk/oflog/logger.h>
 #include <dcmtk/oflog/spi/logevent.h>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::string LogCapture::Dump() const
 
 void LogCapture::Clear() { impl_->capture->Clear(); }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -9,7 +9,7 @@
 
 #include "RouterLog.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 struct LogRecord {
     int level;            // 0 TRACE .. 50000 FATAL
@@ -42,4 +42,4 @@ private:
 // The report levels kTrace .. kFatal.
 using enum LogLevels::Level;
 
-} // namespace testsupport
+} // namespace TestSupport

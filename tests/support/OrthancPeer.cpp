@@ -3,7 +3,7 @@
 #include <csignal>
 #include <thread>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -89,4 +89,4 @@ std::string OrthancPeer::Diagnostics() const
            "\nstderr:\n" + process_.Stderr();
 }
 
-} // namespace testsupport
+} // namespace TestSupport

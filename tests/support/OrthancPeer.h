@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace TestSupport {
 
 class OrthancPeer {
 public:
@@ -49,4 +49,4 @@ private:
     ChildProcess process_;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

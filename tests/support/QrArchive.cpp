@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace testsupport {
+namespace TestSupport {
 
 QrArchive::QrArchive(std::string aeTitle) : aeTitle_(std::move(aeTitle)) {}
 
@@ -62,4 +62,4 @@ std::string FileElement(const fs::path& file, unsigned short group, unsigned sho
     return value.c_str();
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace TestSupport {
 
 class QrArchive {
 public:
@@ -45,4 +45,4 @@ private:
 // The first value of a top-level element of a DICOM file; empty when absent or unreadable.
 std::string FileElement(const fs::path& file, unsigned short group, unsigned short element);
 
-} // namespace testsupport
+} // namespace TestSupport

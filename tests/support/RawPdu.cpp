@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -408,4 +408,4 @@ void RawDicomClient::Close()
     fd_ = -1;
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace TestSupport {
 
 struct RawPresentationContext {
     uint8_t id = 1;
@@ -105,4 +105,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -208,7 +208,7 @@ RouterFixture::~RouterFixture()
     }
     // The block's objects outlive their openers: remove them.
     status_.reset();
-    statustest::UnlinkBlock(statusName_);
+    StatusTest::UnlinkBlock(statusName_);
 }
 
 int RouterFixture::EnableTls()
@@ -383,7 +383,7 @@ bool RouterFixture::Running()
 
 void RouterFixture::UseDataFolderStatusName()
 {
-    statustest::UnlinkBlock(statusName_);
+    StatusTest::UnlinkBlock(statusName_);
     statusName_ = DcmStatus::NameForDataFolder(DataFolder());
     extraEnv_["QUENDRA_STATUS_NAME"] = std::nullopt;
 }
@@ -467,4 +467,4 @@ std::string RouterFixture::Diagnostics() const
            ReadFile(ConfigurationFile());
 }
 
-} // namespace testsupport
+} // namespace TestSupport

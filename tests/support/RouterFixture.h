@@ -23,7 +23,7 @@
 
 class DcmStatus;
 
-namespace testsupport {
+namespace TestSupport {
 
 // router.xml (version 3), section by section. Defaults of a test router: common loglevel 0
 // (TRACE), dicom aetitle "ROUTER", an empty attribute-rule section; everything else is the
@@ -172,4 +172,4 @@ private:
     std::unique_ptr<DcmStatus> status_;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

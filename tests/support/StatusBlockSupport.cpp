@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace statustest {
+namespace StatusTest {
 
 namespace {
 std::atomic<int> counter {0};
@@ -24,12 +24,12 @@ UniqueBlock::~UniqueBlock()
 
 std::string UniqueBlock::BlockPath() const
 {
-    return statustest::BlockPath(name);
+    return StatusTest::BlockPath(name);
 }
 
 std::string UniqueBlock::MutexPath() const
 {
-    return statustest::MutexPath(name);
+    return StatusTest::MutexPath(name);
 }
 
 void UniqueBlock::Unlink() const
@@ -58,4 +58,4 @@ void UnlinkBlock(const std::string& name)
     shm_unlink(("/Global\\Mutex_" + name).c_str());
 }
 
-} // namespace statustest
+} // namespace StatusTest

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace statustest {
+namespace StatusTest {
 
 // A block name no other test uses; both shared-memory objects of it are unlinked when the
 // object goes.
@@ -35,4 +35,4 @@ std::string MutexPath(const std::string& name);
 // True when either object of the block name is in /dev/shm.
 bool BlockLeftBehind(const std::string& name);
 
-} // namespace statustest
+} // namespace StatusTest

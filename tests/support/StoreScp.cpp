@@ -7,7 +7,7 @@
 #include <csignal>
 #include <thread>
 
-namespace testsupport {
+namespace TestSupport {
 
 struct StoreScp::Process {
     ChildProcess child;
@@ -87,4 +87,4 @@ std::string StoreScp::Output() const
     return process_ ? process_->child.Stdout() + process_->child.Stderr() : std::string();
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace TestSupport {
 
 class StoreScp {
 public:
@@ -51,4 +51,4 @@ private:
     int port_ = 0;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -26,7 +26,7 @@
 #include <mutex>
 #include <thread>
 
-namespace storetest {
+namespace StoreTest {
 
 void RegisterCodecs()
 {
@@ -133,4 +133,4 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
     return statuses;
 }
 
-} // namespace storetest
+} // namespace StoreTest

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace storetest {
+namespace StoreTest {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,6 +43,6 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
                                        const std::string& sopClassOverride = "");
 
 // Shared with the other test areas.
-using StoreScp = testsupport::StoreScp;
+using StoreScp = TestSupport::StoreScp;
 
-} // namespace storetest
+} // namespace StoreTest

@@ -28,6 +28,6 @@ int main(int argc, char** argv)
 
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    statustest::UnlinkBlock(statusName);
+    StatusTest::UnlinkBlock(statusName);
     return result;
 }

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace TestSupport {
 
 TempDir::TempDir(const std::string& prefix)
 {
@@ -324,4 +324,4 @@ RunResult Run(const std::vector<std::string>& argv,
     return result;
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -11,7 +11,7 @@
 
 #include <sys/types.h>
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace fs = std::filesystem;
 
@@ -125,4 +125,4 @@ RunResult Run(const std::vector<std::string>& argv,
               const std::map<std::string, std::optional<std::string>>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
-} // namespace testsupport
+} // namespace TestSupport

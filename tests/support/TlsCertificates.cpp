@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 namespace {
 
@@ -43,4 +43,4 @@ TestCertificates MakeTestCertificates(const fs::path& dir)
     return c;
 }
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace testsupport {
+namespace TestSupport {
 
 struct TestCertificates {
     std::filesystem::path caCertificate;
@@ -17,4 +17,4 @@ struct TestCertificates {
 // Creates the files in dir (an existing folder).
 TestCertificates MakeTestCertificates(const std::filesystem::path& dir);
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -13,8 +13,8 @@
 #include "config/DcmConfiguration.h"
 
 using namespace telvane;
-using testsupport::Entity;
-using testsupport::FakeCheckPrompt;
+using TestSupport::Entity;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 

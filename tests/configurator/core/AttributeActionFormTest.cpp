@@ -22,7 +22,7 @@ using Action = Dicom::DcmAttributeAction;
 
 namespace {
 
-using testsupport::FakeCheckPrompt;
+using TestSupport::FakeCheckPrompt;
 
 const std::string kEmptyAdd =
     "question: The action will add an empty attribute (data element). This may result in an violation of the "

@@ -21,7 +21,7 @@
 
 using namespace telvane;
 using Condition = Dicom::DcmAttributeCondition;
-using testsupport::FakeCheckPrompt;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 

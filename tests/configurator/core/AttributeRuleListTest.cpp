@@ -14,7 +14,7 @@
 #include "FakeCheckPrompt.h"
 
 using namespace telvane;
-using testsupport::FakeCheckPrompt;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "EntityBuilder.h"
 #include "LogCapture.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using telvane::AliasChoice;
 using telvane::DcmListModel;
 using telvane::DcmListRow;
@@ -132,7 +132,7 @@ TEST(DcmListModel, ValuesThatAreNotUtf8ShowEmptyAndKeepTheRowsApart)
 struct RuleTest : testing::Test {
     void Use(const std::string& rules, const std::string& file = {})
     {
-        ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, rules));
+        ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, rules));
         Show(file);
     }
 
@@ -167,7 +167,7 @@ struct RuleTest : testing::Test {
 
 TEST_F(RuleTest, ChangedRowTurnsRedWithTheNewValue)
 {
-    Use(ruletest::kRename);
+    Use(RuleTestSupport::kRename);
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Rows(RowColour::Red), std::vector<DcmTagKey>{DCM_PatientName});
     EXPECT_TRUE(Rows(RowColour::Grey).empty());
@@ -185,7 +185,7 @@ TEST_F(RuleTest, DeletedRowStaysGreyWithItsOldValue)
 {
     // The rule deletes (0010,0020) everywhere: at the top and in the items of
     // OtherPatientIDsSequence.
-    Use(ruletest::kDeleteId);
+    Use(RuleTestSupport::kDeleteId);
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Rows(RowColour::Grey), std::vector<DcmTagKey>(3, DCM_PatientID));
     EXPECT_EQ(model.Rows()[IndexOf(model, DCM_PatientID)].shownValue, "1CT1");
@@ -207,9 +207,9 @@ TEST_F(RuleTest, NestedRowsAreMatchedByTheirPaths)
 
 TEST_F(RuleTest, AddedRowsAreInsertedByTheirPathsAsText)
 {
-    const auto file = ruletest::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber, DCM_StudyInstanceUID});
+    const auto file = RuleTestSupport::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber, DCM_StudyInstanceUID});
     ASSERT_FALSE(file.empty());
-    Use(std::string(ruletest::kAddAccession) + ruletest::kAddStudyUid, file.string());
+    Use(std::string(RuleTestSupport::kAddAccession) + RuleTestSupport::kAddStudyUid, file.string());
     ASSERT_EQ(IndexOf(model, DCM_AccessionNumber), -1);
     const size_t shown = model.Rows().size();
 
@@ -228,8 +228,8 @@ TEST_F(RuleTest, AddedRowsAreInsertedByTheirPathsAsText)
 
 TEST_F(RuleTest, SecondRunComparesWithTheValuesFirstShown)
 {
-    const auto file = ruletest::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber});
-    Use(std::string(ruletest::kRename) + ruletest::kAddAccession, file.string());
+    const auto file = RuleTestSupport::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber});
+    Use(std::string(RuleTestSupport::kRename) + RuleTestSupport::kAddAccession, file.string());
     ASSERT_EQ(Run(), "");
     ASSERT_EQ(Run(), "");
     EXPECT_EQ(Rows(RowColour::Red), std::vector<DcmTagKey>{DCM_PatientName});
@@ -243,7 +243,7 @@ TEST_F(RuleTest, SecondRunComparesWithTheValuesFirstShown)
 
 TEST_F(RuleTest, HostilePatternIsLoggedAndTheTestGoesOn)
 {
-    Use(std::string(ruletest::kHostileRegex) + ruletest::kRename);
+    Use(std::string(RuleTestSupport::kHostileRegex) + RuleTestSupport::kRename);
     LogCapture log;
     ASSERT_EQ(Run(), "");
     EXPECT_TRUE(log.Contains(kWarn, "Regular expression error (")) << log.Dump();
@@ -255,7 +255,7 @@ TEST(AttributeTestRun, ChecksInOrder)
 {
     TempDir dir;
     DcmConfiguration config;
-    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ruletest::kRename));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, RuleTestSupport::kRename));
     const auto aliases = telvane::SortedAliases(config.entities);
     ASSERT_EQ(aliases, (std::vector<std::string>{"archive", "CT scanner"}));
     WriteFile(dir / "notes.txt", "not a DICOM file\n");

@@ -197,7 +197,7 @@ TEST(CodecSettings, FieldRangesAreWhatTheReaderKeeps)
         {"jpegls reset", kJpegLsResetRange, [](auto& p, auto v) { p.jpegls.reset = uint16_t(v); },
          [](const auto& p) { return std::uint32_t(p.jpegls.reset); }},
     };
-    const testsupport::TempDir folder;
+    const TestSupport::TempDir folder;
     const std::string path = (folder / "codec-ranges.xml").string();
     for (const Field& field : fields) {
         for (const std::int64_t end : {field.range.minimum, field.range.maximum}) {

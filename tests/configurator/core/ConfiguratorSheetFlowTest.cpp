@@ -109,7 +109,7 @@ TEST(ConfiguratorSheetFlowTest, ChecksRunInOrderAndNameThePageThatFixesThem)
 
 TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstRefusal)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     const fs::path file = dir / "router.xml";
     RecordingLog log;
     DcmConfiguration configuration;
@@ -155,7 +155,7 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
 
 TEST(ConfiguratorSheetFlowTest, FailedSavesAreReportedAndLeaveTheOldFile)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     DcmConfiguration configuration;
     MakeValid(configuration);
 
@@ -181,7 +181,7 @@ TEST(ConfiguratorSheetFlowTest, FailedSavesAreReportedAndLeaveTheOldFile)
 
 TEST(ConfiguratorSheetFlowTest, LoadingReportsAMissingFileAndAFolderThatCannotBeMade)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     RecordingLog log;
     DcmConfiguration configuration;
     LoadResult result = LoadConfiguration(configuration, [&] { return dir / "router.xml"; });

@@ -11,7 +11,7 @@
 #include "TransferSyntaxName.h"
 #include "config/DcmEntities.h"
 
-using testsupport::Entity;
+using TestSupport::Entity;
 
 namespace {
 

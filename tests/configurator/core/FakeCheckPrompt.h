@@ -9,7 +9,7 @@
 
 #include "CheckPrompt.h"
 
-namespace testsupport {
+namespace TestSupport {
 
 struct FakeCheckPrompt : telvane::CheckPrompt {
     void Error(const std::string& text) override { shown.push_back("error: " + text); }
@@ -25,4 +25,4 @@ struct FakeCheckPrompt : telvane::CheckPrompt {
     std::deque<bool> answers;
 };
 
-} // namespace testsupport
+} // namespace TestSupport

@@ -70,7 +70,7 @@ TEST(FolderPathTest, PathRules)
 
 TEST(FolderPathTest, CreatesEveryMissingLevel)
 {
-    testsupport::TempDir temp;
+    TestSupport::TempDir temp;
     const fs::path deep = temp / "forward" / "cache" / "a";
     EXPECT_EQ(CheckFolderPath(deep.string(), true), kFolderReady);
     EXPECT_FALSE(fs::exists(temp / "forward")) << "only checking creates nothing";
@@ -82,8 +82,8 @@ TEST(FolderPathTest, CreatesEveryMissingLevel)
 TEST(FolderPathTest, CannotCreateBelowOrOverAFile)
 {
     // Root cannot bypass these: a regular file is never a folder.
-    testsupport::TempDir temp;
-    testsupport::WriteFile(temp / "file", "x");
+    TestSupport::TempDir temp;
+    TestSupport::WriteFile(temp / "file", "x");
     EXPECT_EQ(CheckFolderPath((temp / "file" / "sub").string(), false), kFolderNotCreated);
     EXPECT_EQ(CheckFolderPath((temp / "file").string(), false), kFolderNotCreated);
     EXPECT_FALSE(FolderExists((temp / "file").string()));
@@ -92,7 +92,7 @@ TEST(FolderPathTest, CannotCreateBelowOrOverAFile)
 
 TEST(FolderPathTest, InvalidComponentCreatesNothing)
 {
-    testsupport::TempDir temp;
+    TestSupport::TempDir temp;
     EXPECT_EQ(CheckFolderPath((temp / "new" / "bad*name").string(), false), kFolderInvalid);
     EXPECT_FALSE(fs::exists(temp / "new")) << "every component is checked before anything is created";
 }

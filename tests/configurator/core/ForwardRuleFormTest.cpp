@@ -15,7 +15,7 @@
 #include "config/DcmForwardRule.h"
 
 using namespace telvane;
-using testsupport::FakeCheckPrompt;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 

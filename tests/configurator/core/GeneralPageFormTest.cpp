@@ -112,7 +112,7 @@ TEST(GeneralPageFormTest, ValidateRunsTheChecksInOrder)
         GeneralPageForm form;
         form.Load(configuration);
         c.change(form);
-        testsupport::FakeCheckPrompt prompt;
+        TestSupport::FakeCheckPrompt prompt;
         EXPECT_EQ(form.Validate(prompt), c.error == nullptr);
         EXPECT_EQ(prompt.shown, c.error ? std::vector<std::string>{std::string("error: ") + c.error}
                                         : std::vector<std::string>{});
@@ -125,7 +125,7 @@ TEST(GeneralPageFormTest, PerEntityAboveTheTotalIsCorrectedForTheNextAttempt)
     form.Load(DcmConfiguration());
     form.maxAssociations = 10;
     form.maxAssociationsAE = 20;
-    testsupport::FakeCheckPrompt prompt;
+    TestSupport::FakeCheckPrompt prompt;
     EXPECT_FALSE(form.Validate(prompt));
     EXPECT_EQ(prompt.shown, std::vector<std::string>{
                                 "error: 'Max. associations per entity (AE)' can not be greater than 'Max. associations'."});

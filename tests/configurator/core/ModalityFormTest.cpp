@@ -13,7 +13,7 @@
 #include "config/DcmEntities.h"
 
 using namespace telvane;
-using testsupport::Entity;
+using TestSupport::Entity;
 
 namespace {
 

@@ -95,7 +95,7 @@ TEST(TlsSettingsForm, ListsSortWithoutRegardToCaseAndKeepDuplicates)
 
 TEST(TlsSettingsForm, RoundTripThroughRouterXml)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     const std::string path = (dir.path() / "router.xml").string();
     TlsSettingsForm form;
     form.privateKeyFile = "/etc/quendra/router.key";
@@ -112,7 +112,7 @@ TEST(TlsSettingsForm, RoundTripThroughRouterXml)
     written.dhparamfile = "/etc/quendra/dh.pem";
     form.Store(written);
     ASSERT_TRUE(written.SaveXMLConfiguration(path));
-    EXPECT_EQ(testsupport::ReadFile(path).find("s3cret"), std::string::npos) << "the pass phrase is stored enciphered";
+    EXPECT_EQ(TestSupport::ReadFile(path).find("s3cret"), std::string::npos) << "the pass phrase is stored enciphered";
 
     DcmConfiguration read;
     ASSERT_TRUE(read.ReadXMLConfiguration(path));
@@ -145,14 +145,14 @@ TEST(TlsSettingsForm, VerificationOutsideTheListShowsAsRequire)
 
 TEST(TlsSettingsForm, TrustedDirectoryForTheImport)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     EXPECT_EQ(PrepareTrustedDirectory(""), TrustedDirState::NotSet);
     EXPECT_EQ(PrepareTrustedDirectory(dir.path().string()), TrustedDirState::Ready);
     const auto nested = dir.path() / "pki" / "trusted" / "certs";
     EXPECT_EQ(PrepareTrustedDirectory(nested.string()), TrustedDirState::Ready);
     EXPECT_TRUE(std::filesystem::is_directory(nested)) << "missing levels are created";
 
-    testsupport::WriteFile(dir.path() / "file", "x");
+    TestSupport::WriteFile(dir.path() / "file", "x");
     EXPECT_EQ(PrepareTrustedDirectory((dir.path() / "file").string()), TrustedDirState::NotCreated);
     EXPECT_EQ(PrepareTrustedDirectory((dir.path() / "file" / "below").string()), TrustedDirState::NotCreated);
 }

@@ -18,7 +18,7 @@
 #include "config/DcmConfiguration.h"
 
 using namespace telvane;
-using testsupport::Entity;
+using TestSupport::Entity;
 namespace fs = std::filesystem;
 
 namespace {
@@ -204,7 +204,7 @@ TEST(WizardGeneration, BuildersReportWrongEnvironmentAndMissingModalities)
         EXPECT_TRUE(routerA.entities.entitylist.empty());
     }
     // A run that builds nothing writes nothing, and still finishes.
-    testsupport::TempDir folder;
+    TestSupport::TempDir folder;
     settings.fileA = (folder / "router.xml").string();
     settings.fileB = (folder / "router_b.xml").string();
     Recorder recorder;
@@ -217,7 +217,7 @@ TEST(WizardGeneration, BuildersReportWrongEnvironmentAndMissingModalities)
 // Both environments written into folders of their own, mode 0600, and read back as built.
 TEST(WizardGeneration, FilesReadBack)
 {
-    testsupport::TempDir a, b;
+    TestSupport::TempDir a, b;
     const WizardSettings two = TwoNetworks(a.path(), b.path());
     Recorder recorder;
     EXPECT_EQ(CreateConfigurationThread(two, recorder.Report(), kNoPause), 0);
@@ -245,7 +245,7 @@ TEST(WizardGeneration, FilesReadBack)
                     {"MR scanner", "MR1", "mr.b", 105, 24}},
                    "router B read back");
 
-    testsupport::TempDir single;
+    TestSupport::TempDir single;
     WizardSettings one = TwoNetworks(single.path(), single.path());
     one.environment = kWizardSingleNetwork;
     one.fileB.clear();
@@ -263,8 +263,8 @@ TEST(WizardGeneration, FilesReadBack)
 // and the run still finishes.
 TEST(WizardGeneration, FailedSaveIsReportedAndTheRunFinishes)
 {
-    testsupport::TempDir a, b;
-    testsupport::WriteFile(b / "plain", "not a folder");
+    TestSupport::TempDir a, b;
+    TestSupport::WriteFile(b / "plain", "not a folder");
     WizardSettings settings = TwoNetworks(a.path(), b.path() / "plain");
     Recorder recorder;
     EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);
@@ -285,11 +285,11 @@ TEST(WizardGeneration, FailedSaveIsReportedAndTheRunFinishes)
 // replaced); one that cannot be kept is not replaced. Step 5 says so beforehand.
 TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
 {
-    testsupport::TempDir a, b;
+    TestSupport::TempDir a, b;
     WizardSettings settings = TwoNetworks(a.path(), b.path());
     EXPECT_EQ(ReplacedFilesNotice(settings), "");
-    testsupport::WriteFile(settings.fileA, "working A");
-    testsupport::WriteFile(settings.fileA + ".bak", "an older copy");
+    TestSupport::WriteFile(settings.fileA, "working A");
+    TestSupport::WriteFile(settings.fileA + ".bak", "an older copy");
     EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
                                                  " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
     // Router B's file is a folder: it can be neither kept nor replaced.
@@ -306,7 +306,7 @@ TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
                                         "2 Error: the existing file '" + settings.fileB + "' could not be kept as '" +
                                             settings.fileB + ".bak' (not a regular file); it is not replaced.",
                                         "2 Error: Configuration of Router B not saved.", "4 Finished."}));
-    EXPECT_EQ(testsupport::ReadFile(settings.fileA + ".bak"), "working A");
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".bak"), "working A");
     DcmConfiguration readA;
     EXPECT_TRUE(readA.ReadXMLConfiguration(settings.fileA));
     EXPECT_TRUE(fs::is_directory(settings.fileB));
@@ -321,7 +321,7 @@ TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
 // An exception inside the run ends it with the exception and failure reports.
 TEST(WizardGeneration, ExceptionEndsTheRunWithAFailure)
 {
-    testsupport::TempDir a, b;
+    TestSupport::TempDir a, b;
     const WizardSettings settings = TwoNetworks(a.path(), b.path());
     std::vector<std::string> lines;
     const WizardReport throwingOnStart = [&](const WizardProgress& progress) {
@@ -338,7 +338,7 @@ TEST(WizardGeneration, ExceptionEndsTheRunWithAFailure)
 // The worker thread reports in order; the last report closes the run.
 TEST(WizardGeneration, WorkerReportsInOrder)
 {
-    testsupport::TempDir a, b;
+    TestSupport::TempDir a, b;
     const WizardSettings settings = TwoNetworks(a.path(), b.path());
     Recorder recorder;
     std::atomic<int> closing{0};

@@ -14,7 +14,7 @@
 #include "WizardSettings.h"
 
 using namespace telvane;
-using testsupport::Entity;
+using TestSupport::Entity;
 namespace fs = std::filesystem;
 
 TEST(WizardSettings, Step1Buttons)
@@ -130,7 +130,7 @@ TEST(WizardSettings, Step4Buttons)
 // without asking the folder check; another folder must pass the check and be writable.
 TEST(WizardSettings, Step4ChoosesRouterBFile)
 {
-    testsupport::TempDir root;
+    TestSupport::TempDir root;
     const fs::path conf = root / "conf";
     const fs::path other = root / "other";
     fs::create_directories(conf);
@@ -175,7 +175,7 @@ TEST(WizardSettings, Step4RefusesAFolderThatCannotBeWritten)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into any folder";
-    testsupport::TempDir root;
+    TestSupport::TempDir root;
     const fs::path locked = root / "locked";
     fs::create_directories(locked);
     ::chmod(locked.c_str(), 0555);

@@ -22,7 +22,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -49,7 +49,7 @@ std::string AccessText(const DcmEntities& entities)
 
 RunResult Echo(int port, const std::string& calling, const std::string& called)
 {
-    return testsupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)}, {}, 30s);
+    return TestSupport::Run({"echoscu", "-aet", calling, "-aec", called, "127.0.0.1", std::to_string(port)}, {}, 30s);
 }
 
 } // namespace

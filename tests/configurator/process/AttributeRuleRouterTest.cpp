@@ -26,7 +26,7 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST(AttributeRuleRouterTest, RuleFromTheDialogsChangesOnlyMatchingObjects)
         << saved;
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
-    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1",
+    const RunResult sent = TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1",
                                              std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
                                              SamplePath("MR_small.dcm").string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();

@@ -32,14 +32,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::RunResult;
+using TestSupport::RunResult;
 using Lines = std::vector<std::string>;
 
 std::string Openssl(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv = {"openssl"};
     argv.insert(argv.end(), args.begin(), args.end());
-    const RunResult result = testsupport::Run(argv);
+    const RunResult result = TestSupport::Run(argv);
     EXPECT_EQ(result.code, 0) << result.err;
     std::string out = result.out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
@@ -87,8 +87,8 @@ Lines Entries(const fs::path& dir)
 struct CertificateImportTest : testing::Test {
     static void SetUpTestSuite()
     {
-        certificatesDir = std::make_unique<testsupport::TempDir>("quendra-certs");
-        certificates = testsupport::MakeTestCertificates(certificatesDir->path());
+        certificatesDir = std::make_unique<TestSupport::TempDir>("quendra-certs");
+        certificates = TestSupport::MakeTestCertificates(certificatesDir->path());
     }
     static void TearDownTestSuite() { certificatesDir.reset(); }
 
@@ -109,9 +109,9 @@ struct CertificateImportTest : testing::Test {
         return lines;
     }
 
-    static inline std::unique_ptr<testsupport::TempDir> certificatesDir;
-    static inline testsupport::TestCertificates certificates;
-    testsupport::TempDir work;
+    static inline std::unique_ptr<TestSupport::TempDir> certificatesDir;
+    static inline TestSupport::TestCertificates certificates;
+    TestSupport::TempDir work;
     fs::path trusted;
 };
 
@@ -131,7 +131,7 @@ TEST_F(CertificateImportTest, StoresTheCertificateUnderItsSubjectHash)
     EXPECT_EQ(info.st_mode & 07777, 0644u);
 
     // openssl trusts a certificate signed by the imported CA through the directory.
-    const RunResult verify = testsupport::Run(
+    const RunResult verify = TestSupport::Run(
         {"openssl", "verify", "-CApath", trusted.string(), certificates.serverCertificate.string()});
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
     EXPECT_NE(verify.out.find(": OK"), std::string::npos) << verify.out;
@@ -159,11 +159,11 @@ TEST_F(CertificateImportTest, NoKeyEverEntersTheDirectory)
 {
     // A key followed by its certificate: only the certificate is written.
     const fs::path combined = work.path() / "combined.pem";
-    testsupport::WriteFile(combined, testsupport::ReadFile(certificates.serverKey) +
-                                         testsupport::ReadFile(certificates.serverCertificate));
+    TestSupport::WriteFile(combined, TestSupport::ReadFile(certificates.serverKey) +
+                                         TestSupport::ReadFile(certificates.serverCertificate));
     Import(combined, trusted, true);
     const fs::path stored = trusted / (SubjectHash(certificates.serverCertificate) + ".0");
-    const std::string text = testsupport::ReadFile(stored);
+    const std::string text = TestSupport::ReadFile(stored);
     EXPECT_EQ(text.find("PRIVATE KEY"), std::string::npos) << text;
     EXPECT_EQ(Fingerprint(stored), Fingerprint(certificates.serverCertificate));
 
@@ -186,19 +186,19 @@ TEST_F(CertificateImportTest, NameTakenMeanwhileIsNotOverwritten)
             const std::string prefix = "INFO: new filename is '";
             if (line.rfind(prefix, 0) == 0) {
                 taken = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-                testsupport::WriteFile(taken, "someone else's\n");
+                TestSupport::WriteFile(taken, "someone else's\n");
             }
         });
     EXPECT_FALSE(ok);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3], "ERROR: failed to copy file (0017 - File exists)");
-    EXPECT_EQ(testsupport::ReadFile(taken), "someone else's\n");
+    EXPECT_EQ(TestSupport::ReadFile(taken), "someone else's\n");
 }
 
 TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
 {
-    testsupport::EnsureGuiApplication();
-    testsupport::FakePrompter prompter;
+    TestSupport::EnsureGuiApplication();
+    TestSupport::FakePrompter prompter;
     CCertImportDlg dialog(prompter);
     const fs::path missing = work.path() / "missing.pem";
     dialog.directory = trusted.string();
@@ -228,7 +228,7 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
         EXPECT_EQ(bar.value(), 0);
         import.click();
         EXPECT_FALSE(import.isEnabled()) << "the import runs once";
-        testsupport::SaveScreenshot(d, "configurator-certificate-import");
+        TestSupport::SaveScreenshot(d, "configurator-certificate-import");
     };
     dialog.DoModal();
 
@@ -251,7 +251,7 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
 
 TEST_F(CertificateImportTest, DialogWaitKeepsEventsGoing)
 {
-    testsupport::EnsureGuiApplication();
+    TestSupport::EnsureGuiApplication();
     bool fired = false;
     QTimer::singleShot(0, [&] { fired = true; });
     CCertImportDlg::WaitShowingProgress(20);
@@ -260,11 +260,11 @@ TEST_F(CertificateImportTest, DialogWaitKeepsEventsGoing)
 
 TEST_F(CertificateImportTest, TlsDialogImportsIntoANewDirectory)
 {
-    testsupport::EnsureGuiApplication();
+    TestSupport::EnsureGuiApplication();
     DcmConfiguration configuration;
     configuration.trustedcertfiles = {"/pki/listed.pem"};
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser chooser;
     chooser.files = {QString::fromStdString(certificates.caCertificate.string())};
     prompter.onExec = [&](QDialog& d) {
         auto* import = dynamic_cast<CCertImportDlg*>(&d);
@@ -287,8 +287,8 @@ TEST_F(CertificateImportTest, TlsDialogImportsIntoANewDirectory)
 
 TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
 {
-    testsupport::EnsureGuiApplication();
-    testsupport::RouterFixture router;
+    TestSupport::EnsureGuiApplication();
+    TestSupport::RouterFixture router;
     router.EnableTls();
     router.Config().Entity("MODALITY", 104);
     router.WriteConfiguration();
@@ -296,8 +296,8 @@ TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
     ASSERT_TRUE(configuration.ReadXMLConfiguration(router.ConfigurationFile().string()));
 
     // The router's key and certificate through the choosers, the CA through Import.
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser chooser;
     prompter.onExec = [&](QDialog& d) {
         dynamic_cast<CCertImportDlg&>(d).pause = {};
         Control<QPushButton>(d, "1123").click();
@@ -315,9 +315,9 @@ TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
     ASSERT_TRUE(configuration.trustedcertfiles.empty());
 
     ASSERT_TRUE(configuration.SaveXMLConfiguration(router.ConfigurationFile().string()));
-    router.WriteConfiguration(testsupport::ReadFile(router.ConfigurationFile()));
+    router.WriteConfiguration(TestSupport::ReadFile(router.ConfigurationFile()));
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    const RunResult echo = testsupport::Run({"echoscu", "+tls", certificates.clientKey.string(),
+    const RunResult echo = TestSupport::Run({"echoscu", "+tls", certificates.clientKey.string(),
                                              certificates.clientCertificate.string(), "+cf",
                                              certificates.caCertificate.string(), "-aet", "MODALITY", "-aec", "ROUTER",
                                              "127.0.0.1", std::to_string(router.TlsPort())});

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace testsupport;
+using namespace TestSupport;
 namespace fs = std::filesystem;
 
 // Runs inside the virtual X server: starts the program, waits for a window with its title,
@@ -57,7 +57,7 @@ TEST(DesktopStartTest, TelvaneAndOmbrelOpenTheirWindowUnderX)
         fs::permissions(folder / "runtime", fs::perms::owner_all);
         const fs::path png = screenshots / program.screenshot;
         fs::remove(png);
-        const RunResult run = testsupport::Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
+        const RunResult run = TestSupport::Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
                                    (BinDir() / program.file).string(), program.title, png.string(),
                                    folder.path().string()},
                                   {{"QT_QPA_PLATFORM", std::nullopt},

@@ -26,7 +26,7 @@
 #include "TestSupport.h"
 #include "config/DcmEntities.h"
 
-using testsupport::Entity;
+using TestSupport::Entity;
 
 namespace {
 
@@ -52,7 +52,7 @@ struct Echo {
 
 TEST(EchoProcess, SuccessOnStorescp)
 {
-    testsupport::StoreScp scp;
+    TestSupport::StoreScp scp;
     ASSERT_TRUE(scp.Start("STORESCP"));
     const Echo echo("ROUTER", "STORESCP", scp.Port());
     EXPECT_TRUE(echo.result);
@@ -68,9 +68,9 @@ TEST(EchoProcess, SuccessOnStorescp)
 // Refused associations and closed ports end in "Can not connect", after the lines of the base.
 TEST(EchoProcess, CannotConnect)
 {
-    testsupport::StoreScp refusing;
+    TestSupport::StoreScp refusing;
     ASSERT_TRUE(refusing.Start("STORESCP", {"--refuse"}));
-    const int closed = testsupport::FreePort();
+    const int closed = TestSupport::FreePort();
     struct Case {
         const char* what;
         int port;
@@ -105,9 +105,9 @@ TEST(EchoProcess, StatusesAndWhatThePeerSees)
         {0x0110, "INFO:\tStatus '0x0110 - Unknown Status Code'\nERROR:\tStatus '0x0110 - Unknown Status Code'\n"},
     };
     for (const auto& c : cases) {
-        testsupport::TestPeerOptions options = testsupport::PeerNamed("PEER");
+        TestSupport::TestPeerOptions options = TestSupport::PeerNamed("PEER");
         options.echoStatus = c.status;
-        testsupport::DicomTestPeer peer(options);
+        TestSupport::DicomTestPeer peer(options);
         ASSERT_TRUE(peer.Start());
         const Echo echo("CALLER", "PEER", peer.Port());
         EXPECT_TRUE(echo.result) << "the echo itself worked";
@@ -138,8 +138,8 @@ TEST(EchoProcess, StatusesAndWhatThePeerSees)
 // they reach the report box only when the event loop runs again, in order.
 TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
 {
-    testsupport::EnsureGuiApplication();
-    testsupport::DicomTestPeer peer(testsupport::PeerNamed("PACS"));
+    TestSupport::EnsureGuiApplication();
+    TestSupport::DicomTestPeer peer(TestSupport::PeerNamed("PACS"));
     ASSERT_TRUE(peer.Start());
 
     DcmEntities modalities;
@@ -151,7 +151,7 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
 
     const std::string warning = "WARNING:\tMR1 not in router access list for PACS\n"
                                 "WARNING:\tRouter will refuse real requests of MR1 to PACS\n\n";
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
     CEchoDlg dialog(prompter, modalities, pacs, "VEDAZORIV");
     QString afterSend, afterEvents;
     prompter.onExec = [&](QDialog& d) {
@@ -161,12 +161,12 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
         auto* report = d.findChild<QPlainTextEdit*>("1039");
         d.findChild<QPushButton*>("1000")->click();
         afterSend = report->toPlainText();
-        testsupport::WaitUntil([&] {
+        TestSupport::WaitUntil([&] {
             QCoreApplication::processEvents();
             return report->toPlainText().contains("Release association");
         });
         afterEvents = report->toPlainText();
-        testsupport::SaveScreenshot(d, "configurator-echo-dialog");
+        TestSupport::SaveScreenshot(d, "configurator-echo-dialog");
     };
     dialog.DoModal();
 

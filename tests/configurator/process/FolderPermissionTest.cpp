@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-testsupport::RunResult CreateAsNobody(const fs::path& path)
+TestSupport::RunResult CreateAsNobody(const fs::path& path)
 {
-    return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             (testsupport::BinDir() / "configurator_probe").string(), "create-folder", path.string()});
+    return TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             (TestSupport::BinDir() / "configurator_probe").string(), "create-folder", path.string()});
 }
 
 // A folder "locked" that only root may write and a folder "open" that anyone may, in a
@@ -28,7 +28,7 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "needs root to drop to another user";
-        if (testsupport::Run({"setpriv", "--version"}).code != 0)
+        if (TestSupport::Run({"setpriv", "--version"}).code != 0)
             GTEST_SKIP() << "setpriv is not available";
         fs::permissions(temp.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
@@ -37,7 +37,7 @@ protected:
         fs::permissions(temp / "open", fs::perms::all);
     }
 
-    testsupport::TempDir temp;
+    TestSupport::TempDir temp;
 };
 
 TEST_F(FolderPermissionTest, PermissionDeniedCannotCreate)
@@ -58,8 +58,8 @@ TEST_F(FolderPermissionTest, PermissionDeniedCannotCreate)
 TEST_F(FolderPermissionTest, WizardRefusesAFolderThatCannotBeWritten)
 {
     const auto choose = [&](const fs::path& folder) {
-        return testsupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                 (testsupport::BinDir() / "configurator_probe").string(), "router-b-folder",
+        return TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 (TestSupport::BinDir() / "configurator_probe").string(), "router-b-folder",
                                  folder.string(), (temp / "conf" / "router.xml").string()});
     };
     const auto locked = choose(temp / "locked");

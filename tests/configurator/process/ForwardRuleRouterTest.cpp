@@ -25,7 +25,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -131,7 +131,7 @@ TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
     }
 
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    const RunResult sent = testsupport::Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1",
+    const RunResult sent = TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1",
                                              std::to_string(router.Port()), SamplePath("CT_small.dcm").string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Log();

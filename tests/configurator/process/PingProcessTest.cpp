@@ -18,17 +18,17 @@ namespace {
 
 std::string Probe()
 {
-    return (testsupport::BinDir() / "configurator_probe").string();
+    return (TestSupport::BinDir() / "configurator_probe").string();
 }
 
 // The probe's "ping" verb in a fresh network namespace; exit code 3 (the namespace could not be
 // set up) skips the calling test.
-testsupport::RunResult PingInOwnNetwork(const std::string& method, int timeoutMs, std::vector<std::string> options)
+TestSupport::RunResult PingInOwnNetwork(const std::string& method, int timeoutMs, std::vector<std::string> options)
 {
     std::vector<std::string> argv = {"unshare", "-n", Probe(), "ping", method, "127.0.0.1", std::to_string(timeoutMs),
                                      "--lo-up"};
     argv.insert(argv.end(), options.begin(), options.end());
-    return testsupport::Run(argv);
+    return TestSupport::Run(argv);
 }
 
 #define SKIP_WITHOUT_NAMESPACE(result)                                                                      \
@@ -159,16 +159,16 @@ TEST(PingProcess, UnprivilegedUserFallsBackToTheProgram)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to drop to another user";
-    if (testsupport::Run({"setpriv", "--version"}).code != 0)
+    if (TestSupport::Run({"setpriv", "--version"}).code != 0)
         GTEST_SKIP() << "setpriv is not available";
     const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     auto argv = nobody;
     argv.insert(argv.end(), {Probe(), "ping", "automatic", "127.0.0.1", "5000"});
-    const auto result = testsupport::Run(argv);
+    const auto result = TestSupport::Run(argv);
     ASSERT_EQ(result.code, 0) << result.err;
     auto direct = nobody;
     direct.insert(direct.end(), {"ping", "-n", "-c", "1", "-W", "5", "127.0.0.1"});
-    if (testsupport::Run(direct).code == 0)
+    if (TestSupport::Run(direct).code == 0)
         EXPECT_TRUE(std::regex_match(result.out, std::regex("ok program [0-9]+ 127\\.0\\.0\\.1\n"))) << result.out;
     else
         EXPECT_EQ(result.out.rfind("failed program ", 0), 0u) << result.out;

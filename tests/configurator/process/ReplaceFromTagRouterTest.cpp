@@ -18,7 +18,7 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(ReplaceFromTagRouterTest, ItemOneIsTheFirstItem)
     const fs::path file = temp / "sequence.dcm";
     ASSERT_TRUE(Dump2Dcm(kDump, file));
     const RunResult sent =
-        testsupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1", std::to_string(router.Port()), file.string()});
+        TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1", std::to_string(router.Port()), file.string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Diagnostics();
 

@@ -35,7 +35,7 @@
 #include "StatusBlockSupport.h"
 #include "TestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace std::chrono_literals;
 using plat::ServiceState;
 namespace fs = std::filesystem;
@@ -135,7 +135,7 @@ public:
             manager->Stop();
             WaitFor(ServiceState::Stopped);
         }
-        statustest::UnlinkBlock(statusName_);
+        StatusTest::UnlinkBlock(statusName_);
     }
 
     std::unique_ptr<plat::ServiceManager> Manager() const { return plat::CreateServiceManager("Quendra"); }
@@ -158,7 +158,7 @@ public:
     // Router -install, with Restart=no in the unit when asked.
     void InstallRouter(bool restartOnFailure = true)
     {
-        const RunResult result = testsupport::Run({(BinDir() / "Router").string(), "-install"});
+        const RunResult result = TestSupport::Run({(BinDir() / "Router").string(), "-install"});
         ASSERT_EQ(result.code, 0) << result.out << result.err;
         if (!restartOnFailure) {
             std::string text = ReadFile(UnitFile());
@@ -409,7 +409,7 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
 // every ten seconds. "Restart Service" in the real dialog ends, says so, and the dialog closes.
 TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
 {
-    testsupport::EnsureGuiApplication();
+    TestSupport::EnsureGuiApplication();
     SupervisedService service;
     service.WriteRouterXml(false);
     service.InstallRouter();
@@ -419,14 +419,14 @@ TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
     PortHolder taken(service.Port());
     ASSERT_TRUE(taken.ok());
 
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
     CServiceControlDlg dialog(prompter, QStringLiteral("The changes in the configuration were saved successfully."),
                               service.Manager());
     dialog.OnInitDialog();
     dialog.show();
-    auto& status = testsupport::Control<QLabel>(dialog, "1208");
-    auto& restart = testsupport::Control<QPushButton>(dialog, "1207");
-    auto& close = testsupport::Control<QPushButton>(dialog, "2");
+    auto& status = TestSupport::Control<QLabel>(dialog, "1208");
+    auto& restart = TestSupport::Control<QPushButton>(dialog, "1207");
+    auto& close = TestSupport::Control<QPushButton>(dialog, "2");
     EXPECT_EQ(status.text(), "Service is stopped");
     restart.click();
     EXPECT_FALSE(close.isEnabled());
@@ -438,7 +438,7 @@ TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
     EXPECT_EQ(status.text(), "Service is stopped (start failed, the service manager tries again)");
     EXPECT_TRUE(close.isEnabled());
     EXPECT_TRUE(restart.isEnabled());
-    testsupport::SaveScreenshot(dialog, "telvane-service-start-failed");
+    TestSupport::SaveScreenshot(dialog, "telvane-service-start-failed");
     EXPECT_NE(service.RouterLog().find("network port in use"), std::string::npos) << service.RouterLog();
 
     // The supervisor goes on by the unit's policy: it is in its pause before the next start.

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace testsupport;
+using namespace TestSupport;
 
 // Points the program's folders and service manager at the router's data folder for the life of
 // the object.
@@ -68,7 +68,7 @@ TEST(TelvaneSheetRouterTest, AnEditedAndSavedConfigurationRunsTheRouter)
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     environment.reset();
 
-    const RunResult lint = testsupport::Run({"xmllint", "--noout", router.ConfigurationFile().string()});
+    const RunResult lint = TestSupport::Run({"xmllint", "--noout", router.ConfigurationFile().string()});
     EXPECT_EQ(lint.code, 0) << lint.err;
     DcmConfiguration saved;
     ASSERT_TRUE(saved.ReadXMLConfiguration(router.ConfigurationFile().string()));

@@ -13,7 +13,7 @@
 #include "config/DcmConfiguration.h"
 #include "EntityBuilder.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using namespace telvane;
 
 namespace {

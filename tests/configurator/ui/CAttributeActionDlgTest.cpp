@@ -119,8 +119,8 @@ std::string Saved(const Action& action)
 }
 
 struct CAttributeActionDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
-    testsupport::FakePrompter prompter;
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
+    TestSupport::FakePrompter prompter;
 };
 
 TEST_F(CAttributeActionDlgTest, NewActionOpensOnAddTag)
@@ -334,7 +334,7 @@ std::vector<Build> BuildsOfEveryType()
 
 TEST_F(CAttributeActionDlgTest, ActionsOfEveryTypeSurviveSaveReadAndEdit)
 {
-    testsupport::TempDir temp;
+    TestSupport::TempDir temp;
     const fs::path first = temp / "router.xml";
     const fs::path second = temp / "again.xml";
     const fs::path third = temp / "edited.xml";
@@ -372,7 +372,7 @@ TEST_F(CAttributeActionDlgTest, ActionsOfEveryTypeSurviveSaveReadAndEdit)
     DcmConfiguration read;
     ASSERT_TRUE(read.ReadXMLConfiguration(first.string()));
     ASSERT_TRUE(read.SaveXMLConfiguration(second.string()));
-    EXPECT_EQ(testsupport::ReadFile(second), testsupport::ReadFile(first));
+    EXPECT_EQ(TestSupport::ReadFile(second), TestSupport::ReadFile(first));
 
     // Each action read back, opened and confirmed unchanged, stays as it was.
     ASSERT_EQ(read.attributes.size(), 1u);
@@ -387,7 +387,7 @@ TEST_F(CAttributeActionDlgTest, ActionsOfEveryTypeSurviveSaveReadAndEdit)
         ++index;
     }
     ASSERT_TRUE(read.SaveXMLConfiguration(third.string()));
-    EXPECT_EQ(testsupport::ReadFile(third), testsupport::ReadFile(first));
+    EXPECT_EQ(TestSupport::ReadFile(third), TestSupport::ReadFile(first));
 }
 
 TEST_F(CAttributeActionDlgTest, ClearingTheSequenceBoxesLeavesTheSequences)
@@ -500,7 +500,7 @@ TEST_F(CAttributeActionDlgTest, Screenshots)
     replace.setDescription("Keep the family name only");
     CAttributeActionDlg edit(prompter, &replace);
     edit.show();
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(edit, "configurator-attribute-action-edit")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(edit, "configurator-attribute-action-edit")));
 
     const auto builds = BuildsOfEveryType();
     for (const auto& b : builds) {
@@ -511,7 +511,7 @@ TEST_F(CAttributeActionDlgTest, Screenshots)
         std::string name = "configurator-attribute-action-" + std::to_string(b.type);
         if (b.name == "clear all")
             name += "-all";
-        EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, name)));
+        EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, name)));
     }
 }
 
@@ -535,7 +535,7 @@ TEST_F(CAttributeActionDlgTest, LongTagNamesShowWholeOrInTheirTooltip)
 
     Target(dialog, "0070", "030b");
     ASSERT_EQ(name->text(), longerName);
-    testsupport::SaveScreenshot(dialog, "configurator-attribute-action-long-name");
+    TestSupport::SaveScreenshot(dialog, "configurator-attribute-action-long-name");
     EXPECT_LT(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(longerName));
     EXPECT_EQ(name->toolTip(), longerName);
     EXPECT_EQ(InFormOf<QLabel>(dialog, "182", "1160")->minimumWidth(), name->minimumWidth());

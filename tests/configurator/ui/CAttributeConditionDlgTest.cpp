@@ -72,8 +72,8 @@ struct StrangeCondition : Condition {
 };
 
 struct CAttributeConditionDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
-    testsupport::FakePrompter prompter;
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
+    TestSupport::FakePrompter prompter;
 };
 
 TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
@@ -288,7 +288,7 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
     {
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
-        EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, "configurator-attribute-condition-new")));
+        EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-new")));
     }
     Dicom::DcmAttributeConditionCompare compare;
     compare.setDescription("CT images in the first item");
@@ -300,7 +300,7 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
     {
         CAttributeConditionDlg dialog(prompter, &compare);
         dialog.show();
-        EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, "configurator-attribute-condition-edit")));
+        EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-edit")));
     }
     for (int type = 0; type < 4; ++type) {
         CAttributeConditionDlg dialog(prompter);
@@ -314,7 +314,7 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
             Text(Get<CEditEx>(dialog, "1045"), "0060");
         }
         EXPECT_TRUE(std::filesystem::exists(
-            testsupport::SaveScreenshot(dialog, "configurator-attribute-condition-" + std::to_string(type))));
+            TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-" + std::to_string(type))));
     }
 }
 

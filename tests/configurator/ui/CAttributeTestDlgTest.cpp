@@ -17,8 +17,8 @@
 #include "CDcmListCtrl.h"
 #include "GuiTestSupport.h"
 
-using testsupport::FakePrompter;
-using testsupport::SamplePath;
+using TestSupport::FakePrompter;
+using TestSupport::SamplePath;
 
 namespace {
 
@@ -40,7 +40,7 @@ int RowOf(const CDcmListCtrl& list, const char* tag)
 }
 
 struct CAttributeTestDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
     // The dialog on config, initialised as DoModal would.
     std::unique_ptr<CAttributeTestDlg> Open(DcmConfiguration* configuration)
@@ -58,17 +58,17 @@ struct CAttributeTestDlgTest : testing::Test {
 
     QString LastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
 
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     DcmConfiguration config;
     FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
+    TestSupport::FakeFileChooser chooser;
 };
 
 } // namespace
 
 TEST_F(CAttributeTestDlgTest, ListsAndColumns)
 {
-    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, ""));
     auto dialog = Open(&config);
     EXPECT_EQ(dialog->windowTitle(), "Test attribute rules");
     for (const char* id : {"1184", "1185"}) {
@@ -104,7 +104,7 @@ TEST_F(CAttributeTestDlgTest, ListsAndColumns)
 
 TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
 {
-    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, ""));
     auto dialog = Open(&config);
     auto* path = Control<QLineEdit>(*dialog, "1183");
     auto* list = Control<CDcmListCtrl>(*dialog, "1179");
@@ -145,10 +145,10 @@ TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
 
 TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
 {
-    const auto fixture = ruletest::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber});
+    const auto fixture = RuleTestSupport::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber});
     ASSERT_FALSE(fixture.empty());
-    ASSERT_TRUE(ruletest::ReadConfiguration(
-        config, dir, std::string(ruletest::kRename) + ruletest::kDeleteId + ruletest::kAddAccession));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(
+        config, dir, std::string(RuleTestSupport::kRename) + RuleTestSupport::kDeleteId + RuleTestSupport::kAddAccession));
     auto dialog = Open(&config);
     dialog->resize(900, 760);
     dialog->show();
@@ -159,7 +159,7 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
 
     Browse(*dialog, QString::fromStdString(fixture.string()));
     ASSERT_TRUE(prompter.messages.empty()) << LastMessage().toStdString();
-    testsupport::SaveScreenshot(*dialog, "configurator-attribute-test-loaded");
+    TestSupport::SaveScreenshot(*dialog, "configurator-attribute-test-loaded");
 
     // The same modality on both sides is refused.
     sender->setCurrentIndex(1);
@@ -187,7 +187,7 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
     EXPECT_EQ(colourOf(RowOf(*list, "(0008,0060)")), QColor(0, 0, 0));
     EXPECT_EQ(list->item(name, 0)->background().color(), QColor(Qt::white));
     list->scrollToItem(list->item(id, 0), QAbstractItemView::PositionAtCenter);
-    testsupport::SaveScreenshot(*dialog, "configurator-attribute-test-run");
+    TestSupport::SaveScreenshot(*dialog, "configurator-attribute-test-run");
 
     // Again: the row added by the first run is black now, the changed one still red.
     run->click();
@@ -202,7 +202,7 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
 
 TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
 {
-    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, ""));
     CAttributeTestDlg dialog(prompter, chooser, &config);
     prompter.onExec = [&](QDialog& d) {
         Control<QPushButton>(d, "1188")->setFocus();
@@ -215,15 +215,15 @@ TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
 TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
 {
     // 20,000 levels (some 700 KB): the toolkit's own reader would overflow the stack on it.
-    const auto nested = testsupport::NestedDatasetBytes(20000, EXS_LittleEndianExplicit, true,
+    const auto nested = TestSupport::NestedDatasetBytes(20000, EXS_LittleEndianExplicit, true,
                                                         "1.2.840.10008.5.1.4.1.1.7", "1.2.3.4");
-    const auto deep = testsupport::DicomFileBytes(nested, EXS_LittleEndianExplicit, "1.2.840.10008.5.1.4.1.1.7",
+    const auto deep = TestSupport::DicomFileBytes(nested, EXS_LittleEndianExplicit, "1.2.840.10008.5.1.4.1.1.7",
                                                   "1.2.3.4");
     const std::string deepBytes(deep.begin(), deep.end());
     const auto deepFile = dir.path() / "deep.dcm";
-    testsupport::WriteFile(deepFile, deepBytes);
+    TestSupport::WriteFile(deepFile, deepBytes);
 
-    ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, std::string(ruletest::kRename)));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, std::string(RuleTestSupport::kRename)));
     auto dialog = Open(&config);
     auto* path = Control<QLineEdit>(*dialog, "1183");
     auto* list = Control<CDcmListCtrl>(*dialog, "1179");
@@ -242,7 +242,7 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
 
     // "Run" on a file that was replaced by a deep one after it was shown.
     Browse(*dialog, QString::fromStdString(sample.string()));
-    testsupport::WriteFile(sample, deepBytes);
+    TestSupport::WriteFile(sample, deepBytes);
     Control<QComboBox>(*dialog, "1184")->setCurrentIndex(1);
     Control<QComboBox>(*dialog, "1185")->setCurrentIndex(0);
     Control<QPushButton>(*dialog, "1188")->click();

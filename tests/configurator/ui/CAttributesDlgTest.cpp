@@ -113,7 +113,7 @@ std::unique_ptr<Dicom::DcmAttribute> SampleRule()
 struct CAttributesDlgTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         // The sub-dialogs shown through the prompter run the scripts in order.
         prompter.onExec = [this](QDialog& dialog) {
             ASSERT_FALSE(scripts.empty()) << "unexpected dialog " << dialog.windowTitle().toStdString();
@@ -122,7 +122,7 @@ struct CAttributesDlgTest : testing::Test {
             script(dialog);
         };
     }
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
     std::deque<std::function<void(QDialog&)>> scripts;
 };
 
@@ -357,7 +357,7 @@ TEST_F(CAttributesDlgTest, Screenshot)
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
     Get<CReportListCtrl>(dialog, "1139")->SelectRow(1);
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, "configurator-attribute-rule")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-rule")));
 }
 
 } // namespace

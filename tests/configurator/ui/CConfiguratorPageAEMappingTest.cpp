@@ -20,8 +20,8 @@
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
-using testsupport::Entity;
+using TestSupport::Control;
+using TestSupport::Entity;
 
 namespace {
 
@@ -78,12 +78,12 @@ struct CConfiguratorPageAEMappingTest : testing::Test {
 
     // The application comes before the page below.
     struct Application {
-        Application() { testsupport::EnsureGuiApplication(); }
+        Application() { TestSupport::EnsureGuiApplication(); }
     } application;
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     CConfiguratorPageAEMapping page{PageServices{prompter, files, launcher}};
     QStringList offered;
     QString preselected;
@@ -102,7 +102,7 @@ TEST_F(CConfiguratorPageAEMappingTest, SwitchSortAndEnabling)
     EXPECT_EQ(Buttons(), "A--");
     Select("MR");
     EXPECT_EQ(Buttons(), "AED");
-    testsupport::SaveScreenshot(page, "configurator-page-ae-mapping");
+    TestSupport::SaveScreenshot(page, "configurator-page-ae-mapping");
 
     // Clicking the outgoing column's header sorts by it; a second click reverses.
     List().horizontalHeader()->sectionClicked(1);

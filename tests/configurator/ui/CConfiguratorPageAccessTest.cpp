@@ -17,8 +17,8 @@
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
-using testsupport::Entity;
+using TestSupport::Control;
+using TestSupport::Entity;
 
 namespace {
 
@@ -56,12 +56,12 @@ struct CConfiguratorPageAccessTest : testing::Test {
 
     // The application comes before the page below.
     struct Application {
-        Application() { testsupport::EnsureGuiApplication(); }
+        Application() { TestSupport::EnsureGuiApplication(); }
     } application;
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     CConfiguratorPageAccess page{PageServices{prompter, files, launcher}};
 };
 
@@ -82,7 +82,7 @@ TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
     EXPECT_FALSE(List("1006").isEnabled());
     EXPECT_FALSE(Button("1001").isEnabled());
     EXPECT_FALSE(Button("1000").isEnabled());
-    testsupport::SaveScreenshot(page, "configurator-page-access-allow-all");
+    TestSupport::SaveScreenshot(page, "configurator-page-access-allow-all");
 
     SelectModality("PACS");
     EXPECT_EQ(Text("1015"), "PACS1");
@@ -93,7 +93,7 @@ TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
     EXPECT_TRUE(Button("1001").isEnabled());
     EXPECT_TRUE(Button("1000").isEnabled());
     List("1005").item(1)->setSelected(true);
-    testsupport::SaveScreenshot(page, "configurator-page-access-list");
+    TestSupport::SaveScreenshot(page, "configurator-page-access-list");
 
     // No access entry: the details, empty lists that keep their state; "Allow all:" stays off.
     SelectModality("US");

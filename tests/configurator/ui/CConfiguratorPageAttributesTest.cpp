@@ -35,7 +35,7 @@
 #include "config/DcmConfiguration.h"
 
 using Answer = Prompter::Answer;
-using testsupport::Control;
+using TestSupport::Control;
 
 namespace {
 
@@ -112,7 +112,7 @@ void AddTagAction(QDialog& action)
 struct CConfiguratorPageAttributesTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         // The dialogs shown through the prompter run the scripts in order.
         prompter.onExec = [this](QDialog& dialog) {
             ASSERT_FALSE(scripts.empty()) << "unexpected dialog " << dialog.windowTitle().toStdString();
@@ -141,9 +141,9 @@ struct CConfiguratorPageAttributesTest : testing::Test {
         return list.mapToGlobal(list.rect().center());
     }
 
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
     DcmConfiguration configuration;
     std::deque<std::function<void(QDialog&)>> scripts;
@@ -327,7 +327,7 @@ TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
 {
     // router.xml in a data folder of the test's own.
     struct DataFolder {
-        testsupport::TempDir data{"quendra-attributes-page"};
+        TestSupport::TempDir data{"quendra-attributes-page"};
         std::string old = std::getenv("PROGRAMDATA") ? std::getenv("PROGRAMDATA") : "";
         DataFolder() { setenv("PROGRAMDATA", data.path().c_str(), 1); }
         ~DataFolder() { setenv("PROGRAMDATA", old.c_str(), 1); }
@@ -377,7 +377,7 @@ TEST_F(CConfiguratorPageAttributesTest, Screenshot)
 {
     auto page = Page(3, true);
     Control<CReportListCtrl>(*page, "1140").SelectRow(1);
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(*page, "configurator-page-attributes")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(*page, "configurator-page-attributes")));
 }
 
 } // namespace

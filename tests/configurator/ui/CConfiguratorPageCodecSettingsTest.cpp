@@ -18,20 +18,20 @@
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
+using TestSupport::Control;
 
 namespace {
 
 struct CodecPageTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
     void Click(QWidget& parent, const char* id) { Control<QPushButton>(parent, id).click(); }
     QString Text(QWidget& parent, const char* id) { return Control<QLabel>(parent, id).text(); }
 
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
 };
 
@@ -57,7 +57,7 @@ TEST_F(CodecPageTest, SlidersShowTheStoredValuesAndStoreThemClampedOnLeaving)
     EXPECT_EQ(Control<QSlider>(page, "1073").value(), 1);
     EXPECT_EQ(Control<QSlider>(page, "1075").value(), 200);
     EXPECT_EQ(Control<QSlider>(page, "1084").maximum(), 255);
-    testsupport::SaveScreenshot(page, "codec-settings-page");
+    TestSupport::SaveScreenshot(page, "codec-settings-page");
 
     ASSERT_TRUE(page.leave());
     EXPECT_EQ(codecs.jpeg.quality, 1);
@@ -115,7 +115,7 @@ TEST_F(CodecPageTest, JpegDialogLoadsMapsAndStores)
         EXPECT_TRUE(Control<QCheckBox>(d, "1066").isChecked());
         EXPECT_FALSE(Control<CEditEx>(d, "1016").IsValidText("8"));  // selection value 1..7
         EXPECT_FALSE(Control<CEditEx>(d, "1021").IsValidText("16"));  // point transform 0..15
-        testsupport::SaveScreenshot(d, "codec-jpeg-dialog");
+        TestSupport::SaveScreenshot(d, "codec-jpeg-dialog");
 
         Control<QComboBox>(d, "1011").setCurrentIndex(3);
         Control<QComboBox>(d, "1015").setCurrentIndex(2);
@@ -232,7 +232,7 @@ TEST_F(CodecPageTest, JpegLsOptionsFollowTheirCheckBoxAndAreWrittenWhenDisabled)
         enabled.click();
         for (const char* id : options)
             EXPECT_TRUE(Control<CEditEx>(d, id).isEnabled()) << id;
-        testsupport::SaveScreenshot(d, "codec-jpegls-dialog");
+        TestSupport::SaveScreenshot(d, "codec-jpegls-dialog");
         // What the reader would drop cannot be entered.
         EXPECT_FALSE(Control<CEditEx>(d, "1107").IsValidText("129"));
         EXPECT_TRUE(Control<CEditEx>(d, "1107").IsValidText("128"));
@@ -258,7 +258,7 @@ TEST_F(CodecPageTest, Jpeg2000AndRleDialogsStoreEveryField)
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(Control<QComboBox>(d, "1065").currentText(), "Automatic");
         EXPECT_FALSE(Control<CEditEx>(d, "1070").IsValidText("1073741825"));
-        testsupport::SaveScreenshot(d, "codec-j2k-dialog");
+        TestSupport::SaveScreenshot(d, "codec-j2k-dialog");
         Control<QComboBox>(d, "1065").setCurrentIndex(2);
         Control<QCheckBox>(d, "1068").setChecked(false);
         Control<QCheckBox>(d, "1017").setChecked(true);
@@ -276,7 +276,7 @@ TEST_F(CodecPageTest, Jpeg2000AndRleDialogsStoreEveryField)
 
     CCodecRLEDlg rle(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        testsupport::SaveScreenshot(d, "codec-rle-dialog");
+        TestSupport::SaveScreenshot(d, "codec-rle-dialog");
         Control<QCheckBox>(d, "1069").setChecked(true);
         Control<QCheckBox>(d, "1017").setChecked(true);
         Control<QCheckBox>(d, "1068").setChecked(false);

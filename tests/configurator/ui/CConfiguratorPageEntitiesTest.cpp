@@ -33,7 +33,7 @@
 
 namespace {
 
-using testsupport::Control;
+using TestSupport::Control;
 
 // Three modalities: "CT room" is allowed to call the archive and the MR and is the destination
 // of two forward rules; the archive may call the MR.
@@ -81,8 +81,8 @@ std::vector<std::string> AllowedAliases(const DcmConfiguration& config, const st
 struct CConfiguratorPageEntitiesTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
-        testsupport::WriteFile(dir / "router.xml", kRouterXml);
+        TestSupport::EnsureGuiApplication();
+        TestSupport::WriteFile(dir / "router.xml", kRouterXml);
         ASSERT_TRUE(config.ReadXMLConfiguration((dir / "router.xml").string()));
         ASSERT_EQ(config.entities.entitylist.size(), 3u);
         ASSERT_EQ(config.forwardrules.size(), 3u);
@@ -138,11 +138,11 @@ struct CConfiguratorPageEntitiesTest : testing::Test {
     CEntityListCtrl& list() const { return page->List(); }
     QPushButton& button(const char* id) { return Control<QPushButton>(*page, id); }
 
-    testsupport::TempDir dir{"quendra-entities-page"};
+    TestSupport::TempDir dir{"quendra-entities-page"};
     DcmConfiguration config;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser chooser;
+    TestSupport::FakeLauncher launcher;
     std::unique_ptr<CConfiguratorPageEntities> page;
 };
 
@@ -397,27 +397,27 @@ TEST_F(CConfiguratorPageEntitiesTest, PortsAndHostNamesShowWholeAndCutTextsInToo
         SCOPED_TRACE(width);
         page->resize(width, 300);
         QApplication::processEvents();
-        EXPECT_EQ(testsupport::CutCells(list(), {telvane::kEntityColumnHostName, telvane::kEntityColumnPort}),
+        EXPECT_EQ(TestSupport::CutCells(list(), {telvane::kEntityColumnHostName, telvane::kEntityColumnPort}),
                   std::vector<std::string>());
         for (int row = 0; row < list().rowCount(); ++row)
             for (int column = 0; column < telvane::kEntityColumnCount; ++column)
                 EXPECT_EQ(list().item(row, column)->toolTip(), list().item(row, column)->text());
     }
-    testsupport::SaveScreenshot(*page, "configurator-entities-page-narrow");
+    TestSupport::SaveScreenshot(*page, "configurator-entities-page-narrow");
 }
 
 TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
 {
     Select("PACS");
     QApplication::processEvents(); // the columns fit
-    testsupport::SaveScreenshot(*page, "configurator-entities-page");
+    TestSupport::SaveScreenshot(*page, "configurator-entities-page");
 }
 
 // In the sheet: the third tab, showing the modalities of the configuration the sheet read.
 TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
 {
-    testsupport::EnsureGuiApplication();
-    testsupport::TempDir data{"quendra-entities-sheet"};
+    TestSupport::EnsureGuiApplication();
+    TestSupport::TempDir data{"quendra-entities-sheet"};
     const std::string oldProgramData = std::getenv("PROGRAMDATA") ? std::getenv("PROGRAMDATA") : "";
     setenv("PROGRAMDATA", data.path().c_str(), 1);
     {
@@ -429,9 +429,9 @@ TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
         written.entities.AddEntityWithAccess(entity);
         ASSERT_TRUE(written.SaveXMLConfiguration(GetConfigurationFile().string()));
 
-        testsupport::FakePrompter prompter;
-        testsupport::FakeFileChooser files;
-        testsupport::FakeLauncher launcher;
+        TestSupport::FakePrompter prompter;
+        TestSupport::FakeFileChooser files;
+        TestSupport::FakeLauncher launcher;
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
         sheet.OnInitDialog();
         sheet.show();
@@ -440,7 +440,7 @@ TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
         ASSERT_TRUE(sheet.SetActivePage(2));
         ASSERT_EQ(page->List().rowCount(), 1);
         EXPECT_EQ(page->List().EntityAt(0), sheet.GetConfiguration()->entities.GetEntity("PACS"));
-        testsupport::SaveScreenshot(sheet, "configurator-sheet-modalities");
+        TestSupport::SaveScreenshot(sheet, "configurator-sheet-modalities");
     }
     setenv("PROGRAMDATA", oldProgramData.c_str(), 1);
 }

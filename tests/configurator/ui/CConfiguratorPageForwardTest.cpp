@@ -26,8 +26,8 @@
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
-using testsupport::Entity;
+using TestSupport::Control;
+using TestSupport::Entity;
 
 namespace {
 
@@ -57,7 +57,7 @@ void ClickCheckBox(CReportListCtrl& list, int row)
 
 // The application exists before the page member is built.
 struct GuiApplication {
-    GuiApplication() { testsupport::EnsureGuiApplication(); }
+    GuiApplication() { TestSupport::EnsureGuiApplication(); }
 };
 
 struct ForwardPage : testing::Test {
@@ -97,9 +97,9 @@ struct ForwardPage : testing::Test {
 
     GuiApplication application;
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     CConfiguratorPageForward page{PageServices{prompter, files, launcher}};
 };
 
@@ -131,13 +131,13 @@ TEST_F(ForwardPage, SwitchFillsOrEmptiesTheListAndTheRulesStay)
     list.SelectRow(1);
     EXPECT_TRUE(Button("1135").isEnabled());
     EXPECT_TRUE(Button("1115").isEnabled());
-    testsupport::SaveScreenshot(page, "configurator-page-forward");
+    TestSupport::SaveScreenshot(page, "configurator-page-forward");
 
     enable.click();
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_FALSE(Button("1135").isEnabled());
     EXPECT_EQ(configuration.forwardrules.size(), 2u) << "switched off, the rules stay";
-    testsupport::SaveScreenshot(page, "configurator-page-forward-off");
+    TestSupport::SaveScreenshot(page, "configurator-page-forward-off");
 
     // Leaving stores the switch; coming back shows the configuration's.
     enable.setChecked(true);
@@ -350,15 +350,15 @@ TEST_F(ForwardPage, ColumnsFitTheirTextsAndACutTextShowsInItsTooltip)
     page.enter();
     auto& list = List();
     QApplication::processEvents();
-    EXPECT_EQ(testsupport::CutCells(list), std::vector<std::string>()) << "wide enough for all";
+    EXPECT_EQ(TestSupport::CutCells(list), std::vector<std::string>()) << "wide enough for all";
     EXPECT_GE(list.columnWidth(3), list.horizontalHeader()->sectionSizeHint(3)) << "Destination";
-    testsupport::SaveScreenshot(page, "configurator-page-forward-long-description");
+    TestSupport::SaveScreenshot(page, "configurator-page-forward-long-description");
 
     // Narrower than the texts: the description is cut before any room is left unused, and its
     // tooltip holds it whole.
     page.resize(420, 420);
     QApplication::processEvents();
-    const std::vector<std::string> cut = testsupport::CutCells(list);
+    const std::vector<std::string> cut = TestSupport::CutCells(list);
     EXPECT_FALSE(cut.empty());
     for (int c = 0; c < list.columnCount(); ++c) {
         bool anyCut = false;
@@ -374,5 +374,5 @@ TEST_F(ForwardPage, ColumnsFitTheirTextsAndACutTextShowsInItsTooltip)
         }
     }
     EXPECT_EQ(list.item(2, 1)->toolTip(), "Every CT series of the night shift to the archive in building B");
-    testsupport::SaveScreenshot(page, "configurator-page-forward-narrow");
+    TestSupport::SaveScreenshot(page, "configurator-page-forward-narrow");
 }

@@ -17,11 +17,11 @@
 
 namespace {
 
-using testsupport::Control;
+using TestSupport::Control;
 
 // The application before the page.
 struct GuiApplication {
-    GuiApplication() { testsupport::EnsureGuiApplication(); }
+    GuiApplication() { TestSupport::EnsureGuiApplication(); }
 };
 
 struct CConfiguratorPageGeneralTest : testing::Test {
@@ -32,9 +32,9 @@ struct CConfiguratorPageGeneralTest : testing::Test {
 
     GuiApplication application;
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     CConfiguratorPageGeneral page{PageServices{prompter, files, launcher}};
 };
 

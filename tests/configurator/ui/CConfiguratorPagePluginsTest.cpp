@@ -28,7 +28,7 @@
 #include "config/DcmConfiguration.h"
 #include "log/DcmLog.h"
 
-using testsupport::Control;
+using TestSupport::Control;
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,7 +52,7 @@ public:
 struct PluginsPageTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         plugins = dir / "plugins";
         fs::create_directory(plugins);
         fs::permissions(plugins, fs::perms(0755));
@@ -123,12 +123,12 @@ struct PluginsPageTest : testing::Test {
         timer->start();
     }
 
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     fs::path plugins;
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
     QString dialogTitle;
 };
@@ -144,7 +144,7 @@ TEST_F(PluginsPageTest, ListsTheValidPluginsOnly)
     fs::permissions(writable, fs::perms(0775));
     std::ofstream(plugins / "e-text.so") << "not a library\n";
 
-    testsupport::LogCapture log;
+    TestSupport::LogCapture log;
     auto page = Page();
     QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
     EXPECT_EQ(Rows(list, 0), QStringList({"withdialog", "nodialog"}));
@@ -173,7 +173,7 @@ TEST_F(PluginsPageTest, ListsTheValidPluginsOnly)
     page->enter();
     EXPECT_EQ(list.topLevelItemCount(), 2);
     Select(list, {0});
-    testsupport::SaveScreenshot(*page, "plugins-page");
+    TestSupport::SaveScreenshot(*page, "plugins-page");
 }
 
 // A library that was valid when the folder was searched but fails when it is loaded again for its
@@ -197,7 +197,7 @@ TEST_F(PluginsPageTest, EmptyOrMissingFolderLeavesTheListEmpty)
         SCOPED_TRACE(exists ? "empty" : "missing");
         if (!exists)
             fs::remove(plugins);
-        testsupport::LogCapture log;
+        TestSupport::LogCapture log;
         auto page = Page();
         EXPECT_EQ(Control<QTreeWidget>(*page, "1004").topLevelItemCount(), 0);
         EXPECT_FALSE(Control<QPushButton>(*page, "1002").isEnabled());
@@ -271,7 +271,7 @@ TEST_F(PluginsPageTest, FailuresOfAPluginsDialogAreSwallowed)
     QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
     ASSERT_EQ(list.topLevelItemCount(), 2);
 
-    testsupport::LogCapture log;
+    TestSupport::LogCapture log;
     Select(list, {0});
     Control<QPushButton>(*page, "1002").click();  // the plug-in throws
     // A library removed after the list was built no longer loads.

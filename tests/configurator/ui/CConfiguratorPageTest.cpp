@@ -26,10 +26,10 @@ protected:
 };
 
 struct CConfiguratorPageTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
 };
 

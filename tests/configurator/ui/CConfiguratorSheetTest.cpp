@@ -43,7 +43,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::Control;
+using TestSupport::Control;
 
 // A page that refuses to be left while `accept` is false, and counts how often it was asked.
 class StubbornPage : public CConfiguratorPage {
@@ -76,7 +76,7 @@ void WriteValidConfiguration()
 // router.xml (version 3) with this inside the root element.
 void WriteConfigurationText(const std::string& body)
 {
-    testsupport::WriteFile(GetConfigurationFile(),
+    TestSupport::WriteFile(GetConfigurationFile(),
                            "<?xml version=\"1.0\"?>\n<vedazoriv version=\"3\">" + body + "<attributes/></vedazoriv>\n");
 }
 
@@ -101,7 +101,7 @@ int Count(const std::string& text, const std::string& part)
 struct CConfiguratorSheetTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         // Each test its own data folder, and a service manager of its own that knows no router
         // (the restart offer after a save only reads the service's state).
         for (const char* name : kEnvironment)
@@ -126,10 +126,10 @@ struct CConfiguratorSheetTest : testing::Test {
                                                    "QUENDRA_UNIT_DIR"};
     std::map<std::string, std::string> oldEnvironment;
 
-    testsupport::TempDir data{"quendra-sheet"};
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    TestSupport::TempDir data{"quendra-sheet"};
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
 };
 
@@ -345,7 +345,7 @@ TEST_F(CConfiguratorSheetTest, ARenameNeverChangesWhoMayCall)
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
 
-    const std::string text = testsupport::ReadFile(GetConfigurationFile());
+    const std::string text = TestSupport::ReadFile(GetConfigurationFile());
     EXPECT_EQ(Count(text, "aetitle=\"XA1\""), 2) << "the entity and one access entry\n" << text;
     DcmConfiguration saved;
     ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
@@ -407,21 +407,21 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
     } cases[] = {
         {"billion laughs",
          [&] {
-             testsupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+             TestSupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
                                           "\"&lol;&lol;&lol;&lol;\">]><lolz>&lol2;</lolz>");
          },
          nullptr, true},
         {"external entity",
          [&] {
-             testsupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+             TestSupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                           "<x>&e;</x>");
          },
          nullptr, true},
-        {"duplicate attribute", [&] { testsupport::WriteFile(file, "<vedazoriv version=\"3\" version=\"3\"/>"); },
+        {"duplicate attribute", [&] { TestSupport::WriteFile(file, "<vedazoriv version=\"3\" version=\"3\"/>"); },
          nullptr, true},
-        {"UTF-16", [&] { testsupport::WriteFile(file, utf16); }, nullptr, true},
-        {"empty", [&] { testsupport::WriteFile(file, ""); }, "Error document empty.", true},
-        {"60,000 deep", [&] { testsupport::WriteFile(file, deep); }, "elements nested deeper than 64 levels", true},
+        {"UTF-16", [&] { TestSupport::WriteFile(file, utf16); }, nullptr, true},
+        {"empty", [&] { TestSupport::WriteFile(file, ""); }, "Error document empty.", true},
+        {"60,000 deep", [&] { TestSupport::WriteFile(file, deep); }, "elements nested deeper than 64 levels", true},
         {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "a named pipe (FIFO), not a regular file", false},
         {"a folder", [&] { fs::create_directory(file); }, "a folder, not a file", false},
     };
@@ -431,7 +431,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         fs::remove(file + ".bak");
         c.make();
         const bool regular = fs::is_regular_file(file);
-        const std::string before = regular ? testsupport::ReadFile(file) : std::string();
+        const std::string before = regular ? TestSupport::ReadFile(file) : std::string();
         prompter.messages.clear();
 
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
@@ -459,7 +459,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
                   std::string::npos);
         EXPECT_FALSE(fs::exists(file + ".bak"));
         if (regular) {
-            EXPECT_EQ(testsupport::ReadFile(file), before);
+            EXPECT_EQ(TestSupport::ReadFile(file), before);
         }
         // Yes: the old file is kept beside, then replaced.
         prompter.answers = {Prompter::Answer::Yes};
@@ -467,7 +467,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         Control<QPushButton>(sheet, "IDOK").click();
         if (c.kept) {
             EXPECT_EQ(sheet.result(), QDialog::Accepted);
-            EXPECT_EQ(testsupport::ReadFile(file + ".bak"), before);
+            EXPECT_EQ(TestSupport::ReadFile(file + ".bak"), before);
             DcmConfiguration saved;
             EXPECT_TRUE(saved.ReadXMLConfiguration(file));
             EXPECT_TRUE(saved.entities.HasEntity("PACS"));
@@ -506,7 +506,7 @@ TEST_F(CConfiguratorSheetTest, AnAETitleThatIsNotUtf8ShowsAndIsKept)
         list.SelectRow(0);
         prompter.onExec = [&](QDialog& dialog) {
             EXPECT_EQ(Control<CEditEx>(dialog, "1125").text(), shown);
-            testsupport::SaveScreenshot(dialog, "configurator-modality-unreadable-ae-title");
+            TestSupport::SaveScreenshot(dialog, "configurator-modality-unreadable-ae-title");
             // Changed but still unreadable: refused; unchanged: kept as it was.
             Control<CEditEx>(dialog, "1125").setText(QStringLiteral("X\uFFFD"));
             Control<QPushButton>(dialog, "1").click();
@@ -556,7 +556,7 @@ TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdi
 
     // The conf folder itself cannot be made at save time: the same box, no exception.
     fs::remove_all(data.path() / "Quendra");
-    testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
+    TestSupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
     Control<QPushButton>(sheet, "IDOK").click();
     EXPECT_TRUE(sheet.isVisible());
     ASSERT_EQ(prompter.messages.size(), 2u);
@@ -566,7 +566,7 @@ TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdi
 TEST_F(CConfiguratorSheetTest, ExitAndTheCloseBoxAskFirstAndNeverWrite)
 {
     WriteValidConfiguration();
-    const std::string before = testsupport::ReadFile(GetConfigurationFile());
+    const std::string before = TestSupport::ReadFile(GetConfigurationFile());
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     int asked = 0;
     prompter.onExec = [&](QDialog&) {
@@ -596,7 +596,7 @@ TEST_F(CConfiguratorSheetTest, ExitAndTheCloseBoxAskFirstAndNeverWrite)
         EXPECT_EQ(shown.icon, Prompter::Icon::Warning);
         EXPECT_EQ(shown.text, "Changes made will not be saved. Do you really want to close?\n");
     }
-    EXPECT_EQ(testsupport::ReadFile(GetConfigurationFile()), before);
+    EXPECT_EQ(TestSupport::ReadFile(GetConfigurationFile()), before);
 }
 
 TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndNamesAFailure)
@@ -604,7 +604,7 @@ TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndNamesAFailure
     // The build put the guide beside the programs, made from README.md and docs/configuration.md.
     const std::filesystem::path guide = GetExecutableFolder() / "doc" / "AdminGuide.html";
     EXPECT_EQ(CConfiguratorSheet::AdminGuidePath(), guide);
-    const std::string html = testsupport::ReadFile(guide);
+    const std::string html = TestSupport::ReadFile(guide);
     for (const char* part : {"<h2>The configuration program</h2>", "<h2>The Router program</h2>",
                              "<h2>Configuring the router: <code>router.xml</code></h2>", "<table>",
                              "<a href=\"#configuration\">"})
@@ -692,7 +692,7 @@ TEST_F(CConfiguratorSheetTest, AboutClosesOnAPressOutsideIt)
 
 TEST_F(CConfiguratorSheetTest, AConfigurationFolderThatCannotBeMadeIsNamedAndDefaultsApply)
 {
-    testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
+    TestSupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
     // The configuration folder's box, then the log folder's own.
@@ -712,7 +712,7 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
         sheet.OnInitDialog();
     }
-    std::vector<std::string> lines = testsupport::ReadLines(GetConfiguratorLogFile());
+    std::vector<std::string> lines = TestSupport::ReadLines(GetConfiguratorLogFile());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with(" ERROR  Failed to initialize configuration")) << lines[0];
 
@@ -735,7 +735,7 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
     const std::vector<std::string> expected{"Logging initialized", "Load configuration from: " + path,
                                             "Configuration loaded", "Save configuration to: " + path,
                                             "Configuration saved"};
-    lines = testsupport::ReadLines(GetConfiguratorLogFile());
+    lines = TestSupport::ReadLines(GetConfiguratorLogFile());
     std::vector<std::string> sheetLines;
     for (const std::string& line : lines) {
         const auto at = line.find(" DEBUG  ");
@@ -743,7 +743,7 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
         if (at != std::string::npos && line.compare(at + 8, 8, "Config: ") != 0)
             sheetLines.push_back(line.substr(at + 8));
     }
-    EXPECT_EQ(sheetLines, expected) << testsupport::ReadFile(GetConfiguratorLogFile());
+    EXPECT_EQ(sheetLines, expected) << TestSupport::ReadFile(GetConfiguratorLogFile());
 }
 
 TEST_F(CConfiguratorSheetTest, Screenshot)
@@ -753,11 +753,11 @@ TEST_F(CConfiguratorSheetTest, Screenshot)
     sheet.OnInitDialog();
     sheet.show();
     QApplication::processEvents();
-    testsupport::SaveScreenshot(sheet, "telvane-sheet-general");
+    TestSupport::SaveScreenshot(sheet, "telvane-sheet-general");
     CSheetAboutDlg about;
     about.show();
     QApplication::processEvents();
-    testsupport::SaveScreenshot(about, "telvane-about");
+    TestSupport::SaveScreenshot(about, "telvane-about");
     about.hide();
 }
 

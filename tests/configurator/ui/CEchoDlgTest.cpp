@@ -16,14 +16,14 @@
 #include "PingHost.h"
 #include "config/DcmEntities.h"
 
-using testsupport::Entity;
+using TestSupport::Entity;
 
 namespace {
 
 struct CEchoDlgTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         for (const auto& e : {Entity("MR1").Alias("mr").Host("mr-host").Port(104),
                               Entity("CT1").Alias("ct").Host("ct-host").Port(4006),
                               Entity("PACS").Alias("pacs").Host("pacs.example").Port(11112)})
@@ -31,7 +31,7 @@ struct CEchoDlgTest : testing::Test {
     }
 
     DcmEntities modalities;
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
 };
 
 template <typename T>

@@ -44,7 +44,7 @@ Arrange Hex()
 }
 
 struct CEditExTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
     // A shown field, set up and holding start with the cursor at its end.
     std::unique_ptr<CountingEdit> Make(const Arrange& arrange, const QString& start = {})

@@ -13,7 +13,7 @@
 namespace {
 
 struct CFontStaticTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 };
 
 TEST_F(CFontStaticTest, StyleFlags)
@@ -62,7 +62,7 @@ TEST_F(CFontStaticTest, PaintsItsColoursAndSurvivesAPress)
     layout->addWidget(plain);
     window.resize(420, 160);
     window.show();
-    testsupport::SaveScreenshot(window, "configurator-font-static");
+    TestSupport::SaveScreenshot(window, "configurator-font-static");
 
     const QImage image = title->grab().toImage();
     EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white));

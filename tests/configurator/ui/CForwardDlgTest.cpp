@@ -26,8 +26,8 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
-using testsupport::Entity;
+using TestSupport::Control;
+using TestSupport::Entity;
 
 namespace {
 
@@ -44,7 +44,7 @@ std::vector<std::string> Rows(CReportListCtrl& list, int column)
     return rows;
 }
 
-std::vector<std::string> Texts(const std::vector<testsupport::FakePrompter::Shown>& shown)
+std::vector<std::string> Texts(const std::vector<TestSupport::FakePrompter::Shown>& shown)
 {
     std::vector<std::string> texts;
     for (const auto& s : shown)
@@ -69,7 +69,7 @@ Dicom::Condition MakeCondition(int type)
 struct ForwardDialogs : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         for (auto [alias, aetitle] : {std::pair{"CT scanner", "CT_AE"}, std::pair{"archive", "PACS_AE"}}) {
             entities.AddEntity(Entity(aetitle).Alias(alias));
         }
@@ -92,7 +92,7 @@ struct ForwardDialogs : testing::Test {
     }
 
     DcmEntities entities;
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
 };
 
 TEST_F(ForwardDialogs, NewRuleOpensEnabledWithoutTypeOrDestination)
@@ -151,13 +151,13 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
         EXPECT_FALSE(list.isEnabled());
         EXPECT_FALSE(Control<QComboBox>(d, "1133").isEnabled());
         EXPECT_FALSE(Control<QPushButton>(d, "1115").isEnabled());
-        testsupport::SaveScreenshot(d, "configurator-forward-rule-always");
+        TestSupport::SaveScreenshot(d, "configurator-forward-rule-always");
         Control<QComboBox>(d, "1132").setCurrentIndex(1);
         Control<QCheckBox>(d, "1131").setChecked(false);
         for (const char* id : {"1137", "1132", "1009", "1134", "1133", "1114", "1135", "1115"})
             EXPECT_FALSE(Control<QWidget>(d, id).isEnabled()) << id;
         Control<QCheckBox>(d, "1131").setChecked(true);
-        testsupport::SaveScreenshot(d, "configurator-forward-rule");
+        TestSupport::SaveScreenshot(d, "configurator-forward-rule");
         Click(d, "1");
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -353,7 +353,7 @@ TEST_F(ForwardDialogs, ConditionRowsPerType)
             EXPECT_EQ(Control<QComboBox>(dialog, "1025").currentText(), "Monday");
         }
         if (c.screenshot != nullptr)
-            testsupport::SaveScreenshot(dialog, std::string("configurator-forward-condition-") + c.screenshot);
+            TestSupport::SaveScreenshot(dialog, std::string("configurator-forward-condition-") + c.screenshot);
         dialog.OnOK();
         EXPECT_EQ(dialog.result(), QDialog::Accepted) << "an unchanged condition passes";
         Dicom::Condition stored;
@@ -368,7 +368,7 @@ TEST_F(ForwardDialogs, ConditionRowsPerType)
     EXPECT_TRUE(Control<QCheckBox>(fresh, "1012").isChecked());
     EXPECT_EQ(Control<QLabel>(fresh, "1139").text(), "Field not used");
     EXPECT_FALSE(Control<QLineEdit>(fresh, "1006").isEnabled());
-    testsupport::SaveScreenshot(fresh, "configurator-forward-condition-new");
+    TestSupport::SaveScreenshot(fresh, "configurator-forward-condition-new");
 }
 
 TEST_F(ForwardDialogs, ConditionOkKeepsTheDialogOpenOnWrongInput)
@@ -412,7 +412,7 @@ TEST_F(ForwardDialogs, ConditionOkKeepsTheDialogOpenOnWrongInput)
 
 TEST_F(ForwardDialogs, SettingsDialog)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     DcmConfiguration configuration;
     configuration.storefolder = "/var/spool/quendra";
     ForwardSettingsDlg dialog(prompter, configuration);
@@ -426,7 +426,7 @@ TEST_F(ForwardDialogs, SettingsDialog)
     EXPECT_EQ(wait.text(), "180");
     EXPECT_EQ(folder.text(), "/var/spool/quendra");
     dialog.show();
-    testsupport::SaveScreenshot(dialog, "configurator-forward-settings");
+    TestSupport::SaveScreenshot(dialog, "configurator-forward-settings");
 
     prompter.onExec = [&](QDialog& d) {
         ASSERT_NE(dynamic_cast<CPathDialog*>(&d), nullptr);
@@ -470,8 +470,8 @@ TEST_F(ForwardDialogs, ConditionListFitsItsTexts)
         QApplication::processEvents(); // the columns fit
         auto& list = Control<CReportListCtrl>(d, "1134");
         EXPECT_EQ(Rows(list, 1)[3], "DICOM tag value matches");
-        EXPECT_EQ(testsupport::CutCells(list), std::vector<std::string>());
-        testsupport::SaveScreenshot(d, "configurator-forward-rule-tag-conditions");
+        EXPECT_EQ(TestSupport::CutCells(list), std::vector<std::string>());
+        TestSupport::SaveScreenshot(d, "configurator-forward-rule-tag-conditions");
         Click(d, "2");
     };
     dialog.DoModal();

@@ -17,8 +17,8 @@
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using testsupport::Control;
-using testsupport::Entity;
+using TestSupport::Control;
+using TestSupport::Entity;
 
 namespace {
 
@@ -33,7 +33,7 @@ QStringList Items(QComboBox& list)
 struct CMappingDlgTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         for (const char* title : {"CT2", "CT", "MR_1", "US"})
             configuration.entities.AddEntity(Entity(title).Alias(std::string("alias ") + title));
         configuration.aemapping.AddEntry("CT", "CT_OUT");
@@ -59,7 +59,7 @@ struct CMappingDlgTest : testing::Test {
     }
 
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
+    TestSupport::FakePrompter prompter;
 };
 
 } // namespace
@@ -112,7 +112,7 @@ TEST_F(CMappingDlgTest, EditPreselectsTheEntryAndRefusesAnotherEntrysTitle)
     EXPECT_EQ(Items(incoming), (QStringList{"CT2", "CT", "MR_1", "US"}));
     EXPECT_EQ(incoming.currentText(), "CT") << "exact, not the first title starting with it";
     EXPECT_EQ(Control<QLineEdit>(*dialog, "1009").text(), "CT_OUT");
-    testsupport::SaveScreenshot(*dialog, "configurator-mapping-dialog");
+    TestSupport::SaveScreenshot(*dialog, "configurator-mapping-dialog");
 
     incoming.setCurrentText("US");
     EXPECT_EQ(ClickOk(*dialog), "The incoming AE title 'US' is already mapped.");

@@ -21,7 +21,7 @@
 #include "GuiTestSupport.h"
 #include "config/DcmEntities.h"
 
-using testsupport::Entity;
+using TestSupport::Entity;
 
 namespace {
 
@@ -44,7 +44,7 @@ void Type(QWidget& field, const QString& text)
 }
 
 struct CModalityDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
     // Opens the dialog on the record (a default one: Add) and shows it.
     std::unique_ptr<CModalityDlg> Open(const DcmEntity& record = DcmEntity())
@@ -57,8 +57,8 @@ struct CModalityDlgTest : testing::Test {
     }
 
     DcmEntityList entities{Entity("CT_AE").Alias("CT room").Host("ct-01"), Entity("MR_AE").Alias("MR room").Host("10.1.1.7")};
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser chooser;
 };
 
 } // namespace
@@ -267,7 +267,7 @@ TEST_F(CModalityDlgTest, Screenshots)
     DcmEntity record = Entity("CT_AE").Alias("CT room").Host("ct-01.radiology.example");
     record.preferredsyntax = 24;
     auto plain = Open(record);
-    testsupport::SaveScreenshot(*plain, "configurator-modality-dialog");
+    TestSupport::SaveScreenshot(*plain, "configurator-modality-dialog");
 
     record.secure = true;
     record.privatekeyfile = "/etc/quendra/pki/ct-01.key";
@@ -275,5 +275,5 @@ TEST_F(CModalityDlgTest, Screenshots)
     record.privatepassword = "secret";
     record.hostname = "192.168.20.31";
     auto secure = Open(record);
-    testsupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");
+    TestSupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");
 }

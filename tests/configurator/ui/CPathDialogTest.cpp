@@ -33,10 +33,10 @@ QString Q(const fs::path& path)
 }
 
 struct CPathDialogTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
-    testsupport::TempDir temp;
-    testsupport::FakePrompter prompter;
+    TestSupport::TempDir temp;
+    TestSupport::FakePrompter prompter;
 };
 
 struct Parts {
@@ -79,7 +79,7 @@ TEST_F(CPathDialogTest, EnsureFolderExistsAsksBeforeCreating)
 
 TEST_F(CPathDialogTest, EnsureFolderExistsReportsFailures)
 {
-    testsupport::WriteFile(temp / "file", "x");
+    TestSupport::WriteFile(temp / "file", "x");
     struct Case {
         const char* name;
         fs::path path;
@@ -93,7 +93,7 @@ TEST_F(CPathDialogTest, EnsureFolderExistsReportsFailures)
         {"a file, no folder to create", temp / "file", Answer::Yes, telvane::kFolderNotCreated, false},
     };
     for (const Case& c : cases) {
-        testsupport::FakePrompter fake;
+        TestSupport::FakePrompter fake;
         fake.answers = {c.answer};
         EXPECT_EQ(CPathDialog::EnsureFolderExists(fake, nullptr, Q(c.path)), c.code) << c.name;
         ASSERT_EQ(fake.messages.size(), c.asked ? 2u : 1u) << c.name;
@@ -200,7 +200,7 @@ TEST_F(CPathDialogTest, FolderThatVanishesIsOfferedForCreation)
         // the field) to the parent; wait for that, then type the vanished path as a user would.
         auto* model = qobject_cast<QFileSystemModel*>(parts.tree->model());
         ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(testsupport::WaitUntil([&] {
+        EXPECT_TRUE(TestSupport::WaitUntil([&] {
             QCoreApplication::processEvents();
             return !model->index(Q(temp / "vanishing")).isValid();
         }));
@@ -221,7 +221,7 @@ TEST_F(CPathDialogTest, Screenshot)
     CPathDialog dialog(prompter, "Select a folder", "Forward cache directory", Q(temp / "forward"));
     dialog.show();
     QTest::qWait(200);
-    testsupport::SaveScreenshot(dialog, "configurator-path-dialog");
+    TestSupport::SaveScreenshot(dialog, "configurator-path-dialog");
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 struct CRegexTestDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 };
 
 struct Fields {
@@ -101,7 +101,7 @@ TEST_F(CRegexTestDlgTest, Screenshot)
     const Fields f = Find(dialog);
     f.input->setText("1 23 and 456 7");
     f.test->click();
-    EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, "configurator-regex-tester")));
+    EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-regex-tester")));
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include "../ScriptedServiceManager.h"
 #include "GuiTestSupport.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 using plat::ServiceState;
 
 namespace {

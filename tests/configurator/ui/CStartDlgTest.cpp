@@ -16,13 +16,13 @@
 
 namespace {
 
-using testsupport::Control;
+using TestSupport::Control;
 
 struct CStartDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
-    testsupport::FakeLauncher launcher;
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
+    TestSupport::FakeLauncher launcher;
     PageServices services{prompter, files, launcher};
 };
 
@@ -43,7 +43,7 @@ TEST_F(CStartDlgTest, TwoPictureButtonsWithTheirTooltips)
     EXPECT_FALSE(Control<QLabel>(dialog, "1044").pixmap().isNull());
     EXPECT_TRUE(wizard.isEnabled());
     EXPECT_TRUE(manual.isEnabled());
-    testsupport::SaveScreenshot(dialog, "telvane-start");
+    TestSupport::SaveScreenshot(dialog, "telvane-start");
 }
 
 // The wizard, left with Cancel, comes back to the start dialog, which stays open.

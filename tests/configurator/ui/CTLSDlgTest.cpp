@@ -50,11 +50,11 @@ Names Items(QListWidget& list)
 }
 
 struct CTLSDlgTest : testing::Test {
-    void SetUp() override { testsupport::EnsureGuiApplication(); }
+    void SetUp() override { TestSupport::EnsureGuiApplication(); }
 
     DcmConfiguration configuration;
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser chooser;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser chooser;
 };
 
 } // namespace
@@ -99,7 +99,7 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
         Control<QLineEdit>(d, "1022").setText("other phrase");
         Control<QLineEdit>(d, "1008").setText("");
         verification.setCurrentIndex(2);
-        testsupport::SaveScreenshot(d, "configurator-tls-dialog");
+        TestSupport::SaveScreenshot(d, "configurator-tls-dialog");
         Click(d, "1");
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -159,7 +159,7 @@ TEST_F(CTLSDlgTest, FileChoosersFillTheirFields)
         EXPECT_EQ(chooser.requests.size(), 1u);
         if (chooser.requests.empty())
             continue;
-        EXPECT_EQ(chooser.requests[0].kind, testsupport::FakeFileChooser::Request::Kind::OpenFile);
+        EXPECT_EQ(chooser.requests[0].kind, TestSupport::FakeFileChooser::Request::Kind::OpenFile);
         EXPECT_EQ(chooser.requests[0].options.filter, c.filter);
         EXPECT_EQ(chooser.requests[0].options.defaultSuffix, c.suffix);
         EXPECT_EQ(chooser.requests[0].options.mustExist, c.mustExist);
@@ -168,7 +168,7 @@ TEST_F(CTLSDlgTest, FileChoosersFillTheirFields)
 
 TEST_F(CTLSDlgTest, TrustedDirectoryFromTheFolderChooser)
 {
-    testsupport::TempDir dir;
+    TestSupport::TempDir dir;
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     prompter.onExec = [&](QDialog& d) {
@@ -196,7 +196,7 @@ TEST_F(CTLSDlgTest, TrustedFilesSortedWithDuplicates)
     chooser.files = {"/pki/a.pem"};
     Click(dialog, "1096");
     EXPECT_EQ(Items(list), (Names{"/pki/a.pem", "/pki/a.pem", "/pki/b.pem", "/pki/C.pem"}));
-    EXPECT_EQ(chooser.requests.back().kind, testsupport::FakeFileChooser::Request::Kind::OpenFiles);
+    EXPECT_EQ(chooser.requests.back().kind, TestSupport::FakeFileChooser::Request::Kind::OpenFiles);
     EXPECT_EQ(chooser.requests.back().options.filter, "Certificate files (*.pem)");
 
     list.setCurrentRow(2);
@@ -227,8 +227,8 @@ TEST_F(CTLSDlgTest, CipherListKeepsUnknownNamesAndMayBeEmptied)
 
 TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
 {
-    testsupport::TempDir dir;
-    testsupport::WriteFile(dir.path() / "file", "x");
+    TestSupport::TempDir dir;
+    TestSupport::WriteFile(dir.path() / "file", "x");
     struct Case {
         std::string directory;
         const char* message;  // null: the file chooser comes next
@@ -241,8 +241,8 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.directory);
         DcmConfiguration config;
-        testsupport::FakePrompter prompts;
-        testsupport::FakeFileChooser files;  // answers nothing: the user cancels
+        TestSupport::FakePrompter prompts;
+        TestSupport::FakeFileChooser files;  // answers nothing: the user cancels
         CTLSDlg dialog(prompts, files, config);
         dialog.OnInitDialog();
         Control<QLineEdit>(dialog, "1091").setText(QString::fromStdString(c.directory));
@@ -263,7 +263,7 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
             EXPECT_TRUE(fs::is_directory(c.directory));
             EXPECT_EQ(files.requests.size(), 1u);
             if (!files.requests.empty()) {
-                EXPECT_EQ(files.requests[0].kind, testsupport::FakeFileChooser::Request::Kind::OpenFiles);
+                EXPECT_EQ(files.requests[0].kind, TestSupport::FakeFileChooser::Request::Kind::OpenFiles);
             }
             EXPECT_EQ(prompts.execCount, 0) << "a cancelled chooser imports nothing";
         }
@@ -296,7 +296,7 @@ TEST_F(CTLSDlgTest, AddCipherSuiteOffersWhatTheListLacks)
         EXPECT_EQ(Control<QLabel>(d, "1102").text(), ": anonymous cipher suite, susceptible to man-in-the-middle attacks");
         EXPECT_FALSE(Control<QLabel>(d, "1103").text().isEmpty()) << "RC4 is gone from OpenSSL";
         EXPECT_TRUE(suites.itemData(suites.currentIndex(), Qt::ForegroundRole).isValid());
-        testsupport::SaveScreenshot(d, "configurator-cipher-suite-dialog");
+        TestSupport::SaveScreenshot(d, "configurator-cipher-suite-dialog");
 
         suites.setCurrentIndex(suites.findText("TLS_RSA_WITH_AES_256_CBC_SHA"));
         EXPECT_EQ(Control<QLabel>(d, "1102").text(), "");

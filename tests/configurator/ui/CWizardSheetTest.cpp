@@ -26,7 +26,7 @@
 #include "config/DcmConfiguration.h"
 
 namespace fs = std::filesystem;
-using testsupport::Control;
+using TestSupport::Control;
 using namespace telvane;
 
 namespace {
@@ -43,7 +43,7 @@ void Type(QWidget& field, const QString& text)
 struct CWizardSheetTest : testing::Test {
     void SetUp() override
     {
-        testsupport::EnsureGuiApplication();
+        TestSupport::EnsureGuiApplication();
         // This machine's router.xml lies in the test's own data folder.
         fs::remove(GetConfigurationFile());
         wizard = std::make_unique<CWizardSheet>(prompter, files);
@@ -57,7 +57,7 @@ struct CWizardSheetTest : testing::Test {
     bool Enabled(QWizard::WizardButton which) { return Button(which).isVisible() && Button(which).isEnabled(); }
     void Next() { Button(QWizard::NextButton).click(); }
     QWidget& Page() { return *wizard->currentPage(); }
-    void Shot(const std::string& name) { testsupport::SaveScreenshot(*wizard, "wizard-" + name); }
+    void Shot(const std::string& name) { TestSupport::SaveScreenshot(*wizard, "wizard-" + name); }
 
     // Step 3: adds a modality to network 0 (A) or 1 (B) through the modality dialog.
     void AddModality(int network, const QString& name, const QString& aetitle, const QString& host, int port)
@@ -90,8 +90,8 @@ struct CWizardSheetTest : testing::Test {
         QTRY_VERIFY_WITH_TIMEOUT(!wizard->Busy(), 20000);
     }
 
-    testsupport::FakePrompter prompter;
-    testsupport::FakeFileChooser files;
+    TestSupport::FakePrompter prompter;
+    TestSupport::FakeFileChooser files;
     std::unique_ptr<CWizardSheet> wizard;
 };
 
@@ -299,7 +299,7 @@ TEST_F(CWizardSheetTest, SingleNetwork)
     const fs::path file = GetConfigurationFile();
     const fs::path copy = file.string() + ".bak";
     fs::remove(copy);
-    testsupport::WriteFile(file, "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
+    TestSupport::WriteFile(file, "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
     Next();
     EXPECT_EQ(Control<QLabel>(Page(), "1058").text().toStdString(),
               "Click 'Next' to create the configuration files.\n\nThe existing file " + file.string() +
@@ -311,7 +311,7 @@ TEST_F(CWizardSheetTest, SingleNetwork)
     DcmConfiguration router;
     ASSERT_TRUE(router.ReadXMLConfiguration(file.string()));
     EXPECT_EQ(router.entities.entitylist.size(), 2u);
-    EXPECT_EQ(testsupport::ReadFile(copy), "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
+    EXPECT_EQ(TestSupport::ReadFile(copy), "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
     EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -319,7 +319,7 @@ TEST_F(CWizardSheetTest, SingleNetwork)
 // network has it, when adding and when editing, and the files hold each name once.
 TEST_F(CWizardSheetTest, ANameIsTakenOnceAcrossBothNetworks)
 {
-    testsupport::TempDir temp;
+    TestSupport::TempDir temp;
     Next();
     Control<CEditEx>(Page(), "1192").setText("router-a");
     Control<CEditEx>(Page(), "1193").setText("router-b");
@@ -364,8 +364,8 @@ TEST_F(CWizardSheetTest, ANameIsTakenOnceAcrossBothNetworks)
 // wizard.
 TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
 {
-    testsupport::TempDir temp;
-    testsupport::WriteFile(temp / "plain", "not a folder");
+    TestSupport::TempDir temp;
+    TestSupport::WriteFile(temp / "plain", "not a folder");
     Next();
     Control<CEditEx>(Page(), "1192").setText("a");
     Control<CEditEx>(Page(), "1193").setText("b");

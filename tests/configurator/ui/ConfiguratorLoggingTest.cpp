@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using namespace testsupport;
+using namespace TestSupport;
 namespace fs = std::filesystem;
 
 TEST(ConfiguratorLogging, OneErrorBoxWhenTheLogFolderCannotBeCreated)
