@@ -1,9 +1,10 @@
-# Top-level commands. `make test` and `make run` do all set-up on a fresh Debian 12 machine (as root).
+# Top-level commands. `make test`, `make unit` and `make run` do all set-up on a fresh Debian 12 machine
+# (as root).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test run clean
+.PHONY: deps configure build test unit run clean
 
 deps:
 	./scripts/install-deps.sh
@@ -16,6 +17,10 @@ build: configure
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The quick tests only: those that stay in their own process (label unit).
+unit: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
 
 run: build
 	./scripts/run-example.sh $(BUILD_DIR)
