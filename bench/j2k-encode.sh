@@ -14,9 +14,8 @@ sample="${1:-693_J2KI.dcm}"
 iterations="${2:-50}"
 [ -f "$sample" ] || sample="/usr/lib/python3/dist-packages/pydicom/data/test_files/$sample"
 bench="$build/bin/j2k_encode_bench"
-if [ ! -x "$bench" ]; then
-  cmake --build "$build" --target j2k_encode_bench >/dev/null
-fi
+# Not in the default build: built here (up to date with the codec's sources).
+cmake --build "$build" --target j2k_encode_bench >/dev/null
 command -v opj_compress >/dev/null || { echo "opj_compress missing (libopenjp2-tools)"; exit 1; }
 
 work="$(mktemp -d)"
