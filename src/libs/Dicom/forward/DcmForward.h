@@ -52,7 +52,7 @@ public:
 
     // Where spool folders taken up again get their process numbers (DcmForwardList): the
     // router gives its association counter. Router thread, before Init.
-    void SetNumberSource(std::function<int()> source) { list.SetNumberSource(std::move(source)); }
+    void SetNumberSource(std::function<int()> source) { list_.SetNumberSource(std::move(source)); }
 
     // Tests the dataset against the forward rules and spools it for every destination selected.
     // OfferDataset gives the three-way result the SCP answers by; TestDataset is true when the
@@ -99,12 +99,12 @@ private:
     size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
                          const std::string& calledAETitle, int associationNumber);
 
-    DcmConfiguration* configuration = nullptr;
-    DcmForwardList list;
-    bool initialised = false;
-    std::atomic<bool> stopRequested {false};
-    std::mutex wakeMutex;
-    std::condition_variable wake;
+    DcmConfiguration* configuration_ = nullptr;
+    DcmForwardList list_;
+    bool initialised_ = false;
+    std::atomic<bool> stopRequested_ {false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
 };
 
 } // namespace Dicom

@@ -107,16 +107,16 @@ private:
         std::set<std::string> destinations;
         std::chrono::steady_clock::time_point due;
     };
-    std::vector<WaitingFolder> waiting; // guarded by the mutex
+    std::vector<WaitingFolder> waiting_; // guarded by the mutex
 
-    DcmConfiguration* configuration = nullptr;
-    DcmStatus* status = nullptr;
-    mutable std::mutex mutex;
-    int maxProcesses = 10;
-    bool closing = false; // set by Finish; guarded by the mutex
-    int lowestKey = 0;    // lowest key given to a recovered process so far
-    std::function<int()> numberSource; // guarded by the mutex
-    int highestNumber = 0; // highest association or process number seen (without a source)
+    DcmConfiguration* configuration_ = nullptr;
+    DcmStatus* status_ = nullptr;
+    mutable std::mutex mutex_;
+    int maxProcesses_ = 10;
+    bool closing_ = false; // set by Finish; guarded by the mutex
+    int lowestKey_ = 0;    // lowest key given to a recovered process so far
+    std::function<int()> numberSource_; // guarded by the mutex
+    int highestNumber_ = 0; // highest association or process number seen (without a source)
 };
 
 } // namespace Dicom

@@ -128,15 +128,15 @@ public:
     bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
     bool SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax);
 
-    const std::filesystem::path& GetFolder() const { return folder; }
+    const std::filesystem::path& GetFolder() const { return folder_; }
     // The number in the process's log lines ("FORWARD-<number>: ...") and task names.
-    int GetNumber() const { return number; }
-    bool IsRestored() const { return restored; }
+    int GetNumber() const { return number_; }
+    bool IsRestored() const { return restored_; }
     // The destinations whose task ended with files not delivered (given up, or marked done at
     // shutdown); their files stay in the kept folder.
-    const std::set<std::string>& GetUndeliveredDestinations() const { return undeliveredDestinations; }
+    const std::set<std::string>& GetUndeliveredDestinations() const { return undeliveredDestinations_; }
     // The tasks by destination (for the list and for diagnostics).
-    const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks; }
+    const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks_; }
 
     // A process folder's name: 12 digits, "_", the association number, optionally "_" and a
     // suffix number.
@@ -153,22 +153,22 @@ private:
     void Restore(const std::filesystem::path& spoolFolder);
     DcmForwardTask& AddTask(const std::string& callingAETitle, const std::string& destination);
     void KeepFolder(const char* reason);
-    std::string Prefix() const { return "FORWARD-" + std::to_string(number) + ": "; }
+    std::string Prefix() const { return "FORWARD-" + std::to_string(number_) + ": "; }
 
-    DcmConfiguration* configuration = nullptr;  // not owned
-    DcmStatus* status = nullptr;                // not owned; may be null
-    int state = StateCollecting;
-    int number;
-    std::filesystem::path folder;
-    bool threaded = true;
-    bool restored = false;
-    bool keepFolder = false;
-    std::set<std::string> undeliveredDestinations;
-    mutable std::mutex mutex;
-    std::unique_ptr<DcmConvert> converter;
-    std::unique_ptr<DcmForwardManifest> manifest;
+    DcmConfiguration* configuration_ = nullptr;  // not owned
+    DcmStatus* status_ = nullptr;                // not owned; may be null
+    int state_ = StateCollecting;
+    int number_;
+    std::filesystem::path folder_;
+    bool threaded_ = true;
+    bool restored_ = false;
+    bool keepFolder_ = false;
+    std::set<std::string> undeliveredDestinations_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<DcmConvert> converter_;
+    std::unique_ptr<DcmForwardManifest> manifest_;
     // Declared last: destroyed first, so that task threads end before what they use goes.
-    std::map<std::string, DcmForwardTask> tasks;
+    std::map<std::string, DcmForwardTask> tasks_;
 };
 
 } // namespace Dicom
