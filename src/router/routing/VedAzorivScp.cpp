@@ -353,7 +353,7 @@ void VedAzorivScp::StartForwarding()
     }
     // Spool folders taken up again are numbered with the associations, so that a search for a
     // number in the log finds one association or one taken-up folder, never both.
-    forward_->SetNumberSource([this] { return static_cast<int>(TakeAssociationNumber()); });
+    forward_->SetNumberSource([this] { return TakeAssociationNumber(); });
     // A module that refuses to start stays: it tells the association threads that datasets the
     // rules select cannot be kept.
     if (forward_->Init(theConfiguration, &status_)) {

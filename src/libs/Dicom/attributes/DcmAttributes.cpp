@@ -30,7 +30,7 @@ TiXmlNode* AppendElement(TiXmlNode* parent, const char* name, const char* failur
 
 // ---- DcmAttribute
 
-void DcmAttribute::process(unsigned long operation, DcmDataset* dataset,
+void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
                            const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
@@ -155,7 +155,7 @@ void DcmAttribute::save(TiXmlNode* node) const
 
 // ---- DcmAttributes
 
-bool DcmAttributes::process(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributes::process(AssociationNumber operation, DcmDataset* dataset,
                             const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);

@@ -120,7 +120,7 @@ void DcmForward::Run()
 }
 
 size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
-                                 const std::string& calledAETitle, int associationNumber)
+                                 const std::string& calledAETitle, AssociationNumber associationNumber)
 {
     if (configuration_ == nullptr || dataset == nullptr || *dataset == nullptr)
         return 0;
@@ -129,7 +129,7 @@ size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callin
 
 DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived,
                                         const std::string& callingAETitle, const std::string& calledAETitle,
-                                        int associationNumber)
+                                        AssociationNumber associationNumber)
 {
     Selection selection;
     if (!initialised_) {
@@ -156,7 +156,7 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::By
 }
 
 DcmForward::Outcome DcmForward::SpoolSelected(const Selection& selection, const std::string& callingAETitle,
-                                              int associationNumber)
+                                              AssociationNumber associationNumber)
 {
     Outcome outcome;
     outcome.selected = selection.selected;
@@ -170,7 +170,7 @@ DcmForward::Outcome DcmForward::SpoolSelected(const Selection& selection, const 
 }
 
 ForwardResult DcmForward::Spool(const Selection& selection, const std::string& callingAETitle,
-                                int associationNumber)
+                                AssociationNumber associationNumber)
 {
     const Outcome outcome = SpoolSelected(selection, callingAETitle, associationNumber);
     if (outcome.selected == 0)
@@ -179,7 +179,7 @@ ForwardResult DcmForward::Spool(const Selection& selection, const std::string& c
 }
 
 ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                       const std::string& calledAETitle, int associationNumber)
+                                       const std::string& calledAETitle, AssociationNumber associationNumber)
 {
     return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle,
                         associationNumber),
@@ -187,14 +187,14 @@ ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& 
 }
 
 bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                             const std::string& calledAETitle, int associationNumber)
+                             const std::string& calledAETitle, AssociationNumber associationNumber)
 {
     const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle,
                                        calledAETitle, associationNumber);
     return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
 }
 
-bool DcmForward::AssocFinished(int associationNumber)
+bool DcmForward::AssocFinished(AssociationNumber associationNumber)
 {
     if (!initialised_) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");

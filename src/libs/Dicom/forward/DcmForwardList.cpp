@@ -59,13 +59,13 @@ bool DcmForwardList::Init(DcmConfiguration* config, DcmStatus* statusBlock)
     return true;
 }
 
-void DcmForwardList::SetNumberSource(std::function<int()> source)
+void DcmForwardList::SetNumberSource(std::function<AssociationNumber()> source)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     numberSource_ = std::move(source);
 }
 
-int DcmForwardList::NextTakenUpNumber()
+AssociationNumber DcmForwardList::NextTakenUpNumber()
 {
     if (numberSource_)
         return numberSource_();
@@ -73,7 +73,7 @@ int DcmForwardList::NextTakenUpNumber()
 }
 
 bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                const std::string& destinationAETitle, int associationNumber)
+                                const std::string& destinationAETitle, AssociationNumber associationNumber)
 {
     if (dataset == nullptr || *dataset == nullptr) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
@@ -83,7 +83,7 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
 }
 
 bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
-                               const std::string& destinationAETitle, int associationNumber)
+                               const std::string& destinationAETitle, AssociationNumber associationNumber)
 {
     if (object.Dataset() == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
@@ -123,7 +123,7 @@ bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& 
     return it->second.AddObject(object, callingAETitle, destinationAETitle);
 }
 
-bool DcmForwardList::AssocFinished(int associationNumber)
+bool DcmForwardList::AssocFinished(AssociationNumber associationNumber)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (empty()) {
@@ -249,7 +249,7 @@ void DcmForwardList::TakeUpWaitingFolders()
         for (const std::string& destination : entry.destinations)
             OFLOG_WARN(RouterLogger(), "FORWARD: Taking up spool folder '" << entry.folder.string()
                                            << "' again (files not delivered to '" << destination << "')");
-        const int key = --lowestKey_;
+        const std::int64_t key = --lowestKey_;
         auto placed = emplace(std::piecewise_construct, std::forward_as_tuple(key),
                               std::forward_as_tuple(NextTakenUpNumber(), configuration_, status_, entry.folder))
                           .first;
@@ -327,7 +327,7 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
     }
 
     std::lock_guard<std::mutex> lock(mutex_);
-    int key = lowestKey_ - static_cast<int>(manifested.size());
+    std::int64_t key = lowestKey_ - static_cast<std::int64_t>(manifested.size());
     lowestKey_ = key;
     int queued = 0;
     for (const fs::path& folder : manifested) {

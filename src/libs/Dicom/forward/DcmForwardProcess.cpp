@@ -63,7 +63,7 @@ bool IsRealFolder(const fs::path& path)
 
 } // namespace
 
-DcmForwardProcess::DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status)
+DcmForwardProcess::DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status)
     : configuration_(configuration), status_(status), number_(number)
 {
     if (configuration != nullptr) {
@@ -75,7 +75,7 @@ DcmForwardProcess::DcmForwardProcess(int number, DcmConfiguration* configuration
         manifest_ = std::make_unique<DcmForwardManifest>(folder_);
 }
 
-DcmForwardProcess::DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status,
+DcmForwardProcess::DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status,
                                      const fs::path& spoolFolder)
     : configuration_(configuration), status_(status), number_(number)
 {
@@ -280,7 +280,7 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
 
 DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, const std::string& destination)
 {
-    const std::string name = FormatText("%i-%i", number_, static_cast<int>(tasks_.size() + 1));
+    const std::string name = FormatText("%u-%i", number_, static_cast<int>(tasks_.size() + 1));
     auto placed = tasks_.emplace(std::piecewise_construct, std::forward_as_tuple(destination),
                                 std::forward_as_tuple(configuration_, status_, callingAETitle, destination, name));
     DcmForwardTask& task = placed.first->second;

@@ -60,6 +60,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include "AssociationNumber.h"
 #include "convert/DcmConvert.h"
 #include "forward/DcmForwardManifest.h"
 #include "forward/DcmForwardTask.h"
@@ -76,13 +77,13 @@ public:
 
     // A new process in state 0: its folder is made at once under `forward` `storefolder` (empty
     // when that failed; every dataset is then refused). Without a configuration no folder is made.
-    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status);
+    DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status);
     // Rebuilds a process from a folder that an earlier run left, in state 1, with one task per
     // destination holding only the files its manifest does not mark as delivered to it (SOP class,
     // syntax and Bits Stored read from the files). The folder is adopted as it is. When the
     // folder or its manifest cannot be used, IsRestored is false, the state is 3 and the folder
     // is kept (ERROR).
-    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status,
+    DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status,
                       const std::filesystem::path& spoolFolder);
     // Waits for every task's thread; never touches the folder.
     ~DcmForwardProcess();
@@ -130,7 +131,7 @@ public:
 
     const std::filesystem::path& GetFolder() const { return folder_; }
     // The number in the process's log lines ("FORWARD-<number>: ...") and task names.
-    int GetNumber() const { return number_; }
+    AssociationNumber GetNumber() const { return number_; }
     bool IsRestored() const { return restored_; }
     // The destinations whose task ended with files not delivered (given up, or marked done at
     // shutdown); their files stay in the kept folder.
@@ -158,7 +159,7 @@ private:
     DcmConfiguration* configuration_ = nullptr;  // not owned
     DcmStatus* status_ = nullptr;                // not owned; may be null
     int state_ = StateCollecting;
-    int number_;
+    AssociationNumber number_;
     std::filesystem::path folder_;
     bool threaded_ = true;
     bool restored_ = false;

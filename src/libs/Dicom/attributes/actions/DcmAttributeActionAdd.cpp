@@ -8,7 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionAdd::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionAdd::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "add: ");
     if (item == nullptr)

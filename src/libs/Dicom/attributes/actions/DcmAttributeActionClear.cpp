@@ -7,7 +7,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionClear::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionClear::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(
         operation, dataset, "clear: ", Needs::Value, "string",

@@ -37,7 +37,7 @@ std::string PadDigitRuns(const std::string& value, size_t width)
 
 } // namespace
 
-bool DcmAttributeActionLeadingZeros::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionLeadingZeros::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(
         operation, dataset, "leading zeros: ", Needs::Value, "string",

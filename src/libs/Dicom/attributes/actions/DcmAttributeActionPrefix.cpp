@@ -5,7 +5,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionPrefix::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionPrefix::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(operation, dataset, "prefix: ", Needs::Element, "prefix",
                         [this](std::string& value, const std::string&) {

@@ -12,7 +12,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
+bool DcmAttributeActionReplaceFromSource::process(AssociationNumber operation,
                                                   DcmDataset* dataset) const
 {
     const char* const kind = "replace from source: ";

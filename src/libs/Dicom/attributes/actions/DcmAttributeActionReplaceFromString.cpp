@@ -8,7 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionReplaceFromString::process(unsigned long operation,
+bool DcmAttributeActionReplaceFromString::process(AssociationNumber operation,
                                                   DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "replace from string: ");

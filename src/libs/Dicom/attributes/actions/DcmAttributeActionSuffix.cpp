@@ -5,7 +5,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionSuffix::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionSuffix::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(operation, dataset, "suffix: ", Needs::Element, "suffix",
                         [this](std::string& value, const std::string&) {

@@ -8,7 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionCompare::check(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributeConditionCompare::check(AssociationNumber operation, DcmDataset* dataset,
                                          const std::string& calling,
                                          const std::string& called) const
 {

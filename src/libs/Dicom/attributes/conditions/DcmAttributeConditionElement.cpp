@@ -19,7 +19,7 @@ void DcmAttributeConditionElement::setSeqKey(const DcmTagKey& key)
         seqkey_ = key;
 }
 
-DcmItem* DcmAttributeConditionElement::elementItem(unsigned long operation, DcmDataset* dataset,
+DcmItem* DcmAttributeConditionElement::elementItem(AssociationNumber operation, DcmDataset* dataset,
                                                    const std::string& calling,
                                                    const std::string& called,
                                                    const char* prefix) const
