@@ -143,7 +143,7 @@ OFCondition VedAzorivScp::Init()
     }
 
     // A forward rule to the router itself would send its objects round for ever.
-    config.RefuseSelfForwardRules(plat::IsOwnHost);
+    config.RefuseSelfForwardRules(Platform::IsOwnHost);
 
     // The status block: starting.
     const std::string blockName = StatusBlockName();
@@ -220,7 +220,7 @@ OFCondition VedAzorivScp::Init()
 OFCondition VedAzorivScp::ProbePort(int port, bool tls)
 {
     OFLOG_DEBUG(RouterLogger(), "Check network port " << port << " is free");
-    if (plat::IsPortInUse(port)) {
+    if (Platform::IsPortInUse(port)) {
         OFLOG_ERROR(RouterLogger(),
                     "Cannot bind server to network port " << port << " (network port in use by other application)");
         StartupFailureNotice(FormatText("network port %d in use", port).c_str());

@@ -516,7 +516,7 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
                            ? assoc->params->DULparams.callingPresentationAddress
                            : "";
     ReportAssociation(kError, number, "Cannot create association thread for '%s' (error: %d - %s)", peer, error,
-                      plat::ErrnoText(error));
+                      Platform::ErrnoText(error));
     DropAndDestroy(assoc);
     return EC_Normal;
 }

@@ -15,7 +15,7 @@
 #include "GuiTestSupport.h"
 
 using namespace testsupport;
-using plat::ServiceState;
+using Platform::ServiceState;
 
 namespace {
 

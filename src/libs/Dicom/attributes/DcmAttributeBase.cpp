@@ -10,7 +10,7 @@
 
 namespace Dicom {
 
-using namespace xml;
+using namespace Xml;
 
 // ---- DcmAttributeAction
 

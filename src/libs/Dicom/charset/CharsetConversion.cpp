@@ -36,7 +36,7 @@ void ReportToDebugChannel(const char* file, int line, const std::string& message
 {
     char text[1024];
     std::snprintf(text, sizeof text, "%s(%d): %s\n", file, line, message.c_str());
-    plat::DebugOutput(text);
+    Platform::DebugOutput(text);
 }
 
 // ---- JIS X 0212 ("ISO_IR 159"), through the C library's EUC-JP with the 0x8F prefix ----
@@ -267,7 +267,7 @@ std::u16string CCharsetConversion::ToUnicode(const std::string& bytes) const
     if (table_ == kJis0212)
         return DecodeTwoByte(bytes, Jis0212ToUnicode);
     std::u16string out;
-    const int err = plat::CodePageToWide(codePage_, bytes, !lenient_, out);
+    const int err = Platform::CodePageToWide(codePage_, bytes, !lenient_, out);
     if (err != 0) {
         char message[1024];
         FormatError(message, sizeof message, "Cannot convert to Unicode", err);
@@ -290,7 +290,7 @@ std::string CCharsetConversion::FromUnicode(const std::u16string& text) const
     std::string out;
     if (!lenient_) {
         bool usedDefault = false;
-        if (plat::WideToCodePage(codePage_, ComposePairs(text), true, out, &usedDefault) != 0 ||
+        if (Platform::WideToCodePage(codePage_, ComposePairs(text), true, out, &usedDefault) != 0 ||
             usedDefault)
             return {};
         // "ISO_IR 13" is JIS X 0201: the two-byte characters of its code page do not belong.
@@ -300,13 +300,13 @@ std::string CCharsetConversion::FromUnicode(const std::u16string& text) const
                     return {};
         return out;
     }
-    if (plat::WideToCodePage(codePage_, text, false, out) != 0)
+    if (Platform::WideToCodePage(codePage_, text, false, out) != 0)
         return {};
     // The lenient ISO 2022 Japanese table counts only where it gives the text back: its
     // converter would otherwise "encode" any character by substituting it.
     if (table_ == kIso2022Jp) {
         std::u16string back;
-        if (plat::CodePageToWide(codePage_, out, false, back) != 0 || back != text)
+        if (Platform::CodePageToWide(codePage_, out, false, back) != 0 || back != text)
             return {};
     }
     return out;

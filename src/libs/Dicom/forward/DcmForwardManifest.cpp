@@ -22,7 +22,7 @@ std::string ErrnoMessage(const char* what, int error)
 
 bool SyncFolder(const std::filesystem::path& folder, std::string& error)
 {
-    if (const int cause = plat::SyncFolder(folder)) {
+    if (const int cause = Platform::SyncFolder(folder)) {
         error = ErrnoMessage("cannot sync folder", cause);
         return false;
     }
@@ -111,7 +111,7 @@ bool DcmForwardManifest::Append(const std::string& line, bool sync, std::string&
     }
     // One write per record: with O_APPEND records of concurrent writers never interleave, and a
     // crash can only tear the last line.
-    if (const int cause = plat::WriteAll(fd_, line.data(), line.size())) {
+    if (const int cause = Platform::WriteAll(fd_, line.data(), line.size())) {
         error = ErrnoMessage("cannot write manifest", cause);
         return false;
     }

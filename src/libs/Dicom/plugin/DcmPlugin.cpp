@@ -42,22 +42,22 @@ bool HandlerRegistry::handleDataset(int associationId, T_ASC_Association* associ
 Plugin::Plugin(const std::filesystem::path& path)
 {
     std::string reason;
-    if (!plat::IsTrustedCodePath(path, reason)) {
+    if (!Platform::IsTrustedCodePath(path, reason)) {
         OFLOG_WARN(RouterLogger(), "Plugin '" << path.string() << "' skipped: " << reason);
         throw std::runtime_error("untrusted plugin location");
     }
 
     std::string error;
-    plat::LibraryHandle library = plat::OpenLibrary(path, error);
+    Platform::LibraryHandle library = Platform::OpenLibrary(path, error);
     if (!library)
         throw std::runtime_error(error);
 
-    getEngineVersionFn_ = reinterpret_cast<GetEngineVersionFn>(plat::FindSymbol(library, "getEngineVersion"));
-    getNameFn_ = reinterpret_cast<GetNameFn>(plat::FindSymbol(library, "getName"));
-    getVersionFn_ = reinterpret_cast<GetVersionFn>(plat::FindSymbol(library, "getVersion"));
-    hasConfigDialogFn_ = reinterpret_cast<HasConfigDialogFn>(plat::FindSymbol(library, "hasConfigDialog"));
-    showConfigDialogFn_ = reinterpret_cast<ShowConfigDialogFn>(plat::FindSymbol(library, "showConfigDialog"));
-    registerPluginFn_ = reinterpret_cast<RegisterPluginFn>(plat::FindSymbol(library, "registerPlugin"));
+    getEngineVersionFn_ = reinterpret_cast<GetEngineVersionFn>(Platform::FindSymbol(library, "getEngineVersion"));
+    getNameFn_ = reinterpret_cast<GetNameFn>(Platform::FindSymbol(library, "getName"));
+    getVersionFn_ = reinterpret_cast<GetVersionFn>(Platform::FindSymbol(library, "getVersion"));
+    hasConfigDialogFn_ = reinterpret_cast<HasConfigDialogFn>(Platform::FindSymbol(library, "hasConfigDialog"));
+    showConfigDialogFn_ = reinterpret_cast<ShowConfigDialogFn>(Platform::FindSymbol(library, "showConfigDialog"));
+    registerPluginFn_ = reinterpret_cast<RegisterPluginFn>(Platform::FindSymbol(library, "registerPlugin"));
     if (!getEngineVersionFn_ || !getNameFn_ || !getVersionFn_ || !hasConfigDialogFn_ || !showConfigDialogFn_ ||
         !registerPluginFn_) {
         OFLOG_WARN(RouterLogger(), "Plugin '" << path.string() << "' does not export all plugin functionalities");

@@ -59,7 +59,7 @@ bool DcmAttributeActionLeadingZeros::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadUInt64(node, "count", count_);
+    Xml::ReadUInt64(node, "count", count_);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool DcmAttributeActionLeadingZeros::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteNumber(node, "count", count_);
+    Xml::WriteNumber(node, "count", count_);
     return true;
 }
 

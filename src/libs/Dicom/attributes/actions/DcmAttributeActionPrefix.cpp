@@ -18,7 +18,7 @@ bool DcmAttributeActionPrefix::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "prefix", prefix_);
+    Xml::ReadText(node, "prefix", prefix_);
     return true;
 }
 
@@ -26,7 +26,7 @@ bool DcmAttributeActionPrefix::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "prefix", prefix_);
+    Xml::WriteText(node, "prefix", prefix_);
     return true;
 }
 

@@ -18,7 +18,7 @@ bool DcmAttributeActionSuffix::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "prefix", suffix_);
+    Xml::ReadText(node, "prefix", suffix_);
     return true;
 }
 
@@ -26,7 +26,7 @@ bool DcmAttributeActionSuffix::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "prefix", suffix_);
+    Xml::WriteText(node, "prefix", suffix_);
     return true;
 }
 

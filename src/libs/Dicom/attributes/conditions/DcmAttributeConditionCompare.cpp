@@ -35,7 +35,7 @@ bool DcmAttributeConditionCompare::load(TiXmlNode* node)
 {
     if (!loadElement(node))
         return false;
-    xml::ReadText(node, "match", match_);
+    Xml::ReadText(node, "match", match_);
     return true;
 }
 
@@ -43,7 +43,7 @@ bool DcmAttributeConditionCompare::save(TiXmlNode* node) const
 {
     if (!saveElement(node))
         return false;
-    xml::WriteText(node, "match", match_);
+    Xml::WriteText(node, "match", match_);
     return true;
 }
 
