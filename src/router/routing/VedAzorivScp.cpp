@@ -112,11 +112,12 @@ OFCondition VedAzorivScp::Init()
     const bool read = config.ReadXMLConfiguration(configurationFile_);
     readerRecords.Stop();
 
-    // Logging, also after a failed read (defaults or what was read before the failure).
+    // Sets up logging also after a failed read (with the defaults or what was read before the
+    // failure) and writes the reader's lines there.
     InitLogging();
     readerRecords.Replay();
 
-    // The start banner.
+    // Logs the start banner: the version, the folder and files in use, the libraries' versions.
     Info(productName_ + " " + productVersion_ + " (" + fileVersion_ + ")");
     Info("Root folder: " + rootFolder_);
     Info("Log file: " + logFile_);
@@ -145,17 +146,16 @@ OFCondition VedAzorivScp::Init()
     // A forward rule to the router itself would send its objects round for ever.
     config.RefuseSelfForwardRules(Platform::IsOwnHost);
 
-    // The status block: starting.
+    // Opens the status block (the router runs on without it) and shows the start-up there.
     const std::string blockName = StatusBlockName();
     if (!status_.Open(blockName.c_str()))
         OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status_.GetLastErrorText() << ")");
     status_.SetState(kStateStarting);
 
-    // Peers are logged by address; damaged input is read as far as it goes.
+    // Peers are logged by their address, without a name lookup.
     dcmDisableGethostbyaddr.set(OFTrue);
-    dcmIgnoreParsingErrors.set(OFTrue);
 
-    // The forward spool folder must exist.
+    // A forward spool folder that cannot be reached is replaced by the temporary folder.
     if (!FileExists(config.storefolder)) {
         std::string temp;
         try {
@@ -180,7 +180,7 @@ OFCondition VedAzorivScp::Init()
             return cond;
     }
 
-    // The generic SCP's parameters.
+    // Hands the network, association and TLS settings to the generic SCP.
     SetNetworkParameters(config.aetitle.c_str(), config.enableinsecure, config.insecureport, config.enablesecure,
                          config.secureport);
     SetAssociationParameters(config.acsetimeout, static_cast<uint32_t>(config.maxpdu),
@@ -192,27 +192,26 @@ OFCondition VedAzorivScp::Init()
                      config.trustedcertfiles, TextOrNull(config.cyphersuites), TextOrNull(config.readseedfile),
                      TextOrNull(config.writeseedfile), config.certverification, TextOrNull(config.dhparamfile));
 
-    // What the router accepts from its peers' datasets.
+    // Peers' datasets are taken as they come: damaged input is read as far as it goes, what the
+    // toolkit can correct in it is corrected, and the UN and UT value representations may be
+    // written.
     dcmEnableUnknownVRGeneration.set(OFTrue);
     dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
     dcmIgnoreParsingErrors.set(OFTrue);
     dcmEnableAutomaticInputDataCorrection.set(OFTrue);
 
-    // Codecs, with the configured parameters.
+    // Registers the codecs with the configured parameters.
     RegisterCodecs();
 
-    // The lists of the negotiation.
+    // Fills the lists of the negotiation and checks the hosted AE title.
     InitNegotiationLists();
     CheckHosting();
 
-    // Plug-ins.
     InitPlugins();
-
-    // Forwarding.
     if (config.enableforward)
         StartForwarding();
 
-    // Running.
+    // The start-up is done: the status block shows the router running.
     status_.SetState(kStateRunning);
     return EC_Normal;
 }
