@@ -27,7 +27,7 @@ struct Boom {};
 class ThrowingAction : public DcmAttributeAction {
 public:
     explicit ThrowingAction(bool standard) : standard_(standard) {}
-    bool process(unsigned long, DcmDataset*) const override
+    bool process(AssociationNumber, DcmDataset*) const override
     {
         if (standard_)
             throw std::runtime_error("boom");
@@ -44,7 +44,7 @@ private:
 class ThrowingCondition : public DcmAttributeCondition {
 public:
     explicit ThrowingCondition(bool standard) : standard_(standard) {}
-    bool check(unsigned long, DcmDataset*, const std::string&, const std::string&) const override
+    bool check(AssociationNumber, DcmDataset*, const std::string&, const std::string&) const override
     {
         if (standard_)
             throw std::runtime_error("boom");

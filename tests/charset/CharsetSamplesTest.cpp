@@ -85,7 +85,7 @@ std::string Raw(DcmItem& item, const DcmTagKey& key, bool nested = false)
 std::string Utf8(const std::u16string& text)
 {
     std::string bytes;
-    EXPECT_EQ(plat::WideToCodePage(65001, text, true, bytes), 0);
+    EXPECT_EQ(Platform::WideToCodePage(65001, text, true, bytes), 0);
     return bytes;
 }
 

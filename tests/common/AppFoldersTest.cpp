@@ -82,7 +82,7 @@ TEST(KnownFolder, ProgramDataFromTheEnvironment)
         }
     }
     std::error_code error;
-    EXPECT_TRUE(GetKnownFolderPath(static_cast<plat::KnownFolderId>(42), error).empty());
+    EXPECT_TRUE(GetKnownFolderPath(static_cast<Platform::KnownFolderId>(42), error).empty());
     EXPECT_EQ(error.value(), 2);
 }
 

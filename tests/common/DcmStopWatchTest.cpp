@@ -8,7 +8,7 @@
 namespace {
 
 // A clock the test sets by hand; the high-resolution counter can be switched off.
-class FakeClock : public plat::MonotonicClock {
+class FakeClock : public Platform::MonotonicClock {
 public:
     bool counterWorks = true;
     int64_t counter = 0;

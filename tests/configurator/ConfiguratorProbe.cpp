@@ -56,9 +56,9 @@ bool WriteSysctl(const std::string& name, const std::string& value)
 int Ping(int argc, char** argv)
 {
     const std::string methodName = argv[2];
-    plat::IcmpMethod method = plat::IcmpMethod::Automatic;
-    for (auto candidate : {plat::IcmpMethod::Datagram, plat::IcmpMethod::Raw, plat::IcmpMethod::Program})
-        if (methodName == plat::IcmpMethodName(candidate))
+    Platform::IcmpMethod method = Platform::IcmpMethod::Automatic;
+    for (auto candidate : {Platform::IcmpMethod::Datagram, Platform::IcmpMethod::Raw, Platform::IcmpMethod::Program})
+        if (methodName == Platform::IcmpMethodName(candidate))
             method = candidate;
     for (int i = 5; i < argc; ++i) {
         const std::string option = argv[i];
@@ -82,7 +82,7 @@ int Ping(int argc, char** argv)
     telvane::PingReply reply;
     const bool ok = ping.Ping(argv[3], reply, telvane::kPingTimeToLive, static_cast<std::uint32_t>(std::stoul(argv[4])),
                               telvane::kPingPayloadSize, 0, false, false, nullptr);
-    const char* used = plat::IcmpMethodName(ping.UsedMethod());
+    const char* used = Platform::IcmpMethodName(ping.UsedMethod());
     if (ok) {
         char address[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &reply.address.sin_addr, address, sizeof address);

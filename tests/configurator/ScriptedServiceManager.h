@@ -8,9 +8,9 @@
 
 #include "ServiceManager.h"
 
-class ScriptedServiceManager : public plat::ServiceManager {
+class ScriptedServiceManager : public Platform::ServiceManager {
 public:
-    bool Query(plat::ServiceState& out) override
+    bool Query(Platform::ServiceState& out) override
     {
         ++queries;
         if (!queryError.empty())
@@ -18,7 +18,7 @@ public:
         out = state;
         return true;
     }
-    bool Inspect(plat::ServiceState& out, plat::ServiceFailure& reported) override
+    bool Inspect(Platform::ServiceState& out, Platform::ServiceFailure& reported) override
     {
         reported = failure;
         return Query(out);
@@ -40,10 +40,10 @@ public:
         return true;
     }
 
-    plat::ServiceState state = plat::ServiceState::Stopped;
-    plat::ServiceState afterStart = plat::ServiceState::StartPending;
-    plat::ServiceState afterStop = plat::ServiceState::StopPending;
-    plat::ServiceFailure failure;
+    Platform::ServiceState state = Platform::ServiceState::Stopped;
+    Platform::ServiceState afterStart = Platform::ServiceState::StartPending;
+    Platform::ServiceState afterStop = Platform::ServiceState::StopPending;
+    Platform::ServiceFailure failure;
     std::string queryError, startError, stopError;
     int queries = 0, starts = 0, stops = 0;
 };

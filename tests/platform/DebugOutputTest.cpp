@@ -22,13 +22,13 @@ TEST(DebugOutput, DefaultsToOneLinePerTextOnStderr)
     if (child == 0) {
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, STDERR_FILENO);
-        plat::DebugOutput("XMLParser::_getChild() error: parent is NULL");
-        plat::DebugOutput("already terminated\n");
+        Platform::DebugOutput("XMLParser::_getChild() error: parent is NULL");
+        Platform::DebugOutput("already terminated\n");
         // A sink takes over; an empty sink gives stderr back.
-        plat::SetDebugOutputSink([](std::string_view) {});
-        plat::DebugOutput("swallowed");
-        plat::SetDebugOutputSink({});
-        plat::DebugOutput("back");
+        Platform::SetDebugOutputSink([](std::string_view) {});
+        Platform::DebugOutput("swallowed");
+        Platform::SetDebugOutputSink({});
+        Platform::DebugOutput("back");
         _exit(0);
     }
     int status = 0;
@@ -45,13 +45,13 @@ TEST(DebugOutput, CaptureSeesEveryTextFromEveryThread)
         for (int t = 0; t < 4; ++t)
             threads.emplace_back([t] {
                 for (int i = 0; i < 250; ++i)
-                    plat::DebugOutput("thread " + std::to_string(t));
+                    Platform::DebugOutput("thread " + std::to_string(t));
             });
         for (std::thread& thread : threads)
             thread.join();
         EXPECT_EQ(capture.Texts().size(), 1000u);
     }
     // The nested capture restored the outer one.
-    plat::DebugOutput("after");
+    Platform::DebugOutput("after");
     EXPECT_EQ(outer.Texts(), std::vector<std::string>{"after"});
 }

@@ -43,13 +43,13 @@ TEST(ErrnoText, MatchesBySymbolicName)
         {ENOTSOCK, "No or unknown error"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(plat::ErrnoText(c.number), c.text) << c.number;
+        EXPECT_STREQ(Platform::ErrnoText(c.number), c.text) << c.number;
 }
 
 TEST(HostName, IsTerminatedAndNonEmpty)
 {
     std::string name;
-    ASSERT_TRUE(plat::GetHostName(name));
+    ASSERT_TRUE(Platform::GetHostName(name));
     EXPECT_FALSE(name.empty());
     EXPECT_LT(name.size(), 128u);
 }
@@ -57,7 +57,7 @@ TEST(HostName, IsTerminatedAndNonEmpty)
 TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
 {
     std::string name;
-    ASSERT_TRUE(plat::GetHostName(name));
+    ASSERT_TRUE(Platform::GetHostName(name));
     std::string upper = name;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -79,12 +79,12 @@ TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
                                     std::string("pacs.LocalHost"), std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
                                     upper, interfaceAddress}) {
         if (!host.empty()) {
-            EXPECT_TRUE(plat::IsOwnHost(host)) << host;
+            EXPECT_TRUE(Platform::IsOwnHost(host)) << host;
         }
     }
     // TEST-NET-2, which no machine carries.
     for (const std::string& host : {std::string(), std::string("198.51.100.7"), std::string("2001:db8::7")})
-        EXPECT_FALSE(plat::IsOwnHost(host)) << host;
+        EXPECT_FALSE(Platform::IsOwnHost(host)) << host;
 }
 
 TEST(PortProbe, SeesListenerOnLoopback)
@@ -99,11 +99,11 @@ TEST(PortProbe, SeesListenerOnLoopback)
     socklen_t len = sizeof addr;
     ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
     const int port = ntohs(addr.sin_port);
-    EXPECT_TRUE(plat::IsPortInUse(port));
+    EXPECT_TRUE(Platform::IsPortInUse(port));
     close(fd);
-    EXPECT_FALSE(plat::IsPortInUse(port));
-    EXPECT_FALSE(plat::IsPortInUse(0));
-    EXPECT_FALSE(plat::IsPortInUse(70000));
+    EXPECT_FALSE(Platform::IsPortInUse(port));
+    EXPECT_FALSE(Platform::IsPortInUse(0));
+    EXPECT_FALSE(Platform::IsPortInUse(70000));
 }
 
 // What a library opened without close-on-exec (a log file, a socket, a pipe, an eventfd) is
@@ -122,7 +122,7 @@ TEST(CloseOnExecAll, MarksEveryDescriptorButTheStandardOnes)
     for (int fd : opened)
         ASSERT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
 
-    plat::CloseOnExecAll();
+    Platform::CloseOnExecAll();
     for (int fd : opened)
         EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0) << fd;
     for (int fd : {0, 1, 2})

@@ -20,13 +20,13 @@ using namespace std::chrono_literals;
 namespace {
 
 // Records status reports; optionally echoes them to standard error (for death tests).
-class RecordingReporter : public plat::StatusReporter {
+class RecordingReporter : public Platform::StatusReporter {
 public:
-    explicit RecordingReporter(std::vector<std::pair<plat::ServiceState, uint32_t>>* reports, bool echo = false)
+    explicit RecordingReporter(std::vector<std::pair<Platform::ServiceState, uint32_t>>* reports, bool echo = false)
         : reports_(reports), echo_(echo)
     {
     }
-    void Report(plat::ServiceState state, uint32_t checkpoint, uint32_t waitHint) override
+    void Report(Platform::ServiceState state, uint32_t checkpoint, uint32_t waitHint) override
     {
         if (reports_)
             reports_->emplace_back(state, checkpoint);
@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<plat::ServiceState, uint32_t>>* reports_;
+    std::vector<std::pair<Platform::ServiceState, uint32_t>>* reports_;
     bool echo_;
 };
 
@@ -45,7 +45,7 @@ struct FactoryScope {
     ~FactoryScope() { SetRouterScpFactory({}); }
 };
 
-std::vector<uint32_t> EventIds(const plat::MemoryEventSink& sink)
+std::vector<uint32_t> EventIds(const Platform::MemoryEventSink& sink)
 {
     std::vector<uint32_t> ids;
     for (const auto& e : sink.Events())
@@ -77,9 +77,9 @@ TEST(RouterService, StopRequestEndsTheServiceInOrder)
         return std::unique_ptr<DcmBaseSCP>(std::move(scp));
     });
     RouterService service;
-    auto sink = std::make_shared<plat::MemoryEventSink>();
+    auto sink = std::make_shared<Platform::MemoryEventSink>();
     service.SetEventSink(sink);
-    std::vector<std::pair<plat::ServiceState, uint32_t>> reports;
+    std::vector<std::pair<Platform::ServiceState, uint32_t>> reports;
     service.SetStatusReporter(std::make_unique<RecordingReporter>(&reports));
     service.SetShutdownTiming(10ms, 50ms, 200);
 
@@ -98,12 +98,12 @@ TEST(RouterService, StopRequestEndsTheServiceInOrder)
     EXPECT_EQ(sink->Events()[0].text, "\"Quendra\" started successfully.");
     EXPECT_EQ(sink->Events()[1].text, "\"Quendra\" stopped successfully.");
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[0], std::make_pair(plat::ServiceState::StartPending, 1u));
-    EXPECT_EQ(reports[1].first, plat::ServiceState::Running);
-    EXPECT_EQ(reports[2], std::make_pair(plat::ServiceState::StopPending, 1u));
+    EXPECT_EQ(reports[0], std::make_pair(Platform::ServiceState::StartPending, 1u));
+    EXPECT_EQ(reports[1].first, Platform::ServiceState::Running);
+    EXPECT_EQ(reports[2], std::make_pair(Platform::ServiceState::StopPending, 1u));
     // Checkpoints grow by one per shutdown step.
     for (size_t i = 3; i < reports.size(); ++i)
-        EXPECT_EQ(reports[i], std::make_pair(plat::ServiceState::StopPending, static_cast<uint32_t>(i - 1)));
+        EXPECT_EQ(reports[i], std::make_pair(Platform::ServiceState::StopPending, static_cast<uint32_t>(i - 1)));
 }
 
 // Running (READY=1 under systemd) and "started successfully" come only once the router listens,
@@ -117,14 +117,14 @@ TEST(RouterService, StartedIsReportedOnlyOnceTheRouterListens)
         scp->onInit = [] { std::this_thread::sleep_for(1500ms); }; // a slow start-up (plug-ins)
         return std::unique_ptr<DcmBaseSCP>(std::move(scp));
     });
-    class ListeningAtRunning : public plat::StatusReporter {
+    class ListeningAtRunning : public Platform::StatusReporter {
     public:
         explicit ListeningAtRunning(int port) : port_(port) {}
-        void Report(plat::ServiceState state, uint32_t checkpoint, uint32_t) override
+        void Report(Platform::ServiceState state, uint32_t checkpoint, uint32_t) override
         {
-            if (state == plat::ServiceState::Running)
+            if (state == Platform::ServiceState::Running)
                 listening = PortOpen(port_);
-            if (state == plat::ServiceState::StartPending)
+            if (state == Platform::ServiceState::StartPending)
                 lastStartCheckpoint = checkpoint;
         }
         std::atomic<int> listening{-1};
@@ -134,7 +134,7 @@ TEST(RouterService, StartedIsReportedOnlyOnceTheRouterListens)
         int port_;
     };
     RouterService service;
-    auto sink = std::make_shared<plat::MemoryEventSink>();
+    auto sink = std::make_shared<Platform::MemoryEventSink>();
     service.SetEventSink(sink);
     auto reporter = std::make_unique<ListeningAtRunning>(port);
     ListeningAtRunning* seen = reporter.get();
@@ -160,7 +160,7 @@ TEST(RouterService, FailedStartUpIsAFailure)
         return std::unique_ptr<DcmBaseSCP>(std::move(scp));
     });
     RouterService service;
-    auto sink = std::make_shared<plat::MemoryEventSink>();
+    auto sink = std::make_shared<Platform::MemoryEventSink>();
     service.SetEventSink(sink);
     service.SetShutdownTiming(10ms, 1s, 200);
     const auto start = std::chrono::steady_clock::now();
@@ -188,7 +188,7 @@ TEST(RouterService, StopDuringStartupIsNotLost)
         created = raw;
         return std::unique_ptr<DcmBaseSCP>(std::move(scp));
     });
-    auto sink = std::make_shared<plat::MemoryEventSink>();
+    auto sink = std::make_shared<Platform::MemoryEventSink>();
     service.SetEventSink(sink);
     service.SetShutdownTiming(10ms, 50ms, 200);
     const auto start = std::chrono::steady_clock::now();
@@ -215,7 +215,7 @@ TEST(RouterServiceDeathTest, HungRouterEndsTheProcessWithExitCode10)
                 return std::unique_ptr<DcmBaseSCP>(std::move(scp));
             });
             RouterService service;
-            service.SetEventSink(std::make_shared<plat::StreamEventSink>("Quendra", stderr));
+            service.SetEventSink(std::make_shared<Platform::StreamEventSink>("Quendra", stderr));
             service.SetStatusReporter(std::make_unique<RecordingReporter>(nullptr, true));
             service.SetShutdownTiming(1ms, 1ms, 200);
             std::thread stopper([&service] {

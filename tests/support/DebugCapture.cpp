@@ -4,7 +4,7 @@ namespace TestSupport {
 
 DebugCapture::DebugCapture()
 {
-    previous_ = plat::SetDebugOutputSink([this](std::string_view text) {
+    previous_ = Platform::SetDebugOutputSink([this](std::string_view text) {
         std::lock_guard<std::mutex> lock(mutex_);
         texts_.emplace_back(text);
     });
@@ -12,7 +12,7 @@ DebugCapture::DebugCapture()
 
 DebugCapture::~DebugCapture()
 {
-    plat::SetDebugOutputSink(std::move(previous_));
+    Platform::SetDebugOutputSink(std::move(previous_));
 }
 
 std::vector<std::string> DebugCapture::Texts() const

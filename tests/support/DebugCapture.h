@@ -1,5 +1,5 @@
 #pragma once
-// Captures the texts written to the debugger output channel (plat::DebugOutput) for assertions.
+// Captures the texts written to the debugger output channel (Platform::DebugOutput) for assertions.
 
 #include <mutex>
 #include <string>
@@ -26,7 +26,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> texts_;
-    plat::DebugOutputSink previous_;
+    Platform::DebugOutputSink previous_;
 };
 
 } // namespace TestSupport

@@ -68,7 +68,7 @@ int WriteNewFile(const std::string& path, const std::string& text)
     // Readable by the router whatever the umask of the configuration program.
     int error = ::fchmod(fd, 0644) == 0 ? 0 : errno;
     if (error == 0)
-        error = plat::WriteAll(fd, text.data(), text.size());
+        error = Platform::WriteAll(fd, text.data(), text.size());
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -168,7 +168,7 @@ std::string CopyFailureText(int errorNumber)
     char code[32];
     std::snprintf(code, sizeof code, "%04d - ", errorNumber);
     std::string text;
-    if (!plat::GetSystemMessage(errorNumber, text) || text.empty())
+    if (!Platform::GetSystemMessage(errorNumber, text) || text.empty())
         return code + std::string("Unknown error");
     return code + text.substr(0, text.find_first_of("\r\n"));
 }

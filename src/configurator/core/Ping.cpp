@@ -46,7 +46,7 @@ bool CPing::Ping(const std::string& host, PingReply& reply, int timeToLive, std:
 {
     lastError_.clear();
     usedMethod_ = method_;
-    plat::IcmpEchoRequest request;
+    Platform::IcmpEchoRequest request;
     if (!ResolveIpv4(host, false, request.target, lastError_))
         return false;
     if (source != nullptr && *source != '\0') {
@@ -63,7 +63,7 @@ bool CPing::Ping(const std::string& host, PingReply& reply, int timeToLive, std:
     FillPayload(request.payload.data(), request.payload.size());
     request.method = method_;
 
-    const plat::IcmpEchoReply echo = plat::SendIcmpEcho(request);
+    const Platform::IcmpEchoReply echo = Platform::SendIcmpEcho(request);
     usedMethod_ = echo.method;
     if (!echo.received) {
         lastError_ = echo.errorText;

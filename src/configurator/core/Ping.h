@@ -41,14 +41,14 @@ public:
     // Why the last Ping failed: a resolver, socket or time-out text; empty after success.
     const std::string& LastError() const { return lastError_; }
     // The way the last request went out (or was to go out).
-    plat::IcmpMethod UsedMethod() const { return usedMethod_; }
+    Platform::IcmpMethod UsedMethod() const { return usedMethod_; }
     // Forces one way of sending (tests); Automatic tries them in order.
-    void SetMethod(plat::IcmpMethod method) { method_ = method; }
+    void SetMethod(Platform::IcmpMethod method) { method_ = method; }
 
 private:
     std::string lastError_;
-    plat::IcmpMethod method_ = plat::IcmpMethod::Automatic;
-    plat::IcmpMethod usedMethod_ = plat::IcmpMethod::Automatic;
+    Platform::IcmpMethod method_ = Platform::IcmpMethod::Automatic;
+    Platform::IcmpMethod usedMethod_ = Platform::IcmpMethod::Automatic;
 };
 
 // The values PingHost pings with.

@@ -10,28 +10,28 @@ const char* const kNoServiceManager = "No service manager is available.";
 
 } // namespace
 
-std::string GetStateText(plat::ServiceState state)
+std::string GetStateText(Platform::ServiceState state)
 {
     switch (state) {
-    case plat::ServiceState::Stopped: return "Service is stopped";
-    case plat::ServiceState::StartPending: return "Service is starting";
-    case plat::ServiceState::StopPending: return "Service is stopping";
-    case plat::ServiceState::Running: return "Service is running";
+    case Platform::ServiceState::Stopped: return "Service is stopped";
+    case Platform::ServiceState::StartPending: return "Service is starting";
+    case Platform::ServiceState::StopPending: return "Service is stopping";
+    case Platform::ServiceState::Running: return "Service is running";
     }
     return "Unknown service state";
 }
 
-ServiceControl::ServiceControl(std::unique_ptr<plat::ServiceManager> manager) : manager_(std::move(manager)) {}
+ServiceControl::ServiceControl(std::unique_ptr<Platform::ServiceManager> manager) : manager_(std::move(manager)) {}
 
-bool ServiceControl::Query(plat::ServiceState& state, plat::ServiceFailure* failure)
+bool ServiceControl::Query(Platform::ServiceState& state, Platform::ServiceFailure* failure)
 {
-    plat::ServiceFailure ignored;
+    Platform::ServiceFailure ignored;
     return manager_ && manager_->Inspect(state, failure != nullptr ? *failure : ignored);
 }
 
 // The state text, with " (detail)" when there is a detail; the service manager's error text when
 // the state could not be read.
-void ServiceControl::ShowState(bool known, plat::ServiceState state, const std::string& detail)
+void ServiceControl::ShowState(bool known, Platform::ServiceState state, const std::string& detail)
 {
     if (!known) {
         Fail();
@@ -51,7 +51,7 @@ void ServiceControl::Open()
 {
     view_ = ServiceControlView{};
     request_ = Request::None;
-    plat::ServiceState state{};
+    Platform::ServiceState state{};
     if (Query(state)) {
         ShowState(true, state);
         view_.restartEnabled = true;
@@ -68,9 +68,9 @@ void ServiceControl::Restart()
         return;
     view_.restartEnabled = false;
     view_.closeEnabled = false;
-    plat::ServiceState state{};
-    plat::ServiceFailure failure;
-    if (Query(state, &failure) && (state == plat::ServiceState::Running || failure.restarting))
+    Platform::ServiceState state{};
+    Platform::ServiceFailure failure;
+    if (Query(state, &failure) && (state == Platform::ServiceState::Running || failure.restarting))
         StopService();
     else
         StartService();
@@ -78,10 +78,10 @@ void ServiceControl::Restart()
 
 void ServiceControl::StopService()
 {
-    plat::ServiceState state{};
-    plat::ServiceFailure failure;
+    Platform::ServiceState state{};
+    Platform::ServiceFailure failure;
     const bool known = Query(state, &failure);
-    if (known && (state == plat::ServiceState::Running || failure.restarting)) {
+    if (known && (state == Platform::ServiceState::Running || failure.restarting)) {
         if (manager_->Stop()) {
             request_ = Request::Stop;
             StartPolling();
@@ -97,9 +97,9 @@ void ServiceControl::StopService()
 
 void ServiceControl::StartService()
 {
-    plat::ServiceState state{};
+    Platform::ServiceState state{};
     const bool known = Query(state);
-    if (known && state == plat::ServiceState::Stopped) {
+    if (known && state == Platform::ServiceState::Stopped) {
         if (manager_->Start()) {
             request_ = Request::Start;
             StartPolling();
@@ -135,16 +135,16 @@ void ServiceControl::Tick()
     if (!view_.polling)
         return;
     ++ticks_;
-    plat::ServiceState state{};
-    plat::ServiceFailure failure;
+    Platform::ServiceState state{};
+    Platform::ServiceFailure failure;
     const bool known = Query(state, &failure);
-    if (known && request_ == Request::Start && state != plat::ServiceState::Running &&
-        (failure.failed || (state == plat::ServiceState::StartPending && ticks_ >= kStartTicks))) {
+    if (known && request_ == Request::Start && state != Platform::ServiceState::Running &&
+        (failure.failed || (state == Platform::ServiceState::StartPending && ticks_ >= kStartTicks))) {
         // The start failed, or never completes: the service manager's restart policy (if any)
         // goes on without the controller.
         StopPolling();
         if (failure.failed)
-            ShowState(true, plat::ServiceState::Stopped,
+            ShowState(true, Platform::ServiceState::Stopped,
                       failure.restarting ? "start failed, the service manager tries again" : "start failed");
         else
             ShowState(true, state, "not running after " + std::to_string(kStartTicks) + " seconds");
@@ -152,9 +152,9 @@ void ServiceControl::Tick()
         view_.restartEnabled = true;
         return;
     }
-    const bool pending = state == plat::ServiceState::StartPending || state == plat::ServiceState::StopPending;
+    const bool pending = state == Platform::ServiceState::StartPending || state == Platform::ServiceState::StopPending;
     // A stop request only asks: the service may still read running for a moment after it.
-    const bool stopNotSeenYet = state == plat::ServiceState::Running && request_ == Request::Stop;
+    const bool stopNotSeenYet = state == Platform::ServiceState::Running && request_ == Request::Stop;
     if (known && (pending || stopNotSeenYet)) {
         view_.progress += kProgressStep;
         if (view_.progress > kProgressMaximum)
@@ -166,7 +166,7 @@ void ServiceControl::Tick()
     }
 
     StopPolling();
-    if (known && state == plat::ServiceState::Running) {
+    if (known && state == Platform::ServiceState::Running) {
         ShowState(true, state, "restarted");
         request_ = Request::None;
         return;
@@ -177,7 +177,7 @@ void ServiceControl::Tick()
         return;
     }
     // Stopped again (or unreadable) after this controller's own start: no second start.
-    ShowState(known, state, known && state == plat::ServiceState::Stopped ? "start failed" : "");
+    ShowState(known, state, known && state == Platform::ServiceState::Stopped ? "start failed" : "");
     request_ = Request::None;
     view_.restartEnabled = true;
 }

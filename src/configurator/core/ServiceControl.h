@@ -4,7 +4,7 @@
 // followed by a one-second poll. The dialog calls Open once, Restart on its button and Tick on
 // each timer event, and shows View() after each call (running its timer while View().polling).
 //
-//     telvane::ServiceControl control(plat::CreateServiceManager(telvane::kRouterServiceName));
+//     telvane::ServiceControl control(Platform::CreateServiceManager(telvane::kRouterServiceName));
 //     control.Open();
 //     control.Restart();       // "Restart Service"
 //     control.Tick();          // every second while control.View().polling
@@ -21,7 +21,7 @@ inline constexpr const char* kRouterServiceName = "Quendra";
 
 // "Service is stopped", "Service is starting", "Service is stopping", "Service is running", or
 // "Unknown service state".
-std::string GetStateText(plat::ServiceState state);
+std::string GetStateText(Platform::ServiceState state);
 
 struct ServiceControlView {
     std::string status;           // the status line: a state text, or the service manager's error
@@ -35,7 +35,7 @@ struct ServiceControlView {
 class ServiceControl {
 public:
     // manager: the service to control (owned; null: the machine has none).
-    explicit ServiceControl(std::unique_ptr<plat::ServiceManager> manager);
+    explicit ServiceControl(std::unique_ptr<Platform::ServiceManager> manager);
 
     // Asks for the state: Restart usable when the service can be asked, else the reason (for
     // example "The specified service does not exist as an installed service.") in the status line.
@@ -66,15 +66,15 @@ public:
 private:
     enum class Request { None, Stop, Start };
 
-    bool Query(plat::ServiceState& state, plat::ServiceFailure* failure = nullptr);
-    void ShowState(bool known, plat::ServiceState state, const std::string& detail = {});
+    bool Query(Platform::ServiceState& state, Platform::ServiceFailure* failure = nullptr);
+    void ShowState(bool known, Platform::ServiceState state, const std::string& detail = {});
     void StartService();
     void StopService();
     void StartPolling();
     void StopPolling();
     void Fail();
 
-    std::unique_ptr<plat::ServiceManager> manager_;
+    std::unique_ptr<Platform::ServiceManager> manager_;
     ServiceControlView view_;
     Request request_ = Request::None;
     int ticks_ = 0; // polls since polling started

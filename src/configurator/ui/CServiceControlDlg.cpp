@@ -18,12 +18,12 @@ constexpr int kPollMilliseconds = 1000;
 } // namespace
 
 CServiceControlDlg::CServiceControlDlg(Prompter& prompter, const QString& information, QWidget* parent)
-    : CServiceControlDlg(prompter, information, plat::CreateServiceManager(telvane::kRouterServiceName), parent)
+    : CServiceControlDlg(prompter, information, Platform::CreateServiceManager(telvane::kRouterServiceName), parent)
 {
 }
 
 CServiceControlDlg::CServiceControlDlg(Prompter& prompter, const QString& information,
-                                       std::unique_ptr<plat::ServiceManager> manager, QWidget* parent)
+                                       std::unique_ptr<Platform::ServiceManager> manager, QWidget* parent)
     : QDialog(parent), prompter_(prompter), information_(information), control_(std::move(manager))
 {
     Build();

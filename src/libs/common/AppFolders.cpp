@@ -33,17 +33,17 @@ const PathErrorCategory& GetPathErrorCategory()
     return category;
 }
 
-std::filesystem::path GetKnownFolderPath(plat::KnownFolderId id, std::error_code& error)
+std::filesystem::path GetKnownFolderPath(Platform::KnownFolderId id, std::error_code& error)
 {
     std::filesystem::path folder;
-    switch (plat::GetKnownFolder(id, folder)) {
-    case plat::KnownFolderStatus::Ok:
+    switch (Platform::GetKnownFolder(id, folder)) {
+    case Platform::KnownFolderStatus::Ok:
         error.clear();
         return folder;
-    case plat::KnownFolderStatus::NoPath:
+    case Platform::KnownFolderStatus::NoPath:
         error.assign(1, GetPathErrorCategory());
         break;
-    case plat::KnownFolderStatus::NotPresent:
+    case Platform::KnownFolderStatus::NotPresent:
         error.assign(2, GetPathErrorCategory());
         break;
     default:
@@ -55,7 +55,7 @@ std::filesystem::path GetKnownFolderPath(plat::KnownFolderId id, std::error_code
 
 std::filesystem::path GetProgramDataFolder(std::error_code& error)
 {
-    return GetKnownFolderPath(plat::KnownFolderId::ProgramData, error);
+    return GetKnownFolderPath(Platform::KnownFolderId::ProgramData, error);
 }
 
 std::filesystem::path GetDataFolder(const std::string& sub, bool create)
@@ -113,7 +113,7 @@ std::filesystem::path GetPluginConfigurationFile()
 
 std::filesystem::path GetExecutableFolder()
 {
-    const std::filesystem::path program = plat::GetExecutablePath();
+    const std::filesystem::path program = Platform::GetExecutablePath();
     if (program.empty() || !program.has_parent_path())
         return ".";
     return program.parent_path();

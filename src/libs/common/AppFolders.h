@@ -22,7 +22,7 @@ const PathErrorCategory& GetPathErrorCategory();
 
 // The known folder, created when missing. On failure an empty path and a PathError code in `error`
 // (cleared on success). Never throws.
-std::filesystem::path GetKnownFolderPath(plat::KnownFolderId id, std::error_code& error);
+std::filesystem::path GetKnownFolderPath(Platform::KnownFolderId id, std::error_code& error);
 
 // The common application-data folder ($PROGRAMDATA, else /var/lib); as GetKnownFolderPath.
 std::filesystem::path GetProgramDataFolder(std::error_code& error);

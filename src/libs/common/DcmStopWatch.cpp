@@ -1,6 +1,6 @@
 #include "DcmStopWatch.h"
 
-DcmStopWatch::DcmStopWatch(const plat::MonotonicClock& clock)
+DcmStopWatch::DcmStopWatch(const Platform::MonotonicClock& clock)
     : clock_(&clock)
 {
     Restart();

@@ -10,7 +10,7 @@
 class DcmStopWatch {
 public:
     // Starts the watch on the system clock, or on an injected one (which must outlive the watch).
-    explicit DcmStopWatch(const plat::MonotonicClock& clock = plat::MonotonicClock::System());
+    explicit DcmStopWatch(const Platform::MonotonicClock& clock = Platform::MonotonicClock::System());
 
     // Starts the watch again.
     void Restart();
@@ -18,7 +18,7 @@ public:
     double GetElapsedSeconds() const;
 
 private:
-    const plat::MonotonicClock* clock_;
+    const Platform::MonotonicClock* clock_;
     int64_t startCounter_ = 0;
     uint32_t startTicks_ = 0;
     bool highResolution_ = false;

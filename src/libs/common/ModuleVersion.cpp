@@ -17,7 +17,7 @@ bool CModuleVersion::GetFileVersionInfo(const std::filesystem::path& file)
     data_.clear();
 
     std::vector<unsigned char> data;
-    if (!plat::ReadElfSection(file, QUENDRA_VERSION_SECTION, data) || data.size() < sizeof(VersionRecordHeader))
+    if (!Platform::ReadElfSection(file, QUENDRA_VERSION_SECTION, data) || data.size() < sizeof(VersionRecordHeader))
         return false;
     VersionRecordHeader header;
     std::memcpy(&header, data.data(), sizeof header);

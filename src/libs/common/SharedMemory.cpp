@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char* kServiceGroup = "quendra";
 
-plat::SharedMemoryObject::Options OptionsFor(cSharedMemory::Role role, bool createMissing)
+Platform::SharedMemoryObject::Options OptionsFor(cSharedMemory::Role role, bool createMissing)
 {
-    plat::SharedMemoryObject::Options options;
+    Platform::SharedMemoryObject::Options options;
     options.create = createMissing;
     options.mode = 0664;
     if (role == cSharedMemory::Role::Router) {
@@ -100,7 +100,7 @@ bool cSharedMemory::Fail(const char* format, int code)
 
 namespace {
 
-void WarnReplaced(const std::string& objectName, const plat::SharedMemoryObject& object)
+void WarnReplaced(const std::string& objectName, const Platform::SharedMemoryObject& object)
 {
     if (object.Replaced())
         OFLOG_WARN(RouterLogger(), FormatText("Shared memory object '%s' belonged to another user (uid %u): created anew",
@@ -129,10 +129,10 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
     const auto options = OptionsFor(role_, createMissing_);
 
     // The block: zeroed by the opener that finds no other live holder, before anyone can see it.
-    auto block = std::make_unique<plat::SharedMemoryObject>();
+    auto block = std::make_unique<Platform::SharedMemoryObject>();
     if (!block->Open("/" + mappingName_, requestedSize, options,
                      [](void* address, size_t bytes) { std::memset(address, 0, bytes); })) {
-        const bool mapStep = block->FailedStep() == plat::SharedMemoryObject::Step::Map;
+        const bool mapStep = block->FailedStep() == Platform::SharedMemoryObject::Step::Map;
         return Fail(mapStep ? "Cannot init global memory file mapping: %s"
                             : "Cannot create global memory file mapping: %s",
                     block->Error());
@@ -141,15 +141,15 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
 
     // The mutex: initialised anew by the opener that finds no other live holder; otherwise only
     // when nobody has initialised it yet.
-    auto lock = std::make_unique<plat::SharedMemoryObject>();
+    auto lock = std::make_unique<Platform::SharedMemoryObject>();
     int initError = 0;
-    if (!lock->Open("/" + mutexName_, plat::SharedRobustMutex::Size(), options,
+    if (!lock->Open("/" + mutexName_, Platform::SharedRobustMutex::Size(), options,
                     [&initError](void* address, size_t) {
-                        initError = plat::SharedRobustMutex::Initialise(address, true);
+                        initError = Platform::SharedRobustMutex::Initialise(address, true);
                     }))
         return Fail("Cannot create mutex global for shared memory: %s", lock->Error());
     if (initError == 0 && !lock->ReadOnly() && !lock->Initialised())
-        initError = plat::SharedRobustMutex::Initialise(lock->Address(), false);
+        initError = Platform::SharedRobustMutex::Initialise(lock->Address(), false);
     if (initError != 0)
         return Fail("Cannot create mutex global for shared memory: %s", initError);
     WarnReplaced(mutexName_, *lock);
@@ -169,11 +169,11 @@ bool cSharedMemory::Lock()
     if (view_ == nullptr || !mutex_ || mutex_->ReadOnly() || IsReadOnly())
         return false;
     int error = 0;
-    switch (plat::SharedRobustMutex::Lock(mutex_->Address(), lockTimeout_, error)) {
-    case plat::SharedRobustMutex::LockResult::Acquired:
-    case plat::SharedRobustMutex::LockResult::Abandoned:
+    switch (Platform::SharedRobustMutex::Lock(mutex_->Address(), lockTimeout_, error)) {
+    case Platform::SharedRobustMutex::LockResult::Acquired:
+    case Platform::SharedRobustMutex::LockResult::Abandoned:
         return true;
-    case plat::SharedRobustMutex::LockResult::TimedOut:
+    case Platform::SharedRobustMutex::LockResult::TimedOut:
         if (!busyReported_.exchange(true)) {
             OFLOG_WARN(RouterLogger(),
                        FormatText("Status block '%s' is held too long by another process: update skipped",
@@ -181,7 +181,7 @@ bool cSharedMemory::Lock()
                            .c_str());
         }
         return false;
-    case plat::SharedRobustMutex::LockResult::Failed:
+    case Platform::SharedRobustMutex::LockResult::Failed:
         break;
     }
     // A wait that fails counts as acquired, as with an abandoned mutex; Unlock then finds it not
@@ -193,5 +193,5 @@ void cSharedMemory::Unlock()
 {
     if (view_ == nullptr || !mutex_ || mutex_->ReadOnly())
         return;
-    plat::SharedRobustMutex::Unlock(mutex_->Address());
+    Platform::SharedRobustMutex::Unlock(mutex_->Address());
 }

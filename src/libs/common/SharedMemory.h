@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace Platform {
 class SharedMemoryObject;
 }
 
@@ -92,9 +92,9 @@ private:
 
     void* view_ = nullptr;
     uint32_t size_ = 0;
-    std::unique_ptr<plat::SharedMemoryObject> mapping_;
+    std::unique_ptr<Platform::SharedMemoryObject> mapping_;
     std::string mappingName_;
-    std::unique_ptr<plat::SharedMemoryObject> mutex_;
+    std::unique_ptr<Platform::SharedMemoryObject> mutex_;
     std::string mutexName_;
     bool createdNew_ = false;
     std::string lastErrorText_;

@@ -18,7 +18,7 @@ bool FileExists(const std::string& path)
 std::string GetSystemErrorText(int code)
 {
     std::string text;
-    if (plat::GetSystemMessage(code, text))
+    if (Platform::GetSystemMessage(code, text))
         return TrimRight(text, [](unsigned char c) { return std::isspace(c) != 0; });
     return FormatText("Unknown error (error code: 0x%x)", static_cast<unsigned int>(code));
 }

@@ -23,7 +23,7 @@ namespace {
 
 void Report(const char* text)
 {
-    plat::DebugOutput(text);
+    Platform::DebugOutput(text);
 }
 
 // The deepest element nesting of an XML text, as TinyXML would build it, scanned without
@@ -510,7 +510,7 @@ bool XMLParser::save(const char* path) const
         std::string text;
         error = RenderDocument(*document_, text);
         if (error == 0)
-            error = plat::WriteFileAtomically(target, text, 0600, true);
+            error = Platform::WriteFileAtomically(target, text, 0600, true);
     } catch (const std::exception&) {
         error = ENOMEM;
     }

@@ -5,7 +5,7 @@
 // the element reached. Indexes count every child node (elements, comments, text, declarations).
 //
 // Misuse (no document, a null name or node where one is needed) never throws: it is reported on
-// the debugger output channel (plat::DebugOutput) and the operation does nothing. Nothing is
+// the debugger output channel (Platform::DebugOutput) and the operation does nothing. Nothing is
 // written to the router's log. An XMLParser belongs to one thread at a time.
 
 #include <memory>

@@ -21,7 +21,7 @@ bool QtLauncher::Open(const QString& path, QString& error)
         return false;
     }
     // The opener and the program it starts get none of this program's descriptors.
-    plat::CloseOnExecAll();
+    Platform::CloseOnExecAll();
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))) {
         error = QStringLiteral("No program could be started to open \"%1\".").arg(path);
         return false;

@@ -14,7 +14,7 @@ public:
 
 // The real one: checks the path itself (the desktop's opener reports success as soon as it
 // starts, even for a missing file), then QDesktopServices::openUrl; the opener inherits none of
-// the program's descriptors (plat::CloseOnExecAll).
+// the program's descriptors (Platform::CloseOnExecAll).
 class QtLauncher : public Launcher {
 public:
     bool Open(const QString& path, QString& error) override;

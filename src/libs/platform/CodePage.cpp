@@ -8,7 +8,7 @@
 #include <map>
 #include <utility>
 
-namespace plat {
+namespace Platform {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
@@ -315,4 +315,4 @@ int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::str
     return err;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace plat {
+namespace Platform {
 
 // Decodes bytes of the code page into UTF-16. Returns 0 on success, otherwise an errno value
 // (EILSEQ for undecodable bytes, EINVAL for a truncated sequence at the end, ENOTSUP for an
@@ -28,4 +28,4 @@ int CodePageToWide(int codePage, std::string_view bytes, bool strict, std::u16st
 int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::string& out,
                    bool* usedDefault = nullptr);
 
-} // namespace plat
+} // namespace Platform

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-namespace plat {
+namespace Platform {
 namespace {
 
 std::mutex& ChannelMutex()
@@ -55,4 +55,4 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink)
     return previous;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-namespace plat {
+namespace Platform {
 
 using DebugOutputSink = std::function<void(std::string_view)>;
 
@@ -18,4 +18,4 @@ void DebugOutput(std::string_view text);
 // DebugOutput itself. Meant for tests that check the texts.
 DebugOutputSink SetDebugOutputSink(DebugOutputSink sink);
 
-} // namespace plat
+} // namespace Platform

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 int WriteAll(int fd, const void* data, size_t length)
 {
@@ -63,4 +63,4 @@ int WriteFileAtomically(const std::filesystem::path& file, std::string_view text
     return 0;
 }
 
-} // namespace plat
+} // namespace Platform

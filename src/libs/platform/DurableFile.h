@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace plat {
+namespace Platform {
 
 // Writes all `length` bytes to the descriptor, going on after interruptions and short writes.
 // 0, or the errno value of the failing write (ENOSPC for a write that took nothing).
@@ -25,4 +25,4 @@ int SyncFolder(const std::filesystem::path& folder);
 // temporary is gone and an earlier `file` is unchanged.
 int WriteFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode, bool durable);
 
-} // namespace plat
+} // namespace Platform

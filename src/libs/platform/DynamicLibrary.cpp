@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-namespace plat {
+namespace Platform {
 
 namespace {
 // dlerror() keeps one message per thread, but dlopen/dlerror pairs of different threads may still
@@ -38,4 +38,4 @@ void* FindSymbol(const LibraryHandle& library, const char* name)
     return dlsym(library.get(), name);
 }
 
-} // namespace plat
+} // namespace Platform

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // An open library; the library is closed (dlclose) when the last copy of the pointer is gone.
 using LibraryHandle = std::shared_ptr<void>;
@@ -19,4 +19,4 @@ LibraryHandle OpenLibrary(const std::filesystem::path& path, std::string& error)
 // The address of an exported symbol of an open library; null when it is missing.
 void* FindSymbol(const LibraryHandle& library, const char* name);
 
-} // namespace plat
+} // namespace Platform

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -121,4 +121,4 @@ bool ReadElfSection(const std::filesystem::path& file, const std::string& name,
     return false;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace Platform {
 
 // Reads the contents of the section `name` of the ELF64 file `file` (native byte order) into
 // `data`. False when the file cannot be read, is not a 64-bit ELF file of this byte order, has
@@ -14,4 +14,4 @@ namespace plat {
 bool ReadElfSection(const std::filesystem::path& file, const std::string& name,
                     std::vector<unsigned char>& data, size_t maxSize = 64 * 1024);
 
-} // namespace plat
+} // namespace Platform

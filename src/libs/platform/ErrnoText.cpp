@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace plat {
+namespace Platform {
 
 const char* ErrnoText(int errorNumber)
 {
@@ -49,4 +49,4 @@ const char* ErrnoText(int errorNumber)
     }
 }
 
-} // namespace plat
+} // namespace Platform

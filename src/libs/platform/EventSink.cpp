@@ -2,7 +2,7 @@
 
 #include <syslog.h>
 
-namespace plat {
+namespace Platform {
 
 SyslogEventSink::SyslogEventSink(std::string source) : ident_(std::move(source))
 {
@@ -57,4 +57,4 @@ void TeeEventSink::Write(EventType type, uint32_t id, const std::string& text)
         second_->Write(type, id, text);
 }
 
-} // namespace plat
+} // namespace Platform

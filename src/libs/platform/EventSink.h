@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace Platform {
 
 enum class EventType { Information, Warning, Error };
 
@@ -70,4 +70,4 @@ private:
     std::shared_ptr<EventSink> first_, second_;
 };
 
-} // namespace plat
+} // namespace Platform

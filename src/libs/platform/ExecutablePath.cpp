@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-namespace plat {
+namespace Platform {
 
 std::filesystem::path GetExecutablePath()
 {
@@ -13,4 +13,4 @@ std::filesystem::path GetExecutablePath()
     return path;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-namespace plat {
+namespace Platform {
 
 // The absolute path of the running program file; empty when it cannot be determined.
 std::filesystem::path GetExecutablePath();
 
-} // namespace plat
+} // namespace Platform

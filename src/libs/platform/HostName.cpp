@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-namespace plat {
+namespace Platform {
 
 bool GetHostName(std::string& name)
 {
@@ -100,4 +100,4 @@ bool IsOwnHost(const std::string& host)
     return isOwn;
 }
 
-} // namespace plat
+} // namespace Platform

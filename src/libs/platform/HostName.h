@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // The host name (gethostname into a 128-byte buffer, always zero-terminated, even when the
 // system cut the name). False, with an empty name and errno set, when the system call failed.
@@ -17,4 +17,4 @@ bool GetHostName(std::string& name);
 // does not resolve is not taken for this machine. False for an empty text.
 bool IsOwnHost(const std::string& host);
 
-} // namespace plat
+} // namespace Platform

@@ -16,7 +16,7 @@
 
 #include "ProgramRun.h"
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -311,4 +311,4 @@ IcmpEchoReply SendIcmpEcho(const IcmpEchoRequest& request)
     return reply;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -16,7 +16,7 @@
 
 #include <netinet/in.h>
 
-namespace plat {
+namespace Platform {
 
 enum class IcmpMethod { Automatic, Datagram, Raw, Program };
 
@@ -56,4 +56,4 @@ bool IsEchoReplyTo(const unsigned char* packet, std::size_t length, bool withIpH
 // The standard Internet checksum of the bytes (ICMP header with a zero checksum field, and data).
 std::uint16_t InternetChecksum(const unsigned char* data, std::size_t length);
 
-} // namespace plat
+} // namespace Platform

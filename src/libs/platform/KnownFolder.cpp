@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace plat {
+namespace Platform {
 
 KnownFolderStatus GetKnownFolder(KnownFolderId id, std::filesystem::path& folder)
 {
@@ -30,4 +30,4 @@ KnownFolderStatus GetKnownFolder(KnownFolderId id, std::filesystem::path& folder
     return KnownFolderStatus::Ok;
 }
 
-} // namespace plat
+} // namespace Platform

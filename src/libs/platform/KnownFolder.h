@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-namespace plat {
+namespace Platform {
 
 enum class KnownFolderId {
     ProgramData,  // the common application-data folder
@@ -21,4 +21,4 @@ enum class KnownFolderStatus {
 // On success `folder` holds the absolute path; otherwise it is cleared.
 KnownFolderStatus GetKnownFolder(KnownFolderId id, std::filesystem::path& folder);
 
-} // namespace plat
+} // namespace Platform

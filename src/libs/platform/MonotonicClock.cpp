@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace plat {
+namespace Platform {
 
 bool MonotonicClock::QueryCounter(int64_t& counter) const
 {
@@ -31,4 +31,4 @@ const MonotonicClock& MonotonicClock::System()
     return clock;
 }
 
-} // namespace plat
+} // namespace Platform

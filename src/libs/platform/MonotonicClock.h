@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace Platform {
 
 class MonotonicClock {
 public:
@@ -22,4 +22,4 @@ public:
     static const MonotonicClock& System();
 };
 
-} // namespace plat
+} // namespace Platform

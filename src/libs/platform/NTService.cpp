@@ -30,10 +30,10 @@ std::string Lower(std::string text)
 
 // Reports a request the service manager refused; the exit code: 1060 for a service that is not
 // installed, else 1.
-int ManagerFailure(const std::string& serviceName, const plat::ServiceManager& manager)
+int ManagerFailure(const std::string& serviceName, const Platform::ServiceManager& manager)
 {
     std::fprintf(stderr, "%s: %s\n", serviceName.c_str(), manager.LastError().c_str());
-    return manager.LastError() == plat::kServiceNotInstalledText ? 1060 : 1;
+    return manager.LastError() == Platform::kServiceNotInstalledText ? 1060 : 1;
 }
 
 } // namespace
@@ -65,7 +65,7 @@ void CNTService::ParseCommandLine(int argc, const char* const* argv)
             else if (key == "description" && allowDescriptionChange_)
                 description_ = value;
             else if (key == "append" && allowCommandLineArguments_) {
-                const auto words = plat::SplitArguments(value);
+                const auto words = Platform::SplitArguments(value);
                 appendArguments_.insert(appendArguments_.end(), words.begin(), words.end());
                 continue;
             } else {
@@ -92,8 +92,8 @@ int CNTService::ProcessCommandLine()
         ShowUsage();
         return 1;
     }
-    if (!plat::IsValidServiceName(serviceName_) || !plat::IsValidUnitText(displayName_) ||
-        !plat::IsValidUnitText(description_)) {
+    if (!Platform::IsValidServiceName(serviceName_) || !Platform::IsValidUnitText(displayName_) ||
+        !Platform::IsValidUnitText(description_)) {
         std::fprintf(stderr, "Invalid service name, display name or description: names may hold letters, digits, "
                              "'_', '-' and '.'; texts no control characters\n");
         return 1;
@@ -124,7 +124,7 @@ void CNTService::ShowUsage()
 
 int CNTService::RunAsService()
 {
-    const std::string manager = plat::StartedByServiceManager();
+    const std::string manager = Platform::StartedByServiceManager();
     if (manager.empty()) {
         std::fprintf(stderr,
                      "%s: not started by a service manager (error %d). Run it with -console in a terminal, "
@@ -132,14 +132,14 @@ int CNTService::RunAsService()
                      serviceName_.c_str(), kNoServiceManager);
         return kNoServiceManager;
     }
-    std::unique_ptr<plat::StatusReporter> reporter;
+    std::unique_ptr<Platform::StatusReporter> reporter;
     if (manager == "systemd") {
-        reporter = std::make_unique<plat::SystemdStatusReporter>();
+        reporter = std::make_unique<Platform::SystemdStatusReporter>();
     } else {
-        const std::string name = plat::EnvironmentValue("QUENDRA_SERVICE_NAME");
-        if (plat::IsValidServiceName(name))
+        const std::string name = Platform::EnvironmentValue("QUENDRA_SERVICE_NAME");
+        if (Platform::IsValidServiceName(name))
             serviceName_ = name;
-        reporter = std::make_unique<plat::StateFileReporter>(plat::RunDirectory(), serviceName_);
+        reporter = std::make_unique<Platform::StateFileReporter>(Platform::RunDirectory(), serviceName_);
     }
     return RunServiceBody(std::move(reporter), {SIGTERM, SIGINT});
 }
@@ -148,14 +148,14 @@ int CNTService::RunConsole()
 {
     consoleMode_ = true;
     std::fprintf(stderr, "%s: running in the console; Ctrl+C stops it.\n", displayName_.c_str());
-    return RunServiceBody(std::make_unique<plat::NullStatusReporter>(), plat::StopSignals());
+    return RunServiceBody(std::make_unique<Platform::NullStatusReporter>(), Platform::StopSignals());
 }
 
-int CNTService::RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, std::vector<int> signals)
+int CNTService::RunServiceBody(std::unique_ptr<Platform::StatusReporter> reporter, std::vector<int> signals)
 {
     reporter_ = std::move(reporter);
     {
-        plat::SignalThread signalThread(std::move(signals), [this](int) { OnStopRequest(); });
+        Platform::SignalThread signalThread(std::move(signals), [this](int) { OnStopRequest(); });
         try {
             ServiceMain();
         } catch (const std::exception& e) {
@@ -166,11 +166,11 @@ int CNTService::RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, s
             exitCode_ = 1;
         }
     }
-    ReportStatus(plat::ServiceState::Stopped, 0, 0);
+    ReportStatus(Platform::ServiceState::Stopped, 0, 0);
     return exitCode_;
 }
 
-void CNTService::ReportStatus(plat::ServiceState state, long checkpoint, long waitHintMs)
+void CNTService::ReportStatus(Platform::ServiceState state, long checkpoint, long waitHintMs)
 {
     if (checkpoint >= 0)
         checkpoint_ = static_cast<uint32_t>(checkpoint);
@@ -180,19 +180,19 @@ void CNTService::ReportStatus(plat::ServiceState state, long checkpoint, long wa
         reporter_->Report(state, checkpoint_, waitHint_);
 }
 
-std::shared_ptr<plat::EventSink> CNTService::Sink()
+std::shared_ptr<Platform::EventSink> CNTService::Sink()
 {
     if (!sink_)
-        sink_ = std::make_shared<plat::SyslogEventSink>(displayName_);
+        sink_ = std::make_shared<Platform::SyslogEventSink>(displayName_);
     return sink_;
 }
 
-void CNTService::SetEventSink(std::shared_ptr<plat::EventSink> sink)
+void CNTService::SetEventSink(std::shared_ptr<Platform::EventSink> sink)
 {
     sink_ = std::move(sink);
 }
 
-void CNTService::ReportEvent(plat::EventType type, uint32_t messageId, const char* insert)
+void CNTService::ReportEvent(Platform::EventType type, uint32_t messageId, const char* insert)
 {
     const std::string value = insert ? insert : "";
     std::string text;
@@ -215,17 +215,17 @@ void CNTService::ReportEvent(plat::EventType type, uint32_t messageId, const cha
 int CNTService::Install()
 {
     std::error_code ec;
-    const std::filesystem::path program = plat::GetExecutablePath();
+    const std::filesystem::path program = Platform::GetExecutablePath();
     if (program.empty()) {
         std::fprintf(stderr, "Cannot find the program's own path\n");
         return 1;
     }
-    const std::filesystem::path unitFile = plat::UnitFilePath(serviceName_);
+    const std::filesystem::path unitFile = Platform::UnitFilePath(serviceName_);
     if (std::filesystem::exists(unitFile, ec)) {
         std::fprintf(stderr, "The specified service already exists: %s\n", unitFile.c_str());
         return 1073;
     }
-    plat::ServiceUnitSettings settings;
+    Platform::ServiceUnitSettings settings;
     settings.name = serviceName_;
     settings.description = description_.empty() ? displayName_ : description_;
     settings.command.push_back(program.string());
@@ -234,29 +234,29 @@ int CNTService::Install()
     // The data folder this installation was made with goes along, so the service reads the
     // configuration the installer meant (a relative folder is made absolute: the service runs
     // from "/").
-    const std::string dataRoot = plat::EnvironmentValue("PROGRAMDATA");
+    const std::string dataRoot = Platform::EnvironmentValue("PROGRAMDATA");
     if (!dataRoot.empty()) {
         const std::filesystem::path absolute = std::filesystem::absolute(dataRoot, ec);
         settings.environment.push_back("PROGRAMDATA=" + (ec ? dataRoot : absolute.lexically_normal().string()));
         ec.clear();
     }
-    const std::string text = plat::UnitFileText(settings);
+    const std::string text = Platform::UnitFileText(settings);
     if (text.empty()) {
         std::fprintf(stderr, "Cannot install the service: a name, text or argument cannot be written safely\n");
         return 1;
     }
-    std::filesystem::create_directories(plat::UnitDirectory(), ec);
-    if (const int error = plat::WriteFileAtomically(unitFile, text, 0644, true)) {
+    std::filesystem::create_directories(Platform::UnitDirectory(), ec);
+    if (const int error = Platform::WriteFileAtomically(unitFile, text, 0644, true)) {
         std::fprintf(stderr, "Cannot install the service: Cannot write %s: %s\n", unitFile.c_str(),
                      std::strerror(error));
         return 1;
     }
-    const bool systemd = plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd;
+    const bool systemd = Platform::ActiveServiceBackend() == Platform::ServiceBackend::Systemd;
     if (systemd) {
-        const std::string systemctl = plat::SystemctlProgram();
+        const std::string systemctl = Platform::SystemctlProgram();
         for (const auto& args : {std::vector<std::string>{systemctl, "daemon-reload"},
                                  std::vector<std::string>{systemctl, "enable", serviceName_ + ".service"}}) {
-            const plat::ProgramResult result = plat::RunProgram(args);
+            const Platform::ProgramResult result = Platform::RunProgram(args);
             if (result.exitCode != 0) {
                 std::fprintf(stderr, "Service file written (%s), but '%s %s' failed, so the unit is not enabled: %s\n",
                              unitFile.c_str(), args[0].c_str(), args[1].c_str(), result.errors.c_str());
@@ -277,16 +277,16 @@ int CNTService::Install()
 
 int CNTService::Uninstall()
 {
-    const std::filesystem::path unitFile = plat::UnitFilePath(serviceName_);
+    const std::filesystem::path unitFile = Platform::UnitFilePath(serviceName_);
     std::error_code ec;
     if (!std::filesystem::exists(unitFile, ec)) {
-        std::fprintf(stderr, "%s\n", plat::kServiceNotInstalledText);
+        std::fprintf(stderr, "%s\n", Platform::kServiceNotInstalledText);
         return 1060;
     }
-    const bool systemd = plat::ActiveServiceBackend() == plat::ServiceBackend::Systemd;
+    const bool systemd = Platform::ActiveServiceBackend() == Platform::ServiceBackend::Systemd;
     if (systemd) {
-        const plat::ProgramResult result =
-            plat::RunProgram({plat::SystemctlProgram(), "disable", serviceName_ + ".service"});
+        const Platform::ProgramResult result =
+            Platform::RunProgram({Platform::SystemctlProgram(), "disable", serviceName_ + ".service"});
         if (result.exitCode != 0)
             std::fprintf(stderr, "'systemctl disable' failed: %s\n", result.errors.c_str());
     }
@@ -295,14 +295,14 @@ int CNTService::Uninstall()
         return 1;
     }
     if (systemd)
-        plat::RunProgram({plat::SystemctlProgram(), "daemon-reload"});
+        Platform::RunProgram({Platform::SystemctlProgram(), "daemon-reload"});
     std::printf("%s removed\n", displayName_.c_str());
     return 0;
 }
 
 int CNTService::StartService()
 {
-    auto manager = plat::CreateServiceManager(serviceName_);
+    auto manager = Platform::CreateServiceManager(serviceName_);
     if (!manager->Start())
         return ManagerFailure(serviceName_, *manager);
     std::printf("%s: start requested\n", serviceName_.c_str());
@@ -311,7 +311,7 @@ int CNTService::StartService()
 
 int CNTService::StopService()
 {
-    auto manager = plat::CreateServiceManager(serviceName_);
+    auto manager = Platform::CreateServiceManager(serviceName_);
     if (!manager->Stop())
         return ManagerFailure(serviceName_, *manager);
     std::printf("%s: stop requested\n", serviceName_.c_str());
@@ -320,10 +320,10 @@ int CNTService::StopService()
 
 int CNTService::QueryService()
 {
-    auto manager = plat::CreateServiceManager(serviceName_);
-    plat::ServiceState state;
+    auto manager = Platform::CreateServiceManager(serviceName_);
+    Platform::ServiceState state;
     if (!manager->Query(state))
         return ManagerFailure(serviceName_, *manager);
-    std::printf("%s: %s\n", serviceName_.c_str(), plat::ServiceStateText(state));
+    std::printf("%s: %s\n", serviceName_.c_str(), Platform::ServiceStateText(state));
     return 0;
 }

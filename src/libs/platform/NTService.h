@@ -4,7 +4,7 @@
 //
 // A program derives its service from CNTService, fills in the settings in its constructor,
 // overrides ServiceMain (the service body) and OnStopRequest, and calls ParseCommandLine and
-// ProcessCommandLine from main. main must call plat::BlockStopSignals() before any thread starts.
+// ProcessCommandLine from main. main must call Platform::BlockStopSignals() before any thread starts.
 //
 // Verbs (case-insensitive, "-" or "/"): -install, -uninstall, -console, -help, -?, and -start,
 // -stop, -status (through the service manager). No verb: run as a service, which works only
@@ -51,17 +51,17 @@ public:
     virtual void ShowUsage();
 
     // A status report: -1 for the checkpoint or the wait hint keeps the previous value.
-    void ReportStatus(plat::ServiceState state, long checkpoint = -1, long waitHintMs = -1);
+    void ReportStatus(Platform::ServiceState state, long checkpoint = -1, long waitHintMs = -1);
 
     // An event record: the message text is the message table's text for the identifier with
     // "%1" replaced by the insert.
-    void ReportEvent(plat::EventType type, uint32_t messageId, const char* insert);
+    void ReportEvent(Platform::EventType type, uint32_t messageId, const char* insert);
 
     // Replaces the event sink (tests). The console echo to standard error stays.
-    void SetEventSink(std::shared_ptr<plat::EventSink> sink);
+    void SetEventSink(std::shared_ptr<Platform::EventSink> sink);
     // Replaces the status reporter until the service body runs under a service manager or in
     // the console (tests that call ServiceMain directly).
-    void SetStatusReporter(std::unique_ptr<plat::StatusReporter> reporter) { reporter_ = std::move(reporter); }
+    void SetStatusReporter(std::unique_ptr<Platform::StatusReporter> reporter) { reporter_ = std::move(reporter); }
 
     // The exit code the service body has set so far (SetExitCode).
     int ExitCode() const { return exitCode_; }
@@ -96,8 +96,8 @@ protected:
     int QueryService();
 
 private:
-    std::shared_ptr<plat::EventSink> Sink();
-    int RunServiceBody(std::unique_ptr<plat::StatusReporter> reporter, std::vector<int> signals);
+    std::shared_ptr<Platform::EventSink> Sink();
+    int RunServiceBody(std::unique_ptr<Platform::StatusReporter> reporter, std::vector<int> signals);
 
     std::string verb_;
     std::vector<std::string> unknown_;
@@ -105,8 +105,8 @@ private:
     std::vector<std::string> nameOptions_; // the name options as given, for the installed command line
     bool consoleMode_ = false;
     int exitCode_ = 0;
-    std::unique_ptr<plat::StatusReporter> reporter_;
+    std::unique_ptr<Platform::StatusReporter> reporter_;
     uint32_t checkpoint_ = 0;
     uint32_t waitHint_ = 0;
-    std::shared_ptr<plat::EventSink> sink_;
+    std::shared_ptr<Platform::EventSink> sink_;
 };

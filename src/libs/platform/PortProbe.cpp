@@ -5,7 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace plat {
+namespace Platform {
 
 bool IsPortInUse(int port)
 {
@@ -23,4 +23,4 @@ bool IsPortInUse(int port)
     return result == 0;
 }
 
-} // namespace plat
+} // namespace Platform

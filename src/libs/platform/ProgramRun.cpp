@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -122,4 +122,4 @@ void CloseOnExecAll()
     }
 }
 
-} // namespace plat
+} // namespace Platform

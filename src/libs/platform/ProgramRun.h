@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace Platform {
 
 struct ProgramResult {
     int exitCode = -1;      // the program's exit code; -1 when it could not run or was killed
@@ -21,4 +21,4 @@ ProgramResult RunProgram(const std::vector<std::string>& argv);
 // none of those a library opened without it (a log file, sockets, pipes).
 void CloseOnExecAll();
 
-} // namespace plat
+} // namespace Platform

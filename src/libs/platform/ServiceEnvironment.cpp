@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace plat {
+namespace Platform {
 
 std::string EnvironmentValue(const char* name)
 {
@@ -49,4 +49,4 @@ std::string StartedByServiceManager()
     return {};
 }
 
-} // namespace plat
+} // namespace Platform

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // Folder of the unit files: $QUENDRA_UNIT_DIR, else /etc/systemd/system.
 std::filesystem::path UnitDirectory();
@@ -29,4 +29,4 @@ std::string StartedByServiceManager();
 // The value of an environment variable, empty when unset.
 std::string EnvironmentValue(const char* name);
 
-} // namespace plat
+} // namespace Platform

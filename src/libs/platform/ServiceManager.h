@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // What a query tells beyond the state: the service's last run ended in a failure (an exit status
 // other than 0, a signal the manager did not send, a start that timed out), and whether the
@@ -58,4 +58,4 @@ std::unique_ptr<ServiceManager> CreateSystemdServiceManager(const std::string& s
 // running service, and its state comes from <name>.state (StateFileReporter).
 std::unique_ptr<ServiceManager> CreateSupervisorServiceManager(const std::string& serviceName);
 
-} // namespace plat
+} // namespace Platform

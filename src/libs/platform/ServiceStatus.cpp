@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace plat {
+namespace Platform {
 
 const char* ServiceStateText(ServiceState state)
 {
@@ -83,4 +83,4 @@ bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long&
     return true;
 }
 
-} // namespace plat
+} // namespace Platform

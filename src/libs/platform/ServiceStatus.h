@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // Service states, numbered as the service manager interface numbers them.
 enum class ServiceState : int { Stopped = 1, StartPending = 2, StopPending = 3, Running = 4 };
@@ -52,4 +52,4 @@ public:
 // " pid=P" as " failures=N"; 0 when the file has none.
 bool ReadStateFile(const std::filesystem::path& file, ServiceState& state, long& pid, int* failures = nullptr);
 
-} // namespace plat
+} // namespace Platform

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <optional>
 
-namespace plat {
+namespace Platform {
 
 bool IsValidServiceName(const std::string& name)
 {
@@ -257,4 +257,4 @@ std::vector<std::string> SplitArguments(const std::string& text)
     return words;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace Platform {
 
 struct ServiceUnitSettings {
     std::string name;                   // service name; the unit is <name>.service
@@ -68,4 +68,4 @@ bool ReadUnitCommand(const std::filesystem::path& unitFile, std::vector<std::str
 // Splits a free text into words at blanks, honouring double quotes (for appended arguments).
 std::vector<std::string> SplitArguments(const std::string& text);
 
-} // namespace plat
+} // namespace Platform

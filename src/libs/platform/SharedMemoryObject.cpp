@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -200,4 +200,4 @@ bool SharedMemoryObject::Unlink()
     return shm_unlink(name_.c_str()) == 0;
 }
 
-} // namespace plat
+} // namespace Platform

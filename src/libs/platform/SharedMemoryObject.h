@@ -11,7 +11,7 @@
 
 #include <sys/types.h>
 
-namespace plat {
+namespace Platform {
 
 class SharedMemoryObject {
 public:
@@ -87,4 +87,4 @@ private:
     Step failedStep_ = Step::None;
 };
 
-} // namespace plat
+} // namespace Platform

@@ -10,7 +10,7 @@
 
 #include <pthread.h>
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -118,4 +118,4 @@ int SharedRobustMutex::Unlock(void* memory)
     return pthread_mutex_unlock(&Data(memory)->mutex);
 }
 
-} // namespace plat
+} // namespace Platform

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace plat {
+namespace Platform {
 
 class SharedRobustMutex {
 public:
@@ -33,4 +33,4 @@ public:
     static int Unlock(void* memory);
 };
 
-} // namespace plat
+} // namespace Platform

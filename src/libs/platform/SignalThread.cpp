@@ -3,7 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -63,4 +63,4 @@ void SignalThread::Body()
     }
 }
 
-} // namespace plat
+} // namespace Platform

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace plat {
+namespace Platform {
 
 // The signals that may ask the program to stop: SIGTERM, SIGINT, SIGQUIT and SIGHUP.
 std::vector<int> StopSignals();
@@ -34,4 +34,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace plat
+} // namespace Platform

@@ -19,7 +19,7 @@
 
 extern char** environ;
 
-namespace plat {
+namespace Platform {
 
 namespace {
 
@@ -461,4 +461,4 @@ std::unique_ptr<ServiceManager> CreateSupervisorServiceManager(const std::string
     return std::make_unique<SupervisorServiceManager>(serviceName);
 }
 
-} // namespace plat
+} // namespace Platform

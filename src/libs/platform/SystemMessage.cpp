@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace plat {
+namespace Platform {
 
 bool GetSystemMessage(int code, std::string& text)
 {
@@ -16,4 +16,4 @@ bool GetSystemMessage(int code, std::string& text)
     return true;
 }
 
-} // namespace plat
+} // namespace Platform

@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 // Puts the system's English text for the error number (errno value) into `text` and returns
 // true; returns false (text cleared) when the system has no text for it. Thread-safe.
 bool GetSystemMessage(int code, std::string& text);
 
-} // namespace plat
+} // namespace Platform

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-namespace plat {
+namespace Platform {
 
 const char* const kServiceNotInstalledText = "The specified service does not exist as an installed service.";
 
@@ -94,4 +94,4 @@ std::unique_ptr<ServiceManager> CreateServiceManager(const std::string& serviceN
     return CreateSupervisorServiceManager(serviceName);
 }
 
-} // namespace plat
+} // namespace Platform

@@ -11,7 +11,7 @@
 
 #include "ServiceUnit.h"
 
-namespace plat {
+namespace Platform {
 
 bool GetServiceUser(const std::string& serviceName, uid_t& user)
 {
@@ -88,4 +88,4 @@ bool IsTrustedCodePath(const std::filesystem::path& path, std::string& reason)
     return true;
 }
 
-} // namespace plat
+} // namespace Platform

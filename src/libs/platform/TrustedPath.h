@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-namespace plat {
+namespace Platform {
 
 // Name of the router's service, whose unit file names the service's user.
 inline constexpr const char* kRouterServiceName = "Quendra";
@@ -25,4 +25,4 @@ bool GetServiceUser(const std::string& serviceName, uid_t& user);
 // that fails.
 bool IsTrustedCodePath(const std::filesystem::path& path, std::string& reason);
 
-} // namespace plat
+} // namespace Platform

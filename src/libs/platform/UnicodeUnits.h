@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace plat {
+namespace Platform {
 
 inline void AppendUtf8(std::string& out, char32_t cp)
 {
@@ -36,4 +36,4 @@ inline void AppendUtf16(std::u16string& out, char32_t cp)
     }
 }
 
-} // namespace plat
+} // namespace Platform

@@ -79,7 +79,7 @@ std::u16string Utf8ToWide(std::string_view utf8)
         const size_t length = Utf8SequenceAt(utf8, i, codePoint, &problem);
         if (length == 0)
             Invalid((std::string("Utf8ToWide: ") + problem).c_str(), i);
-        plat::AppendUtf16(wide, codePoint);
+        Platform::AppendUtf16(wide, codePoint);
         i += length;
     }
     return wide;
@@ -100,7 +100,7 @@ std::string WideToUtf8(std::u16string_view wide)
         } else if (codePoint >= 0xDC00 && codePoint <= 0xDFFF) {
             Invalid("WideToUtf8: low surrogate without its high surrogate", i);
         }
-        plat::AppendUtf8(utf8, codePoint);
+        Platform::AppendUtf8(utf8, codePoint);
     }
     return utf8;
 }

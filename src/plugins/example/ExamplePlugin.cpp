@@ -31,7 +31,7 @@ class CountingHandler : public DcmPlugin::DatasetHandler {
 public:
     void release() override
     {
-        OFLOG_INFO(Log(), "Example plugin: " << count.load() << " dataset(s) seen");
+        OFLOG_INFO(Log(), "Example plugin: " << count_.load() << " dataset(s) seen");
     }
 
     bool canHandle(const DcmPlugin::DatasetInfo* info) override
@@ -41,13 +41,13 @@ public:
 
     bool handle(const DcmPlugin::DatasetInfo* info, uint64_t* out) override
     {
-        const uint64_t number = ++count;
+        const uint64_t number = ++count_;
         OFString uid;
         info->dataset->findAndGetOFString(DCM_SOPInstanceUID, uid);
         OFLOG_DEBUG(Log(), "Example plugin: dataset " << number << " (association " << info->associationId
                                                       << ", UID " << uid << ")");
         if (const char* file = std::getenv("QUENDRA_EXAMPLE_PLUGIN_LOG"); file != nullptr && *file != '\0') {
-            std::lock_guard<std::mutex> lock(fileMutex);
+            std::lock_guard<std::mutex> lock(fileMutex_);
             std::ofstream(file, std::ios::app) << info->associationId << ' ' << uid << '\n';
         }
         if (out != nullptr)
@@ -56,8 +56,8 @@ public:
     }
 
 private:
-    std::atomic<uint64_t> count{0};
-    std::mutex fileMutex;
+    std::atomic<uint64_t> count_{0};
+    std::mutex fileMutex_;
 };
 
 } // namespace

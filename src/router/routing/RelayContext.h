@@ -22,7 +22,7 @@ class VedAzorivScp;
 template <typename Request, typename Scu>
 class cRelayContext {
 public:
-    cRelayContext(VedAzorivScp* scp, uint32_t associationId) : scp(scp), associationId(associationId) {}
+    cRelayContext(VedAzorivScp* scp, AssociationNumber associationId) : scp(scp), associationId(associationId) {}
     // Waits without limit for a relay thread that was started, then lets the SCU go.
     ~cRelayContext() { Join(); }
     cRelayContext(const cRelayContext&) = delete;
@@ -40,7 +40,7 @@ public:
     T_ASC_Association* association = nullptr; // the incoming association, not owned
     uint16_t status = 0;                       // 0 once the relay is prepared
     uint8_t presentationContextId = 0;         // of the request
-    uint32_t associationId;                    // the association number; prefix of the log lines
+    AssociationNumber associationId;           // the association number; prefix of the log lines
     Request* request = nullptr;                // the command to relay, not owned
     std::unique_ptr<Scu> scu;                  // the relay SCU
     // The relay's own copy of the request identifier: the toolkit's provider owns and frees the

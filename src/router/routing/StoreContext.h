@@ -21,7 +21,7 @@ class VedAzorivScp;
 
 class cStoreContext {
 public:
-    cStoreContext(VedAzorivScp* scp, T_ASC_Association* association, uint32_t associationId)
+    cStoreContext(VedAzorivScp* scp, T_ASC_Association* association, AssociationNumber associationId)
         : scp(scp), association(association), associationId(associationId)
     {
     }
@@ -32,7 +32,7 @@ public:
     T_ASC_Association* association;    // the incoming association, not owned
     uint16_t status = 0;               // response status of the last C-STORE
     uint8_t presentationContextId = 0; // of the C-STORE that created the context
-    uint32_t associationId;            // the association number
+    AssociationNumber associationId;   // the association number
     // Routing towards the called entity; null when the router itself is called, the called AE
     // title is not a configured entity, or the SCU could not be made. Connects at its first
     // dataset and is released when the association ends.

@@ -137,11 +137,12 @@ OFCondition VedAzorivScp::Init()
     const bool read = config.ReadXMLConfiguration(configurationFile_);
     readerRecords.Stop();
 
-    // Logging, also after a failed read (defaults or what was read before the failure).
+    // Sets up logging also after a failed read (with the defaults or what was read before the
+    // failure) and writes the reader's lines there.
     InitLogging();
     readerRecords.Replay();
 
-    // The start banner.
+    // Logs the start banner: the version, the folder and files in use, the libraries' versions.
     Info(productName_ + " " + productVersion_ + " (" + fileVersion_ + ")");
     Info("Root folder: " + rootFolder_);
     Info("Log file: " + logFile_);
@@ -177,19 +178,18 @@ OFCondition VedAzorivScp::Init()
     }
 
     // A forward rule to the router itself would send its objects round for ever.
-    config.RefuseSelfForwardRules(plat::IsOwnHost);
+    config.RefuseSelfForwardRules(Platform::IsOwnHost);
 
-    // The status block: starting.
+    // Opens the status block (the router runs on without it) and shows the start-up there.
     const std::string blockName = StatusBlockName();
     if (!status_.Open(blockName.c_str()))
         OFLOG_ERROR(RouterLogger(), "Status monitoring disabled (" << status_.GetLastErrorText() << ")");
     status_.SetState(kStateStarting);
 
-    // Peers are logged by address; damaged input is read as far as it goes.
+    // Peers are logged by their address, without a name lookup.
     dcmDisableGethostbyaddr.set(OFTrue);
-    dcmIgnoreParsingErrors.set(OFTrue);
 
-    // The forward spool folder must exist.
+    // A forward spool folder that cannot be reached is replaced by the temporary folder.
     if (!FileExists(config.storefolder)) {
         std::string temp;
         try {
@@ -214,7 +214,7 @@ OFCondition VedAzorivScp::Init()
             return cond;
     }
 
-    // The generic SCP's parameters.
+    // Hands the network, association and TLS settings to the generic SCP.
     SetNetworkParameters(config.aetitle.c_str(), config.enableinsecure, config.insecureport, config.enablesecure,
                          config.secureport);
     SetAssociationParameters(config.acsetimeout, static_cast<uint32_t>(config.maxpdu),
@@ -226,27 +226,26 @@ OFCondition VedAzorivScp::Init()
                      config.trustedcertfiles, TextOrNull(config.cyphersuites), TextOrNull(config.readseedfile),
                      TextOrNull(config.writeseedfile), config.certverification, TextOrNull(config.dhparamfile));
 
-    // What the router accepts from its peers' datasets.
+    // Peers' datasets are taken as they come: damaged input is read as far as it goes, what the
+    // toolkit can correct in it is corrected, and the UN and UT value representations may be
+    // written.
     dcmEnableUnknownVRGeneration.set(OFTrue);
     dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
     dcmIgnoreParsingErrors.set(OFTrue);
     dcmEnableAutomaticInputDataCorrection.set(OFTrue);
 
-    // Codecs, with the configured parameters.
+    // Registers the codecs with the configured parameters.
     RegisterCodecs();
 
-    // The lists of the negotiation.
+    // Fills the lists of the negotiation and checks the hosted AE title.
     InitNegotiationLists();
     CheckHosting();
 
-    // Plug-ins.
     InitPlugins();
-
-    // Forwarding.
     if (config.enableforward)
         StartForwarding();
 
-    // Running.
+    // The start-up is done: the status block shows the router running.
     status_.SetState(kStateRunning);
     return EC_Normal;
 }
@@ -254,7 +253,7 @@ OFCondition VedAzorivScp::Init()
 OFCondition VedAzorivScp::ProbePort(int port, bool tls)
 {
     OFLOG_DEBUG(RouterLogger(), "Check network port " << port << " is free");
-    if (plat::IsPortInUse(port)) {
+    if (Platform::IsPortInUse(port)) {
         OFLOG_ERROR(RouterLogger(),
                     "Cannot bind server to network port " << port << " (network port in use by other application)");
         StartupFailureNotice(FormatText("network port %d in use", port).c_str());
@@ -387,7 +386,7 @@ void VedAzorivScp::StartForwarding()
     }
     // Spool folders taken up again are numbered with the associations, so that a search for a
     // number in the log finds one association or one taken-up folder, never both.
-    forward_->SetNumberSource([this] { return static_cast<int>(TakeAssociationNumber()); });
+    forward_->SetNumberSource([this] { return TakeAssociationNumber(); });
     // A module that refuses to start stays: it tells the association threads that datasets the
     // rules select cannot be kept.
     if (forward_->Init(theConfiguration, &status_)) {

@@ -70,29 +70,29 @@ public:
     bool CheckCallingAETitle(const char* callingAETitle) override;
     bool CheckCalledAETitle(const char* calledAETitle) override;
     bool CheckServiceAccess(T_ASC_Parameters* params) override;
-    std::string GetRespondingAETitle(uint32_t associationNumber, T_ASC_Association* assoc) override;
-    OFCondition NegotiatePresentationContexts(uint32_t associationNumber, T_ASC_Association* assoc) override;
-    OFCondition AcceptStorageContext(const unsigned associationNumber, T_ASC_Association* assoc,
+    std::string GetRespondingAETitle(AssociationNumber associationNumber, T_ASC_Association* assoc) override;
+    OFCondition NegotiatePresentationContexts(AssociationNumber associationNumber, T_ASC_Association* assoc) override;
+    OFCondition AcceptStorageContext(AssociationNumber associationNumber, T_ASC_Association* assoc,
                                      const T_ASC_PresentationContext& context, const E_TransferSyntax& preferred);
-    OFCondition AcceptUnknownContext(const unsigned associationNumber, T_ASC_Association* assoc,
+    OFCondition AcceptUnknownContext(AssociationNumber associationNumber, T_ASC_Association* assoc,
                                      const T_ASC_PresentationContext& context, const E_TransferSyntax& preferred);
-    OFCondition AcceptNonStorageContexts(unsigned associationNumber, T_ASC_Association* assoc,
+    OFCondition AcceptNonStorageContexts(AssociationNumber associationNumber, T_ASC_Association* assoc,
                                          const T_ASC_PresentationContext& context);
     // The called entity's preferred transfer syntax into `preferred` (unchanged when the router
     // itself is called or the entity is not configured).
-    void FindPreferredSyntax(unsigned associationNumber, const char* calledAETitle, E_TransferSyntax& preferred);
+    void FindPreferredSyntax(AssociationNumber associationNumber, const char* calledAETitle, E_TransferSyntax& preferred);
     // Promiscuous mode: this router offers no setting for it, so it stays off and this returns
     // true.
     bool CheckHosting();
 
     // --- command loop (association threads) ------------------------------------------------------
-    OFCondition ReceiveAndHandleCommands(uint32_t associationNumber, T_ASC_Association* assoc) override;
+    OFCondition ReceiveAndHandleCommands(AssociationNumber associationNumber, T_ASC_Association* assoc) override;
 
-    OFCondition HandleEchoRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+    OFCondition HandleEchoRequest(T_ASC_Association* assoc, AssociationNumber associationNumber,
                                   T_DIMSE_C_EchoRQ* request, unsigned char presentationContextId);
-    OFCondition HandleFindRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+    OFCondition HandleFindRequest(T_ASC_Association* assoc, AssociationNumber associationNumber,
                                   T_DIMSE_C_FindRQ* request, unsigned char presentationContextId);
-    OFCondition HandleMoveRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+    OFCondition HandleMoveRequest(T_ASC_Association* assoc, AssociationNumber associationNumber,
                                   T_DIMSE_C_MoveRQ* request, unsigned char presentationContextId);
     // The provider callbacks of the C-FIND and C-MOVE relays (callbackData: the relay context).
     // The first call starts the relay thread; every call answers with the next response that the
@@ -112,12 +112,12 @@ public:
     // association's context through `context`; HandleStoreRequest receives and answers one
     // dataset; FinishStore ends the association's store work and deletes the context (null is
     // allowed). The command loop calls FinishStore once at its end whenever a C-STORE came in.
-    void PrepareStore(cStoreContext** context, T_ASC_Association* assoc, unsigned associationNumber,
+    void PrepareStore(cStoreContext** context, T_ASC_Association* assoc, AssociationNumber associationNumber,
                       unsigned char presentationContextId);
-    OFCondition HandleStoreRequest(T_ASC_Association* assoc, const unsigned associationNumber,
+    OFCondition HandleStoreRequest(T_ASC_Association* assoc, AssociationNumber associationNumber,
                                    T_DIMSE_C_StoreRQ* request, unsigned char presentationContextId,
                                    cStoreContext* context);
-    void FinishStore(cStoreContext* context, int associationNumber);
+    void FinishStore(cStoreContext* context, AssociationNumber associationNumber);
     // The toolkit's store-provider callback, with the association's cStoreContext as user data:
     // at the end of a received dataset it runs the pipeline (checks, pseudonymisation, attribute
     // rules, plug-ins, routing, forwarding) on it, as an object read (the dataset stays the
@@ -129,25 +129,25 @@ public:
     // Checks a received dataset against its request: 0xC000 into `status` for a missing dataset or
     // an invalid SOP Class or Instance UID, 0xA900 for a SOP class other than the request's;
     // otherwise `status` stays as it is.
-    void CheckDataset(int associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status);
+    void CheckDataset(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status);
     // The same for a received object: its dataset, or the UIDs of one only scanned.
-    void CheckObject(int associationNumber, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
+    void CheckObject(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
                      unsigned short& status);
 
     // --- reports (any thread) ----------------------------------------------------------------------
     // "SCP: " + text, and "SCP-<n>: " + text, at the level (0 TRACE .. 40000 ERROR; 50000 FATAL
     // with the reporting source file and line in front; any other level writes nothing).
     void ReportGlobal(int level, const char* format, ...) override __attribute__((format(printf, 3, 4)));
-    void ReportAssociation(int level, uint32_t associationNumber, const char* format, ...) override
+    void ReportAssociation(int level, AssociationNumber associationNumber, const char* format, ...) override
         __attribute__((format(printf, 4, 5)));
     // DEBUG dumps of the association parameters.
-    void ReportAssociationRQ(uint32_t associationNumber, T_ASC_Parameters* params) override;
-    void ReportAssociationAC(uint32_t associationNumber, T_ASC_Parameters* params) override;
-    void ReportAssociationRJ(uint32_t associationNumber, T_ASC_Parameters* params) override;
+    void ReportAssociationRQ(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
+    void ReportAssociationAC(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
+    void ReportAssociationRJ(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
     // TRACE dumps of the responses sent by the providers.
-    void dumpFindResponse(int associationNumber, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers);
-    void dumpMoveResponse(int associationNumber, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset);
-    void dumpStoreResponse(int associationNumber, T_DIMSE_C_StoreRSP* response);
+    void dumpFindResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers);
+    void dumpMoveResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset);
+    void dumpStoreResponse(AssociationNumber associationNumber, T_DIMSE_C_StoreRSP* response);
 
     // --- what Init built, for the handlers ---------------------------------------------------------
     DcmPlugin::Manager* GetPluginManager() const { return pluginManager_.get(); }
@@ -165,7 +165,7 @@ private:
     // Receives the object of a C-STORE request (parsed with its nesting bounded, in the form
     // AllowedForm gives), runs the pipeline on it, or refuses it when it nests too deep or cannot
     // be read, and sends the response. The conditions are those of the toolkit's store provider.
-    OFCondition ProvideStore(T_ASC_Association* assoc, unsigned associationNumber, unsigned char presentationContextId,
+    OFCondition ProvideStore(T_ASC_Association* assoc, AssociationNumber associationNumber, unsigned char presentationContextId,
                              T_DIMSE_C_StoreRQ* request, cStoreContext* context, T_DIMSE_BlockingMode blockMode,
                              int timeout);
     // Whether a step of the pipeline may change a received dataset (pseudonymisation, attribute
@@ -192,7 +192,7 @@ private:
     static void HandOn(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
                        T_DIMSE_C_StoreRSP& response);
     // CheckDataset's check of the SOP UIDs read (`uids`: their condition, Dicom::checkSopUids).
-    void CheckSopUids(int associationNumber, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
+    void CheckSopUids(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
                       const OFCondition& uids, unsigned short& status);
     // The pipeline for one received object: one call per step, in the order of the road.
     void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
@@ -215,7 +215,7 @@ private:
     // 3. Pseudonymisation when enabled; false when the patient's name may be left in the object.
     bool Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_DIMSE_C_StoreRSP& response);
     // 4. The attribute rules when enabled.
-    void ApplyAttributeRules(uint32_t associationNumber, DcmDataset* dataset, const std::string& calling,
+    void ApplyAttributeRules(AssociationNumber associationNumber, DcmDataset* dataset, const std::string& calling,
                              const std::string& called);
     // 5. The plug-ins' dataset handlers.
     void RunPlugins(cStoreContext& context, DcmDataset* dataset);

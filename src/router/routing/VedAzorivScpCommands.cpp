@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string AssociationPrefix(uint32_t number)
+std::string AssociationPrefix(AssociationNumber number)
 {
     return "SCP-" + std::to_string(number) + ": ";
 }
@@ -33,7 +33,7 @@ enum : int { kFindService = DcmStatus::ServiceFind, kMoveService = DcmStatus::Se
 
 } // namespace
 
-OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Association* assoc)
+OFCondition VedAzorivScp::ReceiveAndHandleCommands(AssociationNumber number, T_ASC_Association* assoc)
 {
     OFCondition cond = EC_Normal;
     cStoreContext* storeContext = nullptr;
@@ -139,7 +139,7 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(uint32_t number, T_ASC_Associ
     // The association's store work always ends here, also after an exception: forwarding must
     // learn that the association is complete, and the routing association must be released.
     if (storeContextCreated)
-        FinishStore(storeContext, static_cast<int>(number));
+        FinishStore(storeContext, number);
     return cond;
 }
 
@@ -156,7 +156,7 @@ void VedAzorivScp::ReportGlobal(int level, const char* format, ...)
     LogAtLevel(level, "SCP: " + text, __FILE__, __LINE__);
 }
 
-void VedAzorivScp::ReportAssociation(int level, uint32_t number, const char* format, ...)
+void VedAzorivScp::ReportAssociation(int level, AssociationNumber number, const char* format, ...)
 {
     // Called several times for every object: nothing is formatted for a level that is off.
     if (format == nullptr || !IsReportLevelEnabled(level))
@@ -170,7 +170,7 @@ void VedAzorivScp::ReportAssociation(int level, uint32_t number, const char* for
 
 namespace {
 
-void DumpParameters(uint32_t number, T_ASC_Parameters* params, const char* title, ASC_associateType type)
+void DumpParameters(AssociationNumber number, T_ASC_Parameters* params, const char* title, ASC_associateType type)
 {
     if (params == nullptr || !DebugEnabled())
         return;
@@ -181,22 +181,22 @@ void DumpParameters(uint32_t number, T_ASC_Parameters* params, const char* title
 
 } // namespace
 
-void VedAzorivScp::ReportAssociationRQ(uint32_t number, T_ASC_Parameters* params)
+void VedAzorivScp::ReportAssociationRQ(AssociationNumber number, T_ASC_Parameters* params)
 {
     DumpParameters(number, params, "Request parameter:", ASC_ASSOC_RQ);
 }
 
-void VedAzorivScp::ReportAssociationAC(uint32_t number, T_ASC_Parameters* params)
+void VedAzorivScp::ReportAssociationAC(AssociationNumber number, T_ASC_Parameters* params)
 {
     DumpParameters(number, params, "Acknowledge parameter:", ASC_ASSOC_AC);
 }
 
-void VedAzorivScp::ReportAssociationRJ(uint32_t number, T_ASC_Parameters* params)
+void VedAzorivScp::ReportAssociationRJ(AssociationNumber number, T_ASC_Parameters* params)
 {
     DumpParameters(number, params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
-void VedAzorivScp::dumpFindResponse(int number, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers)
+void VedAzorivScp::dumpFindResponse(AssociationNumber number, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers)
 {
     if (response == nullptr || !TraceEnabled())
         return;
@@ -205,7 +205,7 @@ void VedAzorivScp::dumpFindResponse(int number, int count, T_DIMSE_C_FindRSP* re
     OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": C-FIND response " << count << "\n" << dump);
 }
 
-void VedAzorivScp::dumpMoveResponse(int number, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset)
+void VedAzorivScp::dumpMoveResponse(AssociationNumber number, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset)
 {
     if (response == nullptr || !TraceEnabled())
         return;
@@ -214,7 +214,7 @@ void VedAzorivScp::dumpMoveResponse(int number, int count, T_DIMSE_C_MoveRSP* re
     OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": C-MOVE response " << count << "\n" << dump);
 }
 
-void VedAzorivScp::dumpStoreResponse(int number, T_DIMSE_C_StoreRSP* response)
+void VedAzorivScp::dumpStoreResponse(AssociationNumber number, T_DIMSE_C_StoreRSP* response)
 {
     if (response == nullptr || !TraceEnabled())
         return;

@@ -11,7 +11,7 @@
 #include <dcmtk/dcmnet/dimse.h>
 
 
-OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, const unsigned number,
+OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, AssociationNumber number,
                                             T_DIMSE_C_EchoRQ* request, unsigned char presentationContextId)
 {
     if (assoc == nullptr || assoc->params == nullptr || request == nullptr || theConfiguration == nullptr)
@@ -34,7 +34,7 @@ OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, const unsi
         return DIMSE_OUTOFRESOURCES;
     }
 
-    DcmEchoScu scu(static_cast<int>(number));
+    DcmEchoScu scu(number);
     if (config.enableaemapping)
         calling = config.aemapping.GetEntry(calling);
 

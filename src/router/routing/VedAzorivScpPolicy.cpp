@@ -100,7 +100,7 @@ std::string VedAzorivScp::GetRespondingAETitle(uint32_t, T_ASC_Association* asso
     return GetAETitle();
 }
 
-void VedAzorivScp::FindPreferredSyntax(unsigned number, const char* calledAETitle, E_TransferSyntax& preferred)
+void VedAzorivScp::FindPreferredSyntax(AssociationNumber number, const char* calledAETitle, E_TransferSyntax& preferred)
 {
     if (calledAETitle == nullptr || GetAETitle() == calledAETitle || theConfiguration == nullptr)
         return;
@@ -112,7 +112,7 @@ void VedAzorivScp::FindPreferredSyntax(unsigned number, const char* calledAETitl
                       DcmXfer(preferred).getXferName());
 }
 
-OFCondition VedAzorivScp::NegotiatePresentationContexts(uint32_t number, T_ASC_Association* assoc)
+OFCondition VedAzorivScp::NegotiatePresentationContexts(AssociationNumber number, T_ASC_Association* assoc)
 {
     if (assoc == nullptr || assoc->params == nullptr)
         return ASC_NULLKEY;
@@ -140,7 +140,7 @@ OFCondition VedAzorivScp::NegotiatePresentationContexts(uint32_t number, T_ASC_A
     return cond;
 }
 
-OFCondition VedAzorivScp::AcceptStorageContext(const unsigned number, T_ASC_Association* assoc,
+OFCondition VedAzorivScp::AcceptStorageContext(AssociationNumber number, T_ASC_Association* assoc,
                                                const T_ASC_PresentationContext& context,
                                                const E_TransferSyntax& preferred)
 {
@@ -166,7 +166,7 @@ OFCondition VedAzorivScp::AcceptStorageContext(const unsigned number, T_ASC_Asso
                                          ASC_P_TRANSFERSYNTAXESNOTSUPPORTED);
 }
 
-OFCondition VedAzorivScp::AcceptUnknownContext(const unsigned number, T_ASC_Association* assoc,
+OFCondition VedAzorivScp::AcceptUnknownContext(AssociationNumber number, T_ASC_Association* assoc,
                                                const T_ASC_PresentationContext& context,
                                                const E_TransferSyntax& preferred)
 {
@@ -183,7 +183,7 @@ OFCondition VedAzorivScp::AcceptUnknownContext(const unsigned number, T_ASC_Asso
                                          ASC_P_ABSTRACTSYNTAXNOTSUPPORTED);
 }
 
-OFCondition VedAzorivScp::AcceptNonStorageContexts(unsigned number, T_ASC_Association* assoc,
+OFCondition VedAzorivScp::AcceptNonStorageContexts(AssociationNumber number, T_ASC_Association* assoc,
                                                    const T_ASC_PresentationContext& context)
 {
     if (!Dicom::contains(nonStorageSOPClasses_, context.abstractSyntax)) {

@@ -40,7 +40,7 @@ struct RelayTarget {
 
 // The checks both relays make before anything is built. `kind` is "find" or "move". On success
 // `target` holds the called entity and the calling AE title (mapped when AE-title mapping is on).
-OFCondition PrepareRelay(VedAzorivScp& scp, T_ASC_Association* assoc, unsigned number, const void* request,
+OFCondition PrepareRelay(VedAzorivScp& scp, T_ASC_Association* assoc, AssociationNumber number, const void* request,
                          const char* kind, RelayTarget& target)
 {
     scp.ReportAssociation(DcmBaseSCP::kTrace, number, "Handle %s request", kind);
@@ -126,7 +126,7 @@ bool StartRelay(Context* context, Request* request, DcmDataset* requestIdentifie
 // before every response, the callback fills the response, and it is sent until the status is no
 // longer pending.
 template <class Request, class Response, class Callback, class Send>
-OFCondition ProvideRelay(VedAzorivScp& scp, unsigned number, T_ASC_Association* assoc, unsigned char presIdCmd,
+OFCondition ProvideRelay(VedAzorivScp& scp, AssociationNumber number, T_ASC_Association* assoc, unsigned char presIdCmd,
                          Request* request, Callback callback, void* callbackData, T_DIMSE_BlockingMode blockMode,
                          int timeout, Uint16 pending, bool (*isPending)(Uint16), Uint16 cancelStatus,
                          Uint16 refusedStatus, Send send)
@@ -187,7 +187,7 @@ OFCondition ProvideRelay(VedAzorivScp& scp, unsigned number, T_ASC_Association* 
 
 // ---- C-FIND -------------------------------------------------------------------------------------
 
-OFCondition VedAzorivScp::HandleFindRequest(T_ASC_Association* assoc, const unsigned number,
+OFCondition VedAzorivScp::HandleFindRequest(T_ASC_Association* assoc, AssociationNumber number,
                                             T_DIMSE_C_FindRQ* request, unsigned char presentationContextId)
 {
     try {
@@ -201,7 +201,7 @@ OFCondition VedAzorivScp::HandleFindRequest(T_ASC_Association* assoc, const unsi
         context->request = request;
         context->presentationContextId = presentationContextId;
         context->status = STATUS_Success;
-        context->scu = std::make_unique<DcmFindScu>(static_cast<int>(number));
+        context->scu = std::make_unique<DcmFindScu>(number);
 
         ReportAssociation(kTrace, number, "Init C-FIND scu");
         cond = InitRelayScu(*context->scu, assoc, target);
@@ -240,7 +240,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
         return;
     }
     VedAzorivScp& scp = *context->scp;
-    const unsigned number = context->associationId;
+    const AssociationNumber number = context->associationId;
     const bool pseudo = PseudonymisationEnabled();
 
     // After a C-CANCEL-RQ the provider answers with the cancel status and ends: that response
@@ -250,19 +250,19 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
         response->DimseStatus = STATUS_FIND_Cancel_MatchingTerminatedDueToCancelRequest;
         *responseIdentifiers = nullptr;
         scp.ReportAssociation(kDebug, number, "C-FIND cancelled by the requester");
-        scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
+        scp.dumpFindResponse(number, responseCount, response, nullptr);
         return;
     }
 
     if (responseCount == 1) {
         if (pseudo && requestIdentifiers != nullptr) {
-            const OFCondition cond = DcmPseudo(static_cast<int>(number))
+            const OFCondition cond = DcmPseudo(number)
                                          .PseudonymizeFindRequest(*requestIdentifiers,
                                                                   theConfiguration->enablesearchforall);
             if (IsCondition(cond, EC_SearchForAllNotAllowed)) {
                 response->DimseStatus = STATUS_FIND_Failed_UnableToProcess;
                 scp.ReportAssociation(kError, number, "C-FIND rejection (%s)", cond.text());
-                scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
+                scp.dumpFindResponse(number, responseCount, response, nullptr);
                 return;
             }
             if (cond.bad()) {
@@ -270,14 +270,14 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
                 response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
                 scp.ReportAssociation(kError, number, "C-FIND request not relayed, pseudonymization failed (%s)",
                                       cond.text());
-                scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
+                scp.dumpFindResponse(number, responseCount, response, nullptr);
                 return;
             }
         }
         if (!StartRelay(context, request, requestIdentifiers, &VedAzorivScp::StartFindSCU)) {
             response->DimseStatus = STATUS_FIND_Refused_OutOfResources;
             scp.ReportAssociation(kError, number, "Failed to spawn thread to for SCU");
-            scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
+            scp.dumpFindResponse(number, responseCount, response, nullptr);
             return;
         }
     }
@@ -287,7 +287,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
         if (!context->scu) {
             response->DimseStatus = STATUS_FIND_Failed_UnableToProcess;
             scp.ReportAssociation(kError, number, "Internal error (no findscu)");
-            scp.dumpFindResponse(static_cast<int>(number), responseCount, response, nullptr);
+            scp.dumpFindResponse(number, responseCount, response, nullptr);
             return;
         }
         for (;;) {
@@ -303,7 +303,7 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
                 if (identifier->putAndInsertString(DCM_RetrieveAETitle, called, OFTrue).bad())
                     scp.ReportAssociation(kWarn, number, "Failed to add AE-Title to responding dataset");
                 if (pseudo) {
-                    const OFCondition cond = DcmPseudo(static_cast<int>(number)).PseudonymizeDataset(*identifier);
+                    const OFCondition cond = DcmPseudo(number).PseudonymizeDataset(*identifier);
                     // EC_TagNotFound leaves the name empty; any other failure may have left the
                     // real name in place, so this match is not passed on.
                     if (cond.bad() && cond != EC_TagNotFound) {
@@ -325,14 +325,14 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
 
     // The provider sends the identifier with the response and deletes it.
     *responseIdentifiers = identifier.release();
-    scp.dumpFindResponse(static_cast<int>(number), responseCount, response, *responseIdentifiers);
+    scp.dumpFindResponse(number, responseCount, response, *responseIdentifiers);
 }
 
 unsigned int VedAzorivScp::StartFindSCU(void* data)
 {
     LogThreadCleanup cleanup;
     auto* context = static_cast<FindContext*>(data);
-    const unsigned number = context != nullptr ? context->associationId : 0;
+    const AssociationNumber number = context != nullptr ? context->associationId : 0;
     try {
         if (context == nullptr || context->scu == nullptr) {
             OFLOG_ERROR(RouterLogger(), "SCP-" << number << ": Context data not available to start C-FIND");
@@ -348,7 +348,7 @@ unsigned int VedAzorivScp::StartFindSCU(void* data)
 
 // ---- C-MOVE -------------------------------------------------------------------------------------
 
-OFCondition VedAzorivScp::HandleMoveRequest(T_ASC_Association* assoc, const unsigned number,
+OFCondition VedAzorivScp::HandleMoveRequest(T_ASC_Association* assoc, AssociationNumber number,
                                             T_DIMSE_C_MoveRQ* request, unsigned char presentationContextId)
 {
     // An exception ends the handler with the condition of the last step that completed, so the
@@ -365,7 +365,7 @@ OFCondition VedAzorivScp::HandleMoveRequest(T_ASC_Association* assoc, const unsi
         context->request = request;
         context->presentationContextId = presentationContextId;
         context->status = STATUS_Success;
-        context->scu = std::make_unique<DcmMoveScu>(static_cast<int>(number));
+        context->scu = std::make_unique<DcmMoveScu>(number);
 
         ReportAssociation(kTrace, number, "Init C-MOVE scu");
         cond = InitRelayScu(*context->scu, assoc, target);
@@ -409,7 +409,7 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
         response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         return;
     }
-    const unsigned number = context->associationId;
+    const AssociationNumber number = context->associationId;
     if (context->scp == nullptr) {
         OFLOG_ERROR(RouterLogger(), "SCP-" << number << ": No access to router (abort)");
         response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
@@ -421,13 +421,13 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
     if (responseCount == 1 && !StartRelay(context, request, requestIdentifiers, &VedAzorivScp::StartMoveSCU)) {
         response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         scp.ReportAssociation(kError, number, "Failed to spawn thread to for SCU");
-        scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
+        scp.dumpMoveResponse(number, responseCount, response, nullptr);
         return;
     }
     if (!context->scu) {
         response->DimseStatus = STATUS_MOVE_Failed_UnableToProcess;
         scp.ReportAssociation(kError, number, "Internal error (no move scu)");
-        scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
+        scp.dumpMoveResponse(number, responseCount, response, nullptr);
         return;
     }
 
@@ -456,14 +456,14 @@ void VedAzorivScp::moveSCPCallback(void* callbackData, OFBool /*cancelled*/, T_D
     } catch (...) {
         response->DimseStatus = STATUS_MOVE_Warning_SubOperationsCompleteOneOrMoreFailures;
     }
-    scp.dumpMoveResponse(static_cast<int>(number), responseCount, response, nullptr);
+    scp.dumpMoveResponse(number, responseCount, response, nullptr);
 }
 
 unsigned int VedAzorivScp::StartMoveSCU(void* data)
 {
     LogThreadCleanup cleanup;
     auto* context = static_cast<MoveContext*>(data);
-    const unsigned number = context != nullptr ? context->associationId : 0;
+    const AssociationNumber number = context != nullptr ? context->associationId : 0;
     try {
         if (context == nullptr || context->scu == nullptr) {
             OFLOG_ERROR(RouterLogger(), "SCP-" << number << ": Context data not available to start C-MOVE");

@@ -46,7 +46,7 @@ std::string CallingAETitle(T_ASC_Association* assoc)
 
 } // namespace
 
-void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* assoc, unsigned number,
+void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* assoc, AssociationNumber number,
                                 unsigned char presentationContextId)
 {
     try {
@@ -79,7 +79,7 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
             return;
         }
 
-        store.storeScu = std::make_unique<DcmStoreScu>(static_cast<int>(number));
+        store.storeScu = std::make_unique<DcmStoreScu>(number);
         if (config.enableaemapping)
             calling = config.aemapping.GetEntry(calling);
         const OFCondition init = store.storeScu->Init(
@@ -93,7 +93,7 @@ void VedAzorivScp::PrepareStore(cStoreContext** context, T_ASC_Association* asso
     }
 }
 
-OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const unsigned number,
+OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, AssociationNumber number,
                                              T_DIMSE_C_StoreRQ* request, unsigned char presentationContextId,
                                              cStoreContext* context)
 {
@@ -128,7 +128,7 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, const uns
     }
 }
 
-OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number, unsigned char presentationContextId,
+OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumber number, unsigned char presentationContextId,
                                        T_DIMSE_C_StoreRQ* request, cStoreContext* context,
                                        T_DIMSE_BlockingMode blockMode, int timeout)
 {
@@ -179,7 +179,7 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, unsigned number
         response.DimseStatus = STATUS_STORE_Refused_OutOfResources;
         if (context != nullptr)
             context->status = response.DimseStatus;
-        dumpStoreResponse(static_cast<int>(number), &response);
+        dumpStoreResponse(number, &response);
     }
     return DIMSE_sendStoreResponse(assoc, presentationContextId, request, &response, nullptr);
 }
@@ -299,13 +299,13 @@ void VedAzorivScp::ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreR
     // destination is answered with a failure, so that the sender sends it again.
     Forward(context, object, spooling, calling, called, status);
 
-    dumpStoreResponse(static_cast<int>(context.associationId), &response);
+    dumpStoreResponse(context.associationId, &response);
     context.status = status;
 }
 
 bool VedAzorivScp::CheckStoreContext(cStoreContext& context, T_DIMSE_C_StoreRSP& response)
 {
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     if (IsErrorStatus(context.status))
         ReportAssociation(kWarn, number, "Previous status is error status (ignored)");
     if (context.association == nullptr) {
@@ -329,13 +329,13 @@ bool VedAzorivScp::CheckStoreContext(cStoreContext& context, T_DIMSE_C_StoreRSP&
 void VedAzorivScp::RefuseStored(cStoreContext& context, T_DIMSE_C_StoreRSP& response)
 {
     response.DimseStatus = context.status = STATUS_STORE_Refused_OutOfResources;
-    dumpStoreResponse(static_cast<int>(context.associationId), &response);
+    dumpStoreResponse(context.associationId, &response);
 }
 
 bool VedAzorivScp::CheckReceived(cStoreContext& context, T_DIMSE_C_StoreRQ* request,
                                  const Dicom::ReceivedObject& object, Uint16& status)
 {
-    CheckObject(static_cast<int>(context.associationId), request, object, status);
+    CheckObject(context.associationId, request, object, status);
     if (!IsErrorStatus(status))
         return true;
     ReportAssociation(kError, context.associationId, "Dataset check failed");
@@ -361,7 +361,7 @@ void VedAzorivScp::ReportTransferTime(const cStoreContext& context, T_DIMSE_C_St
 
 bool VedAzorivScp::Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_DIMSE_C_StoreRSP& response)
 {
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     if (!theConfiguration->enablepseudo) {
         ReportAssociation(kTrace, number, "Pseudonymization/Anonymization not enabled");
         return true;
@@ -371,7 +371,7 @@ bool VedAzorivScp::Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_D
     bool nameSafe = dataset != nullptr;
     try {
         const OFCondition pseudo =
-            dataset != nullptr ? DcmPseudo(static_cast<int>(number)).PseudonymizeDataset(*dataset) : EC_Normal;
+            dataset != nullptr ? DcmPseudo(number).PseudonymizeDataset(*dataset) : EC_Normal;
         if (pseudo.bad()) {
             ReportAssociation(kWarn, number, "Anonymization failed");
             nameSafe = pseudo == EC_TagNotFound;
@@ -387,7 +387,7 @@ bool VedAzorivScp::Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_D
     return false;
 }
 
-void VedAzorivScp::ApplyAttributeRules(uint32_t number, DcmDataset* dataset, const std::string& calling,
+void VedAzorivScp::ApplyAttributeRules(AssociationNumber number, DcmDataset* dataset, const std::string& calling,
                                        const std::string& called)
 {
     const DcmConfiguration& config = *theConfiguration;
@@ -414,7 +414,7 @@ void VedAzorivScp::RunPlugins(cStoreContext& context, DcmDataset* dataset)
     DcmPlugin::Manager* plugins = GetPluginManager();
     if (plugins == nullptr)
         return;
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     try {
         ReportAssociation(kTrace, number, "Check plugin(s) for dataset handling");
         DcmPlugin::HandlerRegistry* registry = plugins->getHandlerRegistry();
@@ -445,24 +445,24 @@ std::future<Dicom::ForwardResult> VedAzorivScp::SpoolWhileRouting(cStoreContext&
     std::future<Dicom::ForwardResult> spooling;
     if (module == nullptr || asReceived == nullptr)
         return spooling; // selected and spooled after routing, on this thread (Forward)
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     ReportAssociation(kTrace, number, "Process dataset in forward module (check rule set)");
     // Whatever happens here is reported in step 7, through the future.
     std::promise<Dicom::ForwardResult> here;
     try {
         const Dicom::DcmForward::Selection selection =
-            module->Select(object.Dataset(), asReceived->bytes, calling, called, static_cast<int>(number));
+            module->Select(object.Dataset(), asReceived->bytes, calling, called, number);
         try {
             // The spool thread is given a spool object that holds the bytes, and so no dataset.
             if (selection.object.FromBytes())
                 spooling = std::async(std::launch::async, [module, selection, calling, number] {
-                    return module->Spool(selection, calling, static_cast<int>(number));
+                    return module->Spool(selection, calling, number);
                 });
         } catch (const std::system_error&) {
             // No thread to be had: spooled on this one.
         }
         if (!spooling.valid()) {
-            here.set_value(module->Spool(selection, calling, static_cast<int>(number)));
+            here.set_value(module->Spool(selection, calling, number));
             spooling = here.get_future();
         }
     } catch (...) {
@@ -475,7 +475,7 @@ std::future<Dicom::ForwardResult> VedAzorivScp::SpoolWhileRouting(cStoreContext&
 void VedAzorivScp::Route(cStoreContext& context, const Dicom::ReceivedObject& object, const std::string& called,
                          Uint16& status)
 {
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     if (context.noRouting) {
         ReportAssociation(kInfo, number, "skip routing of the dataset (called AE is router AE)");
         return;
@@ -504,7 +504,7 @@ void VedAzorivScp::Forward(cStoreContext& context, const Dicom::ReceivedObject& 
                            std::future<Dicom::ForwardResult>& spooling, const std::string& calling,
                            const std::string& called, Uint16& status)
 {
-    const uint32_t number = context.associationId;
+    const AssociationNumber number = context.associationId;
     if (!theConfiguration->enableforward) {
         ReportAssociation(kTrace, number, "Forward not enabled");
         return;
@@ -521,8 +521,8 @@ void VedAzorivScp::Forward(cStoreContext& context, const Dicom::ReceivedObject& 
         const Dicom::ForwardResult result =
             spooling.valid()
                 ? spooling.get()
-                : module->Spool(module->Select(object.Dataset(), {}, calling, called, static_cast<int>(number)),
-                                calling, static_cast<int>(number));
+                : module->Spool(module->Select(object.Dataset(), {}, calling, called, number),
+                                calling, number);
         switch (result) {
         case Dicom::ForwardResult::Spooled:
             ReportAssociation(kTrace, number, "Forward scheduled");
@@ -548,7 +548,7 @@ void VedAzorivScp::Forward(cStoreContext& context, const Dicom::ReceivedObject& 
     }
 }
 
-void VedAzorivScp::CheckObject(int number, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
+void VedAzorivScp::CheckObject(AssociationNumber number, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
                                unsigned short& status)
 {
     if (DcmDataset* dataset = object.Dataset()) {
@@ -560,10 +560,10 @@ void VedAzorivScp::CheckObject(int number, T_DIMSE_C_StoreRQ* request, const Dic
                  Dicom::checkSopUids(scanned.sopClassUid, scanned.sopInstanceUid), status);
 }
 
-void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status)
+void VedAzorivScp::CheckDataset(AssociationNumber number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status)
 {
     if (dataset == nullptr) {
-        ReportAssociation(kError, static_cast<uint32_t>(number), "Dataset not valid (NULL)");
+        ReportAssociation(kError, number, "Dataset not valid (NULL)");
         status = STATUS_STORE_Error_CannotUnderstand;
         return;
     }
@@ -573,22 +573,21 @@ void VedAzorivScp::CheckDataset(int number, T_DIMSE_C_StoreRQ* request, DcmDatas
     CheckSopUids(number, request, sopClass, uids, status);
 }
 
-void VedAzorivScp::CheckSopUids(int number, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
+void VedAzorivScp::CheckSopUids(AssociationNumber number, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
                                 const OFCondition& uids, unsigned short& status)
 {
-    const auto id = static_cast<uint32_t>(number);
     if (uids.bad()) {
-        ReportAssociation(kError, id, "Invalid dataset (%s)", uids.text());
+        ReportAssociation(kError, number, "Invalid dataset (%s)", uids.text());
         status = STATUS_STORE_Error_CannotUnderstand;
         return;
     }
     if (request == nullptr || sopClass != request->AffectedSOPClassUID) {
         status = STATUS_STORE_Error_DataSetDoesNotMatchSOPClass;
-        ReportAssociation(kError, id, "Dataset does not match SOP class in request");
+        ReportAssociation(kError, number, "Dataset does not match SOP class in request");
     }
 }
 
-void VedAzorivScp::FinishStore(cStoreContext* context, int number)
+void VedAzorivScp::FinishStore(cStoreContext* context, AssociationNumber number)
 {
     try {
         // Forwarding learns that the association is complete: its spooled datasets may go.
@@ -597,7 +596,7 @@ void VedAzorivScp::FinishStore(cStoreContext* context, int number)
                 module->AssocFinished(number);
         }
     } catch (...) {
-        ReportAssociation(kError, static_cast<uint32_t>(number), "Exception while finishing store request");
+        ReportAssociation(kError, number, "Exception while finishing store request");
     }
     try {
         if (context != nullptr) {
@@ -608,6 +607,6 @@ void VedAzorivScp::FinishStore(cStoreContext* context, int number)
             delete context;
         }
     } catch (...) {
-        ReportAssociation(kError, static_cast<uint32_t>(number), "Exception while finishing store request");
+        ReportAssociation(kError, number, "Exception while finishing store request");
     }
 }

@@ -3,6 +3,8 @@
 // the accept loop adds and purges nodes; the association threads, which read their own request,
 // reserve their place under the limits. One mutex guards the list.
 
+#include "AssociationNumber.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,7 +67,7 @@ private:
 
 struct AssociationThreadNode {
     std::thread thread;
-    uint32_t threadId = 0;        // the association number of the thread
+    AssociationNumber threadId = 0; // the association number of the thread
     int64_t startTime = 0;        // seconds since 1970
     char aeTitle[256] = {};       // calling AE title, empty until the thread has read its request
     std::shared_ptr<AssociationThreadState> state;

@@ -181,7 +181,7 @@ void DcmBaseSCP::SetTLSParameters(const char* privateKeyFile, const char* certif
     dhParameterFile_ = Copy(dhParameterFile);
 }
 
-bool DcmBaseSCP::CheckDULParameters(uint32_t associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params)
+bool DcmBaseSCP::CheckDULParameters(AssociationNumber associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params)
 {
     if (strnlen(params.callingAPTitle, sizeof params.callingAPTitle) > kMaxAETitleLength) {
         ReportAssociation(kError, associationNumber, "Calling AE title exceeds limit [16]");
@@ -435,7 +435,7 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
         return AcceptAssociation(network, secure);
 
     // Single-thread mode: one association at a time, on this thread.
-    const uint32_t number = ++associationCounter_;
+    const AssociationNumber number = ++associationCounter_;
     T_ASC_Association* assoc = nullptr;
     AssociationThreadState connection;
     AcceptedConnection::Watch(&connection);
@@ -466,7 +466,7 @@ OFCondition DcmBaseSCP::HandleAssociationRequest(T_ASC_Network* network, bool se
 
 OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
 {
-    const uint32_t number = ++associationCounter_;
+    const AssociationNumber number = ++associationCounter_;
     int error = 0;
     std::shared_ptr<AssociationThreadState> state;
     AssociationThreadArgs* args = nullptr;
@@ -516,12 +516,12 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
                            ? assoc->params->DULparams.callingPresentationAddress
                            : "";
     ReportAssociation(kError, number, "Cannot create association thread for '%s' (error: %d - %s)", peer, error,
-                      plat::ErrnoText(error));
+                      Platform::ErrnoText(error));
     DropAndDestroy(assoc);
     return EC_Normal;
 }
 
-void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool secure, AssociationThreadState* state)
+void DcmBaseSCP::ServeConnection(AssociationNumber number, T_ASC_Network* network, bool secure, AssociationThreadState* state)
 {
     T_ASC_Association* assoc = nullptr;
     OFCondition cond = EC_Normal;
@@ -584,7 +584,7 @@ void DcmBaseSCP::ServeConnection(uint32_t number, T_ASC_Network* network, bool s
     }
 }
 
-void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* assoc, AssociationThreadState* state)
+void DcmBaseSCP::ProcessAssociationRequest(AssociationNumber number, T_ASC_Association* assoc, AssociationThreadState* state)
 {
     // Every way out before the command loop ends the association here; the socket is given up
     // before the association is dropped.
@@ -700,7 +700,7 @@ void DcmBaseSCP::ProcessAssociationRequest(uint32_t number, T_ASC_Association* a
     ReportAssociationAC(number, params);
 
     if (state != nullptr)
-        ReportAssociation(kTrace, number, "Association thread <%d> spawned for '%s'", static_cast<int>(number),
+        ReportAssociation(kTrace, number, "Association thread <%u> spawned for '%s'", number,
                           calling.c_str());
     HandleAssociation(number, assoc, state);
 }
@@ -719,7 +719,7 @@ int DcmBaseSCP::StartAssociationThread(AssociationThreadNode& node, AssociationT
     return 0;
 }
 
-void DcmBaseSCP::RejectAssociation(uint32_t associationNumber, T_ASC_Association* assoc, int type)
+void DcmBaseSCP::RejectAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc, int type)
 {
     T_ASC_RejectParameters reject = RejectParameters(type);
     OFCondition cond = ASC_rejectAssociation(assoc, &reject);
@@ -735,12 +735,12 @@ void DcmBaseSCP::RejectAssociation(uint32_t associationNumber, T_ASC_Association
         ReportAssociation(kError, associationNumber, "%s", cond.text());
 }
 
-void DcmBaseSCP::HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc)
+void DcmBaseSCP::HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc)
 {
     HandleAssociation(associationNumber, assoc, nullptr);
 }
 
-void DcmBaseSCP::HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc,
+void DcmBaseSCP::HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc,
                                    AssociationThreadState* state)
 {
     OFCondition cond = EC_Normal;

@@ -6,6 +6,7 @@
 // association. What is done with an association (the command loop, the presentation-context
 // policy, the AE-title checks, the reports, start-up and shut-down) comes from a derived class.
 
+#include "AssociationNumber.h"
 #include "RouterLog.h"
 #include "core/MaxPdu.h"
 
@@ -35,7 +36,7 @@ class DcmBaseSCP;
 struct AssociationThreadArgs {
     DcmBaseSCP* scp = nullptr;
     T_ASC_Association* association = nullptr;
-    uint32_t associationNumber = 0;
+    AssociationNumber associationNumber = 0;
     std::shared_ptr<AssociationThreadState> state;
     T_ASC_Network* network = nullptr;
     bool secure = false;
@@ -68,11 +69,11 @@ public:
     // --- supplied by the derived class -------------------------------------------------------
     // The command loop of one accepted association; its condition decides how the association
     // ends (HandleAssociation). Runs on the association's thread: must be thread-safe.
-    virtual OFCondition ReceiveAndHandleCommands(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    virtual OFCondition ReceiveAndHandleCommands(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
     // Accepts or refuses the proposed presentation contexts. A bad condition drops the request.
-    virtual OFCondition NegotiatePresentationContexts(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    virtual OFCondition NegotiatePresentationContexts(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
     // The AE title the SCP answers with.
-    virtual std::string GetRespondingAETitle(uint32_t associationNumber, T_ASC_Association* assoc) = 0;
+    virtual std::string GetRespondingAETitle(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
     // Start-up (sets the parameters through the three setters) and shut-down, on the thread of Run.
     virtual OFCondition Init() = 0;
     virtual OFCondition Exit() = 0;
@@ -82,11 +83,11 @@ public:
     // Log lines of the server and of one association. Peer text goes in as an argument, never
     // as the format. Called from several threads.
     virtual void ReportGlobal(int level, const char* format, ...) __attribute__((format(printf, 3, 4))) = 0;
-    virtual void ReportAssociation(int level, uint32_t associationNumber, const char* format, ...)
+    virtual void ReportAssociation(int level, AssociationNumber associationNumber, const char* format, ...)
         __attribute__((format(printf, 4, 5))) = 0;
-    virtual void ReportAssociationRQ(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
-    virtual void ReportAssociationAC(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
-    virtual void ReportAssociationRJ(uint32_t associationNumber, T_ASC_Parameters* params) = 0;
+    virtual void ReportAssociationRQ(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
+    virtual void ReportAssociationAC(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
+    virtual void ReportAssociationRJ(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
 
     // --- settings ----------------------------------------------------------------------------
     const std::string& GetAETitle() const { return aeTitle_; }
@@ -113,7 +114,7 @@ public:
 
     // Checks the upper-layer parameters of a request: calling and called AE title each at most
     // 16 characters.
-    virtual bool CheckDULParameters(uint32_t associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params);
+    virtual bool CheckDULParameters(AssociationNumber associationNumber, const DUL_ASSOCIATESERVICEPARAMETERS& params);
 
     // Own AE title (1 to 16 characters), plain network on/off and port, TLS on/off and port.
     void SetNetworkParameters(const char* aeTitle, bool insecureEnabled, int port, bool tlsEnabled, int tlsPort);
@@ -141,16 +142,16 @@ public:
     bool IsListening() const { return listening_.load() != 0; }
     // The last association number given out (the first request gets 1). A connection that could
     // not be accepted (no descriptor left, for instance) uses up no number.
-    uint32_t GetAssociationCounter() const { return associationCounter_.load(); }
+    AssociationNumber GetAssociationCounter() const { return associationCounter_.load(); }
     // Gives out the next association number for something that is not an association (a spool
     // folder taken up again), so that no association of this run gets it. Any thread.
-    uint32_t TakeAssociationNumber() { return ++associationCounter_; }
+    AssociationNumber TakeAssociationNumber() { return ++associationCounter_; }
     // Gives back `number`, the last one this loop took, for a connection that was not accepted:
     // unless another number was given out since (a spool folder taken up again, from the
     // forward thread), in which case it stays unused, so that no number is ever given twice.
-    void GiveBackAssociationNumber(uint32_t number)
+    void GiveBackAssociationNumber(AssociationNumber number)
     {
-        uint32_t expected = number;
+        AssociationNumber expected = number;
         associationCounter_.compare_exchange_strong(expected, number - 1);
     }
 
@@ -175,10 +176,10 @@ protected:
     // that association only; a failed accept is reported by the loop, which then pauses).
     OFCondition HandleAssociationRequest(T_ASC_Network* network, bool secure);
     // Runs the command loop and ends the association (release, abort by the peer, or abort).
-    void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc);
+    void HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc);
     // The same on an association thread: its socket is marked gone before the drop.
-    void HandleAssociation(uint32_t associationNumber, T_ASC_Association* assoc, AssociationThreadState* state);
-    void RejectAssociation(uint32_t associationNumber, T_ASC_Association* assoc, int type);
+    void HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc, AssociationThreadState* state);
+    void RejectAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc, int type);
 
     // Starts the thread of an accepted association into node->thread. Returns 0, or the errno
     // value when no thread could be started. A seam for tests.
@@ -187,11 +188,11 @@ protected:
 private:
     OFCondition AcceptAssociation(T_ASC_Network* network, bool secure);
     // On an association thread: receives the waiting request and serves it.
-    void ServeConnection(uint32_t associationNumber, T_ASC_Network* network, bool secure,
+    void ServeConnection(AssociationNumber associationNumber, T_ASC_Network* network, bool secure,
                          AssociationThreadState* state);
     // The acceptance checks of a received request, the negotiation, the acknowledgement and the
     // command loop. `state` is the association thread's (null in single-thread mode).
-    void ProcessAssociationRequest(uint32_t associationNumber, T_ASC_Association* assoc,
+    void ProcessAssociationRequest(AssociationNumber associationNumber, T_ASC_Association* assoc,
                                    AssociationThreadState* state);
     static const char* Text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
     static std::optional<std::string> Copy(const char* value)
@@ -237,7 +238,7 @@ private:
     bool multiThreadMode_ = true;
     uint32_t maxAssociations_ = 10;
     uint32_t maxAssociationsPerEntity_ = 10;
-    std::atomic<uint32_t> associationCounter_{0};
+    std::atomic<AssociationNumber> associationCounter_{0};
     std::chrono::milliseconds joinTimeout_{150000};
     // The accept loop's own: why the last accept failed (empty: it did not), the pause before the
     // next accept and the current step of the growing pause, and the failures' log filter.

@@ -82,7 +82,7 @@ void RouterService::SetShutdownTiming(std::chrono::milliseconds poll, std::chron
 
 void RouterService::ServiceMain()
 {
-    ReportStatus(plat::ServiceState::StartPending, 1, 5000);
+    ReportStatus(Platform::ServiceState::StartPending, 1, 5000);
     SetRouterConsole(ConsoleMode());
 
     std::unique_ptr<DcmService> service;
@@ -91,8 +91,8 @@ void RouterService::ServiceMain()
         service->Start();
     } catch (const std::exception& e) {
         OFLOG_FATAL(RouterLogger(), "Cannot start the router: " << e.what());
-        ReportStatus(plat::ServiceState::StopPending);
-        ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
+        ReportStatus(Platform::ServiceState::StopPending);
+        ReportEvent(Platform::EventType::Error, kEventStartFailed, "Refer to log file");
         service.reset();
         SetExitCode(kFailedExitCode);
         return;
@@ -105,21 +105,21 @@ void RouterService::ServiceMain()
     while (stopRequested_.load() == 0 && !service->IsStopped() && !service->IsListening()) {
         std::this_thread::sleep_for(poll_);
         if (std::chrono::steady_clock::now() >= nextReport) {
-            ReportStatus(plat::ServiceState::StartPending, ++checkpoint, 5000);
+            ReportStatus(Platform::ServiceState::StartPending, ++checkpoint, 5000);
             nextReport += std::chrono::seconds(1);
         }
     }
     if (!service->IsListening() && stopRequested_.load() == 0) {
         // The router ended before it listened: its start-up failed (the log says why).
-        ReportStatus(plat::ServiceState::StopPending);
-        ReportEvent(plat::EventType::Error, kEventStartFailed, "Refer to log file");
+        ReportStatus(Platform::ServiceState::StopPending);
+        ReportEvent(Platform::EventType::Error, kEventStartFailed, "Refer to log file");
         service.reset();
         SetExitCode(kFailedExitCode);
         return;
     }
     if (service->IsListening()) {
-        ReportStatus(plat::ServiceState::Running);
-        ReportEvent(plat::EventType::Information, kEventStarted, DisplayName().c_str());
+        ReportStatus(Platform::ServiceState::Running);
+        ReportEvent(Platform::EventType::Information, kEventStarted, DisplayName().c_str());
     }
 
     // A router thread that ends by itself ends the service too, as a failure.
@@ -127,28 +127,28 @@ void RouterService::ServiceMain()
         std::this_thread::sleep_for(poll_);
     const bool endedByItself = stopRequested_.load() == 0;
 
-    ReportStatus(plat::ServiceState::StopPending, 1, 10000);
+    ReportStatus(Platform::ServiceState::StopPending, 1, 10000);
     service->Stop();
 
     for (int i = 1;;) {
         if (service->IsStopped()) {
-            ReportEvent(plat::EventType::Information, kEventStopped, DisplayName().c_str());
+            ReportEvent(Platform::EventType::Information, kEventStopped, DisplayName().c_str());
             if (endedByItself || !service->Succeeded())
                 SetExitCode(kFailedExitCode);
             break;
         }
         std::this_thread::sleep_for(step_);
         ++i;
-        ReportStatus(plat::ServiceState::StopPending, i);
+        ReportStatus(Platform::ServiceState::StopPending, i);
         if (i > steps_) {
             const bool stopped = service->Kill();
-            ReportEvent(plat::EventType::Error, kEventStopFailed,
+            ReportEvent(Platform::EventType::Error, kEventStopFailed,
                         "Application shutdown time exceeded - terminated abnormally.");
             SetExitCode(kForcedExitCode);
             if (!stopped) {
                 // The router thread hangs: destroying the router would wait for it for ever
                 // (and it may hold locks). End the process without running any destructor.
-                ReportStatus(plat::ServiceState::Stopped, 0, 0);
+                ReportStatus(Platform::ServiceState::Stopped, 0, 0);
                 std::fflush(nullptr);
                 _exit(kForcedExitCode);
             }

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     // service's signal thread.
     setenv("TCP_NODELAY", "1", 1);
     std::signal(SIGPIPE, SIG_IGN);
-    plat::BlockStopSignals();
+    Platform::BlockStopSignals();
     RouterLogger();
 
     int result;

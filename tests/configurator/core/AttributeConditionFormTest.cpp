@@ -48,7 +48,7 @@ AttributeConditionValues Valid(int type)
 
 // A condition type that no class of the library has.
 struct StrangeCondition : Condition {
-    bool check(unsigned long, DcmDataset*, const std::string&, const std::string&) const override { return false; }
+    bool check(AssociationNumber, DcmDataset*, const std::string&, const std::string&) const override { return false; }
     Type getType() const override { return static_cast<Type>(7); }
     bool load(TiXmlNode*) override { return true; }
     bool save(TiXmlNode*) const override { return true; }

@@ -99,7 +99,7 @@ TEST(Ping, OnlyTheTargetsEchoReplyCounts)
         {"IP header only", std::vector<unsigned char>(20, 0x45), true, target, false},
     };
     for (const auto& c : cases) {
-        const bool counts = plat::IsEchoReplyTo(c.packet.data(), c.packet.size(), c.raw, c.from, target, id,
+        const bool counts = Platform::IsEchoReplyTo(c.packet.data(), c.packet.size(), c.raw, c.from, target, id,
                                                 c.raw, seq);
         EXPECT_EQ(counts, c.counts) << c.what;
     }
@@ -109,10 +109,10 @@ TEST(Ping, Checksum)
 {
     // An echo request with identifier 1, sequence 1 and no data: 0xF7FD.
     const unsigned char request[] = {8, 0, 0, 0, 0, 1, 0, 1};
-    EXPECT_EQ(plat::InternetChecksum(request, sizeof request), 0xF7FD);
+    EXPECT_EQ(Platform::InternetChecksum(request, sizeof request), 0xF7FD);
     // An odd length pads with a zero byte.
     const unsigned char odd[] = {0x01};
-    EXPECT_EQ(plat::InternetChecksum(odd, 1), 0xFEFF);
+    EXPECT_EQ(Platform::InternetChecksum(odd, 1), 0xFEFF);
 }
 
 TEST(Ping, PayloadAndHostsThatCannotBePinged)

@@ -9,7 +9,7 @@
 
 #include "../ScriptedServiceManager.h"
 
-using plat::ServiceState;
+using Platform::ServiceState;
 using telvane::ServiceControl;
 
 namespace {
@@ -170,9 +170,9 @@ TEST(ServiceControl, FailingOrEndlessStartsEnd)
     struct Case {
         const char* name;
         S initial;
-        plat::ServiceFailure failureAtOpen;
+        Platform::ServiceFailure failureAtOpen;
         S afterStart;
-        plat::ServiceFailure failureAfterStart;  // reported from the third poll after the start on
+        Platform::ServiceFailure failureAfterStart;  // reported from the third poll after the start on
         std::string status;
         int polls;   // until the polling ends
         int stops;

@@ -46,10 +46,10 @@ TEST(PingProcess, RawSocketAsRoot)
     if (geteuid() != 0)
         GTEST_SKIP() << "a raw socket needs root";
     telvane::CPing ping;
-    ping.SetMethod(plat::IcmpMethod::Raw);
+    ping.SetMethod(Platform::IcmpMethod::Raw);
     telvane::PingReply reply;
     ASSERT_TRUE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, nullptr)) << ping.LastError();
-    EXPECT_EQ(ping.UsedMethod(), plat::IcmpMethod::Raw);
+    EXPECT_EQ(ping.UsedMethod(), Platform::IcmpMethod::Raw);
     EXPECT_EQ(reply.address.sin_family, AF_INET);
     EXPECT_EQ(ntohl(reply.address.sin_addr.s_addr), 0x7f000001u);
     EXPECT_EQ(reply.status, 0u);
@@ -135,10 +135,10 @@ TEST(PingProcess, NoReplyTimesOut)
 TEST(PingProcess, PingProgram)
 {
     telvane::CPing ping;
-    ping.SetMethod(plat::IcmpMethod::Program);
+    ping.SetMethod(Platform::IcmpMethod::Program);
     telvane::PingReply reply;
     ASSERT_TRUE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, nullptr)) << ping.LastError();
-    EXPECT_EQ(ping.UsedMethod(), plat::IcmpMethod::Program);
+    EXPECT_EQ(ping.UsedMethod(), Platform::IcmpMethod::Program);
     EXPECT_EQ(ntohl(reply.address.sin_addr.s_addr), 0x7f000001u);
 
     // The address goes after "--": a host name that resolves to it can never become an option.

@@ -37,7 +37,7 @@
 
 using namespace TestSupport;
 using namespace std::chrono_literals;
-using plat::ServiceState;
+using Platform::ServiceState;
 namespace fs = std::filesystem;
 
 namespace {
@@ -138,7 +138,7 @@ public:
         StatusTest::UnlinkBlock(statusName_);
     }
 
-    std::unique_ptr<plat::ServiceManager> Manager() const { return plat::CreateServiceManager("Quendra"); }
+    std::unique_ptr<Platform::ServiceManager> Manager() const { return Platform::CreateServiceManager("Quendra"); }
 
     // router.xml: a router listening on Port(), or a file that cannot be read.
     void WriteRouterXml(bool broken)
@@ -185,12 +185,12 @@ public:
                   "sleep \"$1\" & wait $!\n"
                   "state 4\n"
                   "while :; do sleep 1 & wait $!; done\n");
-        plat::ServiceUnitSettings unit;
+        Platform::ServiceUnitSettings unit;
         unit.name = "Quendra";
         unit.description = "test service";
         unit.command = {"/bin/sh", script.string(), std::to_string(startSeconds), std::to_string(stopSeconds)};
         unit.restartOnFailure = false;
-        WriteFile(UnitFile(), plat::UnitFileText(unit));
+        WriteFile(UnitFile(), Platform::UnitFileText(unit));
     }
     bool WaitFor(ServiceState wanted, std::chrono::seconds timeout = 30s) const
     {
@@ -207,7 +207,7 @@ public:
     {
         ServiceState state{};
         long pid = 0;
-        plat::ReadStateFile(root_ / "run/Quendra.state", state, pid);
+        Platform::ReadStateFile(root_ / "run/Quendra.state", state, pid);
         return pid;
     }
     // The supervising daemon (the keeper of the pid file's lock), as it wrote itself there.
@@ -390,7 +390,7 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
         if (!c.refuse.empty())
             WriteFile(root / "refuse", c.refuse);
 
-        telvane::ServiceControl control(plat::CreateServiceManager("Quendra"));
+        telvane::ServiceControl control(Platform::CreateServiceManager("Quendra"));
         control.Open();
         Observed run;
         if (control.View().restartEnabled) {
@@ -442,8 +442,8 @@ TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
     EXPECT_NE(service.RouterLog().find("network port in use"), std::string::npos) << service.RouterLog();
 
     // The supervisor goes on by the unit's policy: it is in its pause before the next start.
-    plat::ServiceState state{};
-    plat::ServiceFailure failure;
+    Platform::ServiceState state{};
+    Platform::ServiceFailure failure;
     auto manager = service.Manager();
     ASSERT_TRUE(manager->Inspect(state, failure)) << manager->LastError();
     EXPECT_EQ(state, ServiceState::StartPending);
@@ -567,8 +567,8 @@ TEST(ServiceControlProcess, StartedProgramsInheritOnlyWhatTheyNeed)
     fs::permissions(systemctl, fs::perms::owner_all);
     EnvironmentOverride env;
     env.Set("QUENDRA_SYSTEMCTL", systemctl.string());
-    plat::ServiceState state{};
-    ASSERT_TRUE(plat::CreateSystemdServiceManager("Quendra")->Query(state));
+    Platform::ServiceState state{};
+    ASSERT_TRUE(Platform::CreateSystemdServiceManager("Quendra")->Query(state));
     const std::string fds = ReadFile(fake / "fds");
     std::istringstream lines(fds);
     std::map<int, std::string> shell;

@@ -65,7 +65,7 @@ std::string Enabled(QWidget& d)
 
 // A condition that no class of the library has.
 struct StrangeCondition : Condition {
-    bool check(unsigned long, DcmDataset*, const std::string&, const std::string&) const override { return false; }
+    bool check(AssociationNumber, DcmDataset*, const std::string&, const std::string&) const override { return false; }
     Type getType() const override { return static_cast<Type>(9); }
     bool load(TiXmlNode*) override { return true; }
     bool save(TiXmlNode*) const override { return true; }

@@ -15,7 +15,7 @@
 #include "GuiTestSupport.h"
 
 using namespace TestSupport;
-using plat::ServiceState;
+using Platform::ServiceState;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 namespace Dicom {
 
-using namespace xml;
+using namespace Xml;
 
 // ---- DcmAttributeAction
 
@@ -89,14 +89,14 @@ DcmAttributeAction::Type DcmAttributeAction::TypeFromVersion2(int version2Type,
     return Add;
 }
 
-DcmItem* DcmAttributeAction::workingItem(unsigned long operation, DcmDataset* dataset,
+DcmItem* DcmAttributeAction::workingItem(AssociationNumber operation, DcmDataset* dataset,
                                          const char* prefix) const
 {
     return resolveItem(operation, dataset, seqkey_, seqitem_, prefix,
                        "failed to create working item");
 }
 
-DcmItem* DcmAttributeAction::resolveItem(unsigned long operation, DcmDataset* dataset,
+DcmItem* DcmAttributeAction::resolveItem(AssociationNumber operation, DcmDataset* dataset,
                                          const DcmTagKey& seqKey, int seqItem,
                                          const char* prefix, const char* failureText)
 {
@@ -115,7 +115,7 @@ DcmItem* DcmAttributeAction::resolveItem(unsigned long operation, DcmDataset* da
     return item;
 }
 
-bool DcmAttributeAction::rewriteValue(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributeAction::rewriteValue(AssociationNumber operation, DcmDataset* dataset,
                                       const char* kind, Needs needs, const char* what,
                                       const ValueEdit& edit) const
 {
@@ -194,7 +194,7 @@ bool DcmAttributeCondition::matchVerdict(const std::string& value,
     return istrue_ ? matches : !matches;
 }
 
-DcmItem* DcmAttributeCondition::findItem(unsigned long operation, DcmDataset* dataset,
+DcmItem* DcmAttributeCondition::findItem(AssociationNumber operation, DcmDataset* dataset,
                                          const DcmTagKey& seqKey, int seqItem,
                                          const char* prefix)
 {

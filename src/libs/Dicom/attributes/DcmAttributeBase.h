@@ -5,6 +5,8 @@
 // configuration program) and then only read: process and check are const and keep no state,
 // so one object may run on several association threads at once.
 
+#include "AssociationNumber.h"
+
 #include <functional>
 #include <string>
 
@@ -45,7 +47,7 @@ public:
     // Applies the action to the dataset (in a rule: the rule's copy). True when the action did
     // its work or found nothing to do, false when it failed (after a WARN). Throws
     // ActionException "invalid parameter" for a null dataset.
-    virtual bool process(unsigned long operation, DcmDataset* dataset) const = 0;
+    virtual bool process(AssociationNumber operation, DcmDataset* dataset) const = 0;
     virtual Type getType() const = 0;
     // Reads the object from an "action" element; false (after an ERROR "Config: ...") for a
     // null node. Unreadable numbers throw the standard conversion exceptions.
@@ -91,11 +93,11 @@ protected:
     // dataset and "invalid item" when the lookup succeeds without an item; on a failed lookup
     // logs WARN prefix + "failed to create working item - action failed (<condition>)" and
     // gives null.
-    DcmItem* workingItem(unsigned long operation, DcmDataset* dataset,
+    DcmItem* workingItem(AssociationNumber operation, DcmDataset* dataset,
                          const char* prefix) const;
     // Resolves an item by the working-item rule (create set); on failure WARN prefix +
     // failureText + " - action failed (<condition>)" and null; "invalid item" as above.
-    static DcmItem* resolveItem(unsigned long operation, DcmDataset* dataset,
+    static DcmItem* resolveItem(AssociationNumber operation, DcmDataset* dataset,
                                 const DcmTagKey& seqKey, int seqItem, const char* prefix,
                                 const char* failureText);
 
@@ -116,7 +118,7 @@ protected:
     // (INFO "element <tag> not found or has no value - nothing to do"), is left alone (true);
     // a value that cannot be read gives WARN "failed to retrieve element value of <tag> -
     // action failed (<condition>)" and false.
-    bool rewriteValue(unsigned long operation, DcmDataset* dataset, const char* kind,
+    bool rewriteValue(AssociationNumber operation, DcmDataset* dataset, const char* kind,
                       Needs needs, const char* what, const ValueEdit& edit) const;
 
 private:
@@ -146,7 +148,7 @@ public:
     // The condition's verdict on the dataset (in a rule: the rule's copy) and the calling
     // (sending) and called (receiving) AE titles; negated when istrue is false, except where a
     // condition says otherwise. Throws ConditionException "invalid parameter" / "invalid item".
-    virtual bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    virtual bool check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                        const std::string& called) const = 0;
     virtual Type getType() const = 0;
     // Reads the object from a "condition" element; false (after an ERROR "Config: ...") for a
@@ -182,7 +184,7 @@ protected:
     // never created. On failure WARN prefix + "failed to find working item - action failed
     // (<condition>)" and null; throws ConditionException "invalid item" when the lookup
     // succeeds without an item.
-    static DcmItem* findItem(unsigned long operation, DcmDataset* dataset,
+    static DcmItem* findItem(AssociationNumber operation, DcmDataset* dataset,
                              const DcmTagKey& seqKey, int seqItem, const char* prefix);
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // Log helpers shared by the attribute-rule classes (internal to the DICOM library).
 
+#include "AssociationNumber.h"
 #include "RouterLog.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace Dicom {
 
 // "Attributes<" + operation number + ">: ", the start of every processing message.
-inline std::string AttributesPrefix(unsigned long operation)
+inline std::string AttributesPrefix(AssociationNumber operation)
 {
     return "Attributes<" + std::to_string(operation) + ">: ";
 }
@@ -20,7 +21,7 @@ inline std::string AttributesPrefix(unsigned long operation)
 // expression that fails, can name it.
 class AttributeRuleScope {
 public:
-    AttributeRuleScope(unsigned long operation, const std::string& ruleName)
+    AttributeRuleScope(AssociationNumber operation, const std::string& ruleName)
         : previous_(current_), operation_(operation), name_(ruleName)
     {
         current_ = this;
@@ -37,7 +38,7 @@ public:
 
 private:
     const AttributeRuleScope* previous_;
-    unsigned long operation_;
+    AssociationNumber operation_;
     const std::string& name_;
     static inline thread_local const AttributeRuleScope* current_ = nullptr;
 };

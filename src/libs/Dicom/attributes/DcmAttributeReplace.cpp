@@ -7,7 +7,7 @@
 
 #include <dcmtk/dcmdata/dcerror.h>
 
-namespace Dicom::replace {
+namespace Dicom::Replace {
 
 bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix,
                  bool useRegex, const std::string& expression, const std::string& text,
@@ -52,4 +52,4 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
     return WriteChangedValue(item, tagKey, text, prefix, "new value");
 }
 
-} // namespace Dicom::replace
+} // namespace Dicom::Replace

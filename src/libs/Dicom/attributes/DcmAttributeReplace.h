@@ -6,7 +6,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
-namespace Dicom::replace {
+namespace Dicom::Replace {
 
 // Reads the target's present value in item (nested items too) and writes the new value to the
 // top level of item: the rewrite of the present value with expression and format when the
@@ -16,4 +16,4 @@ bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& pref
                  bool useRegex, const std::string& expression, const std::string& text,
                  bool traceRewrite);
 
-} // namespace Dicom::replace
+} // namespace Dicom::Replace

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Dicom::xml {
+namespace Dicom::Xml {
 
 inline void ReadText(TiXmlNode* node, const char* name, std::string& member)
 {
@@ -68,4 +68,4 @@ inline void WriteBool(TiXmlNode* node, const char* name, bool value)
     XMLParser::setAttribute(node, name, XMLParser::boolToString(value).c_str());
 }
 
-} // namespace Dicom::xml
+} // namespace Dicom::Xml

@@ -30,7 +30,7 @@ TiXmlNode* AppendElement(TiXmlNode* parent, const char* name, const char* failur
 
 // ---- DcmAttribute
 
-void DcmAttribute::process(unsigned long operation, DcmDataset* dataset,
+void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
                            const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
@@ -111,7 +111,7 @@ void DcmAttribute::load(TiXmlNode* node)
     if (TiXmlElement* list = node->FirstChildElement("actionlist")) {
         for (TiXmlElement* child = list->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
-            const int type = xml::ReadInt(child, "type", 0, 0, 9);
+            const int type = Xml::ReadInt(child, "type", 0, 0, 9);
             auto action = DcmAttributeActionFactory::load(
                 0, static_cast<DcmAttributeAction::Type>(type), child);
             if (action)
@@ -119,10 +119,10 @@ void DcmAttribute::load(TiXmlNode* node)
         }
     }
     if (TiXmlElement* list = node->FirstChildElement("conditionlist")) {
-        conditions_.setListType(xml::ReadInt(list, "listtype", conditions_.getListType(), 0, 1));
+        conditions_.setListType(Xml::ReadInt(list, "listtype", conditions_.getListType(), 0, 1));
         for (TiXmlElement* child = list->FirstChildElement(); child != nullptr;
              child = child->NextSiblingElement()) {
-            const int type = xml::ReadInt(child, "type", conditions_.getListType(), 0, 3);
+            const int type = Xml::ReadInt(child, "type", conditions_.getListType(), 0, 3);
             auto condition = DcmAttributeConditionFactory::load(
                 0, static_cast<DcmAttributeCondition::Type>(type), child);
             if (condition)
@@ -155,7 +155,7 @@ void DcmAttribute::save(TiXmlNode* node) const
 
 // ---- DcmAttributes
 
-bool DcmAttributes::process(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributes::process(AssociationNumber operation, DcmDataset* dataset,
                             const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);

@@ -33,7 +33,7 @@ public:
     // Runs the rule on the dataset (see the file comment). Throws AttributeException "invalid
     // parameter" for a null dataset or an empty AE title and "failed to copy dataset"; passes
     // the exceptions of its lists on after logging them.
-    void process(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    void process(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                  const std::string& called) const;
 
     // Reads one "attribute" element: name, description, the actions of its first "actionlist"
@@ -72,7 +72,7 @@ public:
     // an ERROR) for a null dataset, an empty AE title, or an exception that is not a standard
     // one (the remaining rules are skipped); true when the list was walked to its end, which
     // does not tell whether a rule applied. Never throws.
-    bool process(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    bool process(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                  const std::string& called) const;
 
     // Reads the "attributes" section of router.xml below the root element: enable (bool rule,

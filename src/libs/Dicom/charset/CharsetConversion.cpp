@@ -36,7 +36,7 @@ void ReportToDebugChannel(const char* file, int line, const std::string& message
 {
     char text[1024];
     std::snprintf(text, sizeof text, "%s(%d): %s\n", file, line, message.c_str());
-    plat::DebugOutput(text);
+    Platform::DebugOutput(text);
 }
 
 // ---- JIS X 0212 ("ISO_IR 159"), through the C library's EUC-JP with the 0x8F prefix ----
@@ -236,19 +236,19 @@ CCharsetConversion::~CCharsetConversion()
 
 void CCharsetConversion::Reset()
 {
-    table.clear();
-    codePage = 0;
-    lenient = false;
+    table_.clear();
+    codePage_ = 0;
+    lenient_ = false;
 }
 
 void CCharsetConversion::SelectTable(const std::string& name)
 {
     for (const CodePageTableRow* row = CodePageTable; row->name != nullptr; ++row) {
         if (name == row->name) {
-            if (table != row->name) {
-                codePage = row->codePage;
-                lenient = row->lenient != 0;
-                table = row->name;
+            if (table_ != row->name) {
+                codePage_ = row->codePage;
+                lenient_ = row->lenient != 0;
+                table_ = row->name;
             }
             return;
         }
@@ -262,12 +262,12 @@ std::u16string CCharsetConversion::ToUnicode(const std::string& bytes) const
 {
     if (bytes.empty())
         return {};
-    if (table == kJis0208)
+    if (table_ == kJis0208)
         return DecodeTwoByte(bytes, JisToUnicode);
-    if (table == kJis0212)
+    if (table_ == kJis0212)
         return DecodeTwoByte(bytes, Jis0212ToUnicode);
     std::u16string out;
-    const int err = plat::CodePageToWide(codePage, bytes, !lenient, out);
+    const int err = Platform::CodePageToWide(codePage_, bytes, !lenient_, out);
     if (err != 0) {
         char message[1024];
         FormatError(message, sizeof message, "Cannot convert to Unicode", err);
@@ -281,32 +281,32 @@ std::string CCharsetConversion::FromUnicode(const std::u16string& text) const
 {
     if (text.empty())
         return {};
-    if (table == kJis0208)
+    if (table_ == kJis0208)
         return EncodeTwoByte(text, Jis0208FromUnicode());
-    if (table == kJis0212)
+    if (table_ == kJis0212)
         return EncodeTwoByte(text, Jis0212().fromUnicode);
-    if (codePage == 0)
+    if (codePage_ == 0)
         return {};
     std::string out;
-    if (!lenient) {
+    if (!lenient_) {
         bool usedDefault = false;
-        if (plat::WideToCodePage(codePage, ComposePairs(text), true, out, &usedDefault) != 0 ||
+        if (Platform::WideToCodePage(codePage_, ComposePairs(text), true, out, &usedDefault) != 0 ||
             usedDefault)
             return {};
         // "ISO_IR 13" is JIS X 0201: the two-byte characters of its code page do not belong.
-        if (table == kJisX0201)
+        if (table_ == kJisX0201)
             for (char c : out)
                 if (IsShiftJisLeadByte(static_cast<unsigned char>(c)))
                     return {};
         return out;
     }
-    if (plat::WideToCodePage(codePage, text, false, out) != 0)
+    if (Platform::WideToCodePage(codePage_, text, false, out) != 0)
         return {};
     // The lenient ISO 2022 Japanese table counts only where it gives the text back: its
     // converter would otherwise "encode" any character by substituting it.
-    if (table == kIso2022Jp) {
+    if (table_ == kIso2022Jp) {
         std::u16string back;
-        if (plat::CodePageToWide(codePage, out, false, back) != 0 || back != text)
+        if (Platform::CodePageToWide(codePage_, out, false, back) != 0 || back != text)
             return {};
     }
     return out;

@@ -68,12 +68,12 @@ public:
     static void FormatError(char* buffer, size_t bufferSize, const char* message,
                             int systemErrorCode);
 
-    const std::string& GetTable() const { return table; }
-    int32_t GetCodePage() const { return codePage; }
-    bool IsLenient() const { return lenient; }
+    const std::string& GetTable() const { return table_; }
+    int32_t GetCodePage() const { return codePage_; }
+    bool IsLenient() const { return lenient_; }
 
 private:
-    std::string table;
-    int32_t codePage = 0;
-    bool lenient = false;
+    std::string table_;
+    int32_t codePage_ = 0;
+    bool lenient_ = false;
 };

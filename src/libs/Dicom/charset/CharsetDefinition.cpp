@@ -72,16 +72,16 @@ bool FindTerm(const std::string& term, CharsetDefinition& definition)
 
 } // namespace
 
-CharsetCodeElement::CharsetCodeElement(const char* table_, const char* escape_)
-    : table(table_ != nullptr ? table_ : ""), escape(escape_ != nullptr ? escape_ : "")
+CharsetCodeElement::CharsetCodeElement(const char* table, const char* escape)
+    : table(table != nullptr ? table : ""), escape(escape != nullptr ? escape : "")
 {
 }
 
-CharsetDefinition::CharsetDefinition(std::string term_, CharsetCodeElement element_,
-                                     CharsetCodeElement g0Element_, bool multiByte_,
-                                     bool codeExtension_)
-    : term(std::move(term_)), element(std::move(element_)), g0Element(std::move(g0Element_)),
-      multiByte(multiByte_), codeExtension(codeExtension_)
+CharsetDefinition::CharsetDefinition(std::string term, CharsetCodeElement element,
+                                     CharsetCodeElement g0Element, bool multiByte,
+                                     bool codeExtension)
+    : term(std::move(term)), element(std::move(element)), g0Element(std::move(g0Element)),
+      multiByte(multiByte), codeExtension(codeExtension)
 {
 }
 
@@ -216,38 +216,38 @@ CharsetDefinitionList::CharsetDefinitionList(DcmItem* item)
 
 OFCondition CharsetDefinitionList::Add(const CharsetDefinition& d, bool replace)
 {
-    if (definitions.empty()) {
-        definitions.push_back(d);
-        codeExtension = d.codeExtension;
+    if (definitions_.empty()) {
+        definitions_.push_back(d);
+        codeExtension_ = d.codeExtension;
         return EC_Normal;
     }
-    for (const auto& existing : definitions)
+    for (const auto& existing : definitions_)
         if (existing == d)
             return EC_Normal;
-    if (codeExtension && d.codeExtension) {
-        definitions.push_back(d);
+    if (codeExtension_ && d.codeExtension) {
+        definitions_.push_back(d);
         return EC_Normal;
     }
-    if (IsDefaultOnly() && !codeExtension && !d.codeExtension) {
-        definitions.front() = d;
+    if (IsDefaultOnly() && !codeExtension_ && !d.codeExtension) {
+        definitions_.front() = d;
         return EC_Normal;
     }
-    if (replace && definitions.size() == 1 && !codeExtension && !d.codeExtension) {
-        definitions.front() = d;
-        replaced = true;
+    if (replace && definitions_.size() == 1 && !codeExtension_ && !d.codeExtension) {
+        definitions_.front() = d;
+        replaced_ = true;
         return EC_Normal;
     }
     if (replace && d.element.table == "ISO_IR 192") {
-        definitions.assign(1, d);
-        replaced = true;
-        codeExtension = false;
+        definitions_.assign(1, d);
+        replaced_ = true;
+        codeExtension_ = false;
         return EC_Normal;
     }
     CharsetDefinition extended;
-    if (definitions.size() == 1 && !definitions.front().codeExtension && d.codeExtension &&
-        ToCodeExtensionDefinition(definitions.front().term, extended)) {
-        definitions = {extended, d};
-        codeExtension = true;
+    if (definitions_.size() == 1 && !definitions_.front().codeExtension && d.codeExtension &&
+        ToCodeExtensionDefinition(definitions_.front().term, extended)) {
+        definitions_ = {extended, d};
+        codeExtension_ = true;
         return EC_Normal;
     }
     return EC_CharsetNotAllowed;
@@ -255,7 +255,7 @@ OFCondition CharsetDefinitionList::Add(const CharsetDefinition& d, bool replace)
 
 void CharsetDefinitionList::AddDefinition(const CharsetDefinition& definition)
 {
-    definitions.push_back(definition);
+    definitions_.push_back(definition);
 }
 
 bool CharsetDefinitionList::FindDefinition(const std::string& escape, CharsetCodeElement& element,
@@ -263,7 +263,7 @@ bool CharsetDefinitionList::FindDefinition(const std::string& escape, CharsetCod
 {
     if (escape.empty())
         return false;
-    for (const auto& d : definitions) {
+    for (const auto& d : definitions_) {
         if (d.element.escape == escape) {
             element = d.element;
             multiByte = d.multiByte;
@@ -280,21 +280,21 @@ bool CharsetDefinitionList::FindDefinition(const std::string& escape, CharsetCod
 
 bool CharsetDefinitionList::IsDefaultOnly() const
 {
-    return definitions.size() == 1 && definitions.front() == CharsetDefinition::Default();
+    return definitions_.size() == 1 && definitions_.front() == CharsetDefinition::Default();
 }
 
 const char* CharsetDefinitionList::GetValue()
 {
-    if (definitions.empty())
+    if (definitions_.empty())
         return nullptr;
     CharsetDefinition ir6;
     FindTerm(kIso2022Ir6Term, ir6);
-    valueText.clear();
-    for (size_t i = 0; i < definitions.size(); ++i) {
+    valueText_.clear();
+    for (size_t i = 0; i < definitions_.size(); ++i) {
         if (i > 0)
-            valueText += '\\';
-        if (!(i == 0 && definitions.size() > 1 && definitions[i] == ir6))
-            valueText += definitions[i].term;
+            valueText_ += '\\';
+        if (!(i == 0 && definitions_.size() > 1 && definitions_[i] == ir6))
+            valueText_ += definitions_[i].term;
     }
-    return valueText.c_str();
+    return valueText_.c_str();
 }

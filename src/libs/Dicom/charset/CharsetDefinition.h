@@ -99,13 +99,13 @@ public:
     // The (0008,0005) text of the list, valid until the next call; null for an empty list.
     const char* GetValue();
 
-    bool IsCodeExtension() const { return codeExtension; }
-    bool IsReplaced() const { return replaced; }
-    const std::vector<CharsetDefinition>& GetDefinitions() const { return definitions; }
+    bool IsCodeExtension() const { return codeExtension_; }
+    bool IsReplaced() const { return replaced_; }
+    const std::vector<CharsetDefinition>& GetDefinitions() const { return definitions_; }
 
 private:
-    std::vector<CharsetDefinition> definitions;
-    std::string valueText;
-    bool replaced = false;
-    bool codeExtension = false;
+    std::vector<CharsetDefinition> definitions_;
+    std::string valueText_;
+    bool replaced_ = false;
+    bool codeExtension_ = false;
 };

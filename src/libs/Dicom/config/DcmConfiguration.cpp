@@ -72,7 +72,7 @@ bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy
         error = GetSystemErrorText(cause);
         return false;
     }
-    if (const int failed = plat::WriteFileAtomically(copy, content, 0600, true); failed != 0) {
+    if (const int failed = Platform::WriteFileAtomically(copy, content, 0600, true); failed != 0) {
         error = GetSystemErrorText(failed);
         return false;
     }

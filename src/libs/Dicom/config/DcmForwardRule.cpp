@@ -124,7 +124,7 @@ bool ConditionList::Add(Condition& condition)
 }
 
 bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
-                          const std::string& called, int id) const
+                          const std::string& called, AssociationNumber id) const
 {
     OFLogger& log = RouterLogger();
     try {
@@ -282,7 +282,7 @@ bool RuleList::Add(Rule& rule)
 }
 
 std::set<std::string> RuleList::Test(DcmDataset* dataset, const std::string& calling,
-                                     const std::string& called, int id) const
+                                     const std::string& called, AssociationNumber id) const
 {
     OFLogger& log = RouterLogger();
     std::set<std::string> destinations;

@@ -3,6 +3,8 @@
 // destination AE title and applies always or when its conditions hold; conditions test the
 // calling or called AE title, the local hour, the local weekday, or a tag of the dataset.
 
+#include "AssociationNumber.h"
+
 #include <ctime>
 #include <functional>
 #include <list>
@@ -76,7 +78,7 @@ public:
     // the list not match, under either list type: a rule never forwards on a test it could not
     // make. `id` is the association number used in the log lines.
     bool Check(DcmDataset* dataset, const std::string& calling, const std::string& called,
-               int id) const;
+               AssociationNumber id) const;
 
     int listtype = 0;
     int counter = -1;  // last index given out; never goes back
@@ -126,7 +128,7 @@ public:
     // The destination AE titles of every enabled rule that matches (each once, ascending).
     // Never throws; an exception ends the test with the destinations found so far.
     std::set<std::string> Test(DcmDataset* dataset, const std::string& calling,
-                               const std::string& called, int id) const;
+                               const std::string& called, AssociationNumber id) const;
 
     int counter = -1;
 

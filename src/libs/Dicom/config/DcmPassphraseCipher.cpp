@@ -142,7 +142,7 @@ bool DcmPassphraseCipher::LoadOrCreateKey(std::string& key, std::string& error) 
         error = "cannot create key file '" + keyFile_.string() + "' (" + std::strerror(linkErrno) + ")";
         return false;
     }
-    plat::SyncFolder(folder);
+    Platform::SyncFolder(folder);
     return LoadKey(key, error);
 }
 

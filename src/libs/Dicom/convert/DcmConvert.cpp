@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const DcmXfer& xfer)
 }
 
 DcmConvert::DcmConvert(std::string name)
-    : name(std::move(name))
+    : name_(std::move(name))
 {
 }
 
@@ -36,7 +36,7 @@ OFCondition DcmConvert::convert(DcmDataset* dataset, const DcmXfer& target,
     try {
         return convertDataset(dataset, target, params);
     } catch (...) {
-        OFLOG_ERROR(RouterLogger(), name << ": Unknown exception");
+        OFLOG_ERROR(RouterLogger(), name_ << ": Unknown exception");
         return EC_CannotChangeRepresentation;
     }
 }
@@ -102,11 +102,11 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
     if (targetXfer == source.getXfer())
         return EC_Normal;
 
-    OFLOG_INFO(RouterLogger(), name << ": Convert dataset: '" << XferText(source) << " -> '" << XferText(target));
+    OFLOG_INFO(RouterLogger(), name_ << ": Convert dataset: '" << XferText(source) << " -> '" << XferText(target));
     DcmStopWatch watch;
 
     if (source.isEncapsulated() && target.isEncapsulated()) {
-        OFLOG_DEBUG(RouterLogger(), name << ": Convert to 'Little Endian Explicit' first (direct transcoding not supported)");
+        OFLOG_DEBUG(RouterLogger(), name_ << ": Convert to 'Little Endian Explicit' first (direct transcoding not supported)");
         const OFCondition decoded = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
         if (decoded.bad())
             return decoded;
@@ -114,11 +114,11 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
 
     std::unique_ptr<DcmRepresentationParameter> parameter;
     if (params != nullptr)
-        parameter = MakeParameter(name, targetXfer, *params);
+        parameter = MakeParameter(name_, targetXfer, *params);
 
     OFCondition result = dataset->chooseRepresentation(targetXfer, parameter.get());
     if (result.bad()) {
-        OFLOG_ERROR(RouterLogger(), name << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
+        OFLOG_ERROR(RouterLogger(), name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
         return result;
     }
 
@@ -127,17 +127,17 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
         const double sourceLength = dataset->calcElementLength(source.getXfer(), EET_UndefinedLength);
         const double targetLength = dataset->calcElementLength(targetXfer, EET_UndefinedLength);
         const double ratio = sourceLength > 0 ? targetLength / sourceLength : 1.0;
-        OFLOG_INFO(RouterLogger(), name << ": Converted in " << FixedText(seconds, 3)
+        OFLOG_INFO(RouterLogger(), name_ << ": Converted in " << FixedText(seconds, 3)
                                         << " seconds, compression ratio 1:" << FixedText(ratio, 2));
     }
 
     if (!dataset->canWriteXfer(targetXfer, EXS_Unknown)) {
         result = EC_CannotChangeRepresentation;
-        OFLOG_ERROR(RouterLogger(), name << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
+        OFLOG_ERROR(RouterLogger(), name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
         return result;
     }
 
-    OFLOG_DEBUG(RouterLogger(), name << ": Conversion to " << XferText(target) << " successful");
+    OFLOG_DEBUG(RouterLogger(), name_ << ": Conversion to " << XferText(target) << " successful");
     return EC_Normal;
 }
 

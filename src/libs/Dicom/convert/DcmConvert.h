@@ -33,10 +33,10 @@ public:
     OFCondition convertDataset(DcmDataset* dataset, const DcmXfer& target,
                                const Dicom::DcmCodecParams* params) const;
 
-    const std::string& GetName() const { return name; }
+    const std::string& GetName() const { return name_; }
 
 private:
-    std::string name;
+    std::string name_;
 };
 
 // The UIDs of the 27 transfer syntaxes the router's SCUs convert from and into: the three

@@ -3,7 +3,7 @@
 #include "charset/DcmUnicodeItem.h"
 #include "WideText.h"
 
-namespace Dicom::detail {
+namespace Dicom::Detail {
 
 // Text goes through the character-set layer: decoded from and encoded into the item's Specific
 // Character Set, as UTF-16, and converted from and to UTF-8 here.
@@ -24,4 +24,4 @@ OFCondition WriteElementText(DcmItem& item, const DcmTagKey& key, const std::str
     return DcmUnicodeItem::PutUnicodeString(item, DcmTag(key), Utf8ToWide(utf8), replace);
 }
 
-} // namespace Dicom::detail
+} // namespace Dicom::Detail

@@ -8,7 +8,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
-namespace Dicom::detail {
+namespace Dicom::Detail {
 
 // Finds the element (nested items too when searchNested) and gives its whole value as UTF-8,
 // values joined by backslashes. EC_TagNotFound when absent; an element without a value gives
@@ -21,4 +21,4 @@ OFCondition ReadElementText(DcmItem& item, const DcmTagKey& key, std::string& ut
 OFCondition WriteElementText(DcmItem& item, const DcmTagKey& key, const std::string& utf8,
                              bool replace);
 
-} // namespace Dicom::detail
+} // namespace Dicom::Detail

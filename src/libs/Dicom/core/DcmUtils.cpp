@@ -204,7 +204,7 @@ OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& val
     const DcmEVR dictionaryVr = DcmTag(key).getEVR();
     if (dictionaryVr == EVR_UNKNOWN || dictionaryVr == EVR_UNKNOWN2B)
         return EC_InvalidVR;
-    return detail::ReadElementText(*item, key, value, searchNested);
+    return Detail::ReadElementText(*item, key, value, searchNested);
 }
 
 OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::string& value,
@@ -214,7 +214,7 @@ OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::strin
         return EC_IllegalParameter;
     if (IsNoTag(key))
         return EC_InvalidTag;
-    return detail::WriteElementText(*item, key, value, replace);
+    return Detail::WriteElementText(*item, key, value, replace);
 }
 
 Uint16 getBitsStored(DcmItem* item)

@@ -37,7 +37,7 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward configuration invalid (NULL)");
         return false;
     }
-    configuration = config;
+    configuration_ = config;
     const std::string& folder = config->storefolder;
     if (folder.empty() || access(folder.c_str(), F_OK) != 0) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward store folder does not exist (forward initialization skipped)");
@@ -65,7 +65,7 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
         OFLOG_WARN(RouterLogger(), "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)");
         config->waittime = 180;
     }
-    if (!list.Init(config, status)) {
+    if (!list_.Init(config, status)) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Can not initialize forward process list");
         return false;
     }
@@ -78,37 +78,37 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
     if (!ec)
         spoolFolders.push_back(temp);
     try {
-        list.Recover(spoolFolders);
+        list_.Recover(spoolFolders);
     } catch (...) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while looking for earlier spool folders ("
                                         << CurrentExceptionText() << ")");
     }
 
-    initialised = true;
+    initialised_ = true;
     return true;
 }
 
 void DcmForward::Run()
 {
     LogThreadCleanup cleanup;
-    if (!initialised) {
+    if (!initialised_) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward module not initialized");
         return;
     }
     OFLOG_DEBUG(RouterLogger(), "FORWARD: Forward module started");
-    while (!stopRequested.load()) {
+    while (!stopRequested_.load()) {
         try {
-            list.Process();
+            list_.Process();
         } catch (...) {
             OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while processing forward list ("
                                             << CurrentExceptionText() << ")");
         }
-        std::unique_lock<std::mutex> lock(wakeMutex);
-        wake.wait_for(lock, kStepInterval, [this] { return stopRequested.load(); });
+        std::unique_lock<std::mutex> lock(wakeMutex_);
+        wake_.wait_for(lock, kStepInterval, [this] { return stopRequested_.load(); });
     }
     for (;;) {
         try {
-            list.Finish();
+            list_.Finish();
             break;
         } catch (...) {
             OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while finishing forward list ("
@@ -120,25 +120,25 @@ void DcmForward::Run()
 }
 
 size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
-                                 const std::string& calledAETitle, int associationNumber)
+                                 const std::string& calledAETitle, AssociationNumber associationNumber)
 {
-    if (configuration == nullptr || dataset == nullptr || *dataset == nullptr)
+    if (configuration_ == nullptr || dataset == nullptr || *dataset == nullptr)
         return 0;
-    return configuration->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
+    return configuration_->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
 }
 
 DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived,
                                         const std::string& callingAETitle, const std::string& calledAETitle,
-                                        int associationNumber)
+                                        AssociationNumber associationNumber)
 {
     Selection selection;
-    if (!initialised) {
+    if (!initialised_) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
         // A dataset the rules select is not kept for its destinations: say so to the caller.
         selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
         return selection;
     }
-    if (stopRequested.load()) {
+    if (stopRequested_.load()) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Forward stopping (dataset ignored)");
         selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
         return selection;
@@ -148,7 +148,7 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::By
         return selection;
     }
     selection.destinations =
-        configuration->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber);
+        configuration_->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber);
     selection.selected = selection.destinations.size();
     if (!selection.destinations.empty())
         selection.object = DcmSpoolObject::From(*dataset, asReceived);
@@ -156,21 +156,21 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::By
 }
 
 DcmForward::Outcome DcmForward::SpoolSelected(const Selection& selection, const std::string& callingAETitle,
-                                              int associationNumber)
+                                              AssociationNumber associationNumber)
 {
     Outcome outcome;
     outcome.selected = selection.selected;
     if (selection.destinations.empty())
         return outcome;
     for (const std::string& destination : selection.destinations)
-        if (list.AddObject(selection.object, callingAETitle, destination, associationNumber))
+        if (list_.AddObject(selection.object, callingAETitle, destination, associationNumber))
             ++outcome.spooled;
     OFLOG_DEBUG(RouterLogger(), "FORWARD: Dataset added to " << outcome.spooled << " forward destinations");
     return outcome;
 }
 
 ForwardResult DcmForward::Spool(const Selection& selection, const std::string& callingAETitle,
-                                int associationNumber)
+                                AssociationNumber associationNumber)
 {
     const Outcome outcome = SpoolSelected(selection, callingAETitle, associationNumber);
     if (outcome.selected == 0)
@@ -179,7 +179,7 @@ ForwardResult DcmForward::Spool(const Selection& selection, const std::string& c
 }
 
 ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                       const std::string& calledAETitle, int associationNumber)
+                                       const std::string& calledAETitle, AssociationNumber associationNumber)
 {
     return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle,
                         associationNumber),
@@ -187,27 +187,27 @@ ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& 
 }
 
 bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                             const std::string& calledAETitle, int associationNumber)
+                             const std::string& calledAETitle, AssociationNumber associationNumber)
 {
     const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle,
                                        calledAETitle, associationNumber);
     return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
 }
 
-bool DcmForward::AssocFinished(int associationNumber)
+bool DcmForward::AssocFinished(AssociationNumber associationNumber)
 {
-    if (!initialised) {
+    if (!initialised_) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
         return false;
     }
-    return list.AssocFinished(associationNumber);
+    return list_.AssocFinished(associationNumber);
 }
 
 void DcmForward::Stop()
 {
-    if (!stopRequested.exchange(true)) {
-        std::lock_guard<std::mutex> lock(wakeMutex);
-        wake.notify_all();
+    if (!stopRequested_.exchange(true)) {
+        std::lock_guard<std::mutex> lock(wakeMutex_);
+        wake_.notify_all();
     }
 }
 

@@ -52,15 +52,15 @@ public:
 
     // Where spool folders taken up again get their process numbers (DcmForwardList): the
     // router gives its association counter. Router thread, before Init.
-    void SetNumberSource(std::function<int()> source) { list.SetNumberSource(std::move(source)); }
+    void SetNumberSource(std::function<AssociationNumber()> source) { list_.SetNumberSource(std::move(source)); }
 
     // Tests the dataset against the forward rules and spools it for every destination selected.
     // OfferDataset gives the three-way result the SCP answers by; TestDataset is true when the
     // dataset was spooled for at least one destination. Association threads, several at once.
     ForwardResult OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                               const std::string& calledAETitle, int associationNumber);
+                               const std::string& calledAETitle, AssociationNumber associationNumber);
     bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                     const std::string& calledAETitle, int associationNumber);
+                     const std::string& calledAETitle, AssociationNumber associationNumber);
 
     // OfferDataset in two steps. Select tests the rules and reads what spooling needs from the
     // dataset, on the association's thread; asReceived: empty, or the bytes the dataset was read
@@ -76,11 +76,11 @@ public:
         DcmSpoolObject object;
     };
     Selection Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived, const std::string& callingAETitle,
-                     const std::string& calledAETitle, int associationNumber);
-    ForwardResult Spool(const Selection& selection, const std::string& callingAETitle, int associationNumber);
+                     const std::string& calledAETitle, AssociationNumber associationNumber);
+    ForwardResult Spool(const Selection& selection, const std::string& callingAETitle, AssociationNumber associationNumber);
 
     // The association has ended: its forward process becomes ready. False when it has none.
-    bool AssocFinished(int associationNumber);
+    bool AssocFinished(AssociationNumber associationNumber);
 
     // Asks the thread to wind down and end; returns at once. Repeated calls change nothing.
     void Stop();
@@ -94,17 +94,17 @@ private:
         size_t selected = 0; // destinations the rules chose
         size_t spooled = 0;  // destinations the dataset was spooled for
     };
-    Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle, int associationNumber);
+    Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle, AssociationNumber associationNumber);
     // The rules' destinations for a dataset that cannot be spooled now; 0 without configuration.
     size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
-                         const std::string& calledAETitle, int associationNumber);
+                         const std::string& calledAETitle, AssociationNumber associationNumber);
 
-    DcmConfiguration* configuration = nullptr;
-    DcmForwardList list;
-    bool initialised = false;
-    std::atomic<bool> stopRequested {false};
-    std::mutex wakeMutex;
-    std::condition_variable wake;
+    DcmConfiguration* configuration_ = nullptr;
+    DcmForwardList list_;
+    bool initialised_ = false;
+    std::atomic<bool> stopRequested_ {false};
+    std::mutex wakeMutex_;
+    std::condition_variable wake_;
 };
 
 } // namespace Dicom

@@ -44,7 +44,7 @@ DcmForwardList::~DcmForwardList()
 {
     // Normally empty after Finish. Each remaining process waits for its task threads when it is
     // destroyed; its folder stays on disk.
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     clear();
 }
 
@@ -52,28 +52,28 @@ bool DcmForwardList::Init(DcmConfiguration* config, DcmStatus* statusBlock)
 {
     if (config == nullptr)
         return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    configuration = config;
-    status = statusBlock;
-    maxProcesses = config->maxprocesses;
+    std::lock_guard<std::mutex> lock(mutex_);
+    configuration_ = config;
+    status_ = statusBlock;
+    maxProcesses_ = config->maxprocesses;
     return true;
 }
 
-void DcmForwardList::SetNumberSource(std::function<int()> source)
+void DcmForwardList::SetNumberSource(std::function<AssociationNumber()> source)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    numberSource = std::move(source);
+    std::lock_guard<std::mutex> lock(mutex_);
+    numberSource_ = std::move(source);
 }
 
-int DcmForwardList::NextTakenUpNumber()
+AssociationNumber DcmForwardList::NextTakenUpNumber()
 {
-    if (numberSource)
-        return numberSource();
-    return ++highestNumber;
+    if (numberSource_)
+        return numberSource_();
+    return ++highestNumber_;
 }
 
 bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                const std::string& destinationAETitle, int associationNumber)
+                                const std::string& destinationAETitle, AssociationNumber associationNumber)
 {
     if (dataset == nullptr || *dataset == nullptr) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
@@ -83,7 +83,7 @@ bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& calling
 }
 
 bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
-                               const std::string& destinationAETitle, int associationNumber)
+                               const std::string& destinationAETitle, AssociationNumber associationNumber)
 {
     if (object.Dataset() == nullptr && !object.FromBytes()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
@@ -106,26 +106,26 @@ bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& 
         return false;
     }
 
-    std::lock_guard<std::mutex> lock(mutex);
-    if (closing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) {
         // Finish has begun: a process made now would never be started or cancelled.
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (forward stopped)");
         return false;
     }
-    highestNumber = std::max(highestNumber, associationNumber);
+    highestNumber_ = std::max(highestNumber_, associationNumber);
     auto it = find(associationNumber);
     if (it == end()) {
         OFLOG_DEBUG(RouterLogger(), "FORWARD: Create new forward process for SCP-" << associationNumber);
         it = emplace(std::piecewise_construct, std::forward_as_tuple(associationNumber),
-                     std::forward_as_tuple(associationNumber, configuration, status))
+                     std::forward_as_tuple(associationNumber, configuration_, status_))
                  .first;
     }
     return it->second.AddObject(object, callingAETitle, destinationAETitle);
 }
 
-bool DcmForwardList::AssocFinished(int associationNumber)
+bool DcmForwardList::AssocFinished(AssociationNumber associationNumber)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (empty()) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <"
                                        << associationNumber << "> has finished (forward list empty)");
@@ -153,7 +153,7 @@ int DcmForwardList::CountRunning() const
 
 void DcmForwardList::Process()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     try {
         TakeUpWaitingFolders();
     } catch (...) {
@@ -164,7 +164,7 @@ void DcmForwardList::Process()
         try {
             switch (process.GetState()) {
             case DcmForwardProcess::StateReady:
-                if (maxProcesses <= 0 || CountRunning() < maxProcesses)
+                if (maxProcesses_ <= 0 || CountRunning() < maxProcesses_)
                     process.Start();
                 else
                     OFLOG_TRACE(RouterLogger(), "FORWARD: Execution of forward process <"
@@ -191,9 +191,9 @@ void DcmForwardList::Cleanup()
             const DcmForwardProcess& process = it->second;
             // Given up on a destination: the kept folder is taken up again after the wait, as at
             // start-up (not at shutdown: the next start takes it up).
-            if (!closing && !process.GetUndeliveredDestinations().empty() && !process.GetFolder().empty()) {
-                const int wait = configuration != nullptr && configuration->waittime > 0 ? configuration->waittime : 180;
-                waiting.push_back({process.GetFolder(), process.GetUndeliveredDestinations(),
+            if (!closing_ && !process.GetUndeliveredDestinations().empty() && !process.GetFolder().empty()) {
+                const int wait = configuration_ != nullptr && configuration_->waittime > 0 ? configuration_->waittime : 180;
+                waiting_.push_back({process.GetFolder(), process.GetUndeliveredDestinations(),
                                    std::chrono::steady_clock::now() + std::chrono::seconds(wait)});
                 OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << process.GetFolder().string()
                                                << "' is taken up again in " << wait << " s");
@@ -210,8 +210,8 @@ void DcmForwardList::Finish()
 {
     for (;;) {
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            closing = true;
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
             if (empty())
                 return;
             for (auto& [key, process] : *this) {
@@ -233,13 +233,13 @@ void DcmForwardList::Finish()
 void DcmForwardList::TakeUpWaitingFolders()
 {
     const auto now = std::chrono::steady_clock::now();
-    for (auto it = waiting.begin(); it != waiting.end();) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
         if (it->due > now) {
             ++it;
             continue;
         }
         const WaitingFolder entry = *it;
-        it = waiting.erase(it);
+        it = waiting_.erase(it);
         struct stat info {};
         if (lstat(entry.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
             OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << entry.folder.string()
@@ -249,9 +249,9 @@ void DcmForwardList::TakeUpWaitingFolders()
         for (const std::string& destination : entry.destinations)
             OFLOG_WARN(RouterLogger(), "FORWARD: Taking up spool folder '" << entry.folder.string()
                                            << "' again (files not delivered to '" << destination << "')");
-        const int key = --lowestKey;
+        const std::int64_t key = --lowestKey_;
         auto placed = emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                              std::forward_as_tuple(NextTakenUpNumber(), configuration, status, entry.folder))
+                              std::forward_as_tuple(NextTakenUpNumber(), configuration_, status_, entry.folder))
                           .first;
         if (!placed->second.IsRestored())
             erase(placed); // the process has said why; the folder stays
@@ -260,8 +260,8 @@ void DcmForwardList::TakeUpWaitingFolders()
 
 size_t DcmForwardList::CountWaitingFolders() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return waiting.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return waiting_.size();
 }
 
 int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
@@ -326,14 +326,14 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
         }
     }
 
-    std::lock_guard<std::mutex> lock(mutex);
-    int key = lowestKey - static_cast<int>(manifested.size());
-    lowestKey = key;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::int64_t key = lowestKey_ - static_cast<std::int64_t>(manifested.size());
+    lowestKey_ = key;
     int queued = 0;
     for (const fs::path& folder : manifested) {
         try {
             auto it = emplace(std::piecewise_construct, std::forward_as_tuple(key),
-                              std::forward_as_tuple(NextTakenUpNumber(), configuration, status, folder))
+                              std::forward_as_tuple(NextTakenUpNumber(), configuration_, status_, folder))
                           .first;
             if (it->second.IsRestored()) {
                 OFLOG_INFO(RouterLogger(), "FORWARD: Resume forward process of '" << folder.string() << "'");

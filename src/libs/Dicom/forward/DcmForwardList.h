@@ -7,9 +7,10 @@
 // ready processes while the number of running ones stays under the `maxprocesses` cap, lets the
 // running ones restart due tasks and removes finished ones. At shutdown Finish cancels what has
 // not started and waits for what is sending. Spool folders that an earlier run left behind are
-// taken up again by Recover, under keys below 1, which no association of this run can have. A
-// process that gave up on a destination keeps its folder; the folder is taken up again the same
-// way `waittime` seconds later, and again after every further give-up, until all is delivered.
+// taken up again by Recover, under keys below 1, which no association of this run can have (the
+// key is wider than an association number so that both fit). A process that gave up on a
+// destination keeps its folder; the folder is taken up again the same way `waittime` seconds
+// later, and again after every further give-up, until all is delivered.
 // A process for a folder taken up again is numbered (in its log lines, "FORWARD-<n>: ...") from
 // the number source: the router's association counter, so that no association of the run
 // shares its number.
@@ -18,6 +19,7 @@
 // task. With inline tasks (`asynchron` false) a send happens inside Process, under the mutex.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,7 +36,7 @@ class DcmStatus;
 
 namespace Dicom {
 
-class DcmForwardList : public std::map<int, DcmForwardProcess> {
+class DcmForwardList : public std::map<std::int64_t, DcmForwardProcess> {
 public:
     DcmForwardList();
     virtual ~DcmForwardList();
@@ -49,21 +51,21 @@ public:
     // Where the numbers of processes for folders taken up again come from (each call gives a
     // number not given before, from any thread). Without a source the list counts on from the
     // highest association number it has seen. Set before Recover.
-    void SetNumberSource(std::function<int()> source);
+    void SetNumberSource(std::function<AssociationNumber()> source);
 
     // Spools the dataset for one destination into the association's process, which is created
     // with its folder on the association's first dataset. True when the file is on disk and
     // listed for the destination; every refusal is logged at ERROR. Refused once Finish has
     // begun. Association threads; the file is written under the list's mutex.
     bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                    const std::string& destinationAETitle, int associationNumber);
+                    const std::string& destinationAETitle, AssociationNumber associationNumber);
     // The same for an object read beforehand (see DcmSpoolObject).
     bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
-                   const std::string& destinationAETitle, int associationNumber);
+                   const std::string& destinationAETitle, AssociationNumber associationNumber);
 
     // The association has ended: its process becomes ready to start. False, with a WARN, when
     // the association has no process.
-    bool AssocFinished(int associationNumber);
+    bool AssocFinished(AssociationNumber associationNumber);
 
     // One step of the forward module's thread: starts ready processes under the cap (in
     // ascending key order), steps running ones, removes finished ones. An exception of one
@@ -97,7 +99,7 @@ protected:
 private:
     int CountRunning() const;
     // The number of a process for a folder taken up again. Mutex held by the caller.
-    int NextTakenUpNumber();
+    AssociationNumber NextTakenUpNumber();
     // Takes up the kept folders whose wait has passed. Mutex held by the caller.
     void TakeUpWaitingFolders();
 
@@ -107,16 +109,16 @@ private:
         std::set<std::string> destinations;
         std::chrono::steady_clock::time_point due;
     };
-    std::vector<WaitingFolder> waiting; // guarded by the mutex
+    std::vector<WaitingFolder> waiting_; // guarded by the mutex
 
-    DcmConfiguration* configuration = nullptr;
-    DcmStatus* status = nullptr;
-    mutable std::mutex mutex;
-    int maxProcesses = 10;
-    bool closing = false; // set by Finish; guarded by the mutex
-    int lowestKey = 0;    // lowest key given to a recovered process so far
-    std::function<int()> numberSource; // guarded by the mutex
-    int highestNumber = 0; // highest association or process number seen (without a source)
+    DcmConfiguration* configuration_ = nullptr;
+    DcmStatus* status_ = nullptr;
+    mutable std::mutex mutex_;
+    int maxProcesses_ = 10;
+    bool closing_ = false; // set by Finish; guarded by the mutex
+    std::int64_t lowestKey_ = 0;    // lowest key given to a recovered process so far
+    std::function<AssociationNumber()> numberSource_; // guarded by the mutex
+    AssociationNumber highestNumber_ = 0; // highest association or process number seen (without a source)
 };
 
 } // namespace Dicom

@@ -22,7 +22,7 @@ std::string ErrnoMessage(const char* what, int error)
 
 bool SyncFolder(const std::filesystem::path& folder, std::string& error)
 {
-    if (const int cause = plat::SyncFolder(folder)) {
+    if (const int cause = Platform::SyncFolder(folder)) {
         error = ErrnoMessage("cannot sync folder", cause);
         return false;
     }
@@ -43,47 +43,47 @@ int HexValue(char c)
 } // namespace
 
 DcmForwardManifest::DcmForwardManifest(std::filesystem::path folder)
-    : folder(std::move(folder))
+    : folder_(std::move(folder))
 {
-    path = this->folder / kFileName;
+    path_ = this->folder_ / kFileName;
 }
 
 DcmForwardManifest::~DcmForwardManifest()
 {
-    if (fd >= 0)
-        ::close(fd);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool DcmForwardManifest::IsOpen() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return fd >= 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fd_ >= 0;
 }
 
 bool DcmForwardManifest::Open(const std::string& callingAETitle, bool create, std::string& error)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (fd >= 0)
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (fd_ >= 0)
         return true;
     if (!create) {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (fd_ < 0) {
             error = ErrnoMessage("cannot open manifest", errno);
             return false;
         }
         return true;
     }
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
         error = ErrnoMessage("cannot create manifest", errno);
         return false;
     }
     const std::string head = std::string(kHeader) + "\nC " + Escape(callingAETitle) + "\n";
-    if (!Append(head, true, error) || !SyncFolder(folder, error)) {
+    if (!Append(head, true, error) || !SyncFolder(folder_, error)) {
         // A manifest without its head would not be read back: leave none behind.
-        ::close(fd);
-        fd = -1;
-        ::unlink(path.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
         return false;
     }
     return true;
@@ -92,30 +92,30 @@ bool DcmForwardManifest::Open(const std::string& callingAETitle, bool create, st
 bool DcmForwardManifest::AddFile(const std::string& sopInstanceUid, const std::string& destination,
                                  std::string& error)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return Append("F " + sopInstanceUid + " " + Escape(destination) + "\n", true, error);
 }
 
 bool DcmForwardManifest::AddDelivered(const std::string& sopInstanceUid, const std::string& destination,
                                       std::string& error)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(mutex_);
     return Append("D " + sopInstanceUid + " " + Escape(destination) + "\n", false, error);
 }
 
 bool DcmForwardManifest::Append(const std::string& line, bool sync, std::string& error)
 {
-    if (fd < 0) {
+    if (fd_ < 0) {
         error = "manifest not open";
         return false;
     }
     // One write per record: with O_APPEND records of concurrent writers never interleave, and a
     // crash can only tear the last line.
-    if (const int cause = plat::WriteAll(fd, line.data(), line.size())) {
+    if (const int cause = Platform::WriteAll(fd_, line.data(), line.size())) {
         error = ErrnoMessage("cannot write manifest", cause);
         return false;
     }
-    if (sync && ::fdatasync(fd) != 0) {
+    if (sync && ::fdatasync(fd_) != 0) {
         error = ErrnoMessage("cannot sync manifest", errno);
         return false;
     }

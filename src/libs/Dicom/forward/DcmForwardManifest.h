@@ -57,7 +57,7 @@ public:
     // Appends a delivered mark (not synced). False with `error` set on failure.
     bool AddDelivered(const std::string& sopInstanceUid, const std::string& destination, std::string& error);
 
-    const std::filesystem::path& GetPath() const { return path; }
+    const std::filesystem::path& GetPath() const { return path_; }
 
     // Reads the manifest of a folder. False with `error` set when it is missing, unreadable or
     // does not begin with the header line.
@@ -72,10 +72,10 @@ public:
 private:
     bool Append(const std::string& line, bool sync, std::string& error);
 
-    std::filesystem::path folder;
-    std::filesystem::path path;
-    int fd = -1;
-    mutable std::mutex mutex;
+    std::filesystem::path folder_;
+    std::filesystem::path path_;
+    int fd_ = -1;
+    mutable std::mutex mutex_;
 };
 
 } // namespace Dicom

@@ -63,38 +63,38 @@ bool IsRealFolder(const fs::path& path)
 
 } // namespace
 
-DcmForwardProcess::DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status)
-    : configuration(configuration), status(status), number(number)
+DcmForwardProcess::DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status)
+    : configuration_(configuration), status_(status), number_(number)
 {
     if (configuration != nullptr) {
-        folder = MakeProcessFolder(configuration->storefolder);
-        threaded = configuration->asynchron;
+        folder_ = MakeProcessFolder(configuration->storefolder);
+        threaded_ = configuration->asynchron;
     }
-    converter = std::make_unique<DcmConvert>("FORWARD-" + std::to_string(number));
-    if (!folder.empty())
-        manifest = std::make_unique<DcmForwardManifest>(folder);
+    converter_ = std::make_unique<DcmConvert>("FORWARD-" + std::to_string(number));
+    if (!folder_.empty())
+        manifest_ = std::make_unique<DcmForwardManifest>(folder_);
 }
 
-DcmForwardProcess::DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status,
+DcmForwardProcess::DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status,
                                      const fs::path& spoolFolder)
-    : configuration(configuration), status(status), number(number)
+    : configuration_(configuration), status_(status), number_(number)
 {
     if (configuration != nullptr)
-        threaded = configuration->asynchron;
-    converter = std::make_unique<DcmConvert>("FORWARD-" + std::to_string(number));
+        threaded_ = configuration->asynchron;
+    converter_ = std::make_unique<DcmConvert>("FORWARD-" + std::to_string(number));
     Restore(spoolFolder);
 }
 
 DcmForwardProcess::~DcmForwardProcess()
 {
     // Every task thread ends before the manifest and the converter it may use go.
-    tasks.clear();
+    tasks_.clear();
 }
 
 int DcmForwardProcess::GetState() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return state;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
 }
 
 bool DcmForwardProcess::IsProcessFolderName(const std::string& name)
@@ -146,7 +146,7 @@ fs::path DcmForwardProcess::MakeProcessFolder(const std::string& base)
         OFLOG_WARN(logger, Prefix() << "Create process folder in '" << root.string() << "'");
     }
 
-    const std::string name = LocalTimeName() + std::to_string(number);
+    const std::string name = LocalTimeName() + std::to_string(number_);
     for (int suffix = 0; suffix <= kMaxFolderSuffix; ++suffix) {
         const fs::path candidate = root / (suffix == 0 ? name : name + "_" + std::to_string(suffix));
         // Exclusive: an existing entry, a symbolic link included, is never used.
@@ -188,7 +188,7 @@ bool DcmForwardProcess::BuildFilename(DcmDataset* dataset, std::string& fileName
 bool DcmForwardProcess::BuildFilename(const std::string& sopInstanceUid, std::string& fileName) const
 {
     OFLogger& logger = RouterLogger();
-    if (folder.empty()) {
+    if (folder_.empty()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to build filename (invalid process folder)");
         return false;
     }
@@ -198,7 +198,7 @@ bool DcmForwardProcess::BuildFilename(const std::string& sopInstanceUid, std::st
         return false;
     }
     try {
-        const fs::path path = folder / sopInstanceUid;
+        const fs::path path = folder_ / sopInstanceUid;
         OFLOG_DEBUG(logger, Prefix() << "Filename is '" << path.string() << "'");
         fileName = path.string();
         return true;
@@ -259,7 +259,7 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
     } else if (convert) {
         const DcmXfer target(EXS_LittleEndianExplicit);
         const OFCondition cond =
-            converter->convert(file.getDataset(), target, configuration ? &configuration->codecparams : nullptr);
+            converter_->convert(file.getDataset(), target, configuration_ ? &configuration_->codecparams : nullptr);
         if (cond.bad())
             OFLOG_WARN(logger, Prefix() << "Could not convert dataset to '" << target.getXferName()
                                         << "' - try to save anyway (" << cond.text() << ")");
@@ -280,16 +280,16 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
 
 DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, const std::string& destination)
 {
-    const std::string name = FormatText("%i-%i", number, static_cast<int>(tasks.size() + 1));
-    auto placed = tasks.emplace(std::piecewise_construct, std::forward_as_tuple(destination),
-                                std::forward_as_tuple(configuration, status, callingAETitle, destination, name));
+    const std::string name = FormatText("%u-%i", number_, static_cast<int>(tasks_.size() + 1));
+    auto placed = tasks_.emplace(std::piecewise_construct, std::forward_as_tuple(destination),
+                                std::forward_as_tuple(configuration_, status_, callingAETitle, destination, name));
     DcmForwardTask& task = placed.first->second;
     task.SetDeliveredCallback([this](const DcmForwardTask& sent, const std::string& path) {
-        if (!manifest)
+        if (!manifest_)
             return;
         std::string error;
         const std::string uid = fs::path(path).filename().string();
-        if (!manifest->AddDelivered(uid, sent.GetDestination(), error))
+        if (!manifest_->AddDelivered(uid, sent.GetDestination(), error))
             OFLOG_WARN(RouterLogger(), Prefix() << "Could not record delivery of '" << uid << "' to '"
                                                 << sent.GetDestination() << "' (" << error << ")");
     });
@@ -331,8 +331,8 @@ bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::strin
         return false;
     }
 
-    std::lock_guard<std::mutex> lock(mutex);
-    if (state != StateCollecting) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ != StateCollecting) {
         OFLOG_ERROR(logger, Prefix() << "Failed to add dataset (process already started)");
         return false;
     }
@@ -344,47 +344,47 @@ bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::strin
 
     // The record that lets a later run send the file: on disk before the sender is answered. A
     // file stored again for the same destination (the same instance once more) has its record.
-    auto found = tasks.find(destination);
-    const bool recorded = found != tasks.end() && found->second.GetFiles().count(fileName) != 0;
+    auto found = tasks_.find(destination);
+    const bool recorded = found != tasks_.end() && found->second.GetFiles().count(fileName) != 0;
     std::string error;
     const std::string uid = fs::path(fileName).filename().string();
     if (!recorded &&
-        (!manifest || !manifest->Open(callingAETitle, true, error) || !manifest->AddFile(uid, destination, error))) {
+        (!manifest_ || !manifest_->Open(callingAETitle, true, error) || !manifest_->AddFile(uid, destination, error))) {
         OFLOG_ERROR(logger, Prefix() << "Could not write spool manifest '"
-                                     << (manifest ? manifest->GetPath().string() : std::string()) << "' (" << error
+                                     << (manifest_ ? manifest_->GetPath().string() : std::string()) << "' (" << error
                                      << ")");
         return false;
     }
 
-    DcmForwardTask& task = found != tasks.end() ? found->second : AddTask(callingAETitle, destination);
+    DcmForwardTask& task = found != tasks_.end() ? found->second : AddTask(callingAETitle, destination);
     task.AddFile(fileName, sopClassUid, transferSyntax, object.bitsStored);
     return true;
 }
 
 void DcmForwardProcess::SetReady()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    state = StateReady;
-    for (auto& entry : tasks)
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = StateReady;
+    for (auto& entry : tasks_)
         entry.second.SetReady();
 }
 
 void DcmForwardProcess::LaunchTask(DcmForwardTask& task)
 {
-    task.Launch(threaded);
+    task.Launch(threaded_);
 }
 
 void DcmForwardProcess::Start()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (state != StateReady)
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ != StateReady)
             return;
-        state = StateRunning;
+        state_ = StateRunning;
         OFLOG_DEBUG(RouterLogger(), Prefix() << "Start forward process");
     }
     try {
-        for (auto& entry : tasks)
+        for (auto& entry : tasks_)
             if (entry.second.GetState() == DcmForwardTask::StateReady)
                 LaunchTask(entry.second);
     } catch (const std::exception& error) {
@@ -397,7 +397,7 @@ void DcmForwardProcess::Process()
     if (GetState() != StateRunning)
         return;
     try {
-        for (auto& entry : tasks) {
+        for (auto& entry : tasks_) {
             DcmForwardTask& task = entry.second;
             const int taskState = task.GetState();
             // A ready task here is one whose start was missed: start it now.
@@ -414,17 +414,17 @@ void DcmForwardProcess::Process()
 void DcmForwardProcess::KeepFolder(const char* reason)
 {
     // Called with the mutex held.
-    if (keepFolder)
+    if (keepFolder_)
         return;
-    keepFolder = true;
-    OFLOG_ERROR(RouterLogger(), Prefix() << "Spool folder '" << folder.string() << "' kept (" << reason << ")");
+    keepFolder_ = true;
+    OFLOG_ERROR(RouterLogger(), Prefix() << "Spool folder '" << folder_.string() << "' kept (" << reason << ")");
 }
 
 void DcmForwardProcess::Cleanup()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (auto it = tasks.begin(); it != tasks.end();) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = tasks_.begin(); it != tasks_.end();) {
             DcmForwardTask& task = it->second;
             if (task.GetState() != DcmForwardTask::StateDone) {
                 ++it;
@@ -432,15 +432,15 @@ void DcmForwardProcess::Cleanup()
             }
             if (task.UndeliveredCount() > 0) {
                 KeepFolder("files not delivered");
-                undeliveredDestinations.insert(task.GetDestination());
+                undeliveredDestinations_.insert(task.GetDestination());
             }
             OFLOG_DEBUG(RouterLogger(), Prefix() << "Remove forward task " << task.GetName());
-            it = tasks.erase(it);  // waits for the task's thread
+            it = tasks_.erase(it);  // waits for the task's thread
         }
-        if (!tasks.empty())
+        if (!tasks_.empty())
             return;
         OFLOG_INFO(RouterLogger(), Prefix() << "Forward process finished (all tasks finished)");
-        state = StateFinished;
+        state_ = StateFinished;
     }
     DeleteProcessFolder();
 }
@@ -449,24 +449,24 @@ bool DcmForwardProcess::DeleteProcessFolder()
 {
     OFLogger& logger = RouterLogger();
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (state < StateFinished) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ < StateFinished) {
             OFLOG_WARN(logger, Prefix() << "Can't delete process folder (has running forwards)");
             return false;
         }
-        if (keepFolder)
+        if (keepFolder_)
             return false;
     }
-    if (folder.empty()) {
+    if (folder_.empty()) {
         OFLOG_WARN(logger, Prefix() << "Can't delete process folder (invalid folder)");
         return false;
     }
-    manifest.reset();
+    manifest_.reset();
 
     // The spool files are counted; the manifest and temporary files are not.
     size_t count = 0;
     std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(folder_, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (it->symlink_status().type() == fs::file_type::regular && name != DcmForwardManifest::kFileName &&
             name.rfind('.', 0) != 0)
@@ -477,11 +477,11 @@ bool DcmForwardProcess::DeleteProcessFolder()
     // short (a kill, a crash) leaves a folder that says it was delivered, which the next start
     // removes, never a process folder without its manifest. Should the rename fail, the folder
     // is deleted under its own name.
-    fs::path doomed = folder;
+    fs::path doomed = folder_;
     doomed += kDeliveredSuffix;
-    fs::rename(folder, doomed, error);
+    fs::rename(folder_, doomed, error);
     if (error) {
-        doomed = folder;
+        doomed = folder_;
         error.clear();
     }
     fs::remove_all(doomed, error);
@@ -490,7 +490,7 @@ bool DcmForwardProcess::DeleteProcessFolder()
                                      << error.message());
         return false;
     }
-    OFLOG_DEBUG(logger, Prefix() << "Process folder '" << folder.string() << "' deleted (files deleted: " << count
+    OFLOG_DEBUG(logger, Prefix() << "Process folder '" << folder_.string() << "' deleted (files deleted: " << count
                                  << ")");
     return true;
 }
@@ -500,15 +500,15 @@ void DcmForwardProcess::Finish()
     OFLogger& logger = RouterLogger();
     const int current = GetState();
     if (current == StateCollecting || current == StateReady) {
-        std::lock_guard<std::mutex> lock(mutex);
-        state = StateFinished;
-        OFLOG_WARN(logger, "FORWARD: Cancel " << tasks.size() << " forward tasks(s) of " << number
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = StateFinished;
+        OFLOG_WARN(logger, "FORWARD: Cancel " << tasks_.size() << " forward tasks(s) of " << number_
                                               << " due to shutdown request");
-        if (!tasks.empty())
+        if (!tasks_.empty())
             KeepFolder("cancelled at shutdown");
     } else if (current == StateRunning) {
         int sending = 0;
-        for (auto& entry : tasks) {
+        for (auto& entry : tasks_) {
             DcmForwardTask& task = entry.second;
             const int taskState = task.GetState();
             if (taskState == DcmForwardTask::StateSending)
@@ -517,7 +517,7 @@ void DcmForwardProcess::Finish()
                 task.SetFinished();
         }
         if (sending > 0)
-            OFLOG_WARN(logger, "FORWARD: Wait for shutdown - " << sending << " forward task(s) of forward " << number
+            OFLOG_WARN(logger, "FORWARD: Wait for shutdown - " << sending << " forward task(s) of forward " << number_
                                                                << " are running");
     }
     Cleanup();
@@ -526,9 +526,9 @@ void DcmForwardProcess::Finish()
 void DcmForwardProcess::Restore(const fs::path& spoolFolder)
 {
     OFLogger& logger = RouterLogger();
-    folder = spoolFolder;
-    state = StateFinished;
-    keepFolder = true;  // until the folder proves usable
+    folder_ = spoolFolder;
+    state_ = StateFinished;
+    keepFolder_ = true;  // until the folder proves usable
 
     std::string error;
     DcmForwardManifest::Contents contents;
@@ -539,11 +539,11 @@ void DcmForwardProcess::Restore(const fs::path& spoolFolder)
             error = "no calling AE title";
     }
     if (error.empty()) {
-        manifest = std::make_unique<DcmForwardManifest>(spoolFolder);
-        manifest->Open(contents.callingAETitle, false, error);
+        manifest_ = std::make_unique<DcmForwardManifest>(spoolFolder);
+        manifest_->Open(contents.callingAETitle, false, error);
     }
     if (!error.empty()) {
-        manifest.reset();
+        manifest_.reset();
         OFLOG_ERROR(logger, Prefix() << "Cannot rebuild forward process from '" << spoolFolder.string() << "' ("
                                      << error << "); the folder is kept");
         return;
@@ -574,20 +574,20 @@ void DcmForwardProcess::Restore(const fs::path& spoolFolder)
             const auto marks = contents.delivered.find(destination);
             if (marks != contents.delivered.end() && marks->second.count(uid) != 0)
                 continue;
-            auto found = tasks.find(destination);
+            auto found = tasks_.find(destination);
             DcmForwardTask& task =
-                found != tasks.end() ? found->second : AddTask(contents.callingAETitle, destination);
+                found != tasks_.end() ? found->second : AddTask(contents.callingAETitle, destination);
             task.AddFile(path.string(), sopClass, syntax, bits);
             ++pending;
         }
     }
 
-    restored = true;
-    keepFolder = false;
-    state = StateReady;
-    for (auto& entry : tasks)
+    restored_ = true;
+    keepFolder_ = false;
+    state_ = StateReady;
+    for (auto& entry : tasks_)
         entry.second.SetReady();
-    OFLOG_INFO(logger, Prefix() << "Forward process rebuilt from '" << spoolFolder.string() << "' (" << tasks.size()
+    OFLOG_INFO(logger, Prefix() << "Forward process rebuilt from '" << spoolFolder.string() << "' (" << tasks_.size()
                                 << " task(s), " << pending << " transfer(s) pending)");
 }
 

@@ -60,6 +60,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include "AssociationNumber.h"
 #include "convert/DcmConvert.h"
 #include "forward/DcmForwardManifest.h"
 #include "forward/DcmForwardTask.h"
@@ -76,13 +77,13 @@ public:
 
     // A new process in state 0: its folder is made at once under `forward` `storefolder` (empty
     // when that failed; every dataset is then refused). Without a configuration no folder is made.
-    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status);
+    DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status);
     // Rebuilds a process from a folder that an earlier run left, in state 1, with one task per
     // destination holding only the files its manifest does not mark as delivered to it (SOP class,
     // syntax and Bits Stored read from the files). The folder is adopted as it is. When the
     // folder or its manifest cannot be used, IsRestored is false, the state is 3 and the folder
     // is kept (ERROR).
-    DcmForwardProcess(int number, DcmConfiguration* configuration, DcmStatus* status,
+    DcmForwardProcess(AssociationNumber number, DcmConfiguration* configuration, DcmStatus* status,
                       const std::filesystem::path& spoolFolder);
     // Waits for every task's thread; never touches the folder.
     ~DcmForwardProcess();
@@ -128,15 +129,15 @@ public:
     bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
     bool SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax);
 
-    const std::filesystem::path& GetFolder() const { return folder; }
+    const std::filesystem::path& GetFolder() const { return folder_; }
     // The number in the process's log lines ("FORWARD-<number>: ...") and task names.
-    int GetNumber() const { return number; }
-    bool IsRestored() const { return restored; }
+    AssociationNumber GetNumber() const { return number_; }
+    bool IsRestored() const { return restored_; }
     // The destinations whose task ended with files not delivered (given up, or marked done at
     // shutdown); their files stay in the kept folder.
-    const std::set<std::string>& GetUndeliveredDestinations() const { return undeliveredDestinations; }
+    const std::set<std::string>& GetUndeliveredDestinations() const { return undeliveredDestinations_; }
     // The tasks by destination (for the list and for diagnostics).
-    const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks; }
+    const std::map<std::string, DcmForwardTask>& GetTasks() const { return tasks_; }
 
     // A process folder's name: 12 digits, "_", the association number, optionally "_" and a
     // suffix number.
@@ -153,22 +154,22 @@ private:
     void Restore(const std::filesystem::path& spoolFolder);
     DcmForwardTask& AddTask(const std::string& callingAETitle, const std::string& destination);
     void KeepFolder(const char* reason);
-    std::string Prefix() const { return "FORWARD-" + std::to_string(number) + ": "; }
+    std::string Prefix() const { return "FORWARD-" + std::to_string(number_) + ": "; }
 
-    DcmConfiguration* configuration = nullptr;  // not owned
-    DcmStatus* status = nullptr;                // not owned; may be null
-    int state = StateCollecting;
-    int number;
-    std::filesystem::path folder;
-    bool threaded = true;
-    bool restored = false;
-    bool keepFolder = false;
-    std::set<std::string> undeliveredDestinations;
-    mutable std::mutex mutex;
-    std::unique_ptr<DcmConvert> converter;
-    std::unique_ptr<DcmForwardManifest> manifest;
+    DcmConfiguration* configuration_ = nullptr;  // not owned
+    DcmStatus* status_ = nullptr;                // not owned; may be null
+    int state_ = StateCollecting;
+    AssociationNumber number_;
+    std::filesystem::path folder_;
+    bool threaded_ = true;
+    bool restored_ = false;
+    bool keepFolder_ = false;
+    std::set<std::string> undeliveredDestinations_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<DcmConvert> converter_;
+    std::unique_ptr<DcmForwardManifest> manifest_;
     // Declared last: destroyed first, so that task threads end before what they use goes.
-    std::map<std::string, DcmForwardTask> tasks;
+    std::map<std::string, DcmForwardTask> tasks_;
 };
 
 } // namespace Dicom

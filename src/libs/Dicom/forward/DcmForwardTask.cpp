@@ -40,12 +40,12 @@ std::string LocalClockText(int seconds)
 
 DcmForwardTask::DcmForwardTask(DcmConfiguration* configuration, DcmStatus* status, const std::string& callingAETitle,
                                const std::string& destination, const std::string& name)
-    : configuration(configuration), status(status), name(name), callingAETitle(callingAETitle),
-      destination(destination), nextTry(NowMs())
+    : configuration_(configuration), status_(status), name_(name), callingAETitle_(callingAETitle),
+      destination_(destination), nextTry_(NowMs())
 {
     if (configuration != nullptr) {
-        retries = configuration->retries;
-        waitTime = configuration->waittime;
+        retries_ = configuration->retries;
+        waitTime_ = configuration->waittime;
     }
 }
 
@@ -58,83 +58,83 @@ DcmForwardTask::~DcmForwardTask()
 void DcmForwardTask::AddFile(const std::string& path, const std::string& sopClassUid,
                              const std::string& transferSyntaxUid, int bitsStored)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    files.insert(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.insert(path);
     if (!sopClassUid.empty())
-        sopClasses.Add(sopClassUid, transferSyntaxUid, bitsStored);
+        sopClasses_.Add(sopClassUid, transferSyntaxUid, bitsStored);
 }
 
 void DcmForwardTask::SetReady()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    if (state == StateNew)
-        state = StateReady;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == StateNew)
+        state_ = StateReady;
 }
 
 int DcmForwardTask::GetState() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return state;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
 }
 
 int DcmForwardTask::GetAttempts() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return attempts;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return attempts_;
 }
 
 std::set<std::string> DcmForwardTask::GetDelivered() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return delivered;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return delivered_;
 }
 
 size_t DcmForwardTask::UndeliveredCount() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    return files.size() - delivered.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_.size() - delivered_.size();
 }
 
 void DcmForwardTask::SetStarted()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    OFLOG_DEBUG(RouterLogger(), "FORWARD-" << name << ": Start forward task (destination: " << destination << ")");
-    state = StateSending;
+    std::lock_guard<std::mutex> lock(mutex_);
+    OFLOG_DEBUG(RouterLogger(), "FORWARD-" << name_ << ": Start forward task (destination: " << destination_ << ")");
+    state_ = StateSending;
 }
 
 void DcmForwardTask::SetFailed()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++attempts;
-    nextTry = NowMs() + static_cast<std::int64_t>(waitTime) * 1000;
-    if (attempts < retries) {
-        state = StateFailed;
-        OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward failed (next try at " << LocalClockText(waitTime)
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++attempts_;
+    nextTry_ = NowMs() + static_cast<std::int64_t>(waitTime_) * 1000;
+    if (attempts_ < retries_) {
+        state_ = StateFailed;
+        OFLOG_INFO(RouterLogger(), "FORWARD-" << name_ << ": Forward failed (next try at " << LocalClockText(waitTime_)
                                               << ")");
         return;
     }
-    state = StateDone;
-    OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward failed (max number of retries reached - aborted)");
-    const size_t undelivered = files.size() - delivered.size();
+    state_ = StateDone;
+    OFLOG_INFO(RouterLogger(), "FORWARD-" << name_ << ": Forward failed (max number of retries reached - aborted)");
+    const size_t undelivered = files_.size() - delivered_.size();
     if (undelivered > 0)
-        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": " << undelivered << " file(s) not delivered to '"
-                                               << destination << "'");
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name_ << ": " << undelivered << " file(s) not delivered to '"
+                                               << destination_ << "'");
     CountError(static_cast<int>(undelivered));
 }
 
 void DcmForwardTask::SetFinished()
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    OFLOG_INFO(RouterLogger(), "FORWARD-" << name << ": Forward task finished (destination: " << destination << ")");
-    state = StateDone;
+    std::lock_guard<std::mutex> lock(mutex_);
+    OFLOG_INFO(RouterLogger(), "FORWARD-" << name_ << ": Forward task finished (destination: " << destination_ << ")");
+    state_ = StateDone;
 }
 
 bool DcmForwardTask::ReadyForRestart() const
 {
-    if (NowMs() < nextTry.load())
+    if (NowMs() < nextTry_.load())
         return false;
-    OFLOG_TRACE(RouterLogger(), "FORWARD-" << name << ": Forward task ready for restart (" << (GetAttempts() + 1)
-                                           << " of " << retries << ")");
+    OFLOG_TRACE(RouterLogger(), "FORWARD-" << name_ << ": Forward task ready for restart (" << (GetAttempts() + 1)
+                                           << " of " << retries_ << ")");
     return true;
 }
 
@@ -148,7 +148,7 @@ void DcmForwardTask::Launch(bool threaded)
     try {
         Start();
     } catch (const std::system_error& error) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": Can not start forward task thread (" << error.what()
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name_ << ": Can not start forward task thread (" << error.what()
                                                << ")");
         SetFailed();
     }
@@ -167,59 +167,59 @@ void DcmForwardTask::Run()
         Attempt();
     } catch (...) {
         // Attempt catches everything itself; this is the last guard of the thread.
-        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name << ": Exception while processing forward task (unknown)");
+        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name_ << ": Exception while processing forward task (unknown)");
         SetFailed();
     }
 }
 
 void DcmForwardTask::CountError(int times)
 {
-    if (status == nullptr)
+    if (status_ == nullptr)
         return;
     for (int i = 0; i < times; ++i)
-        status->CountError(DcmStatus::ServiceForward);
+        status_->CountError(DcmStatus::ServiceForward);
 }
 
 void DcmForwardTask::CountTransfer()
 {
-    if (status != nullptr)
-        status->CountTransfer(DcmStatus::ServiceForward);
+    if (status_ != nullptr)
+        status_->CountTransfer(DcmStatus::ServiceForward);
 }
 
 void DcmForwardTask::Attempt()
 {
-    const std::string prefix = "FORWARD-" + name + ": ";
+    const std::string prefix = "FORWARD-" + name_ + ": ";
     OFLogger& logger = RouterLogger();
     auto fail = [&](const char* reason) {
         OFLOG_ERROR(logger, prefix << "Failed to process forward task (" << reason << ")");
         SetFailed();
     };
-    if (configuration == nullptr)
+    if (configuration_ == nullptr)
         return fail("configuration not available");
-    if (callingAETitle.empty() || destination.empty())
+    if (callingAETitle_.empty() || destination_.empty())
         return fail("invalid aets");
-    if (files.empty())
+    if (files_.empty())
         return fail("no data to send");
-    if (sopClasses.empty())
+    if (sopClasses_.empty())
         return fail("SOP Class UIDs unknown");
     DcmEntity entity;
-    if (!configuration->entities.FindEntity(destination, entity)) {
-        OFLOG_ERROR(logger, prefix << "Failed to process forward task (unknown destination '" << destination << "')");
+    if (!configuration_->entities.FindEntity(destination_, entity)) {
+        OFLOG_ERROR(logger, prefix << "Failed to process forward task (unknown destination '" << destination_ << "')");
         SetFailed();
         return;
     }
 
     try {
         OFLOG_TRACE(logger, prefix << "Init forward scu");
-        DcmForwardScu scu(name);
+        DcmForwardScu scu(name_);
         const std::string calling =
-            configuration->enableaemapping ? configuration->aemapping.GetEntry(callingAETitle) : callingAETitle;
-        OFCondition cond = scu.InitForward(&configuration->codecparams, calling, &entity,
-                                           configuration->trustedcertificatedir, configuration->trustedcertfiles,
-                                           configuration->cyphersuites, configuration->readseedfile,
-                                           configuration->writeseedfile, sopClasses,
-                                           static_cast<unsigned long>(configuration->maxpdu),
-                                           configuration->acsetimeout, configuration->dimsetimeout);
+            configuration_->enableaemapping ? configuration_->aemapping.GetEntry(callingAETitle_) : callingAETitle_;
+        OFCondition cond = scu.InitForward(&configuration_->codecparams, calling, &entity,
+                                           configuration_->trustedcertificatedir, configuration_->trustedcertfiles,
+                                           configuration_->cyphersuites, configuration_->readseedfile,
+                                           configuration_->writeseedfile, sopClasses_,
+                                           static_cast<unsigned long>(configuration_->maxpdu),
+                                           configuration_->acsetimeout, configuration_->dimsetimeout);
         if (cond.bad()) {
             OFLOG_ERROR(logger, prefix << "Failed to process forward task (destination not reachable)");
             SetFailed();
@@ -228,7 +228,7 @@ void DcmForwardTask::Attempt()
 
         const std::set<std::string> alreadyDelivered = GetDelivered();
         OFCondition exchange = EC_Normal;  // the failure that ended the association, if any
-        for (const std::string& path : files) {
+        for (const std::string& path : files_) {
             if (alreadyDelivered.count(path) != 0)
                 continue;
             DcmFileFormat file;
@@ -241,13 +241,13 @@ void DcmForwardTask::Attempt()
             cond = scu.Forward(file.getDataset());
             if (cond.good()) {
                 {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    delivered.insert(path);
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    delivered_.insert(path);
                 }
                 OFLOG_DEBUG(logger, prefix << "File '" << path << "' transferred");
                 CountTransfer();
-                if (deliveredCallback)
-                    deliveredCallback(*this, path);
+                if (deliveredCallback_)
+                    deliveredCallback_(*this, path);
                 continue;
             }
             OFLOG_ERROR(logger, prefix << "Failed to send data of file '" << path << "' (" << cond.text() << ")");

@@ -55,7 +55,7 @@ public:
     void AddFile(const std::string& path, const std::string& sopClassUid, const std::string& transferSyntaxUid,
                  int bitsStored);
     // Sets the function told of every delivered file; set before the first attempt.
-    void SetDeliveredCallback(DeliveredCallback callback) { deliveredCallback = std::move(callback); }
+    void SetDeliveredCallback(DeliveredCallback callback) { deliveredCallback_ = std::move(callback); }
 
     // State 0 becomes 1; any other state stays.
     void SetReady();
@@ -80,11 +80,11 @@ public:
     void SetFinished();
     int GetState() const;
 
-    const std::string& GetName() const { return name; }
-    const std::string& GetCallingAETitle() const { return callingAETitle; }
-    const std::string& GetDestination() const { return destination; }
-    const std::set<std::string>& GetFiles() const { return files; }
-    const DcmForwardSopClasses& GetSopClasses() const { return sopClasses; }
+    const std::string& GetName() const { return name_; }
+    const std::string& GetCallingAETitle() const { return callingAETitle_; }
+    const std::string& GetDestination() const { return destination_; }
+    const std::set<std::string>& GetFiles() const { return files_; }
+    const DcmForwardSopClasses& GetSopClasses() const { return sopClasses_; }
     int GetAttempts() const;
     // The files delivered so far, and the number of files not (yet) delivered.
     std::set<std::string> GetDelivered() const;
@@ -99,21 +99,21 @@ private:
     void CountError(int times = 1);
     void CountTransfer();
 
-    DcmConfiguration* configuration;  // not owned
-    DcmStatus* status;                // not owned; may be null
-    int state = StateNew;
-    std::string name;
-    std::string callingAETitle;
-    std::string destination;
-    int attempts = 0;
-    int retries = 3;
-    int waitTime = 180;
-    std::atomic<std::int64_t> nextTry;  // monotonic milliseconds
-    std::set<std::string> files;
-    std::set<std::string> delivered;
-    DcmForwardSopClasses sopClasses;
-    DeliveredCallback deliveredCallback;
-    mutable std::mutex mutex;
+    DcmConfiguration* configuration_;  // not owned
+    DcmStatus* status_;                // not owned; may be null
+    int state_ = StateNew;
+    std::string name_;
+    std::string callingAETitle_;
+    std::string destination_;
+    int attempts_ = 0;
+    int retries_ = 3;
+    int waitTime_ = 180;
+    std::atomic<std::int64_t> nextTry_;  // monotonic milliseconds
+    std::set<std::string> files_;
+    std::set<std::string> delivered_;
+    DcmForwardSopClasses sopClasses_;
+    DeliveredCallback deliveredCallback_;
+    mutable std::mutex mutex_;
 };
 
 } // namespace Dicom

@@ -63,7 +63,7 @@ private:
     {
         if (status_.bad())
             return;
-        if (const int error = plat::WriteAll(fd_, data, length))
+        if (const int error = Platform::WriteAll(fd_, data, length))
             status_ = ErrnoCondition("Write error", error);
     }
 
@@ -128,7 +128,7 @@ OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::
         ::unlink(temp.data());
         return cond;
     }
-    if (const int error = plat::SyncFolder(folder))
+    if (const int error = Platform::SyncFolder(folder))
         return ErrnoCondition("Cannot sync folder", error);
     return EC_Normal;
 }

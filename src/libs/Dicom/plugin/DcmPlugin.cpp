@@ -12,7 +12,7 @@ namespace DcmPlugin {
 
 HandlerRegistry::~HandlerRegistry()
 {
-    for (DatasetHandler* handler : handlers) {
+    for (DatasetHandler* handler : handlers_) {
         try {
             handler->release();
         } catch (...) {
@@ -24,12 +24,12 @@ HandlerRegistry::~HandlerRegistry()
             OFLOG_ERROR(RouterLogger(), "Exception while deleting a dataset handler");
         }
     }
-    handlers.clear();
+    handlers_.clear();
 }
 
 bool HandlerRegistry::handleDataset(int associationId, T_ASC_Association* association, DcmDataset* dataset)
 {
-    for (DatasetHandler* handler : handlers) {
+    for (DatasetHandler* handler : handlers_) {
         const DatasetInfo info{associationId, association, dataset};
         if (handler->canHandle(&info)) {
             uint64_t out = 0;
@@ -42,51 +42,51 @@ bool HandlerRegistry::handleDataset(int associationId, T_ASC_Association* associ
 Plugin::Plugin(const std::filesystem::path& path)
 {
     std::string reason;
-    if (!plat::IsTrustedCodePath(path, reason)) {
+    if (!Platform::IsTrustedCodePath(path, reason)) {
         OFLOG_WARN(RouterLogger(), "Plugin '" << path.string() << "' skipped: " << reason);
         throw std::runtime_error("untrusted plugin location");
     }
 
     std::string error;
-    plat::LibraryHandle library = plat::OpenLibrary(path, error);
+    Platform::LibraryHandle library = Platform::OpenLibrary(path, error);
     if (!library)
         throw std::runtime_error(error);
 
-    getEngineVersionFn = reinterpret_cast<GetEngineVersionFn>(plat::FindSymbol(library, "getEngineVersion"));
-    getNameFn = reinterpret_cast<GetNameFn>(plat::FindSymbol(library, "getName"));
-    getVersionFn = reinterpret_cast<GetVersionFn>(plat::FindSymbol(library, "getVersion"));
-    hasConfigDialogFn = reinterpret_cast<HasConfigDialogFn>(plat::FindSymbol(library, "hasConfigDialog"));
-    showConfigDialogFn = reinterpret_cast<ShowConfigDialogFn>(plat::FindSymbol(library, "showConfigDialog"));
-    registerPluginFn = reinterpret_cast<RegisterPluginFn>(plat::FindSymbol(library, "registerPlugin"));
-    if (!getEngineVersionFn || !getNameFn || !getVersionFn || !hasConfigDialogFn || !showConfigDialogFn ||
-        !registerPluginFn) {
+    getEngineVersionFn_ = reinterpret_cast<GetEngineVersionFn>(Platform::FindSymbol(library, "getEngineVersion"));
+    getNameFn_ = reinterpret_cast<GetNameFn>(Platform::FindSymbol(library, "getName"));
+    getVersionFn_ = reinterpret_cast<GetVersionFn>(Platform::FindSymbol(library, "getVersion"));
+    hasConfigDialogFn_ = reinterpret_cast<HasConfigDialogFn>(Platform::FindSymbol(library, "hasConfigDialog"));
+    showConfigDialogFn_ = reinterpret_cast<ShowConfigDialogFn>(Platform::FindSymbol(library, "showConfigDialog"));
+    registerPluginFn_ = reinterpret_cast<RegisterPluginFn>(Platform::FindSymbol(library, "registerPlugin"));
+    if (!getEngineVersionFn_ || !getNameFn_ || !getVersionFn_ || !hasConfigDialogFn_ || !showConfigDialogFn_ ||
+        !registerPluginFn_) {
         OFLOG_WARN(RouterLogger(), "Plugin '" << path.string() << "' does not export all plugin functionalities");
         throw std::runtime_error("invalid plugin");
     }
 
-    const unsigned major = (getEngineVersionFn() >> 8) & 0xff;
+    const unsigned major = (getEngineVersionFn_() >> 8) & 0xff;
     if (major != kEngineMajorVersion) {
         OFLOG_WARN(RouterLogger(), "Unsupported plugin version '" << major << "' (only version '"
                                                                  << kEngineMajorVersion << "' is supported)");
         throw std::runtime_error("invalid plugin");
     }
-    module = std::move(library);
+    module_ = std::move(library);
 }
 
 std::string Plugin::getName() const
 {
-    const char* name = getNameFn();
+    const char* name = getNameFn_();
     return name != nullptr ? name : "";
 }
 
 std::string Plugin::getVersion() const
 {
-    const char* version = getVersionFn();
+    const char* version = getVersionFn_();
     return version != nullptr ? version : "";
 }
 
 Manager::Manager(DcmConfiguration* configuration)
-    : configuration(configuration), registry(new HandlerRegistry(configuration))
+    : configuration_(configuration), registry_(new HandlerRegistry(configuration))
 {
 }
 
@@ -94,12 +94,12 @@ Manager::~Manager()
 {
     // Handlers live in the libraries' code: they go first, while every library is still open.
     try {
-        delete registry;
+        delete registry_;
     } catch (...) {
     }
-    registry = nullptr;
+    registry_ = nullptr;
     try {
-        plugins.clear();
+        plugins_.clear();
     } catch (...) {
     }
 }
@@ -145,13 +145,13 @@ void Manager::getPlugins(const std::string& folder, std::list<PluginFile>& list)
 bool Manager::loadPlugin(const std::string& path)
 {
     OFLOG_DEBUG(RouterLogger(), "Load plugin " << path);
-    if (plugins.count(path) != 0) {
+    if (plugins_.count(path) != 0) {
         OFLOG_DEBUG(RouterLogger(), "Plugin " << path << " already registered");
         return true;
     }
     OFLOG_TRACE(RouterLogger(), "Register new plugin " << path);
     try {
-        const auto inserted = plugins.emplace(path, Plugin(path));
+        const auto inserted = plugins_.emplace(path, Plugin(path));
         inserted.first->second.registerPlugin(this);
         return true;
     } catch (const std::exception& e) {

@@ -80,7 +80,7 @@ public:
 // The registered handlers, in registration order.
 class HandlerRegistry {
 public:
-    explicit HandlerRegistry(DcmConfiguration* configuration) : configuration(configuration) {}
+    explicit HandlerRegistry(DcmConfiguration* configuration) : configuration_(configuration) {}
     // Releases and deletes every handler, in registration order; nothing escapes.
     ~HandlerRegistry();
     HandlerRegistry(const HandlerRegistry&) = delete;
@@ -90,10 +90,10 @@ public:
     void registerHandler(DatasetHandler* handler)
     {
         if (handler != nullptr)
-            handlers.push_back(handler);
+            handlers_.push_back(handler);
     }
-    std::size_t getHandlerCount() const { return handlers.size(); }
-    DcmConfiguration* getConfiguration() const { return configuration; }
+    std::size_t getHandlerCount() const { return handlers_.size(); }
+    DcmConfiguration* getConfiguration() const { return configuration_; }
 
     // Offers the dataset to every handler in order: handle() for each whose canHandle() is true.
     // Returns true; an exception of a handler leaves this call (the caller logs it) and the
@@ -101,8 +101,8 @@ public:
     bool handleDataset(int associationId, T_ASC_Association* association, DcmDataset* dataset);
 
 private:
-    std::list<DatasetHandler*> handlers;
-    DcmConfiguration* configuration;  // not owned
+    std::list<DatasetHandler*> handlers_;
+    DcmConfiguration* configuration_;  // not owned
 };
 
 // One listed plug-in library.
@@ -123,21 +123,21 @@ public:
     // folder may be changed by others (after a WARN).
     explicit Plugin(const std::filesystem::path& path);
 
-    uint16_t getEngineVersion() const { return getEngineVersionFn(); }
+    uint16_t getEngineVersion() const { return getEngineVersionFn_(); }
     std::string getName() const;
     std::string getVersion() const;
-    bool hasConfigDialog() const { return hasConfigDialogFn(); }
-    bool showConfigDialog(DcmConfiguration* configuration) const { return showConfigDialogFn(configuration); }
-    void registerPlugin(Manager* manager) const { registerPluginFn(manager); }
+    bool hasConfigDialog() const { return hasConfigDialogFn_(); }
+    bool showConfigDialog(DcmConfiguration* configuration) const { return showConfigDialogFn_(configuration); }
+    void registerPlugin(Manager* manager) const { registerPluginFn_(manager); }
 
 private:
-    std::shared_ptr<void> module;  // the open library (closed by the last copy)
-    GetEngineVersionFn getEngineVersionFn = nullptr;
-    GetNameFn getNameFn = nullptr;
-    GetVersionFn getVersionFn = nullptr;
-    HasConfigDialogFn hasConfigDialogFn = nullptr;
-    ShowConfigDialogFn showConfigDialogFn = nullptr;
-    RegisterPluginFn registerPluginFn = nullptr;
+    std::shared_ptr<void> module_;  // the open library (closed by the last copy)
+    GetEngineVersionFn getEngineVersionFn_ = nullptr;
+    GetNameFn getNameFn_ = nullptr;
+    GetVersionFn getVersionFn_ = nullptr;
+    HasConfigDialogFn hasConfigDialogFn_ = nullptr;
+    ShowConfigDialogFn showConfigDialogFn_ = nullptr;
+    RegisterPluginFn registerPluginFn_ = nullptr;
 };
 
 // Lists, loads and keeps the plug-ins, and owns the handler registry. Built and destroyed on one
@@ -161,14 +161,14 @@ public:
     // registered before.
     bool loadPlugin(const std::string& path);
 
-    HandlerRegistry* getHandlerRegistry() const { return registry; }
-    DcmConfiguration* getConfiguration() const { return configuration; }
-    std::size_t getPluginCount() const { return plugins.size(); }
+    HandlerRegistry* getHandlerRegistry() const { return registry_; }
+    DcmConfiguration* getConfiguration() const { return configuration_; }
+    std::size_t getPluginCount() const { return plugins_.size(); }
 
 private:
-    std::map<std::string, Plugin> plugins;
-    DcmConfiguration* configuration;  // not owned
-    HandlerRegistry* registry;        // owned
+    std::map<std::string, Plugin> plugins_;
+    DcmConfiguration* configuration_;  // not owned
+    HandlerRegistry* registry_;        // owned
 };
 
 } // namespace DcmPlugin

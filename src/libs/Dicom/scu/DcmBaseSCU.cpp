@@ -167,7 +167,7 @@ OFCondition DcmBaseSCU::Connect(const char* callingAETitle, const char* calledAE
     }
 
     std::string localHost;
-    if (!plat::GetHostName(localHost)) {
+    if (!Platform::GetHostName(localHost)) {
         Report(kWarn, "Error while retrieving the local host name, try without");
         localHost.clear();
     }

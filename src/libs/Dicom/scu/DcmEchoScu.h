@@ -10,7 +10,7 @@
 
 class DcmEchoScu : public VedAzorivScu {
 public:
-    explicit DcmEchoScu(int number) : VedAzorivScu(number) {}
+    explicit DcmEchoScu(AssociationNumber number) : VedAzorivScu(number) {}
 
     // The whole relay: connect to `destination` as `callingAETitle` (TLS from the destination's
     // settings and the given trust material), one C-ECHO, close. On success the peer's status is

@@ -22,7 +22,7 @@ public:
     // The final status queued when the exchange failed before a final response arrived.
     static constexpr Uint16 kFailedExchangeStatus = STATUS_FIND_Failed_UnableToProcess;
 
-    explicit DcmFindScu(int number) : DcmRelayScu(number) {}
+    explicit DcmFindScu(AssociationNumber number) : DcmRelayScu(number) {}
 
     // Relay thread: connects to the destination, sends the request with the identifier (both
     // borrowed for the call), queues a record per pending response and a final record, and closes

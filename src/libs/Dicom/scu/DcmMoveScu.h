@@ -25,7 +25,7 @@ public:
     // The final status queued when the exchange failed before a final response arrived.
     static constexpr Uint16 kFailedExchangeStatus = STATUS_MOVE_Failed_UnableToProcess;
 
-    explicit DcmMoveScu(int number) : DcmRelayScu(number) {}
+    explicit DcmMoveScu(AssociationNumber number) : DcmRelayScu(number) {}
 
     // Relay thread: connects, sends the request (SendMove), queues the records and closes the
     // association with SendMove's condition; returns the result of closing. No identifier,

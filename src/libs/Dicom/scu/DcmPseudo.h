@@ -9,13 +9,14 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/ofstd/ofcond.h>
 
+#include "AssociationNumber.h"
 #include "core/DcmConditions.h"
 
 class DcmPseudo {
 public:
     // associationId: the number of the association on whose behalf the object works; it names
     // the log lines ("PSEUDO-<n>: ...").
-    explicit DcmPseudo(int associationId) : associationId_(associationId) {}
+    explicit DcmPseudo(AssociationNumber associationId) : associationId_(associationId) {}
 
     // Puts the pseudonym into Patient's Name (added when missing) and removes Other Patient Names
     // and Patient Comments. Results:
@@ -35,5 +36,5 @@ public:
     OFCondition PseudonymizeFindRequest(DcmDataset& request, bool searchForAll) const;
 
 private:
-    int associationId_;
+    AssociationNumber associationId_;
 };

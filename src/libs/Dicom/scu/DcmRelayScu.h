@@ -12,7 +12,7 @@
 
 class DcmRelayScu : public VedAzorivScu {
 public:
-    explicit DcmRelayScu(int number) : VedAzorivScu(number) {}
+    explicit DcmRelayScu(AssociationNumber number) : VedAzorivScu(number) {}
 
     // Keeps the incoming association's parameters (borrowed; they must outlive the exchange),
     // copies the calling AE title, the destination and the TLS texts, and sets the network,

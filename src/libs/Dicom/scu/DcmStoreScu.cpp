@@ -37,11 +37,11 @@ void AddDefaults(DcmPresentationContext& context)
 
 } // namespace
 
-DcmStoreScu::DcmStoreScu(int number)
+DcmStoreScu::DcmStoreScu(AssociationNumber number)
     : VedAzorivScu(number)
 {
     BuildSupportedTransferSyntaxList();
-    converter_ = std::make_unique<DcmConvert>(FormatText("SCU-%i", number));
+    converter_ = std::make_unique<DcmConvert>(FormatText("SCU-%u", number));
 }
 
 DcmStoreScu::~DcmStoreScu() = default;

@@ -36,7 +36,7 @@ public:
     static constexpr size_t kMaxContexts = 128;
 
     // number: the number of the incoming association (log lines "SCU-<n>: ").
-    explicit DcmStoreScu(int number);
+    explicit DcmStoreScu(AssociationNumber number);
     // Releases an association that is still open.
     ~DcmStoreScu() override;
 

@@ -12,7 +12,7 @@
 #include "NumberText.h"
 #include "RouterLog.h"
 
-VedAzorivScu::VedAzorivScu(int number) : number_(number) {}
+VedAzorivScu::VedAzorivScu(AssociationNumber number) : number_(number) {}
 
 VedAzorivScu::~VedAzorivScu()
 {

@@ -3,6 +3,7 @@
 // timeout for the subclasses' DIMSE calls and the reporting through the logger "router".
 // AddContexts stays open: the echo, find, move and store SCUs and the forward SCU fill it in.
 
+#include "AssociationNumber.h"
 #include "convert/DcmConvert.h"
 #include "scu/DcmBaseSCU.h"
 #include "scu/DcmScuDestination.h"
@@ -19,7 +20,7 @@ inline const char* NullIfEmpty(const std::string& text) { return text.empty() ? 
 class VedAzorivScu : public DcmBaseSCU {
 public:
     // number: the number of the association on whose behalf the SCU works.
-    explicit VedAzorivScu(int number);
+    explicit VedAzorivScu(AssociationNumber number);
     // Releases an association that is still open (CloseAssociation with EC_Normal).
     ~VedAzorivScu() override;
 
@@ -113,7 +114,7 @@ protected:
 private:
     std::string LinePrefix() const { return "SCU-" + std::to_string(number_) + ": "; }
 
-    int number_;
+    AssociationNumber number_;
     int dimseTimeout_ = 0;
     bool hidePatientNames_ = false;
 };

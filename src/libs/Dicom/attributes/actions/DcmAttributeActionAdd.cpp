@@ -8,7 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionAdd::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionAdd::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "add: ");
     if (item == nullptr)
@@ -37,7 +37,7 @@ bool DcmAttributeActionAdd::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "tagvalue", value_);
+    Xml::ReadText(node, "tagvalue", value_);
     return true;
 }
 
@@ -45,7 +45,7 @@ bool DcmAttributeActionAdd::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "tagvalue", value_);
+    Xml::WriteText(node, "tagvalue", value_);
     return true;
 }
 

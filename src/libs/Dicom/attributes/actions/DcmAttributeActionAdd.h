@@ -16,7 +16,7 @@ public:
     {
     }
 
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return Add; }
     // Base attributes, then the text as "tagvalue".
     bool load(TiXmlNode* node) override;

@@ -7,7 +7,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionClear::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionClear::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(
         operation, dataset, "clear: ", Needs::Value, "string",
@@ -26,8 +26,8 @@ bool DcmAttributeActionClear::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadUInt64(node, "start", start_);
-    xml::ReadUInt64(node, "count", count_);
+    Xml::ReadUInt64(node, "start", start_);
+    Xml::ReadUInt64(node, "count", count_);
     return true;
 }
 
@@ -35,8 +35,8 @@ bool DcmAttributeActionClear::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteNumber(node, "start", start_);
-    xml::WriteNumber(node, "count", count_);
+    Xml::WriteNumber(node, "start", start_);
+    Xml::WriteNumber(node, "count", count_);
     return true;
 }
 

@@ -17,7 +17,7 @@ public:
     // Removes count bytes of the UTF-8 value from byte position start (a count past the end
     // removes the rest) and writes the value back. A start beyond the value's length changes
     // nothing (WARN) and is no failure.
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return Clear; }
     // Base attributes, then "start" and "count" (unsigned decimal, stoull's rules: unreadable
     // text throws "invalid stoull argument" or "stoull argument out of range"; absent: kept).

@@ -9,7 +9,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionConvertToUtf8::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionConvertToUtf8::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     if (dataset == nullptr)
         throw ActionException("invalid parameter");

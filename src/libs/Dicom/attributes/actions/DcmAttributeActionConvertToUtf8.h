@@ -17,7 +17,7 @@ public:
 
     // True when the dataset was converted; false (after a WARN) when a value could not be
     // decoded or (0008,0005) not written, the dataset then unchanged.
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return ConvertToUtf8; }
     // Base attributes only.
     bool load(TiXmlNode* node) override;

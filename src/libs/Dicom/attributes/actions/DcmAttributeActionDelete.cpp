@@ -7,7 +7,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionDelete::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionDelete::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "delete: ");
     if (item == nullptr)

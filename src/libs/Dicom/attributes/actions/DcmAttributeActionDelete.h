@@ -10,7 +10,7 @@ public:
     DcmAttributeActionDelete() = default;
     explicit DcmAttributeActionDelete(const DcmAttributeAction& base) : DcmAttributeAction(base) {}
 
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return Delete; }
     // Base attributes only.
     bool load(TiXmlNode* node) override;

@@ -15,7 +15,7 @@
 namespace Dicom {
 
 std::unique_ptr<DcmAttributeAction> DcmAttributeActionFactory::create(
-    unsigned long operation, DcmAttributeAction::Type type)
+    AssociationNumber operation, DcmAttributeAction::Type type)
 {
     switch (type) {
     case DcmAttributeAction::Add: return std::make_unique<DcmAttributeActionAdd>();
@@ -39,7 +39,7 @@ std::unique_ptr<DcmAttributeAction> DcmAttributeActionFactory::create(
 }
 
 std::unique_ptr<DcmAttributeAction> DcmAttributeActionFactory::load(
-    unsigned long operation, DcmAttributeAction::Type type, TiXmlNode* node)
+    AssociationNumber operation, DcmAttributeAction::Type type, TiXmlNode* node)
 {
     if (node == nullptr) {
         OFLOG_ERROR(RouterLogger(), AttributesPrefix(operation) << "invalid action xml node (skip action)");

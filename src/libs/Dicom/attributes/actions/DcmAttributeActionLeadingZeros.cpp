@@ -37,7 +37,7 @@ std::string PadDigitRuns(const std::string& value, size_t width)
 
 } // namespace
 
-bool DcmAttributeActionLeadingZeros::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionLeadingZeros::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(
         operation, dataset, "leading zeros: ", Needs::Value, "string",
@@ -59,7 +59,7 @@ bool DcmAttributeActionLeadingZeros::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadUInt64(node, "count", count_);
+    Xml::ReadUInt64(node, "count", count_);
     return true;
 }
 
@@ -67,7 +67,7 @@ bool DcmAttributeActionLeadingZeros::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteNumber(node, "count", count_);
+    Xml::WriteNumber(node, "count", count_);
     return true;
 }
 

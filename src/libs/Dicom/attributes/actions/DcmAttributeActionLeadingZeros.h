@@ -24,7 +24,7 @@ public:
     // Pads each run of the digits 0-9 in the whole UTF-8 value (values joined by backslashes)
     // to at least count characters and writes the value back to the working item's top level.
     // A missing or empty element is left alone (true).
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return LeadingZeros; }
     // Base attributes, then "count" (unsigned decimal, stoull's rules: unreadable text throws
     // "invalid stoull argument" or "stoull argument out of range"; absent: kept).

@@ -21,7 +21,7 @@ bool IsPrivate(const DcmTagKey& key)
 
 } // namespace
 
-bool DcmAttributeActionNewUID::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionNewUID::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "new uid: ");
     if (item == nullptr)

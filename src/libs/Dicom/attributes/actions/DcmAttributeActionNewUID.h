@@ -10,7 +10,7 @@ public:
     DcmAttributeActionNewUID() = default;
     explicit DcmAttributeActionNewUID(const DcmAttributeAction& base) : DcmAttributeAction(base) {}
 
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return NewUID; }
     // Base attributes only.
     bool load(TiXmlNode* node) override;

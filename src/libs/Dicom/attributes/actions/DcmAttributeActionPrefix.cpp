@@ -5,7 +5,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionPrefix::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionPrefix::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(operation, dataset, "prefix: ", Needs::Element, "prefix",
                         [this](std::string& value, const std::string&) {
@@ -18,7 +18,7 @@ bool DcmAttributeActionPrefix::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "prefix", prefix_);
+    Xml::ReadText(node, "prefix", prefix_);
     return true;
 }
 
@@ -26,7 +26,7 @@ bool DcmAttributeActionPrefix::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "prefix", prefix_);
+    Xml::WriteText(node, "prefix", prefix_);
     return true;
 }
 

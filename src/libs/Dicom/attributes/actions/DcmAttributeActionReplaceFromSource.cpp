@@ -12,7 +12,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
+bool DcmAttributeActionReplaceFromSource::process(AssociationNumber operation,
                                                   DcmDataset* dataset) const
 {
     const char* const kind = "replace from source: ";
@@ -49,7 +49,7 @@ bool DcmAttributeActionReplaceFromSource::process(unsigned long operation,
                                 "failed to find working item");
     if (item == nullptr)
         return false;
-    return replace::WriteTarget(item, getTagKey(), prefix, useregexreplace_, regexreplace_,
+    return Replace::WriteTarget(item, getTagKey(), prefix, useregexreplace_, regexreplace_,
                                 source, true);
 }
 
@@ -63,16 +63,16 @@ bool DcmAttributeActionReplaceFromSource::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadTagKey(node, "sourcetag", sourcetag_);
-    xml::ReadTagKey(node, "sourceseq", sourceseq_);
+    Xml::ReadTagKey(node, "sourcetag", sourcetag_);
+    Xml::ReadTagKey(node, "sourceseq", sourceseq_);
     // A new action's -1 is written back as it is and reads as 0 (both select no item).
-    sourceseqitem_ = std::max(0, xml::ReadInt(node, "sourceseqitem", 0, -1, 999));
-    xml::ReadText(node, "regexsource", regexsource_);
+    sourceseqitem_ = std::max(0, Xml::ReadInt(node, "sourceseqitem", 0, -1, 999));
+    Xml::ReadText(node, "regexsource", regexsource_);
     replacesource_.clear();  // absent: empty
-    xml::ReadText(node, "replacesource", replacesource_);
-    xml::ReadBool(node, "useregexsource", useregexsource_);
-    xml::ReadText(node, "regexreplace", regexreplace_);
-    xml::ReadBool(node, "useregexreplace", useregexreplace_);
+    Xml::ReadText(node, "replacesource", replacesource_);
+    Xml::ReadBool(node, "useregexsource", useregexsource_);
+    Xml::ReadText(node, "regexreplace", regexreplace_);
+    Xml::ReadBool(node, "useregexreplace", useregexreplace_);
     return true;
 }
 
@@ -80,14 +80,14 @@ bool DcmAttributeActionReplaceFromSource::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteTagKey(node, "sourcetag", sourcetag_);
-    xml::WriteTagKey(node, "sourceseq", sourceseq_);
-    xml::WriteNumber(node, "sourceseqitem", sourceseqitem_);
-    xml::WriteText(node, "regexsource", regexsource_);
-    xml::WriteText(node, "replacesource", replacesource_);
-    xml::WriteBool(node, "useregexsource", useregexsource_);
-    xml::WriteText(node, "regexreplace", regexreplace_);
-    xml::WriteBool(node, "useregexreplace", useregexreplace_);
+    Xml::WriteTagKey(node, "sourcetag", sourcetag_);
+    Xml::WriteTagKey(node, "sourceseq", sourceseq_);
+    Xml::WriteNumber(node, "sourceseqitem", sourceseqitem_);
+    Xml::WriteText(node, "regexsource", regexsource_);
+    Xml::WriteText(node, "replacesource", replacesource_);
+    Xml::WriteBool(node, "useregexsource", useregexsource_);
+    Xml::WriteText(node, "regexreplace", regexreplace_);
+    Xml::WriteBool(node, "useregexreplace", useregexreplace_);
     return true;
 }
 

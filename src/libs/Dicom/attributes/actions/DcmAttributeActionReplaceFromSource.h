@@ -23,7 +23,7 @@ public:
     // element fails the action); rewrites it with regexsource/replacesource when enabled (an
     // expression error only loses the rewrite); then writes to the target as replace from
     // string does, the source value serving as the text or the replacement format.
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return ReplaceFromSource; }
     // Base attributes, then "sourcetag", "sourceseq", "sourceseqitem" (0..999; absent or
     // outside: 0), "regexsource", "replacesource", "useregexsource", "regexreplace",

@@ -8,13 +8,13 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionReplaceFromString::process(unsigned long operation,
+bool DcmAttributeActionReplaceFromString::process(AssociationNumber operation,
                                                   DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "replace from string: ");
     if (item == nullptr)
         return false;
-    return replace::WriteTarget(item, getTagKey(),
+    return Replace::WriteTarget(item, getTagKey(),
                                 AttributesPrefix(operation) + "replace from string: ",
                                 useregexreplace_, regexreplace_, sourcestring_, false);
 }
@@ -23,9 +23,9 @@ bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "sourcestring", sourcestring_);
-    xml::ReadText(node, "regexreplace", regexreplace_);
-    xml::ReadBool(node, "useregexreplace", useregexreplace_);
+    Xml::ReadText(node, "sourcestring", sourcestring_);
+    Xml::ReadText(node, "regexreplace", regexreplace_);
+    Xml::ReadBool(node, "useregexreplace", useregexreplace_);
     return true;
 }
 
@@ -33,9 +33,9 @@ bool DcmAttributeActionReplaceFromString::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "sourcestring", sourcestring_);
-    xml::WriteText(node, "regexreplace", regexreplace_);
-    xml::WriteBool(node, "useregexreplace", useregexreplace_);
+    Xml::WriteText(node, "sourcestring", sourcestring_);
+    Xml::WriteText(node, "regexreplace", regexreplace_);
+    Xml::WriteBool(node, "useregexreplace", useregexreplace_);
     return true;
 }
 

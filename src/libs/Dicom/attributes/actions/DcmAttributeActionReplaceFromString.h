@@ -22,7 +22,7 @@ public:
     // is written; a regular-expression error fails the action. Otherwise sourcestring itself is
     // written (the element is created when missing). Writes go to the working item's top
     // level, replacing the element there.
-    bool process(unsigned long operation, DcmDataset* dataset) const override;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const override;
     Type getType() const override { return ReplaceFromString; }
     // Base attributes, then "sourcestring", "regexreplace", "useregexreplace".
     bool load(TiXmlNode* node) override;

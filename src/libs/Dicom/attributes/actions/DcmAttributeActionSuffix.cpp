@@ -5,7 +5,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionSuffix::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActionSuffix::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(operation, dataset, "suffix: ", Needs::Element, "suffix",
                         [this](std::string& value, const std::string&) {
@@ -18,7 +18,7 @@ bool DcmAttributeActionSuffix::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "prefix", suffix_);
+    Xml::ReadText(node, "prefix", suffix_);
     return true;
 }
 
@@ -26,7 +26,7 @@ bool DcmAttributeActionSuffix::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "prefix", suffix_);
+    Xml::WriteText(node, "prefix", suffix_);
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeActions::process(unsigned long operation, DcmDataset* dataset) const
+bool DcmAttributeActions::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     const std::string prefix = AttributesPrefix(operation);
     try {

@@ -13,7 +13,7 @@ public:
     // logged (ERROR) and does not change the result. Throws ActionException "invalid parameter"
     // for a null dataset and "unknown exception in action::process()" for any exception that is
     // not a standard one. Null entries are skipped.
-    bool process(unsigned long operation, DcmDataset* dataset) const;
+    bool process(AssociationNumber operation, DcmDataset* dataset) const;
 };
 
 } // namespace Dicom

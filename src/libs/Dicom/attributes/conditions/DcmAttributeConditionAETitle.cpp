@@ -16,7 +16,7 @@ bool DcmAttributeConditionAETitle::load(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadText(node, "match", match_);
+    Xml::ReadText(node, "match", match_);
     return true;
 }
 
@@ -24,7 +24,7 @@ bool DcmAttributeConditionAETitle::save(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteText(node, "match", match_);
+    Xml::WriteText(node, "match", match_);
     return true;
 }
 

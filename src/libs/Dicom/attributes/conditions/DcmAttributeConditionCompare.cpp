@@ -8,7 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionCompare::check(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributeConditionCompare::check(AssociationNumber operation, DcmDataset* dataset,
                                          const std::string& calling,
                                          const std::string& called) const
 {
@@ -35,7 +35,7 @@ bool DcmAttributeConditionCompare::load(TiXmlNode* node)
 {
     if (!loadElement(node))
         return false;
-    xml::ReadText(node, "match", match_);
+    Xml::ReadText(node, "match", match_);
     return true;
 }
 
@@ -43,7 +43,7 @@ bool DcmAttributeConditionCompare::save(TiXmlNode* node) const
 {
     if (!saveElement(node))
         return false;
-    xml::WriteText(node, "match", match_);
+    Xml::WriteText(node, "match", match_);
     return true;
 }
 

@@ -14,7 +14,7 @@ public:
     // matches it against match (Dicom::compare with isregex); negated when istrue is false. A
     // missing element (DEBUG "... not found"), an unreadable value (WARN) or a working item
     // that cannot be found (WARN) give false, never negated.
-    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    bool check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                const std::string& called) const override;
     Type getType() const override { return Compare; }
     // Base attributes, then tagkey, seqkey, seqitem (0..999; absent or outside: 0), match.

@@ -19,7 +19,7 @@ void DcmAttributeConditionElement::setSeqKey(const DcmTagKey& key)
         seqkey_ = key;
 }
 
-DcmItem* DcmAttributeConditionElement::elementItem(unsigned long operation, DcmDataset* dataset,
+DcmItem* DcmAttributeConditionElement::elementItem(AssociationNumber operation, DcmDataset* dataset,
                                                    const std::string& calling,
                                                    const std::string& called,
                                                    const char* prefix) const
@@ -33,10 +33,10 @@ bool DcmAttributeConditionElement::loadElement(TiXmlNode* node)
 {
     if (!loadBaseOrLog(node))
         return false;
-    xml::ReadTagKey(node, "tagkey", tagkey_);
-    xml::ReadTagKey(node, "seqkey", seqkey_);
+    Xml::ReadTagKey(node, "tagkey", tagkey_);
+    Xml::ReadTagKey(node, "seqkey", seqkey_);
     // A new condition's -1 is written back as it is and reads as 0 (both select no item).
-    seqitem_ = std::max(0, xml::ReadInt(node, "seqitem", 0, -1, 999));
+    seqitem_ = std::max(0, Xml::ReadInt(node, "seqitem", 0, -1, 999));
     return true;
 }
 
@@ -44,9 +44,9 @@ bool DcmAttributeConditionElement::saveElement(TiXmlNode* node) const
 {
     if (!saveBaseOrLog(node))
         return false;
-    xml::WriteTagKey(node, "tagkey", tagkey_);
-    xml::WriteTagKey(node, "seqkey", seqkey_);
-    xml::WriteNumber(node, "seqitem", seqitem_);
+    Xml::WriteTagKey(node, "tagkey", tagkey_);
+    Xml::WriteTagKey(node, "seqkey", seqkey_);
+    Xml::WriteNumber(node, "seqitem", seqitem_);
     return true;
 }
 

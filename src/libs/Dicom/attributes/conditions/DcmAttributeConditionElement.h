@@ -27,7 +27,7 @@ protected:
 
     // The start of check: throws ConditionException "invalid parameter" for a null dataset or
     // an empty AE title, then the working item (findItem with prefix), or null.
-    DcmItem* elementItem(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    DcmItem* elementItem(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                          const std::string& called, const char* prefix) const;
     // Base attributes, then tagkey, seqkey, seqitem (0..999; absent or outside: 0); false
     // (after the ERROR) when the base attributes fail.

@@ -4,7 +4,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionExists::check(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributeConditionExists::check(AssociationNumber operation, DcmDataset* dataset,
                                         const std::string& calling,
                                         const std::string& called) const
 {

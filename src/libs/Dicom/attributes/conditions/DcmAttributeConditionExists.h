@@ -14,7 +14,7 @@ public:
     // sequences nested in it; negated when istrue is false. A working item that cannot be found
     // gives WARN "cond 'exists': failed to find working item - action failed (...)" and false,
     // whatever istrue says.
-    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    bool check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                const std::string& called) const override;
     Type getType() const override { return Exists; }
     // Base attributes, then tagkey, seqkey, seqitem (0..999; absent or outside: 0).

@@ -9,7 +9,7 @@
 namespace Dicom {
 
 std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::create(
-    unsigned long operation, DcmAttributeCondition::Type type)
+    AssociationNumber operation, DcmAttributeCondition::Type type)
 {
     switch (type) {
     case DcmAttributeCondition::Exists: return std::make_unique<DcmAttributeConditionExists>();
@@ -26,7 +26,7 @@ std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::create(
 }
 
 std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::load(
-    unsigned long operation, DcmAttributeCondition::Type type, TiXmlNode* node)
+    AssociationNumber operation, DcmAttributeCondition::Type type, TiXmlNode* node)
 {
     if (node == nullptr) {
         OFLOG_ERROR(RouterLogger(), AttributesPrefix(operation) << "invalid condition xml node (skip condition)");

@@ -2,7 +2,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionReceivingAE::check(unsigned long, DcmDataset*, const std::string& calling,
+bool DcmAttributeConditionReceivingAE::check(AssociationNumber, DcmDataset*, const std::string& calling,
                                              const std::string& called) const
 {
     return checkTitle(called);

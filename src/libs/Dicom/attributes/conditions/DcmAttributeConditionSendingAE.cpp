@@ -2,7 +2,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionSendingAE::check(unsigned long, DcmDataset*, const std::string& calling,
+bool DcmAttributeConditionSendingAE::check(AssociationNumber, DcmDataset*, const std::string& calling,
                                            const std::string& called) const
 {
     return checkTitle(calling);

@@ -13,7 +13,7 @@ public:
     // Matches the calling (sending) AE title against match (Dicom::compare with isregex); negated when istrue is
     // false. The dataset is not looked at. Throws ConditionException "invalid parameter" when
     // that AE title is empty.
-    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    bool check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                const std::string& called) const override;
     Type getType() const override { return SendingAE; }
 };

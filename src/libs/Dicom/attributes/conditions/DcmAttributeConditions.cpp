@@ -7,7 +7,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditions::check(unsigned long operation, DcmDataset* dataset,
+bool DcmAttributeConditions::check(AssociationNumber operation, DcmDataset* dataset,
                                    const std::string& calling, const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);

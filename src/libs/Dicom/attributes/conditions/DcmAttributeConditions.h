@@ -18,7 +18,7 @@ public:
     // "invalid parameter" for a null dataset or an empty AE title, passes the conditions'
     // standard exceptions on (after an ERROR) and turns others into ConditionException
     // "unknown exception in check()". Null entries are skipped.
-    bool check(unsigned long operation, DcmDataset* dataset, const std::string& calling,
+    bool check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                const std::string& called) const;
 
     void setListType(int type) { listType_ = type; }
