@@ -358,6 +358,20 @@ TEST_F(MonitorWindowTest, Screenshots)
     status.snapshot.counters[kFind] = {0, 2, 56};
     status.snapshot.counters[kForward] = {0, 1, 99999999};
     window->RefreshStatus();
+    // The picture: the router running, Store active, every count whole.
+    EXPECT_TRUE(ShowsIcon(*window, "1000", kIconActive));
+    EXPECT_TRUE(ShowsIcon(*window, "1001", kIconActive));
+    for (const char* id : {"1002", "1003", "1004"})
+        EXPECT_TRUE(ShowsIcon(*window, id, kIconIdle)) << id;
+    const std::pair<const char*, const char*> counts[] = {{"1005", "1234"}, {"1006", "56"}, {"1007", "0"},
+                                                          {"1008", "99999999"}, {"1009", "0"}, {"1010", "2"},
+                                                          {"1011", "0"}, {"1012", "1"}};
+    for (const auto& [id, text] : counts) {
+        EXPECT_EQ(Text(*window, id), text) << id;
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(id));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->sizeHint().width(), label->width()) << id << " is cut";
+    }
     EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(*window, "ombrel-window")));
 
     COptionDlg options;
@@ -366,9 +380,17 @@ TEST_F(MonitorWindowTest, Screenshots)
     options.dailyCounter = 0;
     options.DoDataExchange(false);
     options.show();
+    // The picture: the options as set.
+    EXPECT_TRUE(options.findChild<QCheckBox*>("1013")->isChecked());
+    EXPECT_FALSE(options.findChild<QCheckBox*>("1014")->isChecked());
+    EXPECT_EQ(options.findChild<QSpinBox*>("1015")->value(), 500);
     EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(options, "ombrel-options")));
 
+    // The picture: the About box's own picture and nothing else.
     CAboutDlg about;
+    const QImage picture = AboutPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(about.size(), picture.size());
+    EXPECT_EQ(about.grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(about, "ombrel-about")));
 }
 

@@ -52,7 +52,8 @@ T& Control(QWidget& parent, const char* id)
 // given columns, or all when none are given).
 std::vector<std::string> CutCells(QTableView& table, const std::vector<int>& columns = {});
 
-// Saves widget.grab() as <build>/screenshots/<name>.png and returns the path.
+// Saves widget.grab() as <build>/screenshots/<name>.png and returns the path. A widget that
+// gives no picture or a file that cannot be written fails the current test.
 std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);
 
 // Records every message box and question in the order shown. Ask takes the next of answers

@@ -406,10 +406,18 @@ TEST_F(CConfiguratorPageEntitiesTest, PortsAndHostNamesShowWholeAndCutTextsInToo
     testsupport::SaveScreenshot(*page, "configurator-entities-page-narrow");
 }
 
+// The picture: the three modalities by name, the archive selected with Edit and Delete usable,
+// every cell whole.
 TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
 {
     Select("PACS");
     QApplication::processEvents(); // the columns fit
+    EXPECT_EQ(Column(telvane::kEntityColumnName), (std::vector<std::string>{"archive", "CT room", "mr room"}));
+    EXPECT_EQ(list().SelectedRow(), 0);
+    EXPECT_TRUE(button("1114").isEnabled());
+    EXPECT_TRUE(button("1135").isEnabled());
+    EXPECT_TRUE(button("1115").isEnabled());
+    EXPECT_EQ(testsupport::CutCells(list()), std::vector<std::string>());
     testsupport::SaveScreenshot(*page, "configurator-entities-page");
 }
 

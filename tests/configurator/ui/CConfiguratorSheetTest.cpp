@@ -37,6 +37,7 @@
 #include "CModalityDlg.h"
 #include "CEditEx.h"
 #include "GuiTestSupport.h"
+#include "TelvanePictures.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
@@ -746,6 +747,8 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
     EXPECT_EQ(sheetLines, expected) << testsupport::ReadFile(GetConfiguratorLogFile());
 }
 
+// The pictures: the sheet on its General page with the configuration read, every tab caption
+// whole, the four buttons below; the About box showing its picture and nothing else.
 TEST_F(CConfiguratorSheetTest, Screenshot)
 {
     WriteValidConfiguration();
@@ -753,10 +756,24 @@ TEST_F(CConfiguratorSheetTest, Screenshot)
     sheet.OnInitDialog();
     sheet.show();
     QApplication::processEvents();
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "SHEET_TEST");
+    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+    EXPECT_LE(tabs.tabBar()->sizeHint().width(), tabs.tabBar()->width()) << "a tab caption is cut";
+    for (const auto& [name, text] : {std::pair{"3001", "About"}, {"3000", "Help"}, {"IDOK", "Save and Exit"},
+                                     {"IDCANCEL", "Exit"}}) {
+        EXPECT_TRUE(Control<QPushButton>(sheet, name).isVisible()) << name;
+        EXPECT_EQ(Control<QPushButton>(sheet, name).text(), text);
+    }
     testsupport::SaveScreenshot(sheet, "telvane-sheet-general");
+
     CSheetAboutDlg about;
     about.show();
     QApplication::processEvents();
+    const QImage picture = SheetAboutPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(about.size(), picture.size());
+    EXPECT_EQ(about.grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
     testsupport::SaveScreenshot(about, "telvane-about");
     about.hide();
 }

@@ -93,7 +93,8 @@ TEST_F(CEchoDlgTest, PresetToAnEntity)
     EXPECT_TRUE(shown);
 }
 
-// The Part's own constructor: the caller sets the values, here with the host-list choice.
+// The constructor without a modality: the caller sets the five values itself before DoModal,
+// here with the host-list choice, and the dialog shows them as set.
 TEST_F(CEchoDlgTest, ValuesSetBeforeDoModal)
 {
     CEchoDlg dialog(prompter, modalities);

@@ -268,11 +268,22 @@ TEST_F(CModalityDlgTest, PingButtonChecksTheChosenField)
     EXPECT_EQ(prompter.messages[1].text, "'10.0.0' is not a valid IP address.");
 }
 
+// The pictures: a modality by host name with a compressed syntax and TLS off (the TLS fields
+// greyed), then the same by IP address with TLS on (the key files and the masked password
+// usable).
 TEST_F(CModalityDlgTest, Screenshots)
 {
     DcmEntity record = Entity("CT room", "CT_AE", "ct-01.radiology.example");
     record.preferredsyntax = 24;
     auto plain = Open(record);
+    EXPECT_TRUE(Control<QRadioButton>(*plain, "1017").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*plain, "1127").text(), "ct-01.radiology.example");
+    EXPECT_FALSE(Control<QLineEdit>(*plain, "1019").isEnabled());
+    EXPECT_EQ(Control<QComboBox>(*plain, "1128").currentText(), "JPEG-LS Lossless");
+    EXPECT_TRUE(Control<QCheckBox>(*plain, "1131").isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(*plain, "1129").isChecked());
+    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
+        EXPECT_FALSE(Control<QWidget>(*plain, id).isEnabled()) << id;
     testsupport::SaveScreenshot(*plain, "configurator-modality-dialog");
 
     record.secure = true;
@@ -281,5 +292,16 @@ TEST_F(CModalityDlgTest, Screenshots)
     record.privatepassword = "secret";
     record.hostname = "192.168.20.31";
     auto secure = Open(record);
+    EXPECT_TRUE(Control<QRadioButton>(*secure, "1018").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1019").text(), "192.168.20.31");
+    EXPECT_FALSE(Control<QLineEdit>(*secure, "1127").isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(*secure, "1129").isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*secure, "1013").isChecked());
+    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
+        EXPECT_TRUE(Control<QWidget>(*secure, id).isEnabled()) << id;
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1020").text(), "/etc/quendra/pki/ct-01.key");
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1021").text(), "/etc/quendra/pki/ct-01.pem");
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1022").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Control<QComboBox>(*secure, "1092").currentText(), "Require");
     testsupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");
 }

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -221,6 +222,16 @@ TEST_F(CPathDialogTest, Screenshot)
     CPathDialog dialog(prompter, "Select a folder", "Forward cache directory", Q(temp / "forward"));
     dialog.show();
     QTest::qWait(200);
+    // The picture: the given folder chosen in the tree and in the field, OK usable.
+    const Parts parts = Find(dialog);
+    EXPECT_EQ(dialog.windowTitle(), "Select a folder");
+    EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Forward cache directory");
+    EXPECT_EQ(parts.edit->text(), Q(temp / "forward"));
+    auto* model = qobject_cast<QFileSystemModel*>(parts.tree->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->filePath(parts.tree->currentIndex()), Q(temp / "forward"));
+    EXPECT_TRUE(parts.tree->isExpanded(parts.tree->currentIndex()));
+    EXPECT_TRUE(parts.ok->isEnabled());
     testsupport::SaveScreenshot(dialog, "configurator-path-dialog");
 }
 
