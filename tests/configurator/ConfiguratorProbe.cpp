@@ -25,9 +25,9 @@
 #include <fstream>
 #include <string>
 
-#include "FolderPath.h"
-#include "Ping.h"
-#include "WizardSettings.h"
+#include "controls/PathDialogLogic.h"
+#include "controls/Ping.h"
+#include "wizard/WizardSettings.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CConfiguratorPageAEMapping.h"
-#include "CConfiguratorPageAccess.h"
+#include "pages/CConfiguratorPageAEMapping.h"
+#include "pages/CConfiguratorPageAccess.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"

@@ -16,9 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AttributeRuleList.h"
-#include "CAttributesDlg.h"
-#include "CEditEx.h"
+#include "dialogs/AttributesDlgLogic.h"
+#include "dialogs/CAttributesDlg.h"
+#include "controls/CEditEx.h"
 #include "config/DcmConfiguration.h"
 #include "DicomFiles.h"
 #include "GuiTestSupport.h"

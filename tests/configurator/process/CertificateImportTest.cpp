@@ -20,9 +20,9 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CCertImportDlg.h"
-#include "CTLSDlg.h"
-#include "CertificateImport.h"
+#include "dialogs/CCertImportDlg.h"
+#include "dialogs/CTLSDlg.h"
+#include "dialogs/CertImportDlgLogic.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"

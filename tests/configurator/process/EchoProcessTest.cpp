@@ -17,8 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "CEchoDlg.h"
-#include "DcmEchoTest.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/DcmEchoTest.h"
 #include "DicomTestPeer.h"
 #include "GuiTestSupport.h"
 #include "StoreScp.h"

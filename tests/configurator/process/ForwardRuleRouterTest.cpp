@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "AppFolders.h"
-#include "CConfiguratorSheet.h"
-#include "ConfiguratorSheetFlow.h"
-#include "CReportListCtrl.h"
+#include "app/CConfiguratorSheet.h"
+#include "app/ConfiguratorSheetLogic.h"
+#include "controls/CReportListCtrl.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "StoreScp.h"

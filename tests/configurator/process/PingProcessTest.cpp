@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Ping.h"
+#include "controls/Ping.h"
 #include "TestSupport.h"
 
 namespace {

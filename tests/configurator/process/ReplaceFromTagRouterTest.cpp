@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AttributeActionForm.h"
+#include "dialogs/AttributeActionDlgLogic.h"
 #include "attributes/DcmAttributes.h"
 #include "DicomFiles.h"
 #include "RouterFixture.h"

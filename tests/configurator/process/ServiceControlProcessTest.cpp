@@ -26,9 +26,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "CServiceControlDlg.h"
+#include "dialogs/CServiceControlDlg.h"
 #include "GuiTestSupport.h"
-#include "ServiceControl.h"
+#include "dialogs/ServiceControlDlgLogic.h"
 #include "ServiceManager.h"
 #include "ServiceStatus.h"
 #include "ServiceUnit.h"

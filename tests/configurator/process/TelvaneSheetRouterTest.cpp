@@ -13,8 +13,8 @@
 #include <QPushButton>
 
 #include "AppFolders.h"
-#include "CConfiguratorSheet.h"
-#include "CEditEx.h"
+#include "app/CConfiguratorSheet.h"
+#include "controls/CEditEx.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"

@@ -9,7 +9,7 @@
 
 #include "RouterFixture.h"
 #include "TestSupport.h"
-#include "WizardGeneration.h"
+#include "wizard/WizardGeneration.h"
 #include "config/DcmConfiguration.h"
 
 using namespace testsupport;

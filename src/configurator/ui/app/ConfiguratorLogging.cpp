@@ -1,0 +1,17 @@
+#include "app/ConfiguratorLogging.h"
+
+#include <string>
+
+#include <QString>
+
+#include "app/ConfiguratorLoggingLogic.h"
+#include "Prompter.h"
+
+std::unique_ptr<Dicom::DcmLog> InitLogging(Prompter& prompter, QWidget* parent, const DcmConfiguration* configuration)
+{
+    std::string problem;
+    std::unique_ptr<Dicom::DcmLog> log = telvane::InitLogging(configuration, problem);
+    if (!problem.empty())
+        prompter.Message(parent, Prompter::Icon::Critical, QStringLiteral("Telvane"), QString::fromStdString(problem));
+    return log;
+}

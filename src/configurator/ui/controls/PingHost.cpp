@@ -1,0 +1,23 @@
+#include "controls/PingHost.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include "controls/Ping.h"
+#include "Prompter.h"
+
+bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
+{
+    telvane::CPing ping;
+    telvane::PingHostResult result;
+    {
+        struct WaitCursor {
+            WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+            ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+        } waiting;
+        result = telvane::RunPingHost(host.toStdString(), ping);
+    }
+    prompter.Message(parent, result.success ? Prompter::Icon::Information : Prompter::Icon::Critical,
+                     QStringLiteral("Telvane"), QString::fromStdString(result.message));
+    return result.success;
+}

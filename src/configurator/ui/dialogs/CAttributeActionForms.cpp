@@ -1,0 +1,501 @@
+#include "dialogs/CAttributeActionForms.h"
+
+#include <limits>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "attributes/actions/DcmAttributeActionAdd.h"
+#include "attributes/actions/DcmAttributeActionClear.h"
+#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
+#include "attributes/actions/DcmAttributeActionPrefix.h"
+#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "attributes/actions/DcmAttributeActionSuffix.h"
+#include "controls/CEditEx.h"
+#include "dialogs/CRegexTestDlg.h"
+#include "SlotGuard.h"
+#include "controls/TagText.h"
+
+using namespace actionform;
+
+namespace {
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const CEditEx& edit)
+{
+    return edit.text().toStdString();
+}
+
+std::uint16_t Hex(const CEditEx& edit)
+{
+    return static_cast<std::uint16_t>(edit.GetValue());
+}
+
+void ShowKey(CEditEx& group, CEditEx& element, const DcmTagKey& key)
+{
+    group.SetValue(key.getGroup());
+    element.SetValue(key.getElement());
+}
+
+QPushButton* MakeButton(const char* id, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(id));
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A long dictionary name the label always shows whole.
+const char* const kLongName = "ReferencedPerformedProcedureStepSequence";
+
+// A one-line label that cuts a text too long for it with "...", and keeps the whole text in its
+// tooltip (brought up to date when it is painted, which comes before any hover).
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (toolTip() != text())
+            setToolTip(text());
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
+
+namespace actionform {
+
+CEditEx* MakeEdit(const char* id, QWidget* parent)
+{
+    auto* edit = new CEditEx(parent);
+    edit->setObjectName(QString::fromLatin1(id));
+    return edit;
+}
+
+CEditEx* MakeHexEdit(const char* id, QWidget* parent)
+{
+    auto* edit = MakeEdit(id, parent);
+    edit->SetHexMode();
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDD")) + 12);
+    return edit;
+}
+
+CEditEx* MakeNumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
+{
+    auto* edit = MakeEdit(id, parent);
+    edit->SetMode(telvane::EditFilter::kInteger);
+    edit->SetRange(minimum, maximum);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12);
+    return edit;
+}
+
+QCheckBox* MakeCheck(const char* id, const QString& text, QWidget* parent)
+{
+    auto* check = new QCheckBox(text, parent);
+    check->setObjectName(QString::fromLatin1(id));
+    return check;
+}
+
+QLabel* MakeNameLabel(const char* id, QWidget* parent)
+{
+    auto* label = new NameLabel(parent);
+    label->setObjectName(QString::fromLatin1(id));
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
+    return label;
+}
+
+void ShowNumber(CEditEx& edit, std::uint64_t value)
+{
+    const auto& filter = edit.Filter();
+    const bool fits = filter.GetMaximum() >= 0 && value <= static_cast<std::uint64_t>(filter.GetMaximum()) &&
+                      static_cast<std::int64_t>(value) >= filter.GetMinimum();
+    if (fits)
+        edit.SetValue(value);
+    else
+        edit.setText(QString());
+}
+
+void ShowItem(CEditEx& edit, int storedItem)
+{
+    if (const auto number = telvane::ItemFieldNumber(storedItem))
+        edit.SetValue(static_cast<std::uint64_t>(*number));
+    else
+        edit.setText(QString());
+}
+
+int LabelColumnWidth(const QWidget& widget)
+{
+    return widget.fontMetrics().horizontalAdvance(QStringLiteral("Regular expression (for source)")) + 24;
+}
+
+QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* grid = new QGridLayout(group);
+    grid->setColumnMinimumWidth(0, LabelColumnWidth(*parent));
+    grid->setColumnStretch(1, 1);
+    into->addWidget(group);
+    return grid;
+}
+
+QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(group);
+    row->addWidget(element);
+    row->addSpacing(4);
+    row->addWidget(name, 1);
+    return row;
+}
+
+} // namespace actionform
+
+// ---- CAttributeActionForm
+
+CAttributeActionForm::CAttributeActionForm(const char* resourceId, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(resourceId));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QGridLayout* CAttributeActionForm::AddGroup(const QString& title)
+{
+    return AddGroupBox(title, this, static_cast<QVBoxLayout*>(layout()));
+}
+
+// ---- the value forms
+
+CAttributeActionValueForm::CAttributeActionValueForm(const char* resourceId, const QString& title,
+                                                     const char* editId, QWidget* parent)
+    : CAttributeActionForm(resourceId, parent)
+{
+    QGridLayout* grid = AddGroup(title);
+    value_ = MakeEdit(editId, this);
+    grid->addWidget(new QLabel(QStringLiteral("Value"), this), 0, 0);
+    grid->addWidget(value_, 0, 1);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+}
+
+CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
+    : CAttributeActionValueForm("178", QStringLiteral("New attribute value"), "1143", parent)
+{
+}
+
+void CAttributeActionAddDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    if (const auto* add = dynamic_cast<const Dicom::DcmAttributeActionAdd*>(&action))
+        Value()->setText(FromUtf8(add->getTagValue()));
+}
+
+void CAttributeActionAddDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.addValue = ToUtf8(*Value());
+}
+
+CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
+    : CAttributeActionValueForm("179", QStringLiteral("Prefix"), "1164", parent)
+{
+}
+
+void CAttributeActionPrefixDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    if (const auto* prefix = dynamic_cast<const Dicom::DcmAttributeActionPrefix*>(&action))
+        Value()->setText(FromUtf8(prefix->getPrefix()));
+}
+
+void CAttributeActionPrefixDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.prefixValue = ToUtf8(*Value());
+}
+
+CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
+    : CAttributeActionValueForm("180", QStringLiteral("Suffix"), "1165", parent)
+{
+}
+
+void CAttributeActionSuffixDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    if (const auto* suffix = dynamic_cast<const Dicom::DcmAttributeActionSuffix*>(&action))
+        Value()->setText(FromUtf8(suffix->getSuffix()));
+}
+
+void CAttributeActionSuffixDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.suffixValue = ToUtf8(*Value());
+}
+
+// ---- Replace from string
+
+CAttributeActionReplaceStringDlg::CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent)
+    : CAttributeActionForm("181", parent), prompter_(prompter)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Replacement options"));
+    value_ = MakeEdit("1166", this);
+    useExpression_ = MakeCheck("1152", QStringLiteral("Use regular expression"), this);
+    expression_ = MakeEdit("1167", this);
+    test_ = MakeButton("1155", QStringLiteral("Test"), this);
+    grid->addWidget(new QLabel(QStringLiteral("Value (or format for regex)"), this), 0, 0);
+    grid->addWidget(value_, 0, 1, 1, 2);
+    grid->addWidget(useExpression_, 1, 0, 1, 3);
+    auto* label = new QLabel(QStringLiteral("Regular expression"), this);
+    label->setObjectName(QStringLiteral("1139"));
+    grid->addWidget(label, 2, 0);
+    grid->addWidget(expression_, 2, 1);
+    grid->addWidget(test_, 2, 2);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    connect(useExpression_, &QCheckBox::toggled, this,
+            GuardedSlot("CAttributeActionReplaceStringDlg::UpdateControls", [this] { UpdateControls(); }));
+    connect(test_, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceStringDlg::OnTest", [this] { OnTest(); }));
+    UpdateControls();
+}
+
+void CAttributeActionReplaceStringDlg::UpdateControls()
+{
+    const bool on = useExpression_->isChecked();
+    expression_->setEnabled(on);
+    test_->setEnabled(on);
+}
+
+void CAttributeActionReplaceStringDlg::OnTest()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *expression_, value_);
+}
+
+void CAttributeActionReplaceStringDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    const auto* replace = dynamic_cast<const Dicom::DcmAttributeActionReplaceFromString*>(&action);
+    if (!replace)
+        return;
+    value_->setText(FromUtf8(replace->getSourceString()));
+    useExpression_->setChecked(replace->getUseRegexReplace());
+    expression_->setText(FromUtf8(replace->getRegexReplace()));
+}
+
+void CAttributeActionReplaceStringDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.replaceString.value = ToUtf8(*value_);
+    values.replaceString.useExpression = useExpression_->isChecked();
+    values.replaceString.expression = ToUtf8(*expression_);
+}
+
+// ---- Replace from tag
+
+CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent)
+    : CAttributeActionForm("182", parent), prompter_(prompter)
+{
+    QGridLayout* replacement = AddGroup(QStringLiteral("Replacement options"));
+    useReplaceExpression_ = MakeCheck("1157", QStringLiteral("Use regular expression"), this);
+    replaceExpression_ = MakeEdit("1158", this);
+    auto* testReplace = MakeButton("1159", QStringLiteral("Test"), this);
+    replacement->addWidget(useReplaceExpression_, 0, 0, 1, 3);
+    replacement->addWidget(new QLabel(QStringLiteral("Regular expression"), this), 1, 0);
+    replacement->addWidget(replaceExpression_, 1, 1);
+    replacement->addWidget(testReplace, 1, 2);
+
+    QGridLayout* source = AddGroup(QStringLiteral("Source attribute"));
+    tagGroup_ = MakeHexEdit("1168", this);
+    tagElement_ = MakeHexEdit("1169", this);
+    tagName_ = MakeNameLabel("1160", this);
+    inSequence_ = MakeCheck("1153", QStringLiteral("In sequence"), this);
+    seqGroup_ = MakeHexEdit("1170", this);
+    seqElement_ = MakeHexEdit("1171", this);
+    seqName_ = MakeNameLabel("1161", this);
+    item_ = MakeNumberEdit("1172", telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
+    source->addWidget(new QLabel(QStringLiteral("Tag (gggg,eeee)"), this), 0, 0);
+    source->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1, 1, 2);
+    source->addWidget(inSequence_, 1, 0, 1, 3);
+    source->addWidget(new QLabel(QStringLiteral("Sequence tag (gggg,eeee)"), this), 2, 0);
+    source->addLayout(TagRow(seqGroup_, seqElement_, seqName_), 2, 1, 1, 2);
+    source->addWidget(new QLabel(QStringLiteral("Sequence item (1 to 999)"), this), 3, 0);
+    source->addWidget(item_, 3, 1, Qt::AlignLeft);
+
+    QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
+    useSourceExpression_ = MakeCheck("1173", QStringLiteral("Use regular expression for source attribute"), this);
+    sourceExpression_ = MakeEdit("1174", this);
+    auto* testSource = MakeButton("1175", QStringLiteral("Test"), this);
+    format_ = MakeEdit("1176", this);
+    options->addWidget(useSourceExpression_, 0, 0, 1, 3);
+    options->addWidget(new QLabel(QStringLiteral("Regular expression (for source)"), this), 1, 0);
+    options->addWidget(sourceExpression_, 1, 1);
+    options->addWidget(testSource, 1, 2);
+    options->addWidget(new QLabel(QStringLiteral("Format string (for source)"), this), 2, 0);
+    options->addWidget(format_, 2, 1);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    for (QCheckBox* box : {inSequence_, useSourceExpression_, useReplaceExpression_})
+        connect(box, &QCheckBox::toggled, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::UpdateControls", [this] { UpdateControls(); }));
+    for (CEditEx* edit : {tagGroup_, tagElement_})
+        connect(edit, &QLineEdit::textChanged, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::OnTagChanged", [this] { OnTagChanged(); }));
+    for (CEditEx* edit : {seqGroup_, seqElement_})
+        connect(edit, &QLineEdit::textChanged, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::OnSequenceTagChanged", [this] { OnSequenceTagChanged(); }));
+    connect(testReplace, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceTagDlg::OnTestReplaceExpression", [this] { OnTestReplaceExpression(); }));
+    connect(testSource, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceTagDlg::OnTestSourceExpression", [this] { OnTestSourceExpression(); }));
+
+    item_->SetValue(1);
+    UpdateControls();
+}
+
+void CAttributeActionReplaceTagDlg::UpdateControls()
+{
+    const bool inSequence = inSequence_->isChecked();
+    seqGroup_->setEnabled(inSequence);
+    seqElement_->setEnabled(inSequence);
+    item_->setEnabled(inSequence);
+    sourceExpression_->setEnabled(useSourceExpression_->isChecked());
+    format_->setEnabled(useSourceExpression_->isChecked());
+    replaceExpression_->setEnabled(useReplaceExpression_->isChecked());
+}
+
+void CAttributeActionReplaceTagDlg::OnTagChanged()
+{
+    tagName_->setText(FromUtf8(telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
+}
+
+void CAttributeActionReplaceTagDlg::OnSequenceTagChanged()
+{
+    seqName_->setText(FromUtf8(telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
+}
+
+void CAttributeActionReplaceTagDlg::OnTestReplaceExpression()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *replaceExpression_, nullptr);
+}
+
+void CAttributeActionReplaceTagDlg::OnTestSourceExpression()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *sourceExpression_, format_);
+}
+
+void CAttributeActionReplaceTagDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    const auto* replace = dynamic_cast<const Dicom::DcmAttributeActionReplaceFromSource*>(&action);
+    if (!replace)
+        return;
+    ShowKey(*tagGroup_, *tagElement_, replace->getSourceTagKey());
+    const bool inSequence = replace->getSourceSeqKey() != Dicom::kNoTagKey;
+    inSequence_->setChecked(inSequence);
+    if (inSequence) {
+        ShowKey(*seqGroup_, *seqElement_, replace->getSourceSeqKey());
+        ShowItem(*item_, replace->getSourceSeqItem());
+    }
+    useSourceExpression_->setChecked(replace->getUseRegexSource());
+    sourceExpression_->setText(FromUtf8(replace->getRegexSource()));
+    format_->setText(FromUtf8(replace->getReplaceSource()));
+    useReplaceExpression_->setChecked(replace->getUseRegexReplace());
+    replaceExpression_->setText(FromUtf8(replace->getRegexReplace()));
+}
+
+void CAttributeActionReplaceTagDlg::Read(telvane::AttributeActionValues& values) const
+{
+    auto& form = values.replaceTag;
+    form.group = Hex(*tagGroup_);
+    form.element = Hex(*tagElement_);
+    form.inSequence = inSequence_->isChecked();
+    form.seqGroup = Hex(*seqGroup_);
+    form.seqElement = Hex(*seqElement_);
+    form.item = static_cast<int>(item_->GetValue());
+    form.useSourceExpression = useSourceExpression_->isChecked();
+    form.sourceExpression = ToUtf8(*sourceExpression_);
+    form.format = ToUtf8(*format_);
+    form.useReplaceExpression = useReplaceExpression_->isChecked();
+    form.replaceExpression = ToUtf8(*replaceExpression_);
+}
+
+// ---- Clear
+
+CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm("183", parent)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
+    all_ = MakeCheck("1161", QStringLiteral("Clear all"), this);
+    start_ = MakeNumberEdit("1162", 0, telvane::kClearFieldMaximum, this);
+    count_ = MakeNumberEdit("1144", 0, telvane::kClearFieldMaximum, this);
+    grid->addWidget(all_, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Start (character position)"), this), 1, 0);
+    grid->addWidget(start_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Count (number of characters)"), this), 2, 0);
+    grid->addWidget(count_, 2, 1, Qt::AlignLeft);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    connect(all_, &QCheckBox::toggled, this,
+            GuardedSlot("CAttributeActionClearDlg::UpdateControls", [this] { UpdateControls(); }));
+    const telvane::AttributeActionValues::Clear defaults;
+    start_->SetValue(defaults.start);
+    count_->SetValue(defaults.count);
+    UpdateControls();
+}
+
+void CAttributeActionClearDlg::UpdateControls()
+{
+    start_->setEnabled(!all_->isChecked());
+    count_->setEnabled(!all_->isChecked());
+}
+
+void CAttributeActionClearDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    const auto* clear = dynamic_cast<const Dicom::DcmAttributeActionClear*>(&action);
+    if (!clear)
+        return;
+    const bool all = clear->getStart() == 0 && clear->getCount() == std::numeric_limits<std::uint64_t>::max();
+    all_->setChecked(all);
+    if (!all) {
+        // A number the field cannot hold (a count "to the end" after a start) leaves it empty.
+        ShowNumber(*start_, clear->getStart());
+        ShowNumber(*count_, clear->getCount());
+    }
+}
+
+void CAttributeActionClearDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.clear.all = all_->isChecked();
+    values.clear.start = start_->GetValue();
+    values.clear.count = count_->GetValue();
+}
+
+// ---- Leading zeros
+
+CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm("184", parent)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Leading-Zero options"));
+    length_ = MakeNumberEdit("1163", telvane::kZerosMinimum, telvane::kZerosMaximum, this);
+    grid->addWidget(new QLabel(QStringLiteral("Length (filled up with zeros)"), this), 0, 0);
+    grid->addWidget(length_, 0, 1, Qt::AlignLeft);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+    length_->SetValue(telvane::AttributeActionValues().zerosLength);
+}
+
+void CAttributeActionZerosDlg::Fill(const Dicom::DcmAttributeAction& action)
+{
+    if (const auto* zeros = dynamic_cast<const Dicom::DcmAttributeActionLeadingZeros*>(&action))
+        ShowNumber(*length_, zeros->getCount());
+}
+
+void CAttributeActionZerosDlg::Read(telvane::AttributeActionValues& values) const
+{
+    values.zerosLength = length_->GetValue();
+}

@@ -1,0 +1,324 @@
+#include "dialogs/CCodecDlgs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/CEditEx.h"
+#include "controls/CheckPrompter.h"
+#include "Prompter.h"
+#include "SlotGuard.h"
+#include "config/DcmConfiguration.h"
+
+using namespace telvane;
+
+CCodecDlg::CCodecDlg(Prompter& prompter, DcmConfiguration& configuration, const QString& title, QWidget* parent)
+    : QDialog(parent), configuration_(configuration), prompter_(prompter)
+{
+    setWindowTitle(title);
+    layout_ = new QVBoxLayout(this);
+    form_ = new QFormLayout;
+    layout_->addLayout(form_);
+}
+
+int CCodecDlg::DoModal()
+{
+    OnInitDialog();
+    return prompter_.Exec(*this);
+}
+
+void CCodecDlg::AddButtons()
+{
+    layout_->addStretch(1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setAutoDefault(false);
+    layout_->addWidget(buttons);
+    connect(ok, &QPushButton::clicked, this, GuardedSlot("CCodecDlg::OnOK", [this] { OnOK(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QComboBox* CCodecDlg::AddCombo(QFormLayout& form, const QString& label, const char* id)
+{
+    auto* combo = new QComboBox(this);
+    combo->setObjectName(QString::fromLatin1(id));
+    combo->setEditable(false);
+    form.addRow(label, combo);
+    return combo;
+}
+
+QCheckBox* CCodecDlg::AddCheck(QFormLayout& form, const QString& label, const char* id)
+{
+    auto* check = new QCheckBox(this);
+    check->setObjectName(QString::fromLatin1(id));
+    form.addRow(label, check);
+    return check;
+}
+
+CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, const char* id, const CodecFieldRange& range)
+{
+    auto* edit = new CEditEx(this);
+    edit->setObjectName(QString::fromLatin1(id));
+    edit->SetMode(EditFilter::kInteger);
+    edit->SetRange(range.minimum, range.maximum);
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
+    form.addRow(label, edit);
+    return edit;
+}
+
+QFormLayout& CCodecDlg::AddGroup(const QString& title)
+{
+    auto* group = new QGroupBox(title, this);
+    auto* form = new QFormLayout(group);
+    layout_->addWidget(group);
+    return *form;
+}
+
+void CCodecDlg::Fill(QComboBox& combo, const ComboItems& items, int index)
+{
+    combo.clear();
+    for (const char* item : items)
+        combo.addItem(QString::fromUtf8(item));
+    combo.setCurrentIndex(index);
+}
+
+void CCodecDlg::SetValue(CEditEx& edit, std::uint32_t value)
+{
+    edit.setText(QString());
+    edit.SetValue(value);
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------
+
+CCodecJPEGDlg::CCodecJPEGDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
+    : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG Settings"), parent)
+{
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
+    huffmanOptimize_ = AddCheck(*form_, QStringLiteral("JPEG Huffman optimization:"), "1066");
+    predictor6_ = AddCheck(*form_, QStringLiteral("Predictor-6 Workaround:"), "1067");
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
+    acceptWrongPalette_ = AddCheck(*form_, QStringLiteral("Accept Wrong Palette Tags:"), "1018");
+    acrNema_ = AddCheck(*form_, QStringLiteral("ACR-NEMA Compatibility:"), "1019");
+    trueLossless_ = AddCheck(*form_, QStringLiteral("True Lossless Encoder (lossless only):"), "1020");
+
+    QFormLayout& encoding = AddGroup(QStringLiteral("Encoding"));
+    encColorConversion_ = AddCombo(encoding, QStringLiteral("Color conversion:"), "1069");
+    compressedBits_ = AddCombo(encoding, QStringLiteral("Compressed Bits:"), "1011");
+    subsampling_ = AddCombo(encoding, QStringLiteral("Subsampling:"), "1015");
+    fragmentSize_ = AddEdit(encoding, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
+    selectionValue_ = AddEdit(encoding, QStringLiteral("Selection Value (lossless only):"), "1016",
+                              kJpegSelectionValueRange);
+    pointTransform_ = AddEdit(encoding, QStringLiteral("Point-Transform"), "1021", kJpegPointTransformRange);
+
+    QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
+    decColorConversion_ = AddCombo(decoding, QStringLiteral("Color conversion:"), "1071");
+    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), "1072");
+    AddButtons();
+}
+
+void CCodecJPEGDlg::OnInitDialog()
+{
+    JpegCodecForm form;
+    form.Load(configuration_.codecparams.jpeg);
+    Fill(*uidCreation_, kUidCreationItems, form.uidCreation);
+    Fill(*encColorConversion_, kJpegEncColorItems, form.encColorConversion);
+    Fill(*compressedBits_, kJpegCompressedBitsItems, form.compressedBits);
+    Fill(*subsampling_, kJpegSubsamplingItems, form.subsampling);
+    Fill(*decColorConversion_, kJpegDecColorItems, form.decColorConversion);
+    Fill(*planar_, kJpegPlanarItems, form.planar);
+    huffmanOptimize_->setChecked(form.huffmanOptimize);
+    predictor6_->setChecked(form.predictor6Workaround);
+    createOffsetTable_->setChecked(form.createOffsetTable);
+    secondaryCapture_->setChecked(form.secondaryCapture);
+    acceptWrongPalette_->setChecked(form.acceptWrongPaletteTags);
+    acrNema_->setChecked(form.acrNemaCompatibility);
+    trueLossless_->setChecked(form.trueLossless);
+    SetValue(*fragmentSize_, form.fragmentSize);
+    SetValue(*selectionValue_, form.selectionValue);
+    SetValue(*pointTransform_, form.pointTransform);
+}
+
+void CCodecJPEGDlg::OnOK()
+{
+    JpegCodecForm form;
+    form.uidCreation = uidCreation_->currentIndex();
+    form.huffmanOptimize = huffmanOptimize_->isChecked();
+    form.predictor6Workaround = predictor6_->isChecked();
+    form.createOffsetTable = createOffsetTable_->isChecked();
+    form.secondaryCapture = secondaryCapture_->isChecked();
+    form.acceptWrongPaletteTags = acceptWrongPalette_->isChecked();
+    form.acrNemaCompatibility = acrNema_->isChecked();
+    form.trueLossless = trueLossless_->isChecked();
+    form.encColorConversion = encColorConversion_->currentIndex();
+    form.compressedBits = compressedBits_->currentIndex();
+    form.subsampling = subsampling_->currentIndex();
+    form.fragmentSize = fragmentSize_->GetValue();
+    form.selectionValue = selectionValue_->GetValue();
+    form.selectionValueEmpty = selectionValue_->text().isEmpty();
+    form.pointTransform = pointTransform_->GetValue();
+    form.decColorConversion = decColorConversion_->currentIndex();
+    form.planar = planar_->currentIndex();
+    CheckPrompter prompt(prompter(), this);
+    if (!CheckJpegCodecForm(form, prompt))
+        return;
+    if (form.Store(configuration_.codecparams.jpeg))
+        accept();
+}
+
+// ---- JPEG 2000 -------------------------------------------------------------------------------
+
+CCodecJ2KDlg::CCodecJ2KDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
+    : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG 2000 Settings"), parent)
+{
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
+    QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
+    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), "1022");
+    AddButtons();
+}
+
+void CCodecJ2KDlg::OnInitDialog()
+{
+    Jpeg2000CodecForm form;
+    form.Load(configuration_.codecparams.jpeg2000);
+    Fill(*uidCreation_, kUidCreationItems, form.uidCreation);
+    createOffsetTable_->setChecked(form.createOffsetTable);
+    secondaryCapture_->setChecked(form.secondaryCapture);
+    SetValue(*fragmentSize_, form.fragmentSize);
+    ignoreOffsetTable_->setChecked(form.ignoreOffsetTable);
+}
+
+void CCodecJ2KDlg::OnOK()
+{
+    Jpeg2000CodecForm form;
+    form.uidCreation = uidCreation_->currentIndex();
+    form.createOffsetTable = createOffsetTable_->isChecked();
+    form.secondaryCapture = secondaryCapture_->isChecked();
+    form.fragmentSize = fragmentSize_->GetValue();
+    form.ignoreOffsetTable = ignoreOffsetTable_->isChecked();
+    if (form.Store(configuration_.codecparams.jpeg2000))
+        accept();
+}
+
+// ---- JPEG-LS ---------------------------------------------------------------------------------
+
+CCodecJPEGLSDlg::CCodecJPEGLSDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
+    : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG-LS Settings"), parent)
+{
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
+    optionsEnabled_ = AddCheck(*form_, QStringLiteral("Options enabled:"), "1106");
+    t1_ = AddEdit(*form_, QStringLiteral("Option T1:"), "1107", kJpegLsThresholdRange);
+    t2_ = AddEdit(*form_, QStringLiteral("Option T2:"), "1108", kJpegLsThresholdRange);
+    t3_ = AddEdit(*form_, QStringLiteral("Option T3:"), "1018", kJpegLsThresholdRange);
+    reset_ = AddEdit(*form_, QStringLiteral("Option RESET:"), "1023", kJpegLsResetRange);
+    limit_ = AddEdit(*form_, QStringLiteral("Option LIMIT:"), "1024", kJpegLsThresholdRange);
+    preferCooked_ = AddCheck(*form_, QStringLiteral("Prefer cooked encoding mode:"), "1109");
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kJpegLsFragmentSizeRange);
+    interleaveMode_ = AddCombo(*form_, QStringLiteral("Interleave Mode:"), "1110");
+    QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
+    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), "1022");
+    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), "1072");
+    AddButtons();
+    connect(optionsEnabled_, &QCheckBox::clicked, this,
+            GuardedSlot("CCodecJPEGLSDlg::OnOptionsEnabled", [this] { EnableOptions(); }));
+}
+
+void CCodecJPEGLSDlg::EnableOptions()
+{
+    const bool enabled = optionsEnabled_->isChecked();
+    for (CEditEx* edit : {t1_, t2_, t3_, reset_, limit_})
+        edit->setEnabled(enabled);
+}
+
+void CCodecJPEGLSDlg::OnInitDialog()
+{
+    JpegLsCodecForm form;
+    form.Load(configuration_.codecparams.jpegls);
+    Fill(*uidCreation_, kUidCreationItems, form.uidCreation);
+    Fill(*interleaveMode_, kJpegLsInterleaveItems, form.interleaveMode);
+    Fill(*planar_, kJpegLsPlanarItems, form.planar);
+    optionsEnabled_->setChecked(form.optionsEnabled);
+    SetValue(*t1_, form.t1);
+    SetValue(*t2_, form.t2);
+    SetValue(*t3_, form.t3);
+    SetValue(*reset_, form.reset);
+    SetValue(*limit_, form.limit);
+    preferCooked_->setChecked(form.preferCookedMode);
+    secondaryCapture_->setChecked(form.secondaryCapture);
+    createOffsetTable_->setChecked(form.createOffsetTable);
+    SetValue(*fragmentSize_, form.fragmentSize);
+    ignoreOffsetTable_->setChecked(form.ignoreOffsetTable);
+    EnableOptions();
+}
+
+void CCodecJPEGLSDlg::OnOK()
+{
+    JpegLsCodecForm form;
+    form.uidCreation = uidCreation_->currentIndex();
+    form.optionsEnabled = optionsEnabled_->isChecked();
+    form.t1 = t1_->GetValue();
+    form.t2 = t2_->GetValue();
+    form.t3 = t3_->GetValue();
+    form.reset = reset_->GetValue();
+    form.limit = limit_->GetValue();
+    form.preferCookedMode = preferCooked_->isChecked();
+    form.secondaryCapture = secondaryCapture_->isChecked();
+    form.createOffsetTable = createOffsetTable_->isChecked();
+    form.fragmentSize = fragmentSize_->GetValue();
+    form.interleaveMode = interleaveMode_->currentIndex();
+    form.ignoreOffsetTable = ignoreOffsetTable_->isChecked();
+    form.planar = planar_->currentIndex();
+    if (form.Store(configuration_.codecparams.jpegls))
+        accept();
+}
+
+// ---- RLE -------------------------------------------------------------------------------------
+
+CCodecRLEDlg::CCodecRLEDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
+    : CCodecDlg(prompter, configuration, QStringLiteral("Advanced RLE Settings"), parent)
+{
+    createUid_ = AddCheck(*form_, QStringLiteral("Creation Instance UID:"), "1069");
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
+    QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
+    reverseByteOrder_ = AddCheck(decoding, QStringLiteral("Reverse Decompression Byte Order:"), "1018");
+    AddButtons();
+}
+
+void CCodecRLEDlg::OnInitDialog()
+{
+    RleCodecForm form;
+    form.Load(configuration_.codecparams.rle);
+    createUid_->setChecked(form.createSopInstanceUid);
+    secondaryCapture_->setChecked(form.secondaryCapture);
+    createOffsetTable_->setChecked(form.createOffsetTable);
+    SetValue(*fragmentSize_, form.fragmentSize);
+    reverseByteOrder_->setChecked(form.reverseByteOrder);
+}
+
+void CCodecRLEDlg::OnOK()
+{
+    RleCodecForm form;
+    form.createSopInstanceUid = createUid_->isChecked();
+    form.secondaryCapture = secondaryCapture_->isChecked();
+    form.createOffsetTable = createOffsetTable_->isChecked();
+    form.fragmentSize = fragmentSize_->GetValue();
+    form.reverseByteOrder = reverseByteOrder_->isChecked();
+    if (form.Store(configuration_.codecparams.rle))
+        accept();
+}

@@ -1,0 +1,79 @@
+#include "dialogs/CMappingDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "pages/ConfiguratorPageAEMappingLogic.h"
+#include "controls/CEditEx.h"
+#include "controls/CheckPrompter.h"
+#include "Prompter.h"
+#include "SlotGuard.h"
+#include "config/DcmConfiguration.h"
+
+CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configuration, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), configuration_(configuration)
+{
+    setWindowTitle(QStringLiteral("Add/Edit AE mapping entry"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    incomingList_ = new QComboBox(this);
+    incomingList_->setObjectName(QStringLiteral("1007"));
+    incomingList_->setEditable(false);
+    incomingList_->setMinimumContentsLength(16);
+    form->addRow(QStringLiteral("Incoming 'calling' AE title"), incomingList_);
+    outgoingField_ = new CEditEx(this);
+    outgoingField_->setObjectName(QStringLiteral("1009"));
+    outgoingField_->SetAlphanumeric();
+    outgoingField_->AddAllowedChars(telvane::kOutgoingExtraChars);
+    outgoingField_->setMaxLength(telvane::kOutgoingTitleLimit);
+    form->addRow(QStringLiteral("Mapped to (Outgoing 'calling' AE)"), outgoingField_);
+    layout->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    layout->addWidget(buttons);
+
+    connect(ok, &QPushButton::clicked, this, GuardedSlot("CMappingDlg::OnOK", [this] { OnOK(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CMappingDlg::DoModal()
+{
+    OnInitDialog();
+    return prompter_.Exec(*this);
+}
+
+void CMappingDlg::OnInitDialog()
+{
+    presetIncoming_ = incoming_;
+    incomingList_->clear();
+    for (const std::string& title : telvane::MappingIncomingChoices(configuration_, incoming_.toStdString()))
+        incomingList_->addItem(QString::fromStdString(title));
+    // A drop-down list starts without a choice; an edited entry's own title is found exactly (a
+    // prefix search would pick "CT2" for "CT").
+    incomingList_->setCurrentIndex(incoming_.isEmpty() ? -1 : incomingList_->findText(incoming_));
+    if (!outgoing_.isEmpty())
+        outgoingField_->setText(outgoing_);
+}
+
+void CMappingDlg::OnOK()
+{
+    telvane::MappingValues values;
+    values.incomingChosen = incomingList_->currentIndex() >= 0;
+    values.incoming = values.incomingChosen ? incomingList_->currentText().toStdString() : std::string();
+    values.outgoing = outgoingField_->text().toStdString();
+    values.oldIncoming = presetIncoming_.toStdString();
+    CheckPrompter prompt(prompter_, this);
+    if (!telvane::CheckMappingValues(values, configuration_.aemapping, prompt))
+        return;
+    incoming_ = QString::fromStdString(values.incoming);
+    outgoing_ = QString::fromStdString(values.outgoing);
+    accept();
+}

@@ -1,0 +1,318 @@
+#include "dialogs/CModalityDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "controls/CEditEx.h"
+#include "controls/DialogParts.h"
+#include "FileChooser.h"
+#include "controls/PingHost.h"
+#include "Prompter.h"
+#include "SlotGuard.h"
+#include "controls/TransferSyntaxName.h"
+
+namespace {
+
+using namespace telvane;
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string ToUtf8(const QString& text)
+{
+    return text.toStdString();
+}
+
+CEditEx* Edit(QWidget* parent, const char* id)
+{
+    auto* edit = new CEditEx(parent);
+    edit->setObjectName(QString::fromLatin1(id));
+    return edit;
+}
+
+template <typename Button>
+Button* Check(QWidget* parent, const QString& text, const char* id)
+{
+    auto* button = new Button(text, parent);
+    button->setObjectName(QString::fromLatin1(id));
+    return button;
+}
+
+QPushButton* PushButton(QWidget* parent, const QString& text, const char* id)
+{
+    auto* button = Check<QPushButton>(parent, text, id);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QFrame* Line(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+} // namespace
+
+CModalityDlg::CModalityDlg(Prompter& prompter, FileChooser& files, const DcmEntityList& entities, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), files_(files), entities_(entities)
+{
+    Build();
+}
+
+void CModalityDlg::Build()
+{
+    setWindowTitle(QStringLiteral("Add/Edit a modality"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    int row = 0;
+    auto label = [&](const QString& text) { grid->addWidget(new QLabel(text, this), row, 0); };
+
+    // Names and address.
+    label(QStringLiteral("Name"));
+    name_ = Edit(this, "1124");
+    name_->SetAlphanumeric();
+    name_->AddAllowedChars(kNameExtraChars);
+    name_->setMaxLength(kNameMaxLength);
+    grid->addWidget(name_, row++, 1, 1, 2);
+    label(QStringLiteral("AE title"));
+    aeTitle_ = Edit(this, "1125");
+    aeTitle_->SetAlphanumeric();
+    aeTitle_->AddAllowedChars(kAETitleExtraChars);
+    aeTitle_->AddAllowedChars(telvane::kUnreadableCharacter);
+    aeTitle_->setMaxLength(kAETitleMaxLength);
+    grid->addWidget(aeTitle_, row++, 1, 1, 2);
+
+    hostChoice_ = Check<QRadioButton>(this, QStringLiteral(" Hostname"), "1017");
+    grid->addWidget(hostChoice_, row, 0);
+    hostName_ = Edit(this, "1127");
+    hostName_->SetAlphanumeric();
+    hostName_->AddAllowedChars(kHostNameExtraChars);
+    hostName_->setMaxLength(kHostNameMaxLength);
+    grid->addWidget(hostName_, row++, 1, 1, 2);
+    ipChoice_ = Check<QRadioButton>(this, QStringLiteral("IP Address"), "1018");
+    grid->addWidget(ipChoice_, row, 0);
+    ipAddress_ = Edit(this, "1019");
+    ipAddress_->AddAllowedChars(kIpAddressChars);
+    ipAddress_->setMaxLength(kIpAddressMaxLength);
+    grid->addWidget(ipAddress_, row++, 1, 1, 2);
+    auto* addressChoice = new QButtonGroup(this);
+    addressChoice->addButton(hostChoice_, static_cast<int>(AddressChoice::HostName));
+    addressChoice->addButton(ipChoice_, static_cast<int>(AddressChoice::IpAddress));
+
+    label(QStringLiteral("Port"));
+    port_ = Edit(this, "1126");
+    port_->SetMode(EditFilter::kInteger);
+    port_->SetRange(0, kPortMaximum);
+    port_->setMaxLength(5);
+    port_->setFixedWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    grid->addWidget(port_, row, 1, Qt::AlignLeft);
+    QPushButton* ping = PushButton(this, QStringLiteral("Ping"), "1130");
+    grid->addWidget(ping, row++, 2, Qt::AlignRight);
+    grid->addWidget(Line(this), row++, 0, 1, 3);
+
+    // Transfer syntax.
+    conversion_ = Check<QCheckBox>(this, QStringLiteral("Enable transfer syntax conversion"), "1209");
+    grid->addWidget(conversion_, row++, 0, 1, 3);
+    syntaxLabel_ = new QLabel(QStringLiteral("Preferred transfer syntax"), this);
+    syntaxLabel_->setObjectName(QStringLiteral("1210"));
+    grid->addWidget(syntaxLabel_, row, 0);
+    syntax_ = new QComboBox(this);
+    syntax_->setObjectName(QStringLiteral("1128"));
+    syntax_->setEditable(false);
+    grid->addWidget(syntax_, row++, 1, 1, 2);
+    deflated_ = Check<QCheckBox>(this, QStringLiteral("Deflated syntax for non-image objects"), "1131");
+    grid->addWidget(deflated_, row++, 0, 1, 3);
+    grid->addWidget(Line(this), row++, 0, 1, 3);
+
+    // TLS.
+    secure_ = Check<QCheckBox>(this, QStringLiteral("Secure connection"), "1129");
+    anonymous_ = Check<QCheckBox>(this, QStringLiteral("Anonymous"), "1013");
+    auto* tlsChecks = new QHBoxLayout;
+    tlsChecks->addWidget(secure_);
+    tlsChecks->addSpacing(24);
+    tlsChecks->addWidget(anonymous_);
+    tlsChecks->addStretch(1);
+    grid->addLayout(tlsChecks, row++, 0, 1, 3);
+    auto fileRow = [&](const QString& text, CEditEx*& edit, const char* editId, QPushButton*& browse,
+                       const char* buttonId) {
+        label(text);
+        edit = Edit(this, editId);
+        grid->addWidget(edit, row, 1);
+        browse = PushButton(this, QStringLiteral("..."), buttonId);
+        browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+        grid->addWidget(browse, row++, 2);
+    };
+    fileRow(QStringLiteral("Private Key File"), privateKeyFile_, "1020", browseKey_, "1089");
+    fileRow(QStringLiteral("Certificate File"), certificateFile_, "1021", browseCertificate_, "1090");
+    label(QStringLiteral("Password"));
+    password_ = Edit(this, "1022");
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
+    grid->addWidget(password_, row++, 1);
+    label(QStringLiteral("Certificate Verification:"));
+    // A fixed list: a typed text would leave no choice to store.
+    verification_ = new QComboBox(this);
+    verification_->setObjectName(QStringLiteral("1092"));
+    verification_->setEditable(false);
+    grid->addWidget(verification_, row++, 1, Qt::AlignLeft);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(1, 300);
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("2"));
+    layout->addWidget(Line(this));
+    layout->addWidget(buttons);
+
+    for (QAbstractButton* choice : {static_cast<QAbstractButton*>(hostChoice_), static_cast<QAbstractButton*>(ipChoice_),
+                                    static_cast<QAbstractButton*>(secure_), static_cast<QAbstractButton*>(anonymous_),
+                                    static_cast<QAbstractButton*>(conversion_)})
+        connect(choice, &QAbstractButton::toggled, this, GuardedSlot("CModalityDlg::UpdateEnabling", [this] {
+                    UpdateEnabling();
+                }));
+    connect(syntax_, &QComboBox::currentIndexChanged, this,
+            GuardedSlot("CModalityDlg::OnSelchangeSyntax", [this] { UpdateEnabling(); }));
+    connect(browseKey_, &QPushButton::clicked, this, GuardedSlot("CModalityDlg::OnBrowseKey", [this] {
+                ChooseFile(*privateKeyFile_, QStringLiteral("Private key files (*.pem)"));
+            }));
+    connect(browseCertificate_, &QPushButton::clicked, this, GuardedSlot("CModalityDlg::OnBrowseCertificate", [this] {
+                ChooseFile(*certificateFile_, QStringLiteral("Certificate files (*.pem)"));
+            }));
+    connect(ping, &QPushButton::clicked, this, GuardedSlot("CModalityDlg::OnPing", [this] { OnPing(); }));
+    connect(ok, &QPushButton::clicked, this, GuardedSlot("CModalityDlg::OnOK", [this] { OnOK(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CModalityDlg::DoModal()
+{
+    OnInitDialog();
+    return prompter_.Exec(*this);
+}
+
+void CModalityDlg::OnInitDialog()
+{
+    const ModalityForm form = LoadModalityForm(entity);
+
+    syntax_->clear();
+    for (int number : kPreferredSyntaxNumbers)
+        syntax_->addItem(FromUtf8(GetTransferSyntaxName(number)), number);
+    verification_->clear();
+    for (const char* item : kModalityVerificationItems)
+        verification_->addItem(QString::fromUtf8(item));
+
+    name_->setText(FromUtf8(form.name));
+    aeTitle_->setText(FromUtf8(form.aeTitle));
+    port_->SetValue(form.port);
+    hostName_->setText(FromUtf8(form.hostName));
+    ipAddress_->setText(FromUtf8(form.ipAddress));
+    (form.addressChoice == AddressChoice::IpAddress ? ipChoice_ : hostChoice_)->setChecked(true);
+    syntax_->setCurrentIndex(form.syntaxIndex);
+    deflated_->setChecked(form.deflatedNonImage);
+    conversion_->setChecked(form.enableConversion);
+    secure_->setChecked(form.secure);
+    anonymous_->setChecked(form.anonymous);
+    privateKeyFile_->setText(FromUtf8(form.privateKeyFile));
+    certificateFile_->setText(FromUtf8(form.certificateFile));
+    password_->setText(FromUtf8(form.password));
+    verification_->setCurrentIndex(form.certVerification);
+    UpdateEnabling();
+}
+
+ModalityForm CModalityDlg::ReadForm() const
+{
+    ModalityForm form;
+    form.name = ToUtf8(name_->text());
+    // A title that is not valid UTF-8 is kept as stored while the field still shows it.
+    form.aeTitle = aeTitle_->text() == FromUtf8(entity.aetitle) ? entity.aetitle : ToUtf8(aeTitle_->text());
+    form.addressChoice = ipChoice_->isChecked() ? AddressChoice::IpAddress : AddressChoice::HostName;
+    form.hostName = ToUtf8(hostName_->text());
+    form.ipAddress = ToUtf8(ipAddress_->text());
+    form.port = port_->GetValue();
+    form.enableConversion = conversion_->isChecked();
+    form.syntaxIndex = syntax_->currentIndex();
+    form.deflatedNonImage = deflated_->isChecked();
+    form.secure = secure_->isChecked();
+    form.anonymous = anonymous_->isChecked();
+    form.privateKeyFile = ToUtf8(privateKeyFile_->text());
+    form.certificateFile = ToUtf8(certificateFile_->text());
+    form.password = ToUtf8(password_->text());
+    form.certVerification = verification_->currentIndex() < 0 ? 0 : verification_->currentIndex();
+    return form;
+}
+
+void CModalityDlg::UpdateEnabling()
+{
+    const ModalityEnabling enabling = GetModalityEnabling(ReadForm());
+    hostName_->setEnabled(enabling.hostName);
+    ipAddress_->setEnabled(enabling.ipAddress);
+    anonymous_->setEnabled(enabling.anonymous);
+    verification_->setEnabled(enabling.anonymous);
+    for (QWidget* control : {static_cast<QWidget*>(privateKeyFile_), static_cast<QWidget*>(browseKey_),
+                             static_cast<QWidget*>(certificateFile_), static_cast<QWidget*>(browseCertificate_),
+                             static_cast<QWidget*>(password_)})
+        control->setEnabled(enabling.keyFiles);
+    syntax_->setEnabled(enabling.syntax);
+    syntaxLabel_->setEnabled(enabling.syntax);
+    deflated_->setEnabled(enabling.deflatedNonImage);
+}
+
+void CModalityDlg::ChooseFile(CEditEx& field, const QString& filter)
+{
+    FileChooser::Options options;
+    options.filter = filter;
+    options.defaultSuffix = QStringLiteral("pem");
+    options.mustExist = false;
+    const QString path = files_.OpenFile(this, options);
+    if (!path.isEmpty())
+        field.setText(path);
+}
+
+void CModalityDlg::ShowMessage(const std::string& text)
+{
+    prompter_.Message(this, Prompter::Icon::Critical, kTelvane, FromUtf8(text));
+}
+
+void CModalityDlg::OnPing()
+{
+    const ModalityPingTarget target = GetModalityPingTarget(ReadForm());
+    if (!target.error.empty()) {
+        ShowMessage(target.error);
+        return;
+    }
+    PingHost(prompter_, this, FromUtf8(target.host));
+}
+
+void CModalityDlg::OnOK()
+{
+    const ModalityForm form = ReadForm();
+    const std::string error = CheckModalityForm(form, entity, entities_, otherNetwork);
+    if (!error.empty()) {
+        ShowMessage(error);
+        return;
+    }
+    if (access != nullptr) {
+        const std::string question = StaleAccessQuestion(form, entity, *access);
+        if (!question.empty() && prompter_.Ask(this, Prompter::Icon::Question, kTelvane, FromUtf8(question)) !=
+                                     Prompter::Answer::Yes)
+            return;
+    }
+    StoreModalityForm(form, entity);
+    accept();
+}

@@ -1,0 +1,118 @@
+#include "dialogs/ForwardSettingsDlg.h"
+
+#include <climits>
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "controls/CEditEx.h"
+#include "controls/CPathDialog.h"
+#include "controls/CheckPrompter.h"
+#include "dialogs/ForwardDlgLogic.h"
+#include "Prompter.h"
+#include "SlotGuard.h"
+
+namespace {
+
+CEditEx* NumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
+{
+    auto* edit = new CEditEx(parent);
+    edit->setObjectName(QString::fromLatin1(id));
+    edit->SetMode(telvane::EditFilter::kInteger);
+    edit->SetRange(minimum, maximum);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
+} // namespace
+
+ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), configuration_(configuration)
+{
+    setWindowTitle(QStringLiteral("Forward Settings"));
+    auto* layout = new QVBoxLayout(this);
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+
+    asynchron_ = new QCheckBox(QStringLiteral("Asynchronous (parallel) forwards:"), this);
+    asynchron_->setObjectName(QStringLiteral("1146"));
+    retries_ = NumberEdit("1138", 0, telvane::kMaxForwardRetries, this);
+    waitTime_ = NumberEdit("1139", telvane::kMinForwardWaitTime, telvane::kMaxForwardWaitTime, this);
+    storeFolder_ = new CEditEx(this);
+    storeFolder_->setObjectName(QStringLiteral("1147"));
+    storeFolder_->setMaxLength(PATH_MAX - 1);  // as the folder chooser's field
+    storeFolder_->setMinimumWidth(260);
+    auto* browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("1000"));
+    browse->setAutoDefault(false);
+    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+
+    grid->addWidget(asynchron_, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Number of forward tries:"), this), 1, 0);
+    grid->addWidget(retries_, 1, 1, 1, 2, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Waittime before retry (seconds):"), this), 2, 0);
+    grid->addWidget(waitTime_, 2, 1, 1, 2, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Forward cache folder:"), this), 3, 0, 1, 3);
+    grid->addWidget(storeFolder_, 4, 0, 1, 2);
+    grid->addWidget(browse, 4, 2);
+    grid->setColumnStretch(1, 1);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(browse, &QPushButton::clicked, this, GuardedSlot("ForwardSettingsDlg::OnBrowse", [this] { OnBrowse(); }));
+    connect(ok, &QPushButton::clicked, this, GuardedSlot("ForwardSettingsDlg::OnOK", [this] { OnOK(); }));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    OnInitDialog();
+}
+
+void ForwardSettingsDlg::OnInitDialog()
+{
+    const telvane::ForwardSettingsValues values = telvane::LoadForwardSettings(configuration_);
+    asynchron_->setChecked(values.asynchron);
+    retries_->SetValue(values.retries);
+    waitTime_->SetValue(values.waitTime);
+    storeFolder_->setText(QString::fromStdString(values.storeFolder));
+}
+
+void ForwardSettingsDlg::OnBrowse()
+{
+    CPathDialog dialog(prompter_, QStringLiteral("Select a folder"), QStringLiteral("Forward cache directory"),
+                       QString(), this);
+    if (dialog.DoModal() == QDialog::Accepted)
+        storeFolder_->setText(dialog.GetPathName());
+}
+
+void ForwardSettingsDlg::OnOK()
+{
+    telvane::ForwardSettingsValues values;
+    values.asynchron = asynchron_->isChecked();
+    values.retries = retries_->GetValue();
+    values.waitTime = waitTime_->GetValue();
+    values.waitTimeEmpty = waitTime_->text().isEmpty();
+    values.storeFolder = storeFolder_->text().toStdString();
+    CheckPrompter prompt(prompter_, this);
+    if (!telvane::CheckForwardSettings(values, prompt))
+        return;
+    telvane::StoreForwardSettings(values, configuration_);
+    accept();
+}
+
+int ForwardSettingsDlg::DoModal()
+{
+    return prompter_.Exec(*this);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The page "Access control": for each configured modality, which other modalities may call it
+// through the router. The lists show aliases; the rules and the actions on the configuration are
+// those of AccessPage.h. The page keeps no copy of the access data: it reads the configuration
+// again on every activation, after every action and for every selection.
+
+#include "pages/CConfiguratorPage.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+class CConfiguratorPageAccess : public CConfiguratorPage {
+    Q_OBJECT
+public:
+    explicit CConfiguratorPageAccess(PageServices services, QWidget* parent = nullptr);
+
+    void OnAllowAll();
+    void OnAllow();
+    void OnDisallow();
+
+protected:
+    void OnSetActive() override;
+    bool OnKillActive() override;
+
+private:
+    // Fills the modality list again, keeps its selected row (or selects the first) and shows
+    // the details.
+    void Refresh();
+    // Shows the selected modality's entity and access entry.
+    void ShowDetails();
+    void UpdateButtons();
+
+    QListWidget* modalities_ = nullptr;  // 1004
+    QLabel* alias_ = nullptr;            // 1103
+    QLabel* aetitle_ = nullptr;          // 1015
+    QLabel* hostname_ = nullptr;         // 1104
+    QCheckBox* allowAll_ = nullptr;      // 1105
+    QListWidget* available_ = nullptr;   // 1005
+    QListWidget* allowed_ = nullptr;     // 1006
+    QPushButton* allow_ = nullptr;       // 1001 ">>"
+    QPushButton* disallow_ = nullptr;    // 1000 "<<"
+};

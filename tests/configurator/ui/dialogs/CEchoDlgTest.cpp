@@ -1,0 +1,127 @@
+// The "DICOM Echo" dialog without a peer: what the caller presets, the host list, the calling
+// choice; and the ping result box for a host that cannot be pinged.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialogs/CEchoDlg.h"
+#include "GuiTestSupport.h"
+#include "controls/PingHost.h"
+#include "config/DcmEntities.h"
+
+namespace {
+
+DcmEntity Entity(const std::string& alias, const std::string& aetitle, const std::string& host, int port)
+{
+    DcmEntity e;
+    e.alias = alias;
+    e.aetitle = aetitle;
+    e.hostname = host;
+    e.port = port;
+    return e;
+}
+
+struct CEchoDlgTest : testing::Test {
+    void SetUp() override
+    {
+        testsupport::EnsureGuiApplication();
+        for (const auto& e : {Entity("mr", "MR1", "mr-host", 104), Entity("ct", "CT1", "ct-host", 4006),
+                              Entity("pacs", "PACS", "pacs.example", 11112)})
+            modalities.AddEntityWithAccess(e);
+    }
+
+    DcmEntities modalities;
+    testsupport::FakePrompter prompter;
+};
+
+template <typename T>
+T* Control(QDialog& dialog, const char* id)
+{
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+}
+
+} // namespace
+
+TEST_F(CEchoDlgTest, PresetToAnEntity)
+{
+    CEchoDlg dialog(prompter, modalities, *modalities.GetEntity("PACS"), "VEDAZORIV");
+    bool shown = false;
+    prompter.onExec = [&](QDialog& d) {
+        shown = true;
+        EXPECT_EQ(d.windowTitle(), "DICOM Echo");
+        struct Field {
+            const char* id;
+            const char* text;
+        } fields[] = {{"1006", "PACS"}, {"1007", "pacs.example"}, {"1008", "11112"}, {"1009", "VEDAZORIV"}};
+        for (const auto& f : fields) {
+            auto* edit = Control<QLineEdit>(d, f.id);
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), f.text) << f.id;
+            EXPECT_FALSE(edit->isEnabled()) << f.id;
+        }
+        EXPECT_TRUE(Control<QRadioButton>(d, "1017")->isChecked());
+        auto* list = Control<QComboBox>(d, "1020");
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->itemText(0), "MR1") << "entity list order";
+        EXPECT_EQ(list->itemText(2), "PACS");
+        EXPECT_EQ(list->currentIndex(), -1) << "nothing selected";
+        EXPECT_FALSE(list->isEnabled());
+
+        // The host list is enabled exactly while its radio button is chosen.
+        QTest::mouseClick(Control<QRadioButton>(d, "1018"), Qt::LeftButton);
+        EXPECT_TRUE(list->isEnabled());
+        EXPECT_EQ(dialog.callingChoice, 1);
+        QTest::mouseClick(Control<QRadioButton>(d, "1017"), Qt::LeftButton);
+        EXPECT_FALSE(list->isEnabled());
+        EXPECT_EQ(dialog.callingChoice, 0);
+
+        auto* close = Control<QPushButton>(d, "1");
+        EXPECT_TRUE(close->isDefault());
+        EXPECT_EQ(Control<QPushButton>(d, "1000")->text(), "Send echo");
+        EXPECT_TRUE(Control<QPlainTextEdit>(d, "1039")->toPlainText().isEmpty());
+        close->click();
+    };
+    EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
+    EXPECT_TRUE(shown);
+}
+
+// The constructor without a modality: the caller sets the five values itself before DoModal,
+// here with the host-list choice, and the dialog shows them as set.
+TEST_F(CEchoDlgTest, ValuesSetBeforeDoModal)
+{
+    CEchoDlg dialog(prompter, modalities);
+    dialog.remoteAETitle = "CT1";
+    dialog.address = "ct-host";
+    dialog.port = 4006;
+    dialog.callingChoice = 1;
+    dialog.localAETitle = "ROUTER";
+    prompter.onExec = [&](QDialog& d) {
+        EXPECT_EQ(Control<QLineEdit>(d, "1006")->text(), "CT1");
+        EXPECT_EQ(Control<QLineEdit>(d, "1008")->text(), "4006");
+        EXPECT_TRUE(Control<QRadioButton>(d, "1018")->isChecked());
+        EXPECT_TRUE(Control<QComboBox>(d, "1020")->isEnabled());
+    };
+    EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
+
+    // AppendOutput adds a line end and turns the warning's "\r\n" into lines.
+    dialog.AppendOutput("WARNING:\tone\r\nWARNING:\ttwo\r\n");
+    dialog.AppendOutput("INFO:\tthree");
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "1039")->toPlainText(), "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
+}
+
+TEST_F(CEchoDlgTest, PingFailureBox)
+{
+    EXPECT_FALSE(PingHost(prompter, nullptr, "::1"));
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+    EXPECT_EQ(prompter.messages[0].title, "Telvane");
+    EXPECT_EQ(prompter.messages[0].text, "FAILED!\n\nPing to '::1' failed.");
+}

@@ -1,0 +1,307 @@
+// "Add/Edit a modality" on the offscreen platform: typing against the field filters, the
+// enabling rules as the user clicks, a record opened and saved unchanged (IPv6 and TLS), OK's
+// messages that keep the dialog open, the file choosers, the Ping button's checks, and
+// screenshots with TLS off and on.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialogs/CModalityDlg.h"
+#include "GuiTestSupport.h"
+#include "config/DcmEntities.h"
+
+namespace {
+
+template <typename T>
+T& Control(QWidget& dialog, const char* id)
+{
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    if (control == nullptr)
+        throw std::runtime_error(std::string("no control ") + id);
+    return *control;
+}
+
+DcmEntity Entity(const std::string& alias, const std::string& aetitle, const std::string& host)
+{
+    DcmEntity entity;
+    entity.alias = alias;
+    entity.aetitle = aetitle;
+    entity.hostname = host;
+    return entity;
+}
+
+// Types the text key by key, non-ASCII characters included.
+void Type(QWidget& field, const QString& text)
+{
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, &field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, &field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+struct CModalityDlgTest : testing::Test {
+    void SetUp() override { testsupport::EnsureGuiApplication(); }
+
+    // Opens the dialog on the record (a default one: Add) and shows it.
+    std::unique_ptr<CModalityDlg> Open(const DcmEntity& record = DcmEntity())
+    {
+        auto dialog = std::make_unique<CModalityDlg>(prompter, chooser, entities);
+        dialog->entity = record;
+        dialog->OnInitDialog();
+        dialog->show();
+        return dialog;
+    }
+
+    DcmEntityList entities{Entity("CT room", "CT_AE", "ct-01"), Entity("MR room", "MR_AE", "10.1.1.7")};
+    testsupport::FakePrompter prompter;
+    testsupport::FakeFileChooser chooser;
+};
+
+} // namespace
+
+TEST_F(CModalityDlgTest, TypingAgainstTheFieldFilters)
+{
+    const struct {
+        const char* id;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"1124", "CT room (2) #1", "CT room (2) #1"},
+        {"1124", "Räume/1", "Rume1"},
+        {"1125", "CT AE", "CTAE"},  // no blank in an AE title
+        {"1125", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
+        {"1125", "A_=+-*&^%$#@!:;.,><?", "A_=+-*&^%$#@!:;."},
+        {"1127", "pacs-01.example_x", "pacs-01.example_x"},
+        {"1127", "pacs 01:104", "pacs01104"},
+        {"1019", "fd00::1:a", "fd00::1:a"},
+        {"1019", "10.0.0.x", "10.0.0."},
+        {"1126", "70000", "7000"},
+        {"1126", "-1x5", "15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.typed);
+        auto dialog = Open();
+        QLineEdit& field = Control<QLineEdit>(*dialog, c.id);
+        field.setEnabled(true);
+        field.clear();
+        Type(field, QString::fromUtf8(c.typed));
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.shown));
+    }
+}
+
+TEST_F(CModalityDlgTest, EnablingRulesFollowTheClicks)
+{
+    auto dialog = Open();
+    QWidget& host = Control<QWidget>(*dialog, "1127");
+    QWidget& ip = Control<QWidget>(*dialog, "1019");
+    QCheckBox& secure = Control<QCheckBox>(*dialog, "1129");
+    QCheckBox& anonymous = Control<QCheckBox>(*dialog, "1013");
+    QCheckBox& conversion = Control<QCheckBox>(*dialog, "1209");
+    QComboBox& syntax = Control<QComboBox>(*dialog, "1128");
+    QWidget& deflated = Control<QWidget>(*dialog, "1131");
+    const char* keyControls[] = {"1020", "1089", "1021", "1090", "1022"};
+    auto keysEnabled = [&](bool enabled) {
+        for (const char* id : keyControls)
+            EXPECT_EQ(Control<QWidget>(*dialog, id).isEnabled(), enabled) << id;
+    };
+
+    // A new modality: host name chosen, no TLS, conversion to explicit little endian.
+    EXPECT_TRUE(Control<QRadioButton>(*dialog, "1017").isChecked());
+    EXPECT_TRUE(host.isEnabled());
+    EXPECT_FALSE(ip.isEnabled());
+    EXPECT_FALSE(anonymous.isEnabled());
+    EXPECT_FALSE(Control<QWidget>(*dialog, "1092").isEnabled());
+    keysEnabled(false);
+    EXPECT_TRUE(conversion.isChecked());
+    EXPECT_TRUE(syntax.isEnabled());
+    EXPECT_EQ(syntax.currentIndex(), 0);
+    EXPECT_FALSE(deflated.isEnabled()) << "deflation concerns only the compressed syntaxes";
+
+    QTest::mouseClick(&Control<QRadioButton>(*dialog, "1018"), Qt::LeftButton);
+    EXPECT_FALSE(host.isEnabled());
+    EXPECT_TRUE(ip.isEnabled());
+
+    secure.click();
+    EXPECT_TRUE(anonymous.isEnabled());
+    EXPECT_TRUE(Control<QWidget>(*dialog, "1092").isEnabled());
+    keysEnabled(true);
+    anonymous.click();
+    keysEnabled(false);
+    EXPECT_TRUE(anonymous.isEnabled());
+    secure.click();
+    EXPECT_FALSE(anonymous.isEnabled());
+    keysEnabled(false);
+
+    syntax.setCurrentIndex(3);
+    EXPECT_TRUE(deflated.isEnabled());
+    conversion.click();
+    EXPECT_FALSE(syntax.isEnabled());
+    EXPECT_FALSE(Control<QLabel>(*dialog, "1210").isEnabled());
+    EXPECT_FALSE(deflated.isEnabled());
+    conversion.click();
+    EXPECT_TRUE(deflated.isEnabled());
+    syntax.setCurrentIndex(2);
+    EXPECT_FALSE(deflated.isEnabled()) << "back to an uncompressed syntax";
+}
+
+TEST_F(CModalityDlgTest, OpensAndSavesARecordUnchanged)
+{
+    DcmEntity record = Entity("PACS-v6", "PACS6", "fd00::10:1");
+    record.port = 11112;
+    record.preferredsyntax = 26;
+    record.deflatednonimage = true;
+    record.secure = true;
+    record.privatekeyfile = "/pki/site.key";
+    record.certificatefile = "/pki/site.pem";
+    record.privatepassword = "phrase";
+    record.certverification = 1;
+    entities.push_back(record);
+
+    auto dialog = Open(record);
+    EXPECT_TRUE(Control<QRadioButton>(*dialog, "1018").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1019").text(), "fd00::10:1");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1127").text(), "");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1126").text(), "11112");
+    QComboBox& syntax = Control<QComboBox>(*dialog, "1128");
+    ASSERT_EQ(syntax.count(), 12);
+    EXPECT_EQ(syntax.currentText(), "JPEG 2000 (Lossless only)");
+    EXPECT_EQ(syntax.itemText(0), "Little Endian Explicit");
+    EXPECT_EQ(syntax.itemData(11).toInt(), 27);
+    EXPECT_TRUE(Control<QCheckBox>(*dialog, "1131").isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*dialog, "1013").isChecked());
+    QLineEdit& password = Control<QLineEdit>(*dialog, "1022");
+    EXPECT_EQ(password.echoMode(), QLineEdit::Password);
+    EXPECT_EQ(password.text(), "phrase");
+    QComboBox& verification = Control<QComboBox>(*dialog, "1092");
+    EXPECT_FALSE(verification.isEditable());
+    EXPECT_EQ(verification.currentText(), "Check (if present)");
+
+    Control<QPushButton>(*dialog, "1").click();
+    EXPECT_TRUE(prompter.messages.empty());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const DcmEntity& saved = dialog->entity;
+    EXPECT_EQ(saved.alias, record.alias);
+    EXPECT_EQ(saved.aetitle, record.aetitle);
+    EXPECT_EQ(saved.hostname, record.hostname);
+    EXPECT_EQ(saved.port, record.port);
+    EXPECT_EQ(saved.preferredsyntax, record.preferredsyntax);
+    EXPECT_EQ(saved.deflatednonimage, record.deflatednonimage);
+    EXPECT_EQ(saved.enableconversion, record.enableconversion);
+    EXPECT_EQ(saved.secure, record.secure);
+    EXPECT_EQ(saved.authenticate, record.authenticate);
+    EXPECT_EQ(saved.privatekeyfile, record.privatekeyfile);
+    EXPECT_EQ(saved.certificatefile, record.certificatefile);
+    EXPECT_EQ(saved.privatepassword, record.privatepassword);
+    EXPECT_EQ(saved.certverification, record.certverification);
+}
+
+TEST_F(CModalityDlgTest, AFailedCheckKeepsTheDialogOpenAndTheRecord)
+{
+    auto dialog = Open();
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1124"), "CT room");
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1125"), "MR_AE");
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1127"), "ct-02");
+    Control<QPushButton>(*dialog, "1").click();
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].text, "Modality with the name 'CT room' is already existing (can not add)");
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->entity.alias.empty()) << "nothing stored";
+
+    // Corrected: a new modality with an empty port (port 0), stored with the defaults.
+    QLineEdit& name = Control<QLineEdit>(*dialog, "1124");
+    name.selectAll();
+    QTest::keyClicks(&name, "US room");
+    QLineEdit& aeTitle = Control<QLineEdit>(*dialog, "1125");
+    aeTitle.selectAll();
+    QTest::keyClicks(&aeTitle, "US_AE");
+    Control<QLineEdit>(*dialog, "1126").clear();
+    Control<QPushButton>(*dialog, "1").click();
+    EXPECT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog->entity.alias, "US room");
+    EXPECT_EQ(dialog->entity.hostname, "ct-02");
+    EXPECT_EQ(dialog->entity.port, 0);
+    EXPECT_EQ(dialog->entity.preferredsyntax, 2);
+    EXPECT_FALSE(dialog->entity.authenticate) << "not secure";
+}
+
+TEST_F(CModalityDlgTest, FileChoosersFillTheirFields)
+{
+    auto dialog = Open();
+    Control<QCheckBox>(*dialog, "1129").click();
+    chooser.files = {"/pki/peer.pem"};
+    Control<QPushButton>(*dialog, "1089").click();
+    Control<QPushButton>(*dialog, "1090").click();
+    ASSERT_EQ(chooser.requests.size(), 2u);
+    EXPECT_EQ(chooser.requests[0].options.filter, "Private key files (*.pem)");
+    EXPECT_EQ(chooser.requests[1].options.filter, "Certificate files (*.pem)");
+    EXPECT_EQ(chooser.requests[1].options.defaultSuffix, "pem");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1020").text(), "/pki/peer.pem");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1021").text(), "/pki/peer.pem");
+
+    chooser.files.clear();  // cancelled: the field keeps its text
+    Control<QPushButton>(*dialog, "1089").click();
+    EXPECT_EQ(Control<QLineEdit>(*dialog, "1020").text(), "/pki/peer.pem");
+}
+
+TEST_F(CModalityDlgTest, PingButtonChecksTheChosenField)
+{
+    auto dialog = Open();
+    Control<QLineEdit>(*dialog, "1019").setText("10.0.0.1");  // not chosen
+    Control<QPushButton>(*dialog, "1130").click();
+    Control<QRadioButton>(*dialog, "1018").click();
+    Control<QLineEdit>(*dialog, "1019").setText("10.0.0");
+    Control<QPushButton>(*dialog, "1130").click();
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text, "Hostname is empty.");
+    EXPECT_EQ(prompter.messages[1].text, "'10.0.0' is not a valid IP address.");
+}
+
+// The pictures: a modality by host name with a compressed syntax and TLS off (the TLS fields
+// greyed), then the same by IP address with TLS on (the key files and the masked password
+// usable).
+TEST_F(CModalityDlgTest, Screenshots)
+{
+    DcmEntity record = Entity("CT room", "CT_AE", "ct-01.radiology.example");
+    record.preferredsyntax = 24;
+    auto plain = Open(record);
+    EXPECT_TRUE(Control<QRadioButton>(*plain, "1017").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*plain, "1127").text(), "ct-01.radiology.example");
+    EXPECT_FALSE(Control<QLineEdit>(*plain, "1019").isEnabled());
+    EXPECT_EQ(Control<QComboBox>(*plain, "1128").currentText(), "JPEG-LS Lossless");
+    EXPECT_TRUE(Control<QCheckBox>(*plain, "1131").isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(*plain, "1129").isChecked());
+    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
+        EXPECT_FALSE(Control<QWidget>(*plain, id).isEnabled()) << id;
+    testsupport::SaveScreenshot(*plain, "configurator-modality-dialog");
+
+    record.secure = true;
+    record.privatekeyfile = "/etc/quendra/pki/ct-01.key";
+    record.certificatefile = "/etc/quendra/pki/ct-01.pem";
+    record.privatepassword = "secret";
+    record.hostname = "192.168.20.31";
+    auto secure = Open(record);
+    EXPECT_TRUE(Control<QRadioButton>(*secure, "1018").isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1019").text(), "192.168.20.31");
+    EXPECT_FALSE(Control<QLineEdit>(*secure, "1127").isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(*secure, "1129").isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*secure, "1013").isChecked());
+    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
+        EXPECT_TRUE(Control<QWidget>(*secure, id).isEnabled()) << id;
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1020").text(), "/etc/quendra/pki/ct-01.key");
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1021").text(), "/etc/quendra/pki/ct-01.pem");
+    EXPECT_EQ(Control<QLineEdit>(*secure, "1022").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Control<QComboBox>(*secure, "1092").currentText(), "Require");
+    testsupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");
+}

@@ -1,0 +1,217 @@
+// The "Access control" page on the offscreen platform: the modality list and the details of the
+// selected modality, the lists' and buttons' enabling, ">>" taking the chosen rows in list order,
+// "<<", "Allow all:" switching the entry while its list is kept, the question on leaving, and a
+// new activation after entities changed; screenshots for review.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "pages/CConfiguratorPageAccess.h"
+#include "GuiTestSupport.h"
+#include "config/DcmConfiguration.h"
+
+using testsupport::Control;
+
+namespace {
+
+DcmEntity Entity(const std::string& alias, const std::string& aetitle)
+{
+    DcmEntity entity;
+    entity.alias = alias;
+    entity.aetitle = aetitle;
+    entity.hostname = "host-" + aetitle;
+    return entity;
+}
+
+QStringList Items(QListWidget& list)
+{
+    QStringList items;
+    for (int row = 0; row < list.count(); ++row)
+        items << list.item(row)->text();
+    return items;
+}
+
+struct CConfiguratorPageAccessTest : testing::Test {
+    // CT1 allows all; PACS1 allows the CT; MR1 allows nobody; US1 has no access entry.
+    void SetUp() override
+    {
+        for (const auto& [alias, title] : {std::pair{"CT", "CT1"}, {"MR", "MR1"}, {"PACS", "PACS1"}, {"US", "US1"}})
+            configuration.entities.AddEntity(Entity(alias, title));
+        auto& access = configuration.entities.accesslist;
+        access.emplace_back("CT1", true);
+        access.emplace_back("PACS1", true);
+        access.AddEntity("PACS1", *configuration.entities.GetEntity("CT1"));
+        access.emplace_back("MR1", false);
+        page.SetConfiguration(&configuration);
+        page.resize(640, 360);
+        page.show();
+        page.enter();
+    }
+
+    QListWidget& List(const char* id) { return Control<QListWidget>(page, id); }
+    QString Text(const char* id) { return Control<QLabel>(page, id).text(); }
+    QCheckBox& AllowAll() { return Control<QCheckBox>(page, "1105"); }
+    QPushButton& Button(const char* id) { return Control<QPushButton>(page, id); }
+    void SelectModality(const QString& alias) { List("1004").setCurrentItem(List("1004").findItems(alias, Qt::MatchExactly).front()); }
+    DcmAccess& Entry(const std::string& title) { return *configuration.entities.accesslist.FindAccess(title); }
+
+    // The application comes before the page below.
+    struct Application {
+        Application() { testsupport::EnsureGuiApplication(); }
+    } application;
+    DcmConfiguration configuration;
+    testsupport::FakePrompter prompter;
+    testsupport::FakeFileChooser files;
+    testsupport::FakeLauncher launcher;
+    CConfiguratorPageAccess page{PageServices{prompter, files, launcher}};
+};
+
+} // namespace
+
+TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
+{
+    EXPECT_EQ(page.Caption(), "Access control");
+    EXPECT_EQ(Items(List("1004")), (QStringList{"CT", "MR", "PACS", "US"}));
+    EXPECT_EQ(List("1004").currentRow(), 0) << "the first modality is selected";
+
+    // Allow all: checked, both lists empty and disabled, nothing to move.
+    EXPECT_EQ(Text("1103"), "CT");
+    EXPECT_EQ(Text("1015"), "CT1");
+    EXPECT_EQ(Text("1104"), "host-CT1");
+    EXPECT_TRUE(AllowAll().isChecked());
+    EXPECT_FALSE(List("1005").isEnabled());
+    EXPECT_FALSE(List("1006").isEnabled());
+    EXPECT_FALSE(Button("1001").isEnabled());
+    EXPECT_FALSE(Button("1000").isEnabled());
+    testsupport::SaveScreenshot(page, "configurator-page-access-allow-all");
+
+    SelectModality("PACS");
+    EXPECT_EQ(Text("1015"), "PACS1");
+    EXPECT_FALSE(AllowAll().isChecked());
+    EXPECT_TRUE(List("1005").isEnabled());
+    EXPECT_EQ(Items(List("1005")), (QStringList{"MR", "US"})) << "neither itself nor the CT it allows";
+    EXPECT_EQ(Items(List("1006")), (QStringList{"CT"}));
+    EXPECT_TRUE(Button("1001").isEnabled());
+    EXPECT_TRUE(Button("1000").isEnabled());
+    List("1005").item(1)->setSelected(true);
+    testsupport::SaveScreenshot(page, "configurator-page-access-list");
+
+    // No access entry: the details, empty lists that keep their state; "Allow all:" stays off.
+    SelectModality("US");
+    EXPECT_EQ(Text("1104"), "host-US1");
+    EXPECT_EQ(List("1005").count() + List("1006").count(), 0);
+    EXPECT_TRUE(List("1005").isEnabled());
+    AllowAll().click();
+    EXPECT_FALSE(AllowAll().isChecked());
+    EXPECT_EQ(configuration.entities.accesslist.FindAccess("US1"), nullptr);
+}
+
+TEST_F(CConfiguratorPageAccessTest, MovesAndAllowAllActOnTheEntry)
+{
+    SelectModality("MR");
+    EXPECT_EQ(Items(List("1005")), (QStringList{"CT", "PACS", "US"}));
+    EXPECT_FALSE(Button("1000").isEnabled()) << "nothing allowed yet";
+    // Chosen from the bottom up: they are still allowed in list order.
+    List("1005").item(2)->setSelected(true);
+    List("1005").item(0)->setSelected(true);
+    Button("1001").click();
+    EXPECT_EQ(List("1004").currentItem()->text(), "MR") << "the modality stays selected";
+    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US"}));
+    EXPECT_EQ(Items(List("1005")), (QStringList{"PACS"}));
+    List("1005").item(0)->setSelected(true);
+    Button("1001").click();
+    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US", "PACS"})) << "after those already allowed";
+    EXPECT_EQ(List("1005").count(), 0);
+    EXPECT_FALSE(Button("1001").isEnabled());
+
+    // Allow all keeps the list in the entry and shows it again when switched off.
+    AllowAll().click();
+    EXPECT_TRUE(Entry("MR1").allowall);
+    EXPECT_TRUE(AllowAll().isChecked());
+    EXPECT_EQ(List("1006").count(), 0);
+    EXPECT_FALSE(List("1006").isEnabled());
+    EXPECT_EQ(Entry("MR1").entities.size(), 3u);
+    AllowAll().click();
+    EXPECT_FALSE(Entry("MR1").allowall);
+    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US", "PACS"}));
+
+    List("1006").item(0)->setSelected(true);
+    List("1006").item(2)->setSelected(true);
+    Button("1000").click();
+    EXPECT_EQ(Items(List("1006")), (QStringList{"US"}));
+    EXPECT_EQ(Items(List("1005")), (QStringList{"CT", "PACS"}));
+    List("1006").item(0)->setSelected(true);
+    Button("1000").click();
+    EXPECT_FALSE(Entry("MR1").allowall) << "an emptied list does not allow all";
+    EXPECT_FALSE(Button("1000").isEnabled());
+}
+
+TEST_F(CConfiguratorPageAccessTest, LeavingAsksForEveryModalityThatAllowsNobody)
+{
+    // PACS1 emptied with "<<": two entries allow nobody (PACS1, then MR1 in access-list order).
+    SelectModality("PACS");
+    List("1006").item(0)->setSelected(true);
+    Button("1000").click();
+
+    prompter.answers = {Prompter::Answer::No, Prompter::Answer::Yes};
+    EXPECT_FALSE(page.leave()) << "Yes: the user edits the list";
+    ASSERT_EQ(prompter.messages.size(), 2u);
+    EXPECT_EQ(prompter.messages[0].text,
+              "The modality 'PACS' has no entries in its access\nlist 'Modalities allowed'. No modality will be\n"
+              "able to connect to 'PACS'. Do you want to edit the\naccess list before leaving this page?");
+    EXPECT_TRUE(prompter.messages[0].question);
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
+    EXPECT_TRUE(prompter.messages[1].text.startsWith("The modality 'MR' has"));
+
+    prompter.messages.clear();
+    prompter.answers = {Prompter::Answer::No, Prompter::Answer::No};
+    EXPECT_TRUE(page.leave()) << "No for each lets the page go";
+    EXPECT_EQ(prompter.messages.size(), 2u);
+
+    AllowAll().click();  // PACS allows all again
+    SelectModality("MR");
+    AllowAll().click();
+    prompter.messages.clear();
+    EXPECT_TRUE(page.leave());
+    EXPECT_TRUE(prompter.messages.empty());
+}
+
+TEST_F(CConfiguratorPageAccessTest, ActivationShowsEntitiesChangedElsewhere)
+{
+    SelectModality("PACS");
+    // On the Entities page: the CT is deleted (also from PACS1's list), a new modality added,
+    // and two modalities share an alias.
+    configuration.entities.RemoveEntity("CT1");
+    configuration.entities.AddEntityWithAccess(Entity("NEW", "NEW1"));
+    configuration.entities.AddEntityWithAccess(Entity("MR", "MR2"));
+    page.enter();
+    EXPECT_EQ(Items(List("1004")), (QStringList{"MR", "PACS", "US", "NEW", "MR"}));
+    EXPECT_EQ(List("1004").currentRow(), 0) << "each activation starts on the first modality";
+
+    SelectModality("PACS");
+    EXPECT_EQ(List("1006").count(), 0);
+    EXPECT_EQ(Items(List("1005")), (QStringList{"MR", "US", "NEW", "MR"}));
+
+    // The second "MR" row is the first entity with that alias.
+    List("1004").setCurrentRow(4);
+    EXPECT_EQ(Text("1015"), "MR1");
+    EXPECT_FALSE(AllowAll().isChecked());
+    List("1004").setCurrentRow(3);
+    EXPECT_TRUE(AllowAll().isChecked()) << "a new modality allows all";
+
+    // With every modality gone nothing of the last one stays on show.
+    for (const char* title : {"MR1", "MR2", "PACS1", "US1", "NEW1"})
+        configuration.entities.RemoveEntity(title);
+    page.enter();
+    EXPECT_EQ(List("1004").count(), 0);
+    EXPECT_EQ(Text("1103"), "");
+    AllowAll().click();
+    EXPECT_FALSE(AllowAll().isChecked());
+    EXPECT_TRUE(page.leave());
+}
