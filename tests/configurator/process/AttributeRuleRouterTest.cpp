@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/AttributesDlgLogic.h"
+#include "pages/ConfiguratorPageAttributesLogic.h"
 #include "dialogs/CAttributesDlg.h"
 #include "controls/CEditEx.h"
 #include "config/DcmConfiguration.h"

@@ -5,7 +5,7 @@
 //
 //     std::string problem;
 //     log_ = telvane::InitLogging(configuration_.get(), problem);
-//     if (!problem.empty()) ... one error box with the text (ui/ConfiguratorLogging.h does both).
+//     if (!problem.empty()) ... one error box with the text (ui/app/ConfiguratorLogging.h does both).
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #pragma once
-// The Attributes page and the attribute rule dialog without their widgets: the rows of the rule
-// list and of a rule's action and condition lists, which commands are enabled, the questions,
-// and the list operations (remove, move up and down) on the owning lists. Objects are found by
-// address; the lists own them (unique pointers), so a removed object is destroyed exactly once
-// and a moved one is never copied.
+// "Add/Edit a attribute rule" without its widgets: the rows of a rule's action and condition
+// lists, which commands are enabled, the logic and what OK stores; and the questions and list
+// operations (find, remove, move up and down) on the owning lists that the Attributes page uses
+// too. Objects are found by address; the lists own them (unique pointers), so a removed object
+// is destroyed exactly once and a moved one is never copied.
 
 #include <algorithm>
 #include <iterator>
@@ -18,44 +18,6 @@
 namespace telvane {
 
 class CheckPrompt;
-
-// ---- the Attributes page
-
-// One row of the rule list: "#", name, description, the number of conditions and of actions,
-// and the rule it shows.
-struct RuleRow {
-    std::string number;
-    std::string name;
-    std::string description;
-    std::string conditions;
-    std::string actions;
-    Dicom::DcmAttribute* rule;
-};
-// The rows of the page's list: one per rule in list order while the rules are enabled, none
-// while they are switched off (the rules stay in the configuration).
-std::vector<RuleRow> RuleRows(Dicom::DcmAttributes& rules, bool enabled);
-
-// The row to select again after a refill: the remembered row when there was one and it still
-// exists, else -1.
-int RestoredSelection(int remembered, int rowCount);
-
-// The enabling of the page's controls. The context menu opens only while enabled; its Edit and
-// Delete follow the buttons.
-struct RulePageStates {
-    bool list;
-    bool add;
-    bool edit;
-    bool remove;
-    bool test;
-};
-RulePageStates RulePageControlStates(bool enabled, int rowCount, bool oneSelected);
-
-// A new rule for Add: empty name and description, no actions, no conditions, logic AND.
-std::unique_ptr<Dicom::DcmAttribute> NewAttributeRule();
-
-// "Do you really want to delete the <what> '<position>'?" (what: "attribute", "action",
-// "condition"; position counted from 1).
-std::string DeleteQuestion(const std::string& what, int position);
 
 // ---- the rule dialog
 
@@ -91,7 +53,12 @@ bool CheckRuleLogic(std::optional<int> logicIndex, CheckPrompt& prompt);
 // index).
 void StoreRule(Dicom::DcmAttribute& rule, std::string name, std::string description, int logicIndex);
 
-// ---- list operations by address; null (or an object not in the list) changes nothing
+// ---- questions and list operations by address; null (or an object not in the list) changes
+// nothing
+
+// "Do you really want to delete the <what> '<position>'?" (what: "attribute", "action",
+// "condition"; position counted from 1).
+std::string DeleteQuestion(const std::string& what, int position);
 
 // The position of entry in the list; end() for null or an object not in it.
 template <class T>

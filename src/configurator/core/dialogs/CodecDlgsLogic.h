@@ -1,8 +1,7 @@
 #pragma once
-// The codec settings as the "Compression settings" page and its four "Advanced" dialogs show
-// them: the page's four sliders (range, value text, clamping into the range), the combo lists of
-// the dialogs and how their entries map to the stored numbers, the ranges of the numeric fields,
-// and each dialog's values with the rule that decides whether OK may store them.
+// The four "Advanced" codec dialogs of the "Compression settings" page without their widgets:
+// their combo lists and how the entries map to the stored numbers, the ranges of the numeric
+// fields, and each dialog's values with the rule that decides whether OK may store them.
 //
 // The numeric fields refuse what the configuration reader would drop on the next start: the
 // JPEG-LS thresholds T1, T2, T3 and LIMIT take 0..128, RESET 0..255, and the JPEG-LS fragment
@@ -14,42 +13,9 @@
 
 #include "config/DcmCodecParams.h"
 
-class DcmConfiguration;
-
 namespace telvane {
 
 class CheckPrompt;
-
-// ---- page sliders ----------------------------------------------------------------------------
-
-struct CodecSlider {
-    int minimum;
-    int maximum;
-    const char* format;  // value text, one %i
-};
-
-extern const CodecSlider kQualitySlider;    // 1..100, "%i"
-extern const CodecSlider kSmoothingSlider;  // 0..100, "%i"
-extern const CodecSlider kRatioSlider;      // 1..200, "1:%i"
-extern const CodecSlider kDeviationSlider;  // 0..255, "%i"
-
-// The value brought into the slider's range.
-int ClampToSlider(const CodecSlider& slider, int value);
-// The slider's value text for a value (not clamped: the text shows what is stored).
-std::string SliderText(const CodecSlider& slider, int value);
-
-// The four slider values of the page.
-struct CodecSliderValues {
-    int quality = 0;
-    int smoothing = 0;
-    int ratio = 0;
-    int deviation = 0;
-
-    // The stored values as they are (possibly outside the sliders' ranges).
-    void Load(const DcmConfiguration& configuration);
-    // Stores the values, each brought into its slider's range first.
-    void Store(DcmConfiguration& configuration) const;
-};
 
 // ---- combo lists -----------------------------------------------------------------------------
 

@@ -2,51 +2,12 @@
 
 #include "controls/CheckPrompt.h"
 #include "dialogs/ForwardConditionDlgLogic.h"
-#include "config/DcmConfiguration.h"
 #include "config/DcmEntities.h"
 #include "config/DcmForwardRule.h"
 
 #include <iterator>
 
 namespace telvane {
-
-std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules)
-{
-    std::vector<ForwardRuleRow> rows;
-    if (!forwardingOn)
-        return rows;
-    for (const Dicom::Rule& rule : rules)
-        rows.push_back({rule.status == 1, rule.description, Dicom::Rule::GetTypeName(rule.type), rule.aetitle, &rule});
-    return rows;
-}
-
-int RuleIndexOf(const Dicom::RuleList& rules, const void* rule)
-{
-    for (const Dicom::Rule& entry : rules)
-        if (&entry == rule)
-            return entry.index;
-    return -1;
-}
-
-bool SetRuleChecked(Dicom::RuleList& rules, int ruleIndex, bool checked)
-{
-    Dicom::Rule* rule = rules.Find(ruleIndex);
-    if (rule == nullptr)
-        return false;
-    rule->status = checked ? 1 : 0;
-    return true;
-}
-
-ForwardPageControls ForwardPageControlsFor(bool forwardingOn, bool rowSelected)
-{
-    return {forwardingOn, forwardingOn, forwardingOn && rowSelected};
-}
-
-std::string DeleteRuleQuestion(int rowPosition)
-{
-    return "Do you really want to delete the forward rule '" + std::to_string(rowPosition + 1) +
-           "' and its subrules?";
-}
 
 std::vector<ConditionRow> ConditionRows(const Dicom::ConditionList& conditions)
 {
@@ -139,33 +100,6 @@ void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entitie
         rule.conditions->clear();
     if (const DcmEntity* entity = DestinationEntity(entities, values.destination))
         rule.aetitle = entity->aetitle;
-}
-
-ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration)
-{
-    ForwardSettingsValues values;
-    values.asynchron = configuration.asynchron;
-    values.retries = static_cast<unsigned>(configuration.retries);
-    values.waitTime = static_cast<unsigned>(configuration.waittime);
-    values.storeFolder = configuration.storefolder;
-    return values;
-}
-
-bool CheckForwardSettings(const ForwardSettingsValues& values, CheckPrompt& prompt)
-{
-    if (values.waitTimeEmpty || values.waitTime < kMinForwardWaitTime || values.waitTime > kMaxForwardWaitTime) {
-        prompt.Error("Please, enter a value into the 'Waittime before retry' field between 1 and 65535.");
-        return false;
-    }
-    return true;
-}
-
-void StoreForwardSettings(const ForwardSettingsValues& values, DcmConfiguration& configuration)
-{
-    configuration.asynchron = values.asynchron;
-    configuration.retries = static_cast<int>(values.retries);
-    configuration.waittime = static_cast<int>(values.waitTime);
-    configuration.storefolder = values.storeFolder;
 }
 
 } // namespace telvane

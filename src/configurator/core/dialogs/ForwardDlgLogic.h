@@ -1,13 +1,11 @@
 #pragma once
-// The forward rules page, the forward rule dialog and the forward settings dialog without their
-// widgets: the rows of the rule and condition lists, the enabling rules, the destination choice
-// (shown by alias, kept by entity), the ordered checks of OK and the writing of the values into
-// a rule or into the configuration's forward settings.
+// "Add/Edit Forward Rules" without its widgets: the rows of the condition list, the enabling
+// rules, the destination choice (shown by alias, kept by entity), the ordered checks of OK and
+// the writing of the values into a rule.
 
 #include <string>
 #include <vector>
 
-class DcmConfiguration;
 class DcmEntities;
 struct DcmEntity;
 
@@ -15,48 +13,11 @@ namespace Dicom {
 class Condition;
 class ConditionList;
 class Rule;
-class RuleList;
 }
 
 namespace telvane {
 
 class CheckPrompt;
-
-// ---- The page -----------------------------------------------------------------------------
-
-// One row of the rule list: the check box, the texts of the Description, Type and Destination
-// columns, and the rule it shows.
-struct ForwardRuleRow {
-    bool checked;
-    std::string description;
-    std::string type;
-    std::string destination;
-    const Dicom::Rule* rule;
-};
-// The rows in list order; none while forwarding is off (the rules stay in the configuration).
-std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules);
-
-// The index of the rule a row shows, found by its address; -1 when it is no longer in the list.
-// The address is only compared, never followed.
-int RuleIndexOf(const Dicom::RuleList& rules, const void* rule);
-
-// A row's check box changed: the rule with that index gets status 1 (set) or 0 (clear). False
-// when the rule is gone.
-bool SetRuleChecked(Dicom::RuleList& rules, int ruleIndex, bool checked);
-
-struct ForwardPageControls {
-    bool list;
-    bool add;
-    bool edit;    // also Delete
-};
-ForwardPageControls ForwardPageControlsFor(bool forwardingOn, bool rowSelected);
-
-inline constexpr const char* kNoModalitiesMessage =
-    "No modalities defined. Please, define at least one modality before setting up any forward rules.";
-// "Do you really want to delete the forward rule '<position>' and its subrules?"
-std::string DeleteRuleQuestion(int rowPosition);
-
-// ---- The rule dialog ----------------------------------------------------------------------
 
 // One row of the condition list: "#" (position + 1), type name, the condition's text, and the
 // condition it shows.
@@ -106,25 +67,5 @@ bool CheckRuleValues(const ForwardRuleValues& values, CheckPrompt& prompt);
 // of the chosen destination's entity (unchanged when there is none). A rule of type "Always"
 // keeps no conditions: the dialog does not show them, so they are not saved.
 void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entities, Dicom::Rule& rule);
-
-// ---- The settings dialog -----------------------------------------------------------------
-
-// The fields as CEditEx reads them (an empty field reads 0; waitTimeEmpty tells it apart).
-struct ForwardSettingsValues {
-    bool asynchron = true;
-    unsigned retries = 0;
-    unsigned waitTime = 0;
-    bool waitTimeEmpty = false;
-    std::string storeFolder;
-};
-inline constexpr unsigned kMaxForwardRetries = 65535;
-inline constexpr unsigned kMinForwardWaitTime = 1;
-inline constexpr unsigned kMaxForwardWaitTime = 65535;
-
-ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration);
-// An empty (or 0) wait time is refused: the router would drop it and wait its default instead.
-// A retry count of 0 is kept (the router corrects it with a warning).
-bool CheckForwardSettings(const ForwardSettingsValues& values, CheckPrompt& prompt);
-void StoreForwardSettings(const ForwardSettingsValues& values, DcmConfiguration& configuration);
 
 } // namespace telvane

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "pages/ConfiguratorPageAEMappingLogic.h"
+#include "dialogs/MappingDlgLogic.h"
 #include "controls/CEditEx.h"
 #include "controls/CheckPrompter.h"
 #include "Prompter.h"

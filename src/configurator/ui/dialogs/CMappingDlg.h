@@ -1,7 +1,7 @@
 #pragma once
 // "Add/Edit AE mapping entry": one entry of the AE title mapping, an incoming (calling) AE title
 // chosen from the configured modalities and the outgoing title it is mapped to. The rules live
-// in AEMappingPage.h; the dialog changes nothing in the configuration, the page stores the
+// in dialogs/MappingDlgLogic.h; the dialog changes nothing in the configuration, the page stores the
 // entry after OK.
 
 #include <QDialog>

@@ -12,7 +12,7 @@
 #include "controls/CEditEx.h"
 #include "controls/CPathDialog.h"
 #include "controls/CheckPrompter.h"
-#include "dialogs/ForwardDlgLogic.h"
+#include "dialogs/ForwardSettingsDlgLogic.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
 

@@ -2,7 +2,7 @@
 // The page "AE title mapping": switches the mapping of incoming calling AE titles on and off and
 // lists, adds, edits and deletes its entries (through CMappingDlg). The entries live in the
 // configuration; switched off, the list is empty but the entries stay. The rules are those of
-// AEMappingPage.h.
+// pages/ConfiguratorPageAEMappingLogic.h.
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The page "Access control": for each configured modality, which other modalities may call it
 // through the router. The lists show aliases; the rules and the actions on the configuration are
-// those of AccessPage.h. The page keeps no copy of the access data: it reads the configuration
+// those of pages/ConfiguratorPageAccessLogic.h. The page keeps no copy of the access data: it reads the configuration
 // again on every activation, after every action and for every selection.
 
 #include "pages/CConfiguratorPage.h"

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/AttributesDlgLogic.h"
+#include "pages/ConfiguratorPageAttributesLogic.h"
 #include "dialogs/CAttributeTestDlg.h"
 #include "dialogs/CAttributesDlg.h"
 #include "controls/CReportListCtrl.h"

@@ -5,7 +5,7 @@
 // until the slider moves, and is brought into the range when the page is left.
 
 #include "pages/CConfiguratorPage.h"
-#include "dialogs/CodecDlgsLogic.h"
+#include "pages/ConfiguratorPageCodecSettingsLogic.h"
 
 class QGridLayout;
 class QLabel;

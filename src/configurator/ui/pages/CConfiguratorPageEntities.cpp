@@ -12,6 +12,7 @@
 #include "dialogs/CModalityDlg.h"
 #include "controls/DialogParts.h"
 #include "pages/ConfiguratorPageEntitiesLogic.h"
+#include "pages/EntityListCtrlLogic.h"
 #include "controls/PingHost.h"
 #include "Prompter.h"
 #include "SlotGuard.h"

@@ -10,7 +10,7 @@
 #include "dialogs/CForwardDlg.h"
 #include "controls/CReportListCtrl.h"
 #include "controls/DialogParts.h"
-#include "dialogs/ForwardDlgLogic.h"
+#include "pages/ConfiguratorPageForwardLogic.h"
 #include "dialogs/ForwardSettingsDlg.h"
 #include "Prompter.h"
 #include "SlotGuard.h"

@@ -2,7 +2,7 @@
 
 #include <QHeaderView>
 
-#include "pages/ConfiguratorPageEntitiesLogic.h"
+#include "pages/EntityListCtrlLogic.h"
 #include "config/DcmEntities.h"
 
 namespace {

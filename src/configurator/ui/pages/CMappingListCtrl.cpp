@@ -5,7 +5,7 @@
 
 #include <QHeaderView>
 
-#include "pages/ConfiguratorPageAEMappingLogic.h"
+#include "pages/MappingListCtrlLogic.h"
 #include "SlotGuard.h"
 
 CMappingListCtrl::CMappingListCtrl(const char* id, QWidget* parent) : CReportListCtrl(id, parent)

@@ -3,7 +3,7 @@
 // that join two networks, in five steps between a welcome and a finish page. The pages collect
 // into the sheet's telvane::WizardSettings and the fifth step writes the router.xml files on a
 // worker thread (telvane::WizardWorker). Rules and generation live in the core
-// (WizardSettings.h, WizardGeneration.h); the pages only bind their controls to them.
+// (wizard/WizardSettings.h, wizard/WizardGeneration.h); the pages only bind their controls to them.
 //
 // Each page sets the buttons it allows (Back, Next, Finish) through SetWizardButtons, as its
 // rules decide, whenever it becomes active and whenever one of its controls changes.

@@ -1,6 +1,6 @@
-// The Attributes page and the rule dialog without widgets: the rows, the enabling, the delete
-// question, the logic, and the list operations on the owning lists (objects removed are
-// destroyed once, moved ones are never copied). Run these under AddressSanitizer too.
+// The attribute rule dialog without widgets: the action and condition rows, the logic, and the
+// list operations on the owning lists (objects removed are destroyed once, moved ones are never
+// copied). Run these under AddressSanitizer too.
 
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "attributes/actions/DcmAttributeActionDelete.h"
 #include "attributes/conditions/DcmAttributeConditionSendingAE.h"
 #include "dialogs/AttributesDlgLogic.h"
+#include "pages/ConfiguratorPageAttributesLogic.h"
 #include "FakeCheckPrompt.h"
 
 using namespace telvane;
@@ -28,26 +29,6 @@ struct CountedAction : Dicom::DcmAttributeActionDelete {
     int& destroyed_;
 };
 
-std::unique_ptr<Dicom::DcmAttribute> Rule(const std::string& name, int conditions, int actions)
-{
-    auto rule = NewAttributeRule();
-    rule->SetName(name);
-    rule->SetDescription(name + " text");
-    for (int i = 0; i < conditions; ++i)
-        rule->GetConditions().push_back(std::make_unique<Dicom::DcmAttributeConditionSendingAE>());
-    for (int i = 0; i < actions; ++i)
-        rule->GetActions().push_back(std::make_unique<Dicom::DcmAttributeActionDelete>());
-    return rule;
-}
-
-std::vector<std::string> Column(const std::vector<RuleRow>& rows, std::string RuleRow::*column)
-{
-    std::vector<std::string> cells;
-    for (const RuleRow& row : rows)
-        cells.push_back(row.*column);
-    return cells;
-}
-
 std::vector<std::string> Descriptions(Dicom::DcmAttributeActions& actions)
 {
     std::vector<std::string> texts;
@@ -56,73 +37,7 @@ std::vector<std::string> Descriptions(Dicom::DcmAttributeActions& actions)
     return texts;
 }
 
-TEST(AttributeRuleListTest, RowsWhileEnabledOnly)
-{
-    Dicom::DcmAttributes rules;
-    rules.push_back(Rule("first", 2, 1));
-    rules.push_back(Rule("second", 0, 3));
-    const auto rows = RuleRows(rules, true);
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Column(rows, &RuleRow::number), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(Column(rows, &RuleRow::name), (std::vector<std::string>{"first", "second"}));
-    EXPECT_EQ(Column(rows, &RuleRow::description), (std::vector<std::string>{"first text", "second text"}));
-    EXPECT_EQ(Column(rows, &RuleRow::conditions), (std::vector<std::string>{"2", "0"}));
-    EXPECT_EQ(Column(rows, &RuleRow::actions), (std::vector<std::string>{"1", "3"}));
-    EXPECT_EQ(rows[1].rule, rules.list().back().get());
-
-    EXPECT_TRUE(RuleRows(rules, false).empty());
-    EXPECT_EQ(rules.size(), 2u) << "switching off keeps the rules";
-}
-
-TEST(AttributeRuleListTest, PageEnablingAndSelectionAfterARefill)
-{
-    struct Case {
-        bool enabled;
-        int rows;
-        bool one;
-        RulePageStates states;  // list, add, edit, delete, test
-    };
-    const Case cases[] = {
-        {false, 3, true, {false, false, false, false, false}},
-        {true, 0, false, {true, true, false, false, false}},
-        {true, 3, false, {true, true, false, false, true}},
-        {true, 3, true, {true, true, true, true, true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.enabled) + "/" + std::to_string(c.rows) + "/" + std::to_string(c.one));
-        const RulePageStates s = RulePageControlStates(c.enabled, c.rows, c.one);
-        EXPECT_EQ(s.list, c.states.list);
-        EXPECT_EQ(s.add, c.states.add);
-        EXPECT_EQ(s.edit, c.states.edit);
-        EXPECT_EQ(s.remove, c.states.remove);
-        EXPECT_EQ(s.test, c.states.test);
-    }
-    EXPECT_EQ(RestoredSelection(2, 5), 2);
-    EXPECT_EQ(RestoredSelection(-1, 5), -1);
-    EXPECT_EQ(RestoredSelection(4, 4), -1) << "the last row was deleted";
-    EXPECT_EQ(RestoredSelection(0, 0), -1) << "switched off";
-}
-
-TEST(AttributeRuleListTest, DeletingRowThreeOfFiveRenumbers)
-{
-    Dicom::DcmAttributes rules;
-    for (const char* name : {"a", "b", "c", "d", "e"})
-        rules.push_back(Rule(name, 0, 1));
-    const auto rows = RuleRows(rules, true);
-    EXPECT_EQ(DeleteQuestion("attribute", 2 + 1), "Do you really want to delete the attribute '3'?");
-    ASSERT_TRUE(RemoveEntry(rules, rows[2].rule));
-    const auto after = RuleRows(rules, true);
-    EXPECT_EQ(Column(after, &RuleRow::number), (std::vector<std::string>{"1", "2", "3", "4"}));
-    EXPECT_EQ(Column(after, &RuleRow::name), (std::vector<std::string>{"a", "b", "d", "e"}));
-
-    // An object that is no longer in the list, and null, change nothing.
-    Dicom::DcmAttribute stray;
-    EXPECT_FALSE(RemoveEntry(rules, &stray));
-    EXPECT_FALSE(RemoveEntry<Dicom::DcmAttribute>(rules, nullptr));
-    EXPECT_EQ(rules.size(), 4u);
-}
-
-TEST(AttributeRuleListTest, ActionMovesAndRemovalsKeepTheObjects)
+TEST(AttributesDlgLogic, ActionMovesAndRemovalsKeepTheObjects)
 {
     int destroyed = 0;
     Dicom::DcmAttributeActions actions;
@@ -168,7 +83,7 @@ TEST(AttributeRuleListTest, ActionMovesAndRemovalsKeepTheObjects)
     EXPECT_EQ(destroyed, 3);
 }
 
-TEST(AttributeRuleListTest, NullEntriesShowEmptyRowsWithoutObject)
+TEST(AttributesDlgLogic, NullEntriesShowEmptyRowsWithoutObject)
 {
     Dicom::DcmAttributeConditions conditions;
     conditions.push_back(nullptr);
@@ -186,7 +101,7 @@ TEST(AttributeRuleListTest, NullEntriesShowEmptyRowsWithoutObject)
     EXPECT_EQ(conditions.size(), 2u);
 }
 
-TEST(AttributeRuleListTest, LogicAndStore)
+TEST(AttributesDlgLogic, LogicAndStore)
 {
     EXPECT_EQ(LogicIndex(0), 0);
     EXPECT_EQ(LogicIndex(1), 1);

@@ -1,6 +1,5 @@
-// The compression settings without widgets: slider clamping and texts, the combo mappings in
-// both directions, the OK rule of each codec form, and the field ranges against what the
-// configuration reader keeps.
+// The codec dialogs without widgets: the combo mappings in both directions, the OK rule of each
+// codec form, and the field ranges against what the configuration reader keeps.
 
 #include <gtest/gtest.h>
 
@@ -13,46 +12,7 @@
 
 using namespace telvane;
 
-TEST(CodecSettings, StoredSliderValuesAreBroughtIntoTheirRanges)
-{
-    struct Case {
-        int quality, smoothing, ratio, deviation;     // stored
-        int wantQuality, wantSmoothing, wantRatio, wantDeviation;
-    };
-    const Case cases[] = {
-        {0, 0, 300, 2, 1, 0, 200, 2},        // quality 0 -> 1, ratio 300 -> 200
-        {-5, 101, 0, 255, 1, 100, 1, 255},   // below and above every range
-        {90, 50, 6, 0, 90, 50, 6, 0},        // inside: unchanged
-        {100, 100, 200, 255, 100, 100, 200, 255},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.quality << "/" << c.smoothing << "/" << c.ratio << "/" << c.deviation);
-        DcmConfiguration configuration;
-        CodecSliderValues values{c.quality, c.smoothing, c.ratio, c.deviation};
-        values.Store(configuration);
-        EXPECT_EQ(configuration.codecparams.jpeg.quality, c.wantQuality);
-        EXPECT_EQ(configuration.codecparams.jpeg.smoothing, c.wantSmoothing);
-        EXPECT_EQ(configuration.codecparams.jpeg2000.ratio, c.wantRatio);
-        EXPECT_EQ(configuration.codecparams.jpegls.deviation, c.wantDeviation);
-    }
-}
-
-TEST(CodecSettings, SliderTextsShowTheStoredValue)
-{
-    EXPECT_EQ(SliderText(kRatioSlider, 6), "1:6");
-    EXPECT_EQ(SliderText(kQualitySlider, 0), "0");  // not clamped: the text shows what is stored
-    EXPECT_EQ(SliderText(kDeviationSlider, 255), "255");
-
-    DcmConfiguration configuration;
-    configuration.codecparams.jpeg.quality = 0;
-    configuration.codecparams.jpeg2000.ratio = 300;
-    CodecSliderValues values;
-    values.Load(configuration);
-    EXPECT_EQ(values.quality, 0);
-    EXPECT_EQ(values.ratio, 300);
-}
-
-TEST(CodecSettings, CompressedBitsMapBothWays)
+TEST(CodecDlgsLogic, CompressedBitsMapBothWays)
 {
     const std::pair<int, int> stored[] = {{0, 0}, {8, 1}, {12, 2}, {16, 3}, {7, 0}, {-1, 0}, {24, 0}};
     for (const auto& [bits, index] : stored)
@@ -62,7 +22,7 @@ TEST(CodecSettings, CompressedBitsMapBothWays)
         EXPECT_EQ(IndexToCompressedBits(index), bits) << index;
 }
 
-TEST(CodecSettings, SubsamplingRowsMapBothWays)
+TEST(CodecDlgsLogic, SubsamplingRowsMapBothWays)
 {
     struct Row {
         int subsampling;
@@ -88,7 +48,7 @@ TEST(CodecSettings, SubsamplingRowsMapBothWays)
     EXPECT_FALSE(ybr422);
 }
 
-TEST(CodecSettings, ComboLists)
+TEST(CodecDlgsLogic, ComboLists)
 {
     EXPECT_EQ(kJpegDecColorItems.size(), 6u);
     EXPECT_STREQ(kJpegDecColorItems[4], "Guess (lossy only)");
@@ -100,7 +60,7 @@ TEST(CodecSettings, ComboLists)
     EXPECT_EQ(ComboIndex(-1, kUidCreationItems), -1);
 }
 
-TEST(CodecSettings, OkIsRefusedWhileARequiredChoiceIsEmpty)
+TEST(CodecDlgsLogic, OkIsRefusedWhileARequiredChoiceIsEmpty)
 {
     Dicom::DcmCodecParams params;
     params.jpeg.quality = 42;  // a member the forms must leave alone either way
@@ -145,7 +105,7 @@ TEST(CodecSettings, OkIsRefusedWhileARequiredChoiceIsEmpty)
     }
 }
 
-TEST(CodecSettings, JpegLsOptionValuesAreWrittenEvenWhenDisabled)
+TEST(CodecDlgsLogic, JpegLsOptionValuesAreWrittenEvenWhenDisabled)
 {
     Dicom::DcmJpegLsParams params;
     JpegLsCodecForm form;
@@ -167,7 +127,7 @@ TEST(CodecSettings, JpegLsOptionValuesAreWrittenEvenWhenDisabled)
 
 // Every value the fields accept survives a save and a reload: the ends of each field's range,
 // written into router.xml and read back.
-TEST(CodecSettings, FieldRangesAreWhatTheReaderKeeps)
+TEST(CodecDlgsLogic, FieldRangesAreWhatTheReaderKeeps)
 {
     struct Field {
         const char* name;

@@ -1,5 +1,5 @@
 // The echo test without a peer: the calling AE title and the access warning, the report lines'
-// prefixes and their length, and the names of transfer syntaxes.
+// prefixes and their length.
 
 #include <string>
 #include <vector>
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/DcmEchoTest.h"
-#include "controls/TransferSyntaxName.h"
 #include "config/DcmEntities.h"
 
 namespace {
@@ -109,27 +108,4 @@ TEST(EchoReport, LongTextsAreCutBetweenCharacters)
     scu.Report(DcmBaseSCU::kError, "Can not connect to '%s' (%s)", longTitle.c_str(), "refused");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "ERROR:\tCan not connect to '" + std::string(9999 - 20, 'A'));
-}
-
-TEST(TransferSyntaxName, ToolkitNamesAndUnknown)
-{
-    struct Case {
-        int number;
-        const char* name;
-    } cases[] = {
-        {0, "Little Endian Implicit"},
-        {2, "Little Endian Explicit"},
-        {3, "Big Endian Explicit"},
-        {4, "JPEG Baseline"},
-        {22, "RLE Lossless"},
-        {23, "Deflated Explicit VR Little Endian"},
-        {24, "JPEG-LS Lossless"},
-        {25, "JPEG-LS Lossy (Near-lossless)"},
-        {26, "JPEG 2000 (Lossless only)"},
-        {-1, "Unknown Transfer Syntax"},
-        {-2, "Unknown Transfer Syntax"},
-        {1000, "Unknown Transfer Syntax"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(telvane::GetTransferSyntaxName(c.number), c.name) << c.number;
 }

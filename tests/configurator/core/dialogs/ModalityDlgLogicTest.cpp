@@ -1,14 +1,12 @@
 // The modality dialog's values without widgets: loading a record (syntax mapping, address choice,
 // IPv6), the OK checks in their order against an entity list, what OK stores, the Ping button's
-// checks, and the modality list's texts, sort order and Delete question.
+// checks.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "pages/ConfiguratorPageEntitiesLogic.h"
 #include "dialogs/ModalityDlgLogic.h"
-#include "controls/SortedListBoxLogic.h"
 #include "config/DcmEntities.h"
 
 using namespace telvane;
@@ -341,55 +339,4 @@ TEST(ModalityForm, PingTarget)
         EXPECT_EQ(target.host, c.target);
         EXPECT_EQ(target.error, c.error);
     }
-}
-
-TEST(EntityList, SortComparison)
-{
-    DcmEntity a = Entity("Beta", "ae_b", 1104);
-    DcmEntity b = Entity("beta", "AE_A", 104);
-    a.hostname = "Host_1";
-    b.hostname = "HOSTA";
-    b.enableconversion = false;
-    const struct {
-        int column;
-        int sign;  // of compare(a, b)
-    } cases[] = {
-        {kEntityColumnName, 0},     // differ only in case: equal
-        {kEntityColumnAETitle, 1},  // "AE_B" after "AE_A"
-        {kEntityColumnHostName, 1}, // "_" after the letters
-        {kEntityColumnPort, 1},     // numeric: 104 before 1104
-        {kEntityColumnSyntax, -1},  // "LITTLE ENDIAN EXPLICIT" before "SAME AS RECEIVED"
-        {5, 0},
-        {-1, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.column);
-        const int result = CompareEntities(&a, &b, c.column);
-        EXPECT_EQ((result > 0) - (result < 0), c.sign);
-        const int reverse = CompareEntities(&b, &a, c.column);
-        EXPECT_EQ((reverse > 0) - (reverse < 0), -c.sign);
-    }
-    EXPECT_EQ(CompareEntities(&a, nullptr, kEntityColumnPort), 0);
-    EXPECT_LT(CompareStringsNoCase("CT", "ct1"), 0) << "a prefix sorts first";
-}
-
-TEST(EntityList, CellTexts)
-{
-    DcmEntity entity = Entity("Ultrasound 2", "US2", 11112);
-    entity.preferredsyntax = 24;
-    EXPECT_EQ(EntityColumnText(entity, kEntityColumnPort), "11112");
-    EXPECT_EQ(EntityColumnText(entity, kEntityColumnSyntax), "JPEG-LS Lossless");
-    entity.enableconversion = false;
-    EXPECT_EQ(EntityColumnText(entity, kEntityColumnSyntax), "Same as received");
-}
-
-TEST(EntityList, DeleteQuestionNamesTheForwardRules)
-{
-    EXPECT_EQ(DeleteModalityQuestion("CT room", "CT_AE", 0), "Do you really want to delete the modality 'CT room' (AE: CT_AE)?");
-    EXPECT_EQ(DeleteModalityQuestion("CT", "CT_AE", 1),
-              "Do you really want to delete the modality 'CT' (AE: CT_AE)?\n\n"
-              "It is the destination of 1 forward rule. The rule will be deleted with it.");
-    EXPECT_EQ(DeleteModalityQuestion("CT", "CT_AE", 3),
-              "Do you really want to delete the modality 'CT' (AE: CT_AE)?\n\n"
-              "It is the destination of 3 forward rules. The rules will be deleted with it.");
 }

@@ -26,7 +26,7 @@
 #include "dialogs/CEchoDlg.h"
 #include "pages/CEntityListCtrl.h"
 #include "dialogs/CModalityDlg.h"
-#include "pages/ConfiguratorPageEntitiesLogic.h"
+#include "pages/EntityListCtrlLogic.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
