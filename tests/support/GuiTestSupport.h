@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ControlName.h"
 #include "FileChooser.h"
 #include "Launcher.h"
 #include "Prompter.h"
@@ -38,14 +39,14 @@ void EnsureGuiApplication();
 // The folder the tests' QSettings files go into ($PROGRAMDATA/config).
 std::filesystem::path GuiConfigHome();
 
-// The child control with this object name (the control id); throws when there is none.
+// The child control with this name; throws when there is none.
 template <typename T>
-T& Control(QWidget& parent, const char* id)
+T& Control(QWidget& parent, ControlName control)
 {
-    T* control = parent.findChild<T*>(QString::fromLatin1(id));
-    if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id);
-    return *control;
+    T* found = parent.findChild<T*>(QString::fromLatin1(control.name));
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no control ") + control.name);
+    return *found;
 }
 
 // The cells of a list whose text does not fit in its column, as "row,column: text" (only the

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "OmbrelMonitor.h"
+#include "ControlName.h"
 
 class QLabel;
 class Prompter;
@@ -61,20 +62,20 @@ protected:
 
 private:
     void OnDailyTimer();
-    QLabel* AddLight(const char* id);
-    QLabel* AddCount(const char* id);
+    QLabel* AddLight(ControlName id);
+    QLabel* AddCount(ControlName id);
 
     ombrel::OmbrelMonitor& monitor_;
     cTray& tray_;
     Prompter& prompter_;
-    QLabel* stateIcon_ = nullptr;                 // 1000
+    QLabel* stateIcon_ = nullptr;
     std::array<QLabel*, ombrel::kCounterCount> lights_{};     // by counter index
     std::array<QLabel*, ombrel::kCounterCount> transfers_{};
     std::array<QLabel*, ombrel::kCounterCount> errors_{};
     std::array<QIcon, 6> icons_;                  // icons 130..135
     QMenu trayMenu_;
-    QTimer refreshTimer_;                         // 1021
-    QTimer dailyTimer_;                           // 1022
+    QTimer refreshTimer_;
+    QTimer dailyTimer_;
     ombrel::IconId stateIconId_ = ombrel::kIconIdle;
     ombrel::IconId trayIcon_ = ombrel::kIconMain;
     bool trayShown_ = false;

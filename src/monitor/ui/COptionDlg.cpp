@@ -11,17 +11,18 @@
 #include <limits>
 
 #include "OmbrelMonitor.h"
+#include "ControlNames.h"
 
 COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("137"));
+    SetControlName(*this, ControlNames::Options::kDialog);
     setWindowTitle(QStringLiteral("Options"));
 
     auto* general = new QGroupBox(QStringLiteral("General"), this);
     startVisibleBox_ = new QCheckBox(QStringLiteral(" Start application visible"), general);
-    startVisibleBox_->setObjectName(QStringLiteral("1013"));
+    SetControlName(*startVisibleBox_, ControlNames::Options::kStartVisible);
     dailyCounterBox_ = new QCheckBox(QStringLiteral(" Daily counter (reset values on midnight)"), general);
-    dailyCounterBox_->setObjectName(QStringLiteral("1014"));
+    SetControlName(*dailyCounterBox_, ControlNames::Options::kDailyCounter);
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(startVisibleBox_);
     generalLayout->addWidget(dailyCounterBox_);
@@ -29,7 +30,7 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
     auto* refresh = new QGroupBox(QStringLiteral("Refresh Cycle"), this);
     // The edit and its arrows in one control; the arrows step by one millisecond.
     refreshEdit_ = new QSpinBox(refresh);
-    refreshEdit_->setObjectName(QStringLiteral("1015"));
+    SetControlName(*refreshEdit_, ControlNames::Options::kRefreshTime);
     refreshEdit_->setRange(ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
     refreshEdit_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     refreshEdit_->setAlignment(Qt::AlignRight);
@@ -38,10 +39,10 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
     refreshLayout->addWidget(new QLabel(QStringLiteral("ms"), refresh));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
 

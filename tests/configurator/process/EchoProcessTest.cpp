@@ -24,6 +24,7 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -160,11 +161,11 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
     CEchoDlg dialog(prompter, modalities, pacs, "VEDAZORIV");
     QString afterSend, afterEvents;
     prompter.onExec = [&](QDialog& d) {
-        QTest::mouseClick(d.findChild<QRadioButton*>("1018"), Qt::LeftButton);
-        auto* list = d.findChild<QComboBox*>("1020");
+        QTest::mouseClick(d.findChild<QRadioButton*>(ControlNames::Echo::kHostListChoice.name), Qt::LeftButton);
+        auto* list = d.findChild<QComboBox*>(ControlNames::Echo::kHostList.name);
         list->setCurrentIndex(list->findText("MR1"));
-        auto* report = d.findChild<QPlainTextEdit*>("1039");
-        d.findChild<QPushButton*>("1000")->click();
+        auto* report = d.findChild<QPlainTextEdit*>(ControlNames::Echo::kReport.name);
+        d.findChild<QPushButton*>(ControlNames::Echo::kSend.name)->click();
         afterSend = report->toPlainText();
         testsupport::WaitUntil([&] {
             QCoreApplication::processEvents();

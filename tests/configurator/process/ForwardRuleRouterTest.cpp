@@ -24,15 +24,16 @@
 #include "StoreScp.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using namespace testsupport;
 
 namespace {
 
-void Click(QWidget& parent, const char* id)
+void Click(QWidget& parent, ControlName id)
 {
-    auto* button = parent.findChild<QPushButton*>(QString::fromLatin1(id));
-    ASSERT_NE(button, nullptr) << id;
+    auto* button = parent.findChild<QPushButton*>(QString::fromLatin1(id.name));
+    ASSERT_NE(button, nullptr) << id.name;
     button->click();
 }
 
@@ -40,30 +41,30 @@ void Click(QWidget& parent, const char* id)
 // calling AE = SRC?; "all back" to SRC, always, then switched off by its check box.
 void MakeRules(QWidget& page, FakePrompter& prompter)
 {
-    Control<QCheckBox>(page, "1036").click();
+    Control<QCheckBox>(page, ControlNames::Forward::kEnable).click();
     prompter.onExec = [&](QDialog& d) {
-        Control<QLineEdit>(d, "1137").setText("from SRC");
-        Control<QComboBox>(d, "1132").setCurrentIndex(1);
-        Control<QComboBox>(d, "1009").setCurrentText("SINK");
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("from SRC");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("SINK");
         prompter.onExec = [](QDialog& c) {
-            Control<QComboBox>(c, "1007").setCurrentIndex(0);
-            Control<QLineEdit>(c, "1006").setText("SR?");
-            Click(c, "1");
+            Control<QComboBox>(c, ControlNames::ForwardCondition::kType).setCurrentIndex(0);
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kFirst).setText("SR?");
+            Click(c, ControlNames::kOk);
         };
-        Click(d, "1114");
-        Click(d, "1");
+        Click(d, ControlNames::ForwardRule::kAdd);
+        Click(d, ControlNames::kOk);
     };
-    Click(page, "1114");
+    Click(page, ControlNames::Forward::kAdd);
     prompter.onExec = [](QDialog& d) {
-        Control<QLineEdit>(d, "1137").setText("all back");
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);
-        Control<QComboBox>(d, "1009").setCurrentText("SRC");
-        Click(d, "1");
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("all back");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("SRC");
+        Click(d, ControlNames::kOk);
     };
-    Click(page, "1114");
+    Click(page, ControlNames::Forward::kAdd);
     prompter.onExec = nullptr;
 
-    auto& list = Control<CReportListCtrl>(page, "1136");
+    auto& list = Control<CReportListCtrl>(page, ControlNames::Forward::kList);
     ASSERT_EQ(list.rowCount(), 2);
     list.item(1, 0)->setCheckState(Qt::Unchecked);
 }
@@ -104,7 +105,7 @@ TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
             MakeRules(page, prompter);
             // After the save the service controller offers the restart; it is closed.
             prompter.onExec = [&](QDialog& service) { serviceTitle = service.windowTitle(); };
-            Control<QPushButton>(sheet, "IDOK").click();
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         };
         EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     }

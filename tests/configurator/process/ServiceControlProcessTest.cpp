@@ -34,6 +34,7 @@
 #include "ServiceUnit.h"
 #include "StatusBlockSupport.h"
 #include "TestSupport.h"
+#include "controls/ControlNames.h"
 
 using namespace testsupport;
 using namespace std::chrono_literals;
@@ -424,9 +425,9 @@ TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
                               service.Manager());
     dialog.OnInitDialog();
     dialog.show();
-    auto& status = testsupport::Control<QLabel>(dialog, "1208");
-    auto& restart = testsupport::Control<QPushButton>(dialog, "1207");
-    auto& close = testsupport::Control<QPushButton>(dialog, "2");
+    auto& status = testsupport::Control<QLabel>(dialog, ControlNames::ServiceControl::kStatus);
+    auto& restart = testsupport::Control<QPushButton>(dialog, ControlNames::ServiceControl::kRestart);
+    auto& close = testsupport::Control<QPushButton>(dialog, ControlNames::ServiceControl::kClose);
     EXPECT_EQ(status.text(), "Service is stopped");
     restart.click();
     EXPECT_FALSE(close.isEnabled());

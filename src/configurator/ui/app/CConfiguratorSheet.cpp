@@ -27,6 +27,7 @@
 #include "app/TelvanePictures.h"
 #include "config/DcmConfiguration.h"
 #include "log/DcmLog.h"
+#include "controls/ControlNames.h"
 
 // ---------------------------------------------------------------------------------------------
 // Tab bar and tab widget that ask before the page changes
@@ -191,7 +192,7 @@ void CConfiguratorSheet::Initialize(int startPage)
         ShowError(QString::fromStdString(telvane::UnreadableFileMessage(loaded_)));
 
     tabs_ = new CSheetTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("tabs"));
+    SetControlName(*tabs_, ControlNames::Sheet::kTabs);
     CreatePages();
     for (CConfiguratorPage* page : pages_) {
         page->SetConfiguration(configuration_.get());
@@ -206,13 +207,13 @@ void CConfiguratorSheet::Initialize(int startPage)
             GuardedSlot("CConfiguratorSheet::OnPageChanged", [this](int index) { OnPageChanged(index); }));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("IDOK"));
+    SetControlName(*ok_, ControlNames::Sheet::kSave);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("IDCANCEL"));
+    SetControlName(*cancel_, ControlNames::Sheet::kExit);
     about_ = new QPushButton(QStringLiteral("About"), this);
-    about_->setObjectName(QStringLiteral("3001"));
+    SetControlName(*about_, ControlNames::Sheet::kAbout);
     help_ = new QPushButton(QStringLiteral("Help"), this);
-    help_->setObjectName(QStringLiteral("3000"));
+    SetControlName(*help_, ControlNames::Sheet::kHelp);
     for (QPushButton* button : {ok_, cancel_, about_, help_})
         button->setAutoDefault(false);
     ok_->setDefault(true);

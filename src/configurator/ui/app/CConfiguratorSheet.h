@@ -134,8 +134,8 @@ private:
     int activePage_ = -1;
 
     CSheetTabWidget* tabs_ = nullptr;
-    QPushButton* ok_ = nullptr;      // IDOK: "Save and Exit"
-    QPushButton* cancel_ = nullptr;  // IDCANCEL: "Exit"
-    QPushButton* about_ = nullptr;   // 3001
-    QPushButton* help_ = nullptr;    // 3000
+    QPushButton* ok_ = nullptr;      // "Save and Exit"
+    QPushButton* cancel_ = nullptr;  // "Exit"
+    QPushButton* about_ = nullptr;
+    QPushButton* help_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "app/TelvanePictures.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ const QRect kPicture(3, 2, 257, 80);
 const QRect kWizardButton(3, 83, 128, 130);
 const QRect kManualButton(131, 83, 128, 130);
 
-QToolButton* PictureButton(const char* id, const QString& text, const QPixmap& picture, const QRect& where,
+QToolButton* PictureButton(ControlName id, const QString& text, const QPixmap& picture, const QRect& where,
                            QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setObjectName(QString::fromLatin1(id));
+    SetControlName(*button, id);
     button->setText(text);
     button->setIcon(QIcon(picture));
     button->setIconSize(picture.size());
@@ -35,20 +36,20 @@ QToolButton* PictureButton(const char* id, const QString& text, const QPixmap& p
 
 CStartDlg::CStartDlg(PageServices services, QWidget* parent) : QDialog(parent), services_(services)
 {
-    setObjectName(QStringLiteral("145"));
+    SetControlName(*this, ControlNames::Start::kDialog);
     setWindowTitle(QStringLiteral("Telvane"));
     setWindowIcon(TelvaneIcon());
     setFixedSize(kWidth, kHeight);
 
     picture_ = new QLabel(this);
-    picture_->setObjectName(QStringLiteral("1044"));
+    SetControlName(*picture_, ControlNames::Start::kBanner);
     picture_->setGeometry(kPicture);
     picture_->setPixmap(StartBannerPicture(kPicture.size()));
 
     const QSize pictureSize(96, 96);
-    wizard_ = PictureButton("6", QStringLiteral("Wizard"), WizardPicture(pictureSize), kWizardButton, this);
+    wizard_ = PictureButton(ControlNames::Start::kWizard, QStringLiteral("Wizard"), WizardPicture(pictureSize), kWizardButton, this);
     wizard_->setToolTip(QStringLiteral("Start configuration wizard"));
-    manual_ = PictureButton("7", QStringLiteral("Manually"), ManualPicture(pictureSize), kManualButton, this);
+    manual_ = PictureButton(ControlNames::Start::kManual, QStringLiteral("Manually"), ManualPicture(pictureSize), kManualButton, this);
     manual_->setToolTip(QStringLiteral("Manual configuration"));
     manual_->setFocus();
 

@@ -22,7 +22,7 @@ public:
 
 private:
     PageServices services_;
-    QToolButton* wizard_ = nullptr;  // 6
-    QToolButton* manual_ = nullptr;  // 7
-    QLabel* picture_ = nullptr;      // 1044
+    QToolButton* wizard_ = nullptr;
+    QToolButton* manual_ = nullptr;
+    QLabel* picture_ = nullptr;
 };

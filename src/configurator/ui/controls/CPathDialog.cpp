@@ -17,6 +17,7 @@
 #include "controls/PathDialogLogic.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QString& title,
                          const QString& initialFolder, QWidget* parent)
@@ -29,7 +30,7 @@ CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QStri
     layout->addWidget(heading);
 
     edit_ = new QLineEdit(this);
-    edit_->setObjectName(QStringLiteral("14148"));
+    SetControlName(*edit_, ControlNames::PathDialog::kPath);
     edit_->setMaxLength(PATH_MAX - 1);
     layout->addWidget(edit_);
 
@@ -38,7 +39,7 @@ CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QStri
     model_->setReadOnly(true);
     model_->setRootPath(QStringLiteral("/"));
     tree_ = new QTreeView(this);
-    tree_->setObjectName(QStringLiteral("14145"));
+    SetControlName(*tree_, ControlNames::PathDialog::kTree);
     tree_->setModel(model_);
     for (int column = 1; column < model_->columnCount(); ++column)
         tree_->hideColumn(column);
@@ -47,8 +48,8 @@ CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QStri
     layout->addWidget(tree_, 1);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons_->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("1"));
-    buttons_->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("2"));
+    SetControlName(*buttons_->button(QDialogButtonBox::Ok), ControlNames::kOk);
+    SetControlName(*buttons_->button(QDialogButtonBox::Cancel), ControlNames::kCancel);
     buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
     layout->addWidget(buttons_);
     resize(420, 460);

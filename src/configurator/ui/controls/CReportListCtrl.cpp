@@ -4,10 +4,10 @@
 
 #include "SlotGuard.h"
 
-CReportListCtrl::CReportListCtrl(const char* id, QWidget* parent)
+CReportListCtrl::CReportListCtrl(ControlName id, QWidget* parent)
     : QTableWidget(parent), fitter_(new ColumnFitter(*this))
 {
-    setObjectName(QString::fromLatin1(id));
+    SetControlName(*this, id);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

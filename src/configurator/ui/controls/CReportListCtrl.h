@@ -12,12 +12,13 @@
 #include <QTableWidget>
 
 #include "controls/ColumnFit.h"
+#include "ControlName.h"
 
 class CReportListCtrl : public QTableWidget {
     Q_OBJECT
 public:
-    // id: the object name (the control id).
-    CReportListCtrl(const char* id, QWidget* parent);
+    // id: the control's name.
+    CReportListCtrl(ControlName id, QWidget* parent);
 
     // The columns, left-aligned: title and preferred width in pixels.
     void SetColumns(const std::vector<std::pair<QString, int>>& columns);

@@ -17,6 +17,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "controls/TagText.h"
+#include "controls/ControlNames.h"
 
 using namespace actionform;
 using Action = Dicom::DcmAttributeAction;
@@ -35,11 +36,10 @@ std::uint16_t Hex(const CEditEx& edit)
     return static_cast<std::uint16_t>(edit.GetValue());
 }
 
-QLabel* Label(const QString& text, const char* id, QWidget* parent)
+QLabel* Label(const QString& text, ControlName id, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    if (id)
-        label->setObjectName(QString::fromLatin1(id));
+    SetControlName(*label, id);
     return label;
 }
 
@@ -53,41 +53,41 @@ CAttributeActionDlg::CAttributeActionDlg(Prompter& prompter, Action* action, QWi
 
     QGridLayout* general = AddGroupBox(QStringLiteral("General"), this, layout);
     type_ = new QComboBox(this);
-    type_->setObjectName(QStringLiteral("1132"));
-    description_ = MakeEdit("1137", this);
-    general->addWidget(Label(QStringLiteral("Type"), nullptr, this), 0, 0);
+    SetControlName(*type_, ControlNames::Action::kType);
+    description_ = MakeEdit(ControlNames::Action::kDescription, this);
+    general->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 0);
     general->addWidget(type_, 0, 1);
-    general->addWidget(Label(QStringLiteral("Description"), "1140", this), 1, 0);
+    general->addWidget(Label(QStringLiteral("Description"), ControlNames::Action::kDescriptionLabel, this), 1, 0);
     general->addWidget(description_, 1, 1);
 
     QGridLayout* target = AddGroupBox(QStringLiteral("Target attribute"), this, layout);
-    tagGroup_ = MakeHexEdit("1156", this);
-    tagElement_ = MakeHexEdit("1045", this);
-    tagName_ = MakeNameLabel("1157", this);
-    inSequence_ = MakeCheck("1153", QStringLiteral("Tag in sequence"), this);
-    seqGroup_ = MakeHexEdit("1046", this);
-    seqElement_ = MakeHexEdit("1047", this);
-    seqName_ = MakeNameLabel("1158", this);
-    item_ = MakeNumberEdit("1048", telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
-    target->addWidget(Label(QStringLiteral("Tag (gggg,eeee)"), "1138", this), 0, 0);
+    tagGroup_ = MakeHexEdit(ControlNames::TagAddress::kTagGroup, this);
+    tagElement_ = MakeHexEdit(ControlNames::TagAddress::kTagElement, this);
+    tagName_ = MakeNameLabel(ControlNames::TagAddress::kTagName, this);
+    inSequence_ = MakeCheck(ControlNames::TagAddress::kInSequence, QStringLiteral("Tag in sequence"), this);
+    seqGroup_ = MakeHexEdit(ControlNames::TagAddress::kSeqGroup, this);
+    seqElement_ = MakeHexEdit(ControlNames::TagAddress::kSeqElement, this);
+    seqName_ = MakeNameLabel(ControlNames::TagAddress::kSeqName, this);
+    item_ = MakeNumberEdit(ControlNames::TagAddress::kItem, telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
+    target->addWidget(Label(QStringLiteral("Tag (gggg,eeee)"), ControlNames::TagAddress::kTagLabel, this), 0, 0);
     target->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1);
     target->addWidget(inSequence_, 1, 0, 1, 2);
-    target->addWidget(Label(QStringLiteral("Sequence tag (gggg,eeee)"), "1141", this), 2, 0);
+    target->addWidget(Label(QStringLiteral("Sequence tag (gggg,eeee)"), ControlNames::TagAddress::kSeqLabel, this), 2, 0);
     target->addLayout(TagRow(seqGroup_, seqElement_, seqName_), 2, 1);
-    target->addWidget(Label(QStringLiteral("Sequence item (1 to 999)"), "1142", this), 3, 0);
+    target->addWidget(Label(QStringLiteral("Sequence item (1 to 999)"), ControlNames::TagAddress::kItemLabel, this), 3, 0);
     target->addWidget(item_, 3, 1, Qt::AlignLeft);
 
     stack_ = new QStackedWidget(this);
-    stack_->setObjectName(QStringLiteral("1160"));
+    SetControlName(*stack_, ControlNames::Action::kForms);
     layout->addWidget(stack_, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addStretch(1);

@@ -23,6 +23,7 @@
 #include "dialogs/CRegexTestDlg.h"
 #include "SlotGuard.h"
 #include "controls/TagText.h"
+#include "controls/ControlNames.h"
 
 using namespace actionform;
 
@@ -49,10 +50,10 @@ void ShowKey(CEditEx& group, CEditEx& element, const DcmTagKey& key)
     element.SetValue(key.getElement());
 }
 
-QPushButton* MakeButton(const char* id, const QString& text, QWidget* parent)
+QPushButton* MakeButton(ControlName id, const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
+    SetControlName(*button, id);
     button->setAutoDefault(false);
     return button;
 }
@@ -83,14 +84,14 @@ protected:
 
 namespace actionform {
 
-CEditEx* MakeEdit(const char* id, QWidget* parent)
+CEditEx* MakeEdit(ControlName id, QWidget* parent)
 {
     auto* edit = new CEditEx(parent);
-    edit->setObjectName(QString::fromLatin1(id));
+    SetControlName(*edit, id);
     return edit;
 }
 
-CEditEx* MakeHexEdit(const char* id, QWidget* parent)
+CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
 {
     auto* edit = MakeEdit(id, parent);
     edit->SetHexMode();
@@ -98,7 +99,7 @@ CEditEx* MakeHexEdit(const char* id, QWidget* parent)
     return edit;
 }
 
-CEditEx* MakeNumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
+CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
 {
     auto* edit = MakeEdit(id, parent);
     edit->SetMode(telvane::EditFilter::kInteger);
@@ -107,17 +108,17 @@ CEditEx* MakeNumberEdit(const char* id, std::int64_t minimum, std::int64_t maxim
     return edit;
 }
 
-QCheckBox* MakeCheck(const char* id, const QString& text, QWidget* parent)
+QCheckBox* MakeCheck(ControlName id, const QString& text, QWidget* parent)
 {
     auto* check = new QCheckBox(text, parent);
-    check->setObjectName(QString::fromLatin1(id));
+    SetControlName(*check, id);
     return check;
 }
 
-QLabel* MakeNameLabel(const char* id, QWidget* parent)
+QLabel* MakeNameLabel(ControlName id, QWidget* parent)
 {
     auto* label = new NameLabel(parent);
-    label->setObjectName(QString::fromLatin1(id));
+    SetControlName(*label, id);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
     return label;
 }
@@ -170,9 +171,9 @@ QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
 
 // ---- CAttributeActionForm
 
-CAttributeActionForm::CAttributeActionForm(const char* resourceId, QWidget* parent) : QWidget(parent)
+CAttributeActionForm::CAttributeActionForm(ControlName resourceId, QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QString::fromLatin1(resourceId));
+    SetControlName(*this, resourceId);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 }
@@ -184,8 +185,8 @@ QGridLayout* CAttributeActionForm::AddGroup(const QString& title)
 
 // ---- the value forms
 
-CAttributeActionValueForm::CAttributeActionValueForm(const char* resourceId, const QString& title,
-                                                     const char* editId, QWidget* parent)
+CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, const QString& title,
+                                                     ControlName editId, QWidget* parent)
     : CAttributeActionForm(resourceId, parent)
 {
     QGridLayout* grid = AddGroup(title);
@@ -196,7 +197,7 @@ CAttributeActionValueForm::CAttributeActionValueForm(const char* resourceId, con
 }
 
 CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
-    : CAttributeActionValueForm("178", QStringLiteral("New attribute value"), "1143", parent)
+    : CAttributeActionValueForm(ControlNames::Action::kAddForm, QStringLiteral("New attribute value"), ControlNames::Action::kAddValue, parent)
 {
 }
 
@@ -212,7 +213,7 @@ void CAttributeActionAddDlg::Read(telvane::AttributeActionValues& values) const
 }
 
 CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
-    : CAttributeActionValueForm("179", QStringLiteral("Prefix"), "1164", parent)
+    : CAttributeActionValueForm(ControlNames::Action::kPrefixForm, QStringLiteral("Prefix"), ControlNames::Action::kPrefixValue, parent)
 {
 }
 
@@ -228,7 +229,7 @@ void CAttributeActionPrefixDlg::Read(telvane::AttributeActionValues& values) con
 }
 
 CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
-    : CAttributeActionValueForm("180", QStringLiteral("Suffix"), "1165", parent)
+    : CAttributeActionValueForm(ControlNames::Action::kSuffixForm, QStringLiteral("Suffix"), ControlNames::Action::kSuffixValue, parent)
 {
 }
 
@@ -246,18 +247,18 @@ void CAttributeActionSuffixDlg::Read(telvane::AttributeActionValues& values) con
 // ---- Replace from string
 
 CAttributeActionReplaceStringDlg::CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent)
-    : CAttributeActionForm("181", parent), prompter_(prompter)
+    : CAttributeActionForm(ControlNames::Action::kReplaceStringForm, parent), prompter_(prompter)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Replacement options"));
-    value_ = MakeEdit("1166", this);
-    useExpression_ = MakeCheck("1152", QStringLiteral("Use regular expression"), this);
-    expression_ = MakeEdit("1167", this);
-    test_ = MakeButton("1155", QStringLiteral("Test"), this);
+    value_ = MakeEdit(ControlNames::Action::kReplaceValue, this);
+    useExpression_ = MakeCheck(ControlNames::Action::kUseExpression, QStringLiteral("Use regular expression"), this);
+    expression_ = MakeEdit(ControlNames::Action::kExpression, this);
+    test_ = MakeButton(ControlNames::Action::kTestExpression, QStringLiteral("Test"), this);
     grid->addWidget(new QLabel(QStringLiteral("Value (or format for regex)"), this), 0, 0);
     grid->addWidget(value_, 0, 1, 1, 2);
     grid->addWidget(useExpression_, 1, 0, 1, 3);
     auto* label = new QLabel(QStringLiteral("Regular expression"), this);
-    label->setObjectName(QStringLiteral("1139"));
+    SetControlName(*label, ControlNames::Action::kExpressionLabel);
     grid->addWidget(label, 2, 0);
     grid->addWidget(expression_, 2, 1);
     grid->addWidget(test_, 2, 2);
@@ -302,26 +303,26 @@ void CAttributeActionReplaceStringDlg::Read(telvane::AttributeActionValues& valu
 // ---- Replace from tag
 
 CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent)
-    : CAttributeActionForm("182", parent), prompter_(prompter)
+    : CAttributeActionForm(ControlNames::Action::kReplaceTagForm, parent), prompter_(prompter)
 {
     QGridLayout* replacement = AddGroup(QStringLiteral("Replacement options"));
-    useReplaceExpression_ = MakeCheck("1157", QStringLiteral("Use regular expression"), this);
-    replaceExpression_ = MakeEdit("1158", this);
-    auto* testReplace = MakeButton("1159", QStringLiteral("Test"), this);
+    useReplaceExpression_ = MakeCheck(ControlNames::Action::kUseReplaceExpression, QStringLiteral("Use regular expression"), this);
+    replaceExpression_ = MakeEdit(ControlNames::Action::kReplaceExpression, this);
+    auto* testReplace = MakeButton(ControlNames::Action::kTestReplaceExpression, QStringLiteral("Test"), this);
     replacement->addWidget(useReplaceExpression_, 0, 0, 1, 3);
     replacement->addWidget(new QLabel(QStringLiteral("Regular expression"), this), 1, 0);
     replacement->addWidget(replaceExpression_, 1, 1);
     replacement->addWidget(testReplace, 1, 2);
 
     QGridLayout* source = AddGroup(QStringLiteral("Source attribute"));
-    tagGroup_ = MakeHexEdit("1168", this);
-    tagElement_ = MakeHexEdit("1169", this);
-    tagName_ = MakeNameLabel("1160", this);
-    inSequence_ = MakeCheck("1153", QStringLiteral("In sequence"), this);
-    seqGroup_ = MakeHexEdit("1170", this);
-    seqElement_ = MakeHexEdit("1171", this);
-    seqName_ = MakeNameLabel("1161", this);
-    item_ = MakeNumberEdit("1172", telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
+    tagGroup_ = MakeHexEdit(ControlNames::Action::kSourceGroup, this);
+    tagElement_ = MakeHexEdit(ControlNames::Action::kSourceElement, this);
+    tagName_ = MakeNameLabel(ControlNames::Action::kSourceName, this);
+    inSequence_ = MakeCheck(ControlNames::Action::kSourceInSequence, QStringLiteral("In sequence"), this);
+    seqGroup_ = MakeHexEdit(ControlNames::Action::kSourceSeqGroup, this);
+    seqElement_ = MakeHexEdit(ControlNames::Action::kSourceSeqElement, this);
+    seqName_ = MakeNameLabel(ControlNames::Action::kSourceSeqName, this);
+    item_ = MakeNumberEdit(ControlNames::Action::kSourceItem, telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
     source->addWidget(new QLabel(QStringLiteral("Tag (gggg,eeee)"), this), 0, 0);
     source->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1, 1, 2);
     source->addWidget(inSequence_, 1, 0, 1, 3);
@@ -331,10 +332,10 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     source->addWidget(item_, 3, 1, Qt::AlignLeft);
 
     QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
-    useSourceExpression_ = MakeCheck("1173", QStringLiteral("Use regular expression for source attribute"), this);
-    sourceExpression_ = MakeEdit("1174", this);
-    auto* testSource = MakeButton("1175", QStringLiteral("Test"), this);
-    format_ = MakeEdit("1176", this);
+    useSourceExpression_ = MakeCheck(ControlNames::Action::kUseSourceExpression, QStringLiteral("Use regular expression for source attribute"), this);
+    sourceExpression_ = MakeEdit(ControlNames::Action::kSourceExpression, this);
+    auto* testSource = MakeButton(ControlNames::Action::kTestSourceExpression, QStringLiteral("Test"), this);
+    format_ = MakeEdit(ControlNames::Action::kSourceFormat, this);
     options->addWidget(useSourceExpression_, 0, 0, 1, 3);
     options->addWidget(new QLabel(QStringLiteral("Regular expression (for source)"), this), 1, 0);
     options->addWidget(sourceExpression_, 1, 1);
@@ -429,12 +430,12 @@ void CAttributeActionReplaceTagDlg::Read(telvane::AttributeActionValues& values)
 
 // ---- Clear
 
-CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm("183", parent)
+CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kClearForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
-    all_ = MakeCheck("1161", QStringLiteral("Clear all"), this);
-    start_ = MakeNumberEdit("1162", 0, telvane::kClearFieldMaximum, this);
-    count_ = MakeNumberEdit("1144", 0, telvane::kClearFieldMaximum, this);
+    all_ = MakeCheck(ControlNames::Action::kClearAll, QStringLiteral("Clear all"), this);
+    start_ = MakeNumberEdit(ControlNames::Action::kClearStart, 0, telvane::kClearFieldMaximum, this);
+    count_ = MakeNumberEdit(ControlNames::Action::kClearCount, 0, telvane::kClearFieldMaximum, this);
     grid->addWidget(all_, 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Start (character position)"), this), 1, 0);
     grid->addWidget(start_, 1, 1, Qt::AlignLeft);
@@ -479,10 +480,10 @@ void CAttributeActionClearDlg::Read(telvane::AttributeActionValues& values) cons
 
 // ---- Leading zeros
 
-CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm("184", parent)
+CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kZerosForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Leading-Zero options"));
-    length_ = MakeNumberEdit("1163", telvane::kZerosMinimum, telvane::kZerosMaximum, this);
+    length_ = MakeNumberEdit(ControlNames::Action::kZerosLength, telvane::kZerosMinimum, telvane::kZerosMaximum, this);
     grid->addWidget(new QLabel(QStringLiteral("Length (filled up with zeros)"), this), 0, 0);
     grid->addWidget(length_, 0, 1, Qt::AlignLeft);
     static_cast<QVBoxLayout*>(layout())->addStretch(1);

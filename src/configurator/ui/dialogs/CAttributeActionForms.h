@@ -1,14 +1,15 @@
 #pragma once
 // The type forms of the attribute action dialog: one per action type with options of its own,
 // shown one at a time below the general fields. Each form fills its fields from an action of its
-// type and reads them into the dialog's values at OK. The forms' object names are their resource
-// numbers ("178" .. "184"), their controls' names the control ids.
+// type and reads them into the dialog's values at OK. The forms and their controls are named from
+// ControlNames::Action.
 
 #include <cstdint>
 
 #include <QWidget>
 
 #include "dialogs/AttributeActionDlgLogic.h"
+#include "ControlName.h"
 
 class CEditEx;
 class Prompter;
@@ -31,7 +32,7 @@ public:
     virtual void Read(telvane::AttributeActionValues& values) const = 0;
 
 protected:
-    CAttributeActionForm(const char* resourceId, QWidget* parent);
+    CAttributeActionForm(ControlName resourceId, QWidget* parent);
     // A group box across the form with a grid: labels in column 0, fields in column 1, buttons
     // in column 2.
     QGridLayout* AddGroup(const QString& title);
@@ -44,7 +45,7 @@ public:
     CEditEx* Value() const { return value_; }
 
 protected:
-    CAttributeActionValueForm(const char* resourceId, const QString& title, const char* editId, QWidget* parent);
+    CAttributeActionValueForm(ControlName resourceId, const QString& title, ControlName editId, QWidget* parent);
 
 private:
     CEditEx* value_;
@@ -154,13 +155,13 @@ private:
 // Shared by the dialog and its forms.
 namespace actionform {
 // A CEditEx named id; hexadecimal (four digits) or decimal within [minimum, maximum].
-CEditEx* MakeEdit(const char* id, QWidget* parent);
-CEditEx* MakeHexEdit(const char* id, QWidget* parent);
-CEditEx* MakeNumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
-QCheckBox* MakeCheck(const char* id, const QString& text, QWidget* parent);
+CEditEx* MakeEdit(ControlName id, QWidget* parent);
+CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
+CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
+QCheckBox* MakeCheck(ControlName id, const QString& text, QWidget* parent);
 // The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
 // in "..." with the whole name in the label's tooltip (text() is always the whole name).
-QLabel* MakeNameLabel(const char* id, QWidget* parent);
+QLabel* MakeNameLabel(ControlName id, QWidget* parent);
 // Shows value in a decimal field, or empties the field when the value is outside its range (a
 // stored number that the field cannot show is not turned into another one).
 void ShowNumber(CEditEx& edit, std::uint64_t value);

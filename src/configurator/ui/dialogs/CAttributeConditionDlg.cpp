@@ -15,6 +15,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "controls/TagText.h"
+#include "controls/ControlNames.h"
 
 using namespace actionform;
 using Condition = Dicom::DcmAttributeCondition;
@@ -31,11 +32,10 @@ std::uint16_t Hex(const CEditEx& edit)
     return static_cast<std::uint16_t>(edit.GetValue());
 }
 
-QLabel* Label(const QString& text, const char* id, QWidget* parent)
+QLabel* Label(const QString& text, ControlName id, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    if (id)
-        label->setObjectName(QString::fromLatin1(id));
+    SetControlName(*label, id);
     return label;
 }
 
@@ -49,49 +49,49 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
 
     QGridLayout* grid = AddGroupBox(QString(), this, layout);
     type_ = new QComboBox(this);
-    type_->setObjectName(QStringLiteral("1132"));
-    description_ = MakeEdit("1137", this);
-    isTrue_ = MakeCheck("1151", QStringLiteral("Condition is true"), this);
-    isRegex_ = MakeCheck("1152", QStringLiteral("Use regular expression (not wildcard matching)"), this);
-    pattern_ = MakeEdit("1154", this);
+    SetControlName(*type_, ControlNames::Condition::kType);
+    description_ = MakeEdit(ControlNames::Condition::kDescription, this);
+    isTrue_ = MakeCheck(ControlNames::Condition::kIsTrue, QStringLiteral("Condition is true"), this);
+    isRegex_ = MakeCheck(ControlNames::Condition::kIsRegex, QStringLiteral("Use regular expression (not wildcard matching)"), this);
+    pattern_ = MakeEdit(ControlNames::Condition::kPattern, this);
     test_ = new QPushButton(QStringLiteral("Test"), this);
-    test_->setObjectName(QStringLiteral("1155"));
+    SetControlName(*test_, ControlNames::Condition::kTest);
     test_->setAutoDefault(false);
-    tagGroup_ = MakeHexEdit("1156", this);
-    tagElement_ = MakeHexEdit("1045", this);
-    tagName_ = MakeNameLabel("1157", this);
-    inSequence_ = MakeCheck("1153", QStringLiteral("In sequence"), this);
-    seqGroup_ = MakeHexEdit("1046", this);
-    seqElement_ = MakeHexEdit("1047", this);
-    seqName_ = MakeNameLabel("1158", this);
-    item_ = MakeNumberEdit("1048", telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
+    tagGroup_ = MakeHexEdit(ControlNames::TagAddress::kTagGroup, this);
+    tagElement_ = MakeHexEdit(ControlNames::TagAddress::kTagElement, this);
+    tagName_ = MakeNameLabel(ControlNames::TagAddress::kTagName, this);
+    inSequence_ = MakeCheck(ControlNames::TagAddress::kInSequence, QStringLiteral("In sequence"), this);
+    seqGroup_ = MakeHexEdit(ControlNames::TagAddress::kSeqGroup, this);
+    seqElement_ = MakeHexEdit(ControlNames::TagAddress::kSeqElement, this);
+    seqName_ = MakeNameLabel(ControlNames::TagAddress::kSeqName, this);
+    item_ = MakeNumberEdit(ControlNames::TagAddress::kItem, telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
 
     auto* patternRow = new QHBoxLayout;
     patternRow->addWidget(pattern_, 1);
     patternRow->addWidget(test_);
-    grid->addWidget(Label(QStringLiteral("Type"), nullptr, this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 0);
     grid->addWidget(type_, 0, 1);
-    grid->addWidget(Label(QStringLiteral("Description"), "1140", this), 1, 0);
+    grid->addWidget(Label(QStringLiteral("Description"), ControlNames::Condition::kDescriptionLabel, this), 1, 0);
     grid->addWidget(description_, 1, 1);
     grid->addWidget(isTrue_, 2, 0, 1, 2);
     grid->addWidget(isRegex_, 3, 0, 1, 2);
-    grid->addWidget(Label(QStringLiteral("Pattern (for comparison)"), "1139", this), 4, 0);
+    grid->addWidget(Label(QStringLiteral("Pattern (for comparison)"), ControlNames::Condition::kPatternLabel, this), 4, 0);
     grid->addLayout(patternRow, 4, 1);
-    grid->addWidget(Label(QStringLiteral("Attribute tag (gggg,eeee)"), "1138", this), 5, 0);
+    grid->addWidget(Label(QStringLiteral("Attribute tag (gggg,eeee)"), ControlNames::TagAddress::kTagLabel, this), 5, 0);
     grid->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 5, 1);
     grid->addWidget(inSequence_, 6, 0, 1, 2);
-    grid->addWidget(Label(QStringLiteral("Sequence tag (gggg,eeee)"), "1141", this), 7, 0);
+    grid->addWidget(Label(QStringLiteral("Sequence tag (gggg,eeee)"), ControlNames::TagAddress::kSeqLabel, this), 7, 0);
     grid->addLayout(TagRow(seqGroup_, seqElement_, seqName_), 7, 1);
-    grid->addWidget(Label(QStringLiteral("Sequence item (1 to 999)"), "1142", this), 8, 0);
+    grid->addWidget(Label(QStringLiteral("Sequence item (1 to 999)"), ControlNames::TagAddress::kItemLabel, this), 8, 0);
     grid->addWidget(item_, 8, 1, Qt::AlignLeft);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     ok_ = new QPushButton(QStringLiteral("Ok"), this);
-    ok_->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok_, ControlNames::kOk);
     ok_->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     buttons->addStretch(1);

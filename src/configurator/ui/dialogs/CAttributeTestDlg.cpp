@@ -18,6 +18,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -48,53 +49,53 @@ CAttributeTestDlg::CAttributeTestDlg(Prompter& prompter, FileChooser& fileChoose
 
 void CAttributeTestDlg::Build()
 {
-    setObjectName(QStringLiteral("186"));
+    SetControlName(*this, ControlNames::AttributeTest::kDialog);
     setWindowTitle(QStringLiteral("Test attribute rules"));
     setSizeGripEnabled(true);
     auto* layout = new QVBoxLayout(this);
 
     auto* testData = new QGroupBox(QStringLiteral("Test data"), this);
-    testData->setObjectName(QStringLiteral("1182"));
+    SetControlName(*testData, ControlNames::AttributeTest::kTestData);
     auto* grid = new QGridLayout(testData);
-    auto label = [&](const QString& text, const char* id, int row, int column) {
+    auto label = [&](const QString& text, ControlName id, int row, int column) {
         auto* widget = new QLabel(text, testData);
-        widget->setObjectName(QString::fromLatin1(id));
+        SetControlName(*widget, id);
         grid->addWidget(widget, row, column);
     };
-    label(QStringLiteral("Dataset file"), "1176", 0, 0);
+    label(QStringLiteral("Dataset file"), ControlNames::AttributeTest::kFileLabel, 0, 0);
     path_ = new CEditEx(testData);
-    path_->setObjectName(QStringLiteral("1183"));
+    SetControlName(*path_, ControlNames::AttributeTest::kPath);
     path_->setReadOnly(true);
     grid->addWidget(path_, 0, 1, 1, 3);
     browse_ = new QPushButton(QStringLiteral("..."), testData);
-    browse_->setObjectName(QStringLiteral("1186"));
+    SetControlName(*browse_, ControlNames::AttributeTest::kBrowse);
     browse_->setAutoDefault(false);
     browse_->setFixedWidth(browse_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 24);
     grid->addWidget(browse_, 0, 4);
-    label(QStringLiteral("Sending AE name"), "1177", 1, 0);
+    label(QStringLiteral("Sending AE name"), ControlNames::AttributeTest::kSenderLabel, 1, 0);
     sender_ = new QComboBox(testData);
-    sender_->setObjectName(QStringLiteral("1184"));
+    SetControlName(*sender_, ControlNames::AttributeTest::kSender);
     grid->addWidget(sender_, 1, 1);
-    label(QStringLiteral("Receiving AE name"), "1178", 1, 2);
+    label(QStringLiteral("Receiving AE name"), ControlNames::AttributeTest::kReceiverLabel, 1, 2);
     receiver_ = new QComboBox(testData);
-    receiver_->setObjectName(QStringLiteral("1185"));
+    SetControlName(*receiver_, ControlNames::AttributeTest::kReceiver);
     grid->addWidget(receiver_, 1, 3, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     layout->addWidget(testData);
 
     auto* datasetBox = new QGroupBox(QStringLiteral("Dataset"), this);
-    datasetBox->setObjectName(QStringLiteral("1187"));
+    SetControlName(*datasetBox, ControlNames::AttributeTest::kDataset);
     auto* datasetLayout = new QVBoxLayout(datasetBox);
     list_ = new CDcmListCtrl(datasetBox);
-    list_->setObjectName(QStringLiteral("1179"));
+    SetControlName(*list_, ControlNames::AttributeTest::kList);
     datasetLayout->addWidget(list_);
     layout->addWidget(datasetBox, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     run_ = new QPushButton(QStringLiteral("Run"), this);
-    run_->setObjectName(QStringLiteral("1188"));
+    SetControlName(*run_, ControlNames::AttributeTest::kRun);
     run_->setAutoDefault(false);
     buttons->addWidget(run_);
     layout->addLayout(buttons);

@@ -19,6 +19,7 @@
 #include "controls/DialogParts.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -59,10 +60,10 @@ Entry* Selected(const CReportListCtrl& view, List& list)
     return telvane::FindEntry(list, entry) != list.list().end() ? entry : nullptr;
 }
 
-QAction* MenuItem(QMenu& menu, const char* id, const QString& text, bool enabled)
+QAction* MenuItem(QMenu& menu, ControlName id, const QString& text, bool enabled)
 {
     QAction* action = menu.addAction(text);
-    action->setObjectName(QString::fromLatin1(id));
+    SetControlName(*action, id);
     action->setEnabled(enabled);
     return action;
 }
@@ -78,9 +79,9 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     auto* general = new QGroupBox(this);
     auto* grid = new QGridLayout(general);
     name_ = new CEditEx(this);
-    name_->setObjectName(QStringLiteral("1124"));
+    SetControlName(*name_, ControlNames::Rule::kName);
     description_ = new CEditEx(this);
-    description_->setObjectName(QStringLiteral("1137"));
+    SetControlName(*description_, ControlNames::Rule::kDescription);
     grid->addWidget(new QLabel(QStringLiteral("Name:"), this), 0, 0);
     grid->addWidget(name_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Description:"), this), 1, 0);
@@ -88,13 +89,13 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     grid->setColumnMinimumWidth(0, fontMetrics().horizontalAdvance(QStringLiteral("Description:")) + 24);
     layout->addWidget(general);
 
-    conditions_ = new CReportListCtrl("1134", this);
+    conditions_ = new CReportListCtrl(ControlNames::Rule::kConditions, this);
     QVBoxLayout* conditionButtons = ListGroup(QStringLiteral("Condition(s)"), conditions_, this, layout);
-    addCondition_ = CommandButton(QStringLiteral("Add"), "1148", this);
-    editCondition_ = CommandButton(QStringLiteral("Edit"), "1149", this);
-    deleteCondition_ = CommandButton(QStringLiteral("Delete"), "1150", this);
+    addCondition_ = CommandButton(QStringLiteral("Add"), ControlNames::Rule::kAddCondition, this);
+    editCondition_ = CommandButton(QStringLiteral("Edit"), ControlNames::Rule::kEditCondition, this);
+    deleteCondition_ = CommandButton(QStringLiteral("Delete"), ControlNames::Rule::kDeleteCondition, this);
     logic_ = new QComboBox(this);
-    logic_->setObjectName(QStringLiteral("1133"));
+    SetControlName(*logic_, ControlNames::Rule::kLogic);
     for (QWidget* w : {static_cast<QWidget*>(addCondition_), static_cast<QWidget*>(editCondition_),
                        static_cast<QWidget*>(deleteCondition_)})
         conditionButtons->addWidget(w);
@@ -102,13 +103,13 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     conditionButtons->addWidget(new QLabel(QStringLiteral("Logic:"), this));
     conditionButtons->addWidget(logic_);
 
-    actions_ = new CReportListCtrl("1139", this);
+    actions_ = new CReportListCtrl(ControlNames::Rule::kActions, this);
     QVBoxLayout* actionButtons = ListGroup(QStringLiteral("Action(s)"), actions_, this, layout);
-    addAction_ = CommandButton(QStringLiteral("Add"), "1117", this);
-    editAction_ = CommandButton(QStringLiteral("Edit"), "1136", this);
-    deleteAction_ = CommandButton(QStringLiteral("Delete"), "1116", this);
-    up_ = CommandButton(QStringLiteral("Up"), "1112", this);
-    down_ = CommandButton(QStringLiteral("Down"), "1113", this);
+    addAction_ = CommandButton(QStringLiteral("Add"), ControlNames::Rule::kAddAction, this);
+    editAction_ = CommandButton(QStringLiteral("Edit"), ControlNames::Rule::kEditAction, this);
+    deleteAction_ = CommandButton(QStringLiteral("Delete"), ControlNames::Rule::kDeleteAction, this);
+    up_ = CommandButton(QStringLiteral("Up"), ControlNames::Rule::kActionUp, this);
+    down_ = CommandButton(QStringLiteral("Down"), ControlNames::Rule::kActionDown, this);
     for (QPushButton* b : {addAction_, editAction_, deleteAction_})
         actionButtons->addWidget(b);
     actionButtons->addStretch(1);
@@ -118,10 +119,10 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     buttons->addStretch(1);
@@ -321,27 +322,27 @@ std::unique_ptr<QMenu> CAttributesDlg::ContextMenuAt(const QPoint& globalPos)
     if (inside(actions_)) {
         const bool one = actions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ActionList Menu"), this);
-        connectItem(MenuItem(*menu, "32804", QStringLiteral("&Add"), true), "CAttributesDlg::OnAddAction",
+        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kAdd, QStringLiteral("&Add"), true), "CAttributesDlg::OnAddAction",
                     &CAttributesDlg::OnAddAction);
-        connectItem(MenuItem(*menu, "32805", QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditAction",
+        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kEdit, QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditAction",
                     &CAttributesDlg::OnEditAction);
-        connectItem(MenuItem(*menu, "32806", QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteAction",
+        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kDelete, QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteAction",
                     &CAttributesDlg::OnDeleteAction);
         menu->addSeparator();
-        connectItem(MenuItem(*menu, "32812", QStringLiteral("&Up"), one), "CAttributesDlg::OnActionUp",
+        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kUp, QStringLiteral("&Up"), one), "CAttributesDlg::OnActionUp",
                     &CAttributesDlg::OnActionUp);
-        connectItem(MenuItem(*menu, "32813", QStringLiteral("Do&wn"), one), "CAttributesDlg::OnActionDown",
+        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kDown, QStringLiteral("Do&wn"), one), "CAttributesDlg::OnActionDown",
                     &CAttributesDlg::OnActionDown);
         return menu;
     }
     if (inside(conditions_)) {
         const bool one = conditions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ConditionList Menu"), this);
-        connectItem(MenuItem(*menu, "32788", QStringLiteral("&Add"), true), "CAttributesDlg::OnAddCondition",
+        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kAdd, QStringLiteral("&Add"), true), "CAttributesDlg::OnAddCondition",
                     &CAttributesDlg::OnAddCondition);
-        connectItem(MenuItem(*menu, "32789", QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditCondition",
+        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kEdit, QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditCondition",
                     &CAttributesDlg::OnEditCondition);
-        connectItem(MenuItem(*menu, "32790", QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteCondition",
+        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kDelete, QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteCondition",
                     &CAttributesDlg::OnDeleteCondition);
         return menu;
     }

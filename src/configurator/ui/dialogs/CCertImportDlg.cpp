@@ -20,6 +20,7 @@
 #include "dialogs/CertImportDlgLogic.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 CCertImportDlg::CCertImportDlg(Prompter& prompter, QWidget* parent)
     : QDialog(parent), pause([] { WaitShowingProgress(500); }), prompter_(prompter)
@@ -35,7 +36,7 @@ void CCertImportDlg::Build()
     auto* target = new QGroupBox(QStringLiteral("Import directory"), this);
     auto* targetLayout = new QVBoxLayout(target);
     directory_ = new QLineEdit(target);
-    directory_->setObjectName(QStringLiteral("1119"));
+    SetControlName(*directory_, ControlNames::CertImport::kDirectory);
     directory_->setReadOnly(true);
     targetLayout->addWidget(directory_);
     layout->addWidget(target);
@@ -43,13 +44,13 @@ void CCertImportDlg::Build()
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
     auto* statusLayout = new QVBoxLayout(status);
     progress_ = new QProgressBar(status);
-    progress_->setObjectName(QStringLiteral("1122"));
+    SetControlName(*progress_, ControlNames::CertImport::kProgress);
     progress_->setTextVisible(false);
     counter_ = new QLabel(QStringLiteral("0/0"), status);
-    counter_->setObjectName(QStringLiteral("1121"));
+    SetControlName(*counter_, ControlNames::CertImport::kCounter);
     counter_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_ = new QPlainTextEdit(status);
-    status_->setObjectName(QStringLiteral("1120"));
+    SetControlName(*status_, ControlNames::CertImport::kStatus);
     status_->setReadOnly(true);
     status_->setLineWrapMode(QPlainTextEdit::NoWrap);
     statusLayout->addWidget(progress_);
@@ -59,7 +60,7 @@ void CCertImportDlg::Build()
 
     auto* buttons = new QHBoxLayout;
     import_ = new QPushButton(QStringLiteral("Import"), this);
-    import_->setObjectName(QStringLiteral("1123"));
+    SetControlName(*import_, ControlNames::CertImport::kImport);
     import_->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(import_);

@@ -55,9 +55,9 @@ private:
 
     Prompter& prompter_;
     bool importing_ = false;
-    QLineEdit* directory_ = nullptr;   // 1119
-    QProgressBar* progress_ = nullptr; // 1122
-    QLabel* counter_ = nullptr;        // 1121
-    QPlainTextEdit* status_ = nullptr; // 1120
-    QPushButton* import_ = nullptr;    // 1123
+    QLineEdit* directory_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* counter_ = nullptr;
+    QPlainTextEdit* status_ = nullptr;
+    QPushButton* import_ = nullptr;
 };

@@ -19,6 +19,7 @@
 #include "SlotGuard.h"
 #include "controls/SortedListBoxLogic.h"
 #include "controls/SortedListBox.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -40,25 +41,25 @@ void CCipherSuitesDlg::Build()
     auto* group = new QGroupBox(QStringLiteral("Cipher suite"), this);
     auto* grid = new QGridLayout(group);
     suites_ = new QComboBox(group);
-    suites_->setObjectName(QStringLiteral("1098"));
+    SetControlName(*suites_, ControlNames::CipherSuites::kSuites);
     suites_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     grid->addWidget(suites_, 0, 0, 1, 2);
-    auto row = [&](int at, const QString& label, const char* id) {
+    auto row = [&](int at, const QString& label, ControlName id) {
         auto* caption = new QLabel(label, group);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(caption, at, 0);
         auto* value = new QLabel(group);
-        value->setObjectName(QString::fromLatin1(id));
+        SetControlName(*value, id);
         value->setWordWrap(true);
         value->setMinimumWidth(360);
         grid->addWidget(value, at, 1);
         return value;
     };
-    keyExchange_ = row(1, QStringLiteral("Key exchange:"), "1099");
-    encryption_ = row(2, QStringLiteral("Encryption:"), "1100");
-    secureHash_ = row(3, QStringLiteral("Secure Hash:"), "1101");
-    note_ = row(4, QStringLiteral("Note:"), "1102");
-    availability_ = row(5, QString(), "1103");
+    keyExchange_ = row(1, QStringLiteral("Key exchange:"), ControlNames::CipherSuites::kKeyExchange);
+    encryption_ = row(2, QStringLiteral("Encryption:"), ControlNames::CipherSuites::kEncryption);
+    secureHash_ = row(3, QStringLiteral("Secure Hash:"), ControlNames::CipherSuites::kSecureHash);
+    note_ = row(4, QStringLiteral("Note:"), ControlNames::CipherSuites::kNote);
+    availability_ = row(5, QString(), ControlNames::CipherSuites::kAvailability);
     QPalette warning = availability_->palette();
     warning.setColor(QPalette::WindowText, QColor(176, 0, 0));
     availability_->setPalette(warning);
@@ -68,10 +69,10 @@ void CCipherSuitesDlg::Build()
 
     auto* buttons = new QDialogButtonBox(this);
     auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     layout->addWidget(buttons);
 
     connect(suites_, &QComboBox::currentIndexChanged, this,

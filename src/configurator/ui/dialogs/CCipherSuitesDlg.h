@@ -33,10 +33,10 @@ private:
 
     Prompter& prompter_;
     QListWidget& target_;
-    QComboBox* suites_ = nullptr;       // 1098
-    QLabel* keyExchange_ = nullptr;     // 1099
-    QLabel* encryption_ = nullptr;      // 1100
-    QLabel* secureHash_ = nullptr;      // 1101
-    QLabel* note_ = nullptr;            // 1102
-    QLabel* availability_ = nullptr;    // 1103
+    QComboBox* suites_ = nullptr;
+    QLabel* keyExchange_ = nullptr;
+    QLabel* encryption_ = nullptr;
+    QLabel* secureHash_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* availability_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using namespace telvane;
 
@@ -37,37 +38,37 @@ void CCodecDlg::AddButtons()
     layout_->addStretch(1);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     cancel->setAutoDefault(false);
     layout_->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CCodecDlg::OnOK", [this] { OnOK(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QComboBox* CCodecDlg::AddCombo(QFormLayout& form, const QString& label, const char* id)
+QComboBox* CCodecDlg::AddCombo(QFormLayout& form, const QString& label, ControlName id)
 {
     auto* combo = new QComboBox(this);
-    combo->setObjectName(QString::fromLatin1(id));
+    SetControlName(*combo, id);
     combo->setEditable(false);
     form.addRow(label, combo);
     return combo;
 }
 
-QCheckBox* CCodecDlg::AddCheck(QFormLayout& form, const QString& label, const char* id)
+QCheckBox* CCodecDlg::AddCheck(QFormLayout& form, const QString& label, ControlName id)
 {
     auto* check = new QCheckBox(this);
-    check->setObjectName(QString::fromLatin1(id));
+    SetControlName(*check, id);
     form.addRow(label, check);
     return check;
 }
 
-CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, const char* id, const CodecFieldRange& range)
+CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, ControlName id, const CodecFieldRange& range)
 {
     auto* edit = new CEditEx(this);
-    edit->setObjectName(QString::fromLatin1(id));
+    SetControlName(*edit, id);
     edit->SetMode(EditFilter::kInteger);
     edit->SetRange(range.minimum, range.maximum);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
@@ -102,27 +103,27 @@ void CCodecDlg::SetValue(CEditEx& edit, std::uint32_t value)
 CCodecJPEGDlg::CCodecJPEGDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG Settings"), parent)
 {
-    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
-    huffmanOptimize_ = AddCheck(*form_, QStringLiteral("JPEG Huffman optimization:"), "1066");
-    predictor6_ = AddCheck(*form_, QStringLiteral("Predictor-6 Workaround:"), "1067");
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
-    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
-    acceptWrongPalette_ = AddCheck(*form_, QStringLiteral("Accept Wrong Palette Tags:"), "1018");
-    acrNema_ = AddCheck(*form_, QStringLiteral("ACR-NEMA Compatibility:"), "1019");
-    trueLossless_ = AddCheck(*form_, QStringLiteral("True Lossless Encoder (lossless only):"), "1020");
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), ControlNames::Codec::kUidCreation);
+    huffmanOptimize_ = AddCheck(*form_, QStringLiteral("JPEG Huffman optimization:"), ControlNames::Codec::kHuffmanOptimize);
+    predictor6_ = AddCheck(*form_, QStringLiteral("Predictor-6 Workaround:"), ControlNames::Codec::kPredictor6);
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
+    acceptWrongPalette_ = AddCheck(*form_, QStringLiteral("Accept Wrong Palette Tags:"), ControlNames::Codec::kAcceptWrongPalette);
+    acrNema_ = AddCheck(*form_, QStringLiteral("ACR-NEMA Compatibility:"), ControlNames::Codec::kAcrNema);
+    trueLossless_ = AddCheck(*form_, QStringLiteral("True Lossless Encoder (lossless only):"), ControlNames::Codec::kTrueLossless);
 
     QFormLayout& encoding = AddGroup(QStringLiteral("Encoding"));
-    encColorConversion_ = AddCombo(encoding, QStringLiteral("Color conversion:"), "1069");
-    compressedBits_ = AddCombo(encoding, QStringLiteral("Compressed Bits:"), "1011");
-    subsampling_ = AddCombo(encoding, QStringLiteral("Subsampling:"), "1015");
-    fragmentSize_ = AddEdit(encoding, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
-    selectionValue_ = AddEdit(encoding, QStringLiteral("Selection Value (lossless only):"), "1016",
+    encColorConversion_ = AddCombo(encoding, QStringLiteral("Color conversion:"), ControlNames::Codec::kEncodeColor);
+    compressedBits_ = AddCombo(encoding, QStringLiteral("Compressed Bits:"), ControlNames::Codec::kCompressedBits);
+    subsampling_ = AddCombo(encoding, QStringLiteral("Subsampling:"), ControlNames::Codec::kSubsampling);
+    fragmentSize_ = AddEdit(encoding, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
+    selectionValue_ = AddEdit(encoding, QStringLiteral("Selection Value (lossless only):"), ControlNames::Codec::kSelectionValue,
                               kJpegSelectionValueRange);
-    pointTransform_ = AddEdit(encoding, QStringLiteral("Point-Transform"), "1021", kJpegPointTransformRange);
+    pointTransform_ = AddEdit(encoding, QStringLiteral("Point-Transform"), ControlNames::Codec::kPointTransform, kJpegPointTransformRange);
 
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    decColorConversion_ = AddCombo(decoding, QStringLiteral("Color conversion:"), "1071");
-    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), "1072");
+    decColorConversion_ = AddCombo(decoding, QStringLiteral("Color conversion:"), ControlNames::Codec::kDecodeColor);
+    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), ControlNames::Codec::kPlanar);
     AddButtons();
 }
 
@@ -180,12 +181,12 @@ void CCodecJPEGDlg::OnOK()
 CCodecJ2KDlg::CCodecJ2KDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG 2000 Settings"), parent)
 {
-    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
-    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), ControlNames::Codec::kUidCreation);
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), "1022");
+    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
     AddButtons();
 }
 
@@ -217,21 +218,21 @@ void CCodecJ2KDlg::OnOK()
 CCodecJPEGLSDlg::CCodecJPEGLSDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG-LS Settings"), parent)
 {
-    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), "1065");
-    optionsEnabled_ = AddCheck(*form_, QStringLiteral("Options enabled:"), "1106");
-    t1_ = AddEdit(*form_, QStringLiteral("Option T1:"), "1107", kJpegLsThresholdRange);
-    t2_ = AddEdit(*form_, QStringLiteral("Option T2:"), "1108", kJpegLsThresholdRange);
-    t3_ = AddEdit(*form_, QStringLiteral("Option T3:"), "1018", kJpegLsThresholdRange);
-    reset_ = AddEdit(*form_, QStringLiteral("Option RESET:"), "1023", kJpegLsResetRange);
-    limit_ = AddEdit(*form_, QStringLiteral("Option LIMIT:"), "1024", kJpegLsThresholdRange);
-    preferCooked_ = AddCheck(*form_, QStringLiteral("Prefer cooked encoding mode:"), "1109");
-    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kJpegLsFragmentSizeRange);
-    interleaveMode_ = AddCombo(*form_, QStringLiteral("Interleave Mode:"), "1110");
+    uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), ControlNames::Codec::kUidCreation);
+    optionsEnabled_ = AddCheck(*form_, QStringLiteral("Options enabled:"), ControlNames::Codec::kOptionsEnabled);
+    t1_ = AddEdit(*form_, QStringLiteral("Option T1:"), ControlNames::Codec::kT1, kJpegLsThresholdRange);
+    t2_ = AddEdit(*form_, QStringLiteral("Option T2:"), ControlNames::Codec::kT2, kJpegLsThresholdRange);
+    t3_ = AddEdit(*form_, QStringLiteral("Option T3:"), ControlNames::Codec::kT3, kJpegLsThresholdRange);
+    reset_ = AddEdit(*form_, QStringLiteral("Option RESET:"), ControlNames::Codec::kReset, kJpegLsResetRange);
+    limit_ = AddEdit(*form_, QStringLiteral("Option LIMIT:"), ControlNames::Codec::kLimit, kJpegLsThresholdRange);
+    preferCooked_ = AddCheck(*form_, QStringLiteral("Prefer cooked encoding mode:"), ControlNames::Codec::kPreferCooked);
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kJpegLsFragmentSizeRange);
+    interleaveMode_ = AddCombo(*form_, QStringLiteral("Interleave Mode:"), ControlNames::Codec::kInterleaveMode);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), "1022");
-    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), "1072");
+    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
+    planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), ControlNames::Codec::kPlanar);
     AddButtons();
     connect(optionsEnabled_, &QCheckBox::clicked, this,
             GuardedSlot("CCodecJPEGLSDlg::OnOptionsEnabled", [this] { EnableOptions(); }));
@@ -291,12 +292,12 @@ void CCodecJPEGLSDlg::OnOK()
 CCodecRLEDlg::CCodecRLEDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced RLE Settings"), parent)
 {
-    createUid_ = AddCheck(*form_, QStringLiteral("Creation Instance UID:"), "1069");
-    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), "1017");
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), "1068");
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), "1070", kFragmentSizeRange);
+    createUid_ = AddCheck(*form_, QStringLiteral("Creation Instance UID:"), ControlNames::Codec::kCreateUid);
+    secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
+    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    reverseByteOrder_ = AddCheck(decoding, QStringLiteral("Reverse Decompression Byte Order:"), "1018");
+    reverseByteOrder_ = AddCheck(decoding, QStringLiteral("Reverse Decompression Byte Order:"), ControlNames::Codec::kReverseByteOrder);
     AddButtons();
 }
 

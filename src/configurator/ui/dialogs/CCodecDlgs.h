@@ -9,6 +9,7 @@
 #include <QDialog>
 
 #include "dialogs/CodecDlgsLogic.h"
+#include "ControlName.h"
 
 class CEditEx;
 class DcmConfiguration;
@@ -38,9 +39,9 @@ protected:
     // Adds the OK and CANCEL buttons below everything else; call last in the constructor.
     void AddButtons();
 
-    QComboBox* AddCombo(QFormLayout& form, const QString& label, const char* id);
-    QCheckBox* AddCheck(QFormLayout& form, const QString& label, const char* id);
-    CEditEx* AddEdit(QFormLayout& form, const QString& label, const char* id, const telvane::CodecFieldRange& range);
+    QComboBox* AddCombo(QFormLayout& form, const QString& label, ControlName id);
+    QCheckBox* AddCheck(QFormLayout& form, const QString& label, ControlName id);
+    CEditEx* AddEdit(QFormLayout& form, const QString& label, ControlName id, const telvane::CodecFieldRange& range);
     // A titled group with a form inside, added to the dialog's layout.
     QFormLayout& AddGroup(const QString& title);
 
@@ -65,22 +66,22 @@ public:
     void OnOK() override;
 
 private:
-    QComboBox* uidCreation_;           // 1065
-    QCheckBox* huffmanOptimize_;       // 1066
-    QCheckBox* predictor6_;            // 1067
-    QCheckBox* createOffsetTable_;     // 1068
-    QCheckBox* secondaryCapture_;      // 1017
-    QCheckBox* acceptWrongPalette_;    // 1018
-    QCheckBox* acrNema_;               // 1019
-    QCheckBox* trueLossless_;          // 1020
-    QComboBox* encColorConversion_;    // 1069
-    QComboBox* compressedBits_;        // 1011
-    QComboBox* subsampling_;           // 1015
-    CEditEx* fragmentSize_;            // 1070
-    CEditEx* selectionValue_;          // 1016
-    CEditEx* pointTransform_;          // 1021
-    QComboBox* decColorConversion_;    // 1071
-    QComboBox* planar_;                // 1072
+    QComboBox* uidCreation_;
+    QCheckBox* huffmanOptimize_;
+    QCheckBox* predictor6_;
+    QCheckBox* createOffsetTable_;
+    QCheckBox* secondaryCapture_;
+    QCheckBox* acceptWrongPalette_;
+    QCheckBox* acrNema_;
+    QCheckBox* trueLossless_;
+    QComboBox* encColorConversion_;
+    QComboBox* compressedBits_;
+    QComboBox* subsampling_;
+    CEditEx* fragmentSize_;
+    CEditEx* selectionValue_;
+    CEditEx* pointTransform_;
+    QComboBox* decColorConversion_;
+    QComboBox* planar_;
 };
 
 // "Advanced JPEG 2000 Settings"
@@ -92,11 +93,11 @@ public:
     void OnOK() override;
 
 private:
-    QComboBox* uidCreation_;        // 1065
-    QCheckBox* createOffsetTable_;  // 1068
-    QCheckBox* secondaryCapture_;   // 1017
-    CEditEx* fragmentSize_;         // 1070
-    QCheckBox* ignoreOffsetTable_;  // 1022
+    QComboBox* uidCreation_;
+    QCheckBox* createOffsetTable_;
+    QCheckBox* secondaryCapture_;
+    CEditEx* fragmentSize_;
+    QCheckBox* ignoreOffsetTable_;
 };
 
 // "Advanced JPEG-LS Settings"
@@ -111,20 +112,20 @@ private:
     // The five option fields follow "Options enabled:".
     void EnableOptions();
 
-    QComboBox* uidCreation_;        // 1065
-    QCheckBox* optionsEnabled_;     // 1106
-    CEditEx* t1_;                   // 1107
-    CEditEx* t2_;                   // 1108
-    CEditEx* t3_;                   // 1018
-    CEditEx* reset_;                // 1023
-    CEditEx* limit_;                // 1024
-    QCheckBox* preferCooked_;       // 1109
-    QCheckBox* secondaryCapture_;   // 1017
-    QCheckBox* createOffsetTable_;  // 1068
-    CEditEx* fragmentSize_;         // 1070
-    QComboBox* interleaveMode_;     // 1110
-    QCheckBox* ignoreOffsetTable_;  // 1022
-    QComboBox* planar_;             // 1072
+    QComboBox* uidCreation_;
+    QCheckBox* optionsEnabled_;
+    CEditEx* t1_;
+    CEditEx* t2_;
+    CEditEx* t3_;
+    CEditEx* reset_;
+    CEditEx* limit_;
+    QCheckBox* preferCooked_;
+    QCheckBox* secondaryCapture_;
+    QCheckBox* createOffsetTable_;
+    CEditEx* fragmentSize_;
+    QComboBox* interleaveMode_;
+    QCheckBox* ignoreOffsetTable_;
+    QComboBox* planar_;
 };
 
 // "Advanced RLE Settings" (values kept in memory only: router.xml has no place for them)
@@ -136,9 +137,9 @@ public:
     void OnOK() override;
 
 private:
-    QCheckBox* createUid_;          // 1069
-    QCheckBox* secondaryCapture_;   // 1017
-    QCheckBox* createOffsetTable_;  // 1068
-    CEditEx* fragmentSize_;         // 1070
-    QCheckBox* reverseByteOrder_;   // 1018
+    QCheckBox* createUid_;
+    QCheckBox* secondaryCapture_;
+    QCheckBox* createOffsetTable_;
+    CEditEx* fragmentSize_;
+    QCheckBox* reverseByteOrder_;
 };

@@ -17,6 +17,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 CEchoDlg::CEchoDlg(Prompter& prompter, const DcmEntities& modalities, QWidget* parent)
     : QDialog(parent), prompter_(prompter), modalities_(modalities)
@@ -44,34 +45,34 @@ void CEchoDlg::Build()
 
     auto* remote = new QGroupBox(QStringLiteral("Remote"), this);
     auto* remoteLayout = new QGridLayout(remote);
-    auto field = [&](QGridLayout* grid, int row, const QString& label, const char* id) {
+    auto field = [&](QGridLayout* grid, int row, const QString& label, ControlName id) {
         grid->addWidget(new QLabel(label, grid->parentWidget()), row, 0);
         auto* edit = new QLineEdit(grid->parentWidget());
-        edit->setObjectName(QString::fromLatin1(id));
+        SetControlName(*edit, id);
         edit->setEnabled(false);
         grid->addWidget(edit, row, 1);
         return edit;
     };
-    remoteEdit_ = field(remoteLayout, 0, QStringLiteral("AE Title:"), "1006");
-    addressEdit_ = field(remoteLayout, 1, QStringLiteral("Address:"), "1007");
-    portEdit_ = field(remoteLayout, 2, QStringLiteral("Port:"), "1008");
+    remoteEdit_ = field(remoteLayout, 0, QStringLiteral("AE Title:"), ControlNames::Echo::kRemoteAETitle);
+    addressEdit_ = field(remoteLayout, 1, QStringLiteral("Address:"), ControlNames::Echo::kAddress);
+    portEdit_ = field(remoteLayout, 2, QStringLiteral("Port:"), ControlNames::Echo::kPort);
     remoteLayout->setColumnStretch(1, 1);
     layout->addWidget(remote);
 
     auto* local = new QGroupBox(QStringLiteral("Local"), this);
     auto* localLayout = new QGridLayout(local);
     routerChoice_ = new QRadioButton(QStringLiteral(" Use router AE title"), local);
-    routerChoice_->setObjectName(QStringLiteral("1017"));
+    SetControlName(*routerChoice_, ControlNames::Echo::kRouterChoice);
     hostListChoice_ = new QRadioButton(QStringLiteral(" Use AE title from host list"), local);
-    hostListChoice_->setObjectName(QStringLiteral("1018"));
+    SetControlName(*hostListChoice_, ControlNames::Echo::kHostListChoice);
     auto* choices = new QButtonGroup(this);
     choices->addButton(routerChoice_, 0);
     choices->addButton(hostListChoice_, 1);
     localEdit_ = new QLineEdit(local);
-    localEdit_->setObjectName(QStringLiteral("1009"));
+    SetControlName(*localEdit_, ControlNames::Echo::kLocalAETitle);
     localEdit_->setEnabled(false);
     hostList_ = new QComboBox(local);
-    hostList_->setObjectName(QStringLiteral("1020"));
+    SetControlName(*hostList_, ControlNames::Echo::kHostList);
     hostList_->setEnabled(false);
     localLayout->addWidget(routerChoice_, 0, 0);
     localLayout->addWidget(localEdit_, 0, 1);
@@ -82,9 +83,9 @@ void CEchoDlg::Build()
 
     auto* buttons = new QHBoxLayout;
     send_ = new QPushButton(QStringLiteral("Send echo"), this);
-    send_->setObjectName(QStringLiteral("1000"));
+    SetControlName(*send_, ControlNames::Echo::kSend);
     close_ = new QPushButton(QStringLiteral("Close"), this);
-    close_->setObjectName(QStringLiteral("1"));
+    SetControlName(*close_, ControlNames::Echo::kClose);
     close_->setDefault(true);
     buttons->addWidget(send_);
     buttons->addStretch(1);
@@ -94,7 +95,7 @@ void CEchoDlg::Build()
     auto* status = new QGroupBox(QStringLiteral("Status"), this);
     auto* statusLayout = new QVBoxLayout(status);
     report_ = new QPlainTextEdit(status);
-    report_->setObjectName(QStringLiteral("1039"));
+    SetControlName(*report_, ControlNames::Echo::kReport);
     report_->setReadOnly(true);
     report_->setLineWrapMode(QPlainTextEdit::NoWrap);
     report_->setTabStopDistance(report_->fontMetrics().horizontalAdvance(QStringLiteral("WARNING:  ")));

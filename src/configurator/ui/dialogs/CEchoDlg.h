@@ -37,11 +37,11 @@ public:
     // Shows the dialog modally through the prompter (OnInitDialog first); its result.
     int DoModal();
 
-    QString remoteAETitle;  // 1006
-    QString address;        // 1007
-    int port = 104;         // 1008
-    int callingChoice = 0;  // 0 "Use router AE title" (1017), 1 "Use AE title from host list" (1018)
-    QString localAETitle;   // 1009
+    QString remoteAETitle;
+    QString address;
+    int port = 104;
+    int callingChoice = 0;  // 0 "Use router AE title", 1 "Use AE title from host list"
+    QString localAETitle;
 
     // Loads the values into the controls, fills the host list (entity order, nothing selected)
     // and creates the echo test.

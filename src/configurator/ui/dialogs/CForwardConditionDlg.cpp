@@ -13,21 +13,21 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmForwardRule.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-QLabel* Label(const QString& text, const char* id, QWidget* parent)
+QLabel* Label(const QString& text, ControlName id, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    if (id != nullptr)
-        label->setObjectName(QString::fromLatin1(id));
+    SetControlName(*label, id);
     return label;
 }
 
-QComboBox* DayList(const char* id, QWidget* parent)
+QComboBox* DayList(ControlName id, QWidget* parent)
 {
     auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(id));
+    SetControlName(*list, id);
     for (int day = 0; day < 7; ++day)
         list->addItem(QString::fromStdString(Dicom::Condition::GetDayName(day)));
     list->setCurrentIndex(-1);
@@ -45,22 +45,22 @@ CForwardConditionDlg::CForwardConditionDlg(Prompter& prompter, const Dicom::Cond
     layout->addLayout(grid);
 
     type_ = new QComboBox(this);
-    type_->setObjectName(QStringLiteral("1007"));
-    grid->addWidget(Label(QStringLiteral("Type"), nullptr, this), 0, 0);
+    SetControlName(*type_, ControlNames::ForwardCondition::kType);
+    grid->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 0);
     grid->addWidget(type_, 0, 1);
     isTrue_ = new QCheckBox(QStringLiteral("Condition is true"), this);
-    isTrue_->setObjectName(QStringLiteral("1012"));
+    SetControlName(*isTrue_, ControlNames::ForwardCondition::kIsTrue);
     grid->addWidget(isTrue_, 1, 1);
 
     // Each value row holds an edit field and a weekday list in the same place; the type shows one.
-    firstLabel_ = Label(QStringLiteral("ValueA"), "1139", this);
+    firstLabel_ = Label(QStringLiteral("ValueA"), ControlNames::ForwardCondition::kFirstLabel, this);
     first_ = new QLineEdit(this);
-    first_->setObjectName(QStringLiteral("1006"));
-    firstDay_ = DayList("1024", this);
-    secondLabel_ = Label(QStringLiteral("ValueB"), "1138", this);
+    SetControlName(*first_, ControlNames::ForwardCondition::kFirst);
+    firstDay_ = DayList(ControlNames::ForwardCondition::kFirstDay, this);
+    secondLabel_ = Label(QStringLiteral("ValueB"), ControlNames::ForwardCondition::kSecondLabel, this);
     second_ = new QLineEdit(this);
-    second_->setObjectName(QStringLiteral("1009"));
-    secondDay_ = DayList("1025", this);
+    SetControlName(*second_, ControlNames::ForwardCondition::kSecond);
+    secondDay_ = DayList(ControlNames::ForwardCondition::kSecondDay, this);
     grid->addWidget(firstLabel_, 2, 0, 1, 2);
     grid->addWidget(first_, 3, 0, 1, 2);
     grid->addWidget(firstDay_, 3, 0, 1, 2);
@@ -73,10 +73,10 @@ CForwardConditionDlg::CForwardConditionDlg(Prompter& prompter, const Dicom::Cond
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

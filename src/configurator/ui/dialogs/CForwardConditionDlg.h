@@ -46,12 +46,12 @@ private:
     const Dicom::Condition* condition_;
     telvane::ForwardConditionValues values_;
 
-    QComboBox* type_;        // 1007
-    QCheckBox* isTrue_;      // 1012
-    QLabel* firstLabel_;     // 1139
-    QLineEdit* first_;       // 1006
-    QComboBox* firstDay_;    // 1024
-    QLabel* secondLabel_;    // 1138
-    QLineEdit* second_;      // 1009
-    QComboBox* secondDay_;   // 1025
+    QComboBox* type_;
+    QCheckBox* isTrue_;
+    QLabel* firstLabel_;
+    QLineEdit* first_;
+    QComboBox* firstDay_;
+    QLabel* secondLabel_;
+    QLineEdit* second_;
+    QComboBox* secondDay_;
 };

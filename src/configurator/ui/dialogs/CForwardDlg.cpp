@@ -19,13 +19,14 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-QComboBox* List(const char* id, QWidget* parent)
+QComboBox* List(ControlName id, QWidget* parent)
 {
     auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(id));
+    SetControlName(*list, id);
     return list;
 }
 
@@ -40,11 +41,11 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     auto* ruleBox = new QGroupBox(QStringLiteral("Forward rule"), this);
     auto* ruleGrid = new QGridLayout(ruleBox);
     enabled_ = new QCheckBox(QStringLiteral("Enabled:"), ruleBox);
-    enabled_->setObjectName(QStringLiteral("1131"));
+    SetControlName(*enabled_, ControlNames::ForwardRule::kEnabled);
     description_ = new QLineEdit(ruleBox);
-    description_->setObjectName(QStringLiteral("1137"));
-    type_ = List("1132", ruleBox);
-    destination_ = List("1009", ruleBox);
+    SetControlName(*description_, ControlNames::ForwardRule::kDescription);
+    type_ = List(ControlNames::ForwardRule::kType, ruleBox);
+    destination_ = List(ControlNames::ForwardRule::kDestination, ruleBox);
     ruleGrid->addWidget(enabled_, 0, 0, 1, 2);
     ruleGrid->addWidget(new QLabel(QStringLiteral("Description:"), ruleBox), 1, 0);
     ruleGrid->addWidget(description_, 1, 1);
@@ -57,13 +58,13 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
 
     auto* conditionBox = new QGroupBox(QStringLiteral("Condition(s)"), this);
     auto* conditionLayout = new QGridLayout(conditionBox);
-    conditions_ = new CReportListCtrl("1134", conditionBox);
+    conditions_ = new CReportListCtrl(ControlNames::ForwardRule::kConditions, conditionBox);
     conditions_->setContextMenuPolicy(Qt::CustomContextMenu);
     conditions_->SetColumns({{QStringLiteral("#"), 45}, {QStringLiteral("Type"), 100}, {QStringLiteral("Pattern"), 140}});
-    logic_ = List("1133", conditionBox);
-    add_ = CommandButton(QStringLiteral("Add"), "1114", conditionBox);
-    edit_ = CommandButton(QStringLiteral("Edit"), "1135", conditionBox);
-    delete_ = CommandButton(QStringLiteral("Delete"), "1115", conditionBox);
+    logic_ = List(ControlNames::ForwardRule::kLogic, conditionBox);
+    add_ = CommandButton(QStringLiteral("Add"), ControlNames::ForwardRule::kAdd, conditionBox);
+    edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::ForwardRule::kEdit, conditionBox);
+    delete_ = CommandButton(QStringLiteral("Delete"), ControlNames::ForwardRule::kDelete, conditionBox);
     auto* buttonColumn = new QVBoxLayout;
     buttonColumn->addWidget(add_);
     buttonColumn->addWidget(edit_);
@@ -79,10 +80,10 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -220,14 +221,14 @@ std::unique_ptr<QMenu> CForwardDlg::MakeContextMenu(const QPoint& globalPos)
     if (type_->currentIndex() != 1 || !conditions_->rect().contains(conditions_->mapFromGlobal(globalPos)))
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("141"));
+    SetControlName(*menu, ControlNames::ConditionMenu::kMenu);
     const bool selected = SelectedConditionIndex() >= 0;
     QAction* add = menu->addAction(QStringLiteral("&Add"));
     QAction* edit = menu->addAction(QStringLiteral("&Edit"));
     QAction* remove = menu->addAction(QStringLiteral("&Delete"));
-    add->setObjectName(QStringLiteral("32788"));
-    edit->setObjectName(QStringLiteral("32789"));
-    remove->setObjectName(QStringLiteral("32790"));
+    SetControlName(*add, ControlNames::ConditionMenu::kAdd);
+    SetControlName(*edit, ControlNames::ConditionMenu::kEdit);
+    SetControlName(*remove, ControlNames::ConditionMenu::kDelete);
     edit->setEnabled(selected);
     remove->setEnabled(selected);
     connect(add, &QAction::triggered, this, GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));

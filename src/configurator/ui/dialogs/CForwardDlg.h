@@ -58,13 +58,13 @@ private:
     Prompter& prompter_;
     const DcmEntities& entities_;
 
-    QCheckBox* enabled_;       // 1131
-    QLineEdit* description_;   // 1137
-    QComboBox* type_;          // 1132
-    QComboBox* destination_;   // 1009
-    CReportListCtrl* conditions_;  // 1134
-    QComboBox* logic_;         // 1133
-    QPushButton* add_;         // 1114
-    QPushButton* edit_;        // 1135
-    QPushButton* delete_;      // 1115
+    QCheckBox* enabled_;
+    QLineEdit* description_;
+    QComboBox* type_;
+    QComboBox* destination_;
+    CReportListCtrl* conditions_;
+    QComboBox* logic_;
+    QPushButton* add_;
+    QPushButton* edit_;
+    QPushButton* delete_;
 };

@@ -12,6 +12,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configuration, QWidget* parent)
     : QDialog(parent), prompter_(prompter), configuration_(configuration)
@@ -20,12 +21,12 @@ CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configurati
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     incomingList_ = new QComboBox(this);
-    incomingList_->setObjectName(QStringLiteral("1007"));
+    SetControlName(*incomingList_, ControlNames::Mapping::kIncoming);
     incomingList_->setEditable(false);
     incomingList_->setMinimumContentsLength(16);
     form->addRow(QStringLiteral("Incoming 'calling' AE title"), incomingList_);
     outgoingField_ = new CEditEx(this);
-    outgoingField_->setObjectName(QStringLiteral("1009"));
+    SetControlName(*outgoingField_, ControlNames::Mapping::kOutgoing);
     outgoingField_->SetAlphanumeric();
     outgoingField_->AddAllowedChars(telvane::kOutgoingExtraChars);
     outgoingField_->setMaxLength(telvane::kOutgoingTitleLimit);
@@ -34,10 +35,10 @@ CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configurati
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     layout->addWidget(buttons);
 
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CMappingDlg::OnOK", [this] { OnOK(); }));

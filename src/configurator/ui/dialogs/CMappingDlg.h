@@ -40,6 +40,6 @@ private:
     QString outgoing_;
     QString presetIncoming_;  // the entry edited (empty when adding)
 
-    QComboBox* incomingList_ = nullptr;  // 1007
-    CEditEx* outgoingField_ = nullptr;   // 1009
+    QComboBox* incomingList_ = nullptr;
+    CEditEx* outgoingField_ = nullptr;
 };

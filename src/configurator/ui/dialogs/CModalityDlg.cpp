@@ -19,6 +19,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "controls/TransferSyntaxName.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -34,22 +35,22 @@ std::string ToUtf8(const QString& text)
     return text.toStdString();
 }
 
-CEditEx* Edit(QWidget* parent, const char* id)
+CEditEx* Edit(QWidget* parent, ControlName id)
 {
     auto* edit = new CEditEx(parent);
-    edit->setObjectName(QString::fromLatin1(id));
+    SetControlName(*edit, id);
     return edit;
 }
 
 template <typename Button>
-Button* Check(QWidget* parent, const QString& text, const char* id)
+Button* Check(QWidget* parent, const QString& text, ControlName id)
 {
     auto* button = new Button(text, parent);
-    button->setObjectName(QString::fromLatin1(id));
+    SetControlName(*button, id);
     return button;
 }
 
-QPushButton* PushButton(QWidget* parent, const QString& text, const char* id)
+QPushButton* PushButton(QWidget* parent, const QString& text, ControlName id)
 {
     auto* button = Check<QPushButton>(parent, text, id);
     button->setAutoDefault(false);
@@ -83,29 +84,29 @@ void CModalityDlg::Build()
 
     // Names and address.
     label(QStringLiteral("Name"));
-    name_ = Edit(this, "1124");
+    name_ = Edit(this, ControlNames::Modality::kName);
     name_->SetAlphanumeric();
     name_->AddAllowedChars(kNameExtraChars);
     name_->setMaxLength(kNameMaxLength);
     grid->addWidget(name_, row++, 1, 1, 2);
     label(QStringLiteral("AE title"));
-    aeTitle_ = Edit(this, "1125");
+    aeTitle_ = Edit(this, ControlNames::Modality::kAETitle);
     aeTitle_->SetAlphanumeric();
     aeTitle_->AddAllowedChars(kAETitleExtraChars);
     aeTitle_->AddAllowedChars(telvane::kUnreadableCharacter);
     aeTitle_->setMaxLength(kAETitleMaxLength);
     grid->addWidget(aeTitle_, row++, 1, 1, 2);
 
-    hostChoice_ = Check<QRadioButton>(this, QStringLiteral(" Hostname"), "1017");
+    hostChoice_ = Check<QRadioButton>(this, QStringLiteral(" Hostname"), ControlNames::Modality::kHostChoice);
     grid->addWidget(hostChoice_, row, 0);
-    hostName_ = Edit(this, "1127");
+    hostName_ = Edit(this, ControlNames::Modality::kHostName);
     hostName_->SetAlphanumeric();
     hostName_->AddAllowedChars(kHostNameExtraChars);
     hostName_->setMaxLength(kHostNameMaxLength);
     grid->addWidget(hostName_, row++, 1, 1, 2);
-    ipChoice_ = Check<QRadioButton>(this, QStringLiteral("IP Address"), "1018");
+    ipChoice_ = Check<QRadioButton>(this, QStringLiteral("IP Address"), ControlNames::Modality::kIpChoice);
     grid->addWidget(ipChoice_, row, 0);
-    ipAddress_ = Edit(this, "1019");
+    ipAddress_ = Edit(this, ControlNames::Modality::kIpAddress);
     ipAddress_->AddAllowedChars(kIpAddressChars);
     ipAddress_->setMaxLength(kIpAddressMaxLength);
     grid->addWidget(ipAddress_, row++, 1, 1, 2);
@@ -114,41 +115,41 @@ void CModalityDlg::Build()
     addressChoice->addButton(ipChoice_, static_cast<int>(AddressChoice::IpAddress));
 
     label(QStringLiteral("Port"));
-    port_ = Edit(this, "1126");
+    port_ = Edit(this, ControlNames::Modality::kPort);
     port_->SetMode(EditFilter::kInteger);
     port_->SetRange(0, kPortMaximum);
     port_->setMaxLength(5);
     port_->setFixedWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     grid->addWidget(port_, row, 1, Qt::AlignLeft);
-    QPushButton* ping = PushButton(this, QStringLiteral("Ping"), "1130");
+    QPushButton* ping = PushButton(this, QStringLiteral("Ping"), ControlNames::Modality::kPing);
     grid->addWidget(ping, row++, 2, Qt::AlignRight);
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
     // Transfer syntax.
-    conversion_ = Check<QCheckBox>(this, QStringLiteral("Enable transfer syntax conversion"), "1209");
+    conversion_ = Check<QCheckBox>(this, QStringLiteral("Enable transfer syntax conversion"), ControlNames::Modality::kConversion);
     grid->addWidget(conversion_, row++, 0, 1, 3);
     syntaxLabel_ = new QLabel(QStringLiteral("Preferred transfer syntax"), this);
-    syntaxLabel_->setObjectName(QStringLiteral("1210"));
+    SetControlName(*syntaxLabel_, ControlNames::Modality::kSyntaxLabel);
     grid->addWidget(syntaxLabel_, row, 0);
     syntax_ = new QComboBox(this);
-    syntax_->setObjectName(QStringLiteral("1128"));
+    SetControlName(*syntax_, ControlNames::Modality::kSyntax);
     syntax_->setEditable(false);
     grid->addWidget(syntax_, row++, 1, 1, 2);
-    deflated_ = Check<QCheckBox>(this, QStringLiteral("Deflated syntax for non-image objects"), "1131");
+    deflated_ = Check<QCheckBox>(this, QStringLiteral("Deflated syntax for non-image objects"), ControlNames::Modality::kDeflated);
     grid->addWidget(deflated_, row++, 0, 1, 3);
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
     // TLS.
-    secure_ = Check<QCheckBox>(this, QStringLiteral("Secure connection"), "1129");
-    anonymous_ = Check<QCheckBox>(this, QStringLiteral("Anonymous"), "1013");
+    secure_ = Check<QCheckBox>(this, QStringLiteral("Secure connection"), ControlNames::Modality::kSecure);
+    anonymous_ = Check<QCheckBox>(this, QStringLiteral("Anonymous"), ControlNames::Modality::kAnonymous);
     auto* tlsChecks = new QHBoxLayout;
     tlsChecks->addWidget(secure_);
     tlsChecks->addSpacing(24);
     tlsChecks->addWidget(anonymous_);
     tlsChecks->addStretch(1);
     grid->addLayout(tlsChecks, row++, 0, 1, 3);
-    auto fileRow = [&](const QString& text, CEditEx*& edit, const char* editId, QPushButton*& browse,
-                       const char* buttonId) {
+    auto fileRow = [&](const QString& text, CEditEx*& edit, ControlName editId, QPushButton*& browse,
+                       ControlName buttonId) {
         label(text);
         edit = Edit(this, editId);
         grid->addWidget(edit, row, 1);
@@ -156,17 +157,17 @@ void CModalityDlg::Build()
         browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
         grid->addWidget(browse, row++, 2);
     };
-    fileRow(QStringLiteral("Private Key File"), privateKeyFile_, "1020", browseKey_, "1089");
-    fileRow(QStringLiteral("Certificate File"), certificateFile_, "1021", browseCertificate_, "1090");
+    fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Modality::kPrivateKeyFile, browseKey_, ControlNames::Modality::kBrowseKey);
+    fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Modality::kCertificateFile, browseCertificate_, ControlNames::Modality::kBrowseCertificate);
     label(QStringLiteral("Password"));
-    password_ = Edit(this, "1022");
+    password_ = Edit(this, ControlNames::Modality::kPassword);
     password_->setEchoMode(QLineEdit::Password);
     password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     grid->addWidget(password_, row++, 1);
     label(QStringLiteral("Certificate Verification:"));
     // A fixed list: a typed text would leave no choice to store.
     verification_ = new QComboBox(this);
-    verification_->setObjectName(QStringLiteral("1092"));
+    SetControlName(*verification_, ControlNames::Modality::kVerification);
     verification_->setEditable(false);
     grid->addWidget(verification_, row++, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
@@ -174,10 +175,10 @@ void CModalityDlg::Build()
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     layout->addWidget(Line(this));
     layout->addWidget(buttons);
 

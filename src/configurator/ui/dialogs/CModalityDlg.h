@@ -63,23 +63,23 @@ private:
     FileChooser& files_;
     const DcmEntityList& entities_;
 
-    CEditEx* name_ = nullptr;              // 1124
-    CEditEx* aeTitle_ = nullptr;           // 1125
-    QRadioButton* hostChoice_ = nullptr;   // 1017
-    CEditEx* hostName_ = nullptr;          // 1127
-    QRadioButton* ipChoice_ = nullptr;     // 1018
-    CEditEx* ipAddress_ = nullptr;         // 1019
-    CEditEx* port_ = nullptr;              // 1126
-    QCheckBox* conversion_ = nullptr;      // 1209
-    QLabel* syntaxLabel_ = nullptr;        // 1210
-    QComboBox* syntax_ = nullptr;          // 1128
-    QCheckBox* deflated_ = nullptr;        // 1131
-    QCheckBox* secure_ = nullptr;          // 1129
-    QCheckBox* anonymous_ = nullptr;       // 1013
-    CEditEx* privateKeyFile_ = nullptr;    // 1020
-    QPushButton* browseKey_ = nullptr;     // 1089
-    CEditEx* certificateFile_ = nullptr;   // 1021
-    QPushButton* browseCertificate_ = nullptr; // 1090
-    CEditEx* password_ = nullptr;          // 1022
-    QComboBox* verification_ = nullptr;    // 1092
+    CEditEx* name_ = nullptr;
+    CEditEx* aeTitle_ = nullptr;
+    QRadioButton* hostChoice_ = nullptr;
+    CEditEx* hostName_ = nullptr;
+    QRadioButton* ipChoice_ = nullptr;
+    CEditEx* ipAddress_ = nullptr;
+    CEditEx* port_ = nullptr;
+    QCheckBox* conversion_ = nullptr;
+    QLabel* syntaxLabel_ = nullptr;
+    QComboBox* syntax_ = nullptr;
+    QCheckBox* deflated_ = nullptr;
+    QCheckBox* secure_ = nullptr;
+    QCheckBox* anonymous_ = nullptr;
+    CEditEx* privateKeyFile_ = nullptr;
+    QPushButton* browseKey_ = nullptr;
+    CEditEx* certificateFile_ = nullptr;
+    QPushButton* browseCertificate_ = nullptr;
+    CEditEx* password_ = nullptr;
+    QComboBox* verification_ = nullptr;
 };

@@ -16,13 +16,14 @@
 #include "Prompter.h"
 #include "dialogs/RegexTestDlgLogic.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-CEditEx* MakeEdit(const char* id, QWidget* parent)
+CEditEx* MakeEdit(ControlName id, QWidget* parent)
 {
     auto* edit = new CEditEx(parent);
-    edit->setObjectName(QString::fromLatin1(id));
+    SetControlName(*edit, id);
     return edit;
 }
 
@@ -36,10 +37,10 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
 
     auto* data = new QGroupBox(QStringLiteral("Test data"), this);
     auto* grid = new QGridLayout(data);
-    input_ = MakeEdit("1180", data);
+    input_ = MakeEdit(ControlNames::RegexTest::kInput, data);
     input_->setMaxLength(telvane::kRegexTestInputLimit);
-    expressionEdit_ = MakeEdit("1167", data);
-    formatEdit_ = MakeEdit("1168", data);
+    expressionEdit_ = MakeEdit(ControlNames::RegexTest::kExpression, data);
+    formatEdit_ = MakeEdit(ControlNames::RegexTest::kFormat, data);
     grid->addWidget(new QLabel(QStringLiteral("Example input"), data), 0, 0);
     grid->addWidget(input_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Regular expression"), data), 1, 0);
@@ -47,7 +48,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
     grid->addWidget(new QLabel(QStringLiteral("Format string"), data), 2, 0);
     grid->addWidget(formatEdit_, 2, 1);
     test_ = new QPushButton(QStringLiteral("Test"), data);
-    test_->setObjectName(QStringLiteral("1155"));
+    SetControlName(*test_, ControlNames::RegexTest::kTest);
     test_->setDefault(true);
     grid->addWidget(test_, 2, 2);
     grid->setColumnStretch(1, 1);
@@ -56,7 +57,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
     auto* result = new QGroupBox(QStringLiteral("Result (matches)"), this);
     auto* resultLayout = new QVBoxLayout(result);
     matches_ = new QPlainTextEdit(result);
-    matches_->setObjectName(QStringLiteral("1181"));
+    SetControlName(*matches_, ControlNames::RegexTest::kMatches);
     matches_->setReadOnly(true);
     matches_->setLineWrapMode(QPlainTextEdit::NoWrap);
     QPalette palette = matches_->palette();
@@ -67,7 +68,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
 
     auto* replaced = new QGroupBox(QStringLiteral("Replacement"), this);
     auto* replacedLayout = new QVBoxLayout(replaced);
-    replacement_ = MakeEdit("1196", replaced);
+    replacement_ = MakeEdit(ControlNames::RegexTest::kReplacement, replaced);
     replacement_->setReadOnly(true);
     replacement_->setMaxLength(std::numeric_limits<int>::max());  // a format may lengthen the input
     replacement_->SetBackgroundColor(Qt::white);
@@ -77,7 +78,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
-    close->setObjectName(QStringLiteral("1"));
+    SetControlName(*close, ControlNames::RegexTest::kClose);
     buttons->addWidget(close);
     layout->addLayout(buttons);
 

@@ -10,6 +10,7 @@
 
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void CServiceControlDlg::Build()
     auto* information = new QGroupBox(QStringLiteral("Information"), this);
     auto* informationLayout = new QVBoxLayout(information);
     informationLabel_ = new QLabel(information);
-    informationLabel_->setObjectName(QStringLiteral("1206"));
+    SetControlName(*informationLabel_, ControlNames::ServiceControl::kInformation);
     informationLabel_->setWordWrap(true);
     informationLayout->addWidget(informationLabel_);
     layout->addWidget(information);
@@ -47,11 +48,11 @@ void CServiceControlDlg::Build()
     auto* service = new QGroupBox(QStringLiteral("Service"), this);
     auto* serviceLayout = new QVBoxLayout(service);
     progress_ = new QProgressBar(service);
-    progress_->setObjectName(QStringLiteral("1054"));
+    SetControlName(*progress_, ControlNames::ServiceControl::kProgress);
     progress_->setRange(0, 100);
     progress_->setTextVisible(false);
     status_ = new QLabel(service);
-    status_->setObjectName(QStringLiteral("1208"));
+    SetControlName(*status_, ControlNames::ServiceControl::kStatus);
     status_->setWordWrap(true);
     serviceLayout->addWidget(progress_);
     serviceLayout->addWidget(status_);
@@ -59,9 +60,9 @@ void CServiceControlDlg::Build()
 
     auto* buttons = new QHBoxLayout;
     restart_ = new QPushButton(QStringLiteral("Restart Service"), this);
-    restart_->setObjectName(QStringLiteral("1207"));
+    SetControlName(*restart_, ControlNames::ServiceControl::kRestart);
     close_ = new QPushButton(QStringLiteral("Close"), this);
-    close_->setObjectName(QStringLiteral("2"));
+    SetControlName(*close_, ControlNames::ServiceControl::kClose);
     buttons->addWidget(restart_);
     buttons->addStretch(1);
     buttons->addWidget(close_);

@@ -22,6 +22,7 @@
 #include "controls/SortedListBox.h"
 #include "dialogs/TLSDlgLogic.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ const QString kCertificateFilter = QStringLiteral("Certificate files (*.pem)");
 const QString kAllFilesFilter = QStringLiteral("All files (*)");
 const QString kPem = QStringLiteral("pem");
 
-QPushButton* BrowseButton(QWidget* parent, const char* id)
+QPushButton* BrowseButton(QWidget* parent, ControlName id)
 {
     QPushButton* button = CommandButton(QStringLiteral("..."), id, parent);
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
@@ -53,9 +54,9 @@ void CTLSDlg::Build()
     auto* grid = new QGridLayout;
     int row = 0;
     auto label = [&](const QString& text) { grid->addWidget(new QLabel(text, this), row, 0); };
-    auto fileRow = [&](const QString& text, QLineEdit* edit, const char* editId, const char* buttonId) {
+    auto fileRow = [&](const QString& text, QLineEdit* edit, ControlName editId, ControlName buttonId) {
         label(text);
-        edit->setObjectName(QString::fromLatin1(editId));
+        SetControlName(*edit, editId);
         grid->addWidget(edit, row, 1);
         QPushButton* browse = BrowseButton(this, buttonId);
         grid->addWidget(browse, row, 2);
@@ -63,25 +64,25 @@ void CTLSDlg::Build()
         return browse;
     };
     privateKeyFile_ = new CEditEx(this);
-    QPushButton* browseKey = fileRow(QStringLiteral("Private Key File"), privateKeyFile_, "1020", "1089");
+    QPushButton* browseKey = fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Tls::kPrivateKeyFile, ControlNames::Tls::kBrowseKey);
     certificateFile_ = new CEditEx(this);
-    QPushButton* browseCertificate = fileRow(QStringLiteral("Certificate File"), certificateFile_, "1021", "1090");
+    QPushButton* browseCertificate = fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Tls::kCertificateFile, ControlNames::Tls::kBrowseCertificate);
     label(QStringLiteral("Password"));
     password_ = new CEditEx(this);
-    password_->setObjectName(QStringLiteral("1022"));
+    SetControlName(*password_, ControlNames::Tls::kPassword);
     password_->setEchoMode(QLineEdit::Password);
     password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     grid->addWidget(password_, row++, 1);
     label(QStringLiteral("Certificate Verification:"));
     // A fixed list: a typed text would leave no choice to store.
     verification_ = new QComboBox(this);
-    verification_->setObjectName(QStringLiteral("1092"));
+    SetControlName(*verification_, ControlNames::Tls::kVerification);
     verification_->setEditable(false);
     grid->addWidget(verification_, row++, 1, Qt::AlignLeft);
     readSeedFile_ = new QLineEdit(this);
-    QPushButton* browseReadSeed = fileRow(QStringLiteral("Read seed file:"), readSeedFile_, "1007", "1095");
+    QPushButton* browseReadSeed = fileRow(QStringLiteral("Read seed file:"), readSeedFile_, ControlNames::Tls::kReadSeedFile, ControlNames::Tls::kBrowseReadSeed);
     writeSeedFile_ = new QLineEdit(this);
-    QPushButton* browseWriteSeed = fileRow(QStringLiteral("Write seed file:"), writeSeedFile_, "1008", "1002");
+    QPushButton* browseWriteSeed = fileRow(QStringLiteral("Write seed file:"), writeSeedFile_, ControlNames::Tls::kWriteSeedFile, ControlNames::Tls::kBrowseWriteSeed);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
@@ -90,20 +91,20 @@ void CTLSDlg::Build()
     trustedLayout->addWidget(new QLabel(QStringLiteral("Trusted certificate directory:"), trusted), 0, 0, 1, 2);
     auto* dirRow = new QHBoxLayout;
     trustedDir_ = new QLineEdit(trusted);
-    trustedDir_->setObjectName(QStringLiteral("1091"));
-    QPushButton* browseDir = BrowseButton(trusted, "1094");
+    SetControlName(*trustedDir_, ControlNames::Tls::kTrustedDir);
+    QPushButton* browseDir = BrowseButton(trusted, ControlNames::Tls::kBrowseTrustedDir);
     dirRow->addWidget(trustedDir_, 1);
     dirRow->addWidget(browseDir);
     trustedLayout->addLayout(dirRow, 1, 0);
-    QPushButton* import = CommandButton(QStringLiteral("Import"), "1098", trusted);
+    QPushButton* import = CommandButton(QStringLiteral("Import"), ControlNames::Tls::kImport, trusted);
     trustedLayout->addWidget(import, 1, 1);
     trustedLayout->addWidget(new QLabel(QStringLiteral("Trusted certificate files:"), trusted), 2, 0, 1, 2);
     trustedFiles_ = new QListWidget(trusted);
-    trustedFiles_->setObjectName(QStringLiteral("1093"));
+    SetControlName(*trustedFiles_, ControlNames::Tls::kTrustedFiles);
     trustedFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
     trustedLayout->addWidget(trustedFiles_, 3, 0, 3, 1);
-    QPushButton* addTrusted = CommandButton(QStringLiteral("Add"), "1096", trusted);
-    QPushButton* deleteTrusted = CommandButton(QStringLiteral("Delete"), "1097", trusted);
+    QPushButton* addTrusted = CommandButton(QStringLiteral("Add"), ControlNames::Tls::kAddTrustedFile, trusted);
+    QPushButton* deleteTrusted = CommandButton(QStringLiteral("Delete"), ControlNames::Tls::kDeleteTrustedFile, trusted);
     trustedLayout->addWidget(addTrusted, 3, 1);
     trustedLayout->addWidget(deleteTrusted, 4, 1);
     trustedLayout->setRowStretch(5, 1);
@@ -113,11 +114,11 @@ void CTLSDlg::Build()
     auto* ciphers = new QGroupBox(QStringLiteral("Cipher suites"), this);
     auto* cipherLayout = new QGridLayout(ciphers);
     cipherSuites_ = new QListWidget(ciphers);
-    cipherSuites_->setObjectName(QStringLiteral("1012"));
+    SetControlName(*cipherSuites_, ControlNames::Tls::kCipherSuites);
     cipherSuites_->setSelectionMode(QAbstractItemView::SingleSelection);
     cipherLayout->addWidget(cipherSuites_, 0, 0, 3, 1);
-    QPushButton* addCipher = CommandButton(QStringLiteral("Add"), "1013", ciphers);
-    QPushButton* deleteCipher = CommandButton(QStringLiteral("Delete"), "1014", ciphers);
+    QPushButton* addCipher = CommandButton(QStringLiteral("Add"), ControlNames::Tls::kAddCipherSuite, ciphers);
+    QPushButton* deleteCipher = CommandButton(QStringLiteral("Delete"), ControlNames::Tls::kDeleteCipherSuite, ciphers);
     cipherLayout->addWidget(addCipher, 0, 1);
     cipherLayout->addWidget(deleteCipher, 1, 1);
     cipherLayout->setRowStretch(2, 1);
@@ -126,10 +127,10 @@ void CTLSDlg::Build()
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     layout->addWidget(buttons);
 
     connect(browseKey, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnBrowseKey", [this] {

@@ -50,13 +50,13 @@ private:
     FileChooser& files_;
     DcmConfiguration& configuration_;
 
-    CEditEx* privateKeyFile_ = nullptr;   // 1020
-    CEditEx* certificateFile_ = nullptr;  // 1021
-    CEditEx* password_ = nullptr;         // 1022
-    QComboBox* verification_ = nullptr;   // 1092
-    QLineEdit* readSeedFile_ = nullptr;   // 1007
-    QLineEdit* writeSeedFile_ = nullptr;  // 1008
-    QLineEdit* trustedDir_ = nullptr;     // 1091
-    QListWidget* trustedFiles_ = nullptr; // 1093
-    QListWidget* cipherSuites_ = nullptr; // 1012
+    CEditEx* privateKeyFile_ = nullptr;
+    CEditEx* certificateFile_ = nullptr;
+    CEditEx* password_ = nullptr;
+    QComboBox* verification_ = nullptr;
+    QLineEdit* readSeedFile_ = nullptr;
+    QLineEdit* writeSeedFile_ = nullptr;
+    QLineEdit* trustedDir_ = nullptr;
+    QListWidget* trustedFiles_ = nullptr;
+    QListWidget* cipherSuites_ = nullptr;
 };

@@ -15,13 +15,14 @@
 #include "dialogs/ForwardSettingsDlgLogic.h"
 #include "Prompter.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-CEditEx* NumberEdit(const char* id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
+CEditEx* NumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
 {
     auto* edit = new CEditEx(parent);
-    edit->setObjectName(QString::fromLatin1(id));
+    SetControlName(*edit, id);
     edit->SetMode(telvane::EditFilter::kInteger);
     edit->SetRange(minimum, maximum);
     edit->setMaximumWidth(90);
@@ -39,15 +40,15 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     layout->addLayout(grid);
 
     asynchron_ = new QCheckBox(QStringLiteral("Asynchronous (parallel) forwards:"), this);
-    asynchron_->setObjectName(QStringLiteral("1146"));
-    retries_ = NumberEdit("1138", 0, telvane::kMaxForwardRetries, this);
-    waitTime_ = NumberEdit("1139", telvane::kMinForwardWaitTime, telvane::kMaxForwardWaitTime, this);
+    SetControlName(*asynchron_, ControlNames::ForwardSettings::kAsynchron);
+    retries_ = NumberEdit(ControlNames::ForwardSettings::kRetries, 0, telvane::kMaxForwardRetries, this);
+    waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, telvane::kMinForwardWaitTime, telvane::kMaxForwardWaitTime, this);
     storeFolder_ = new CEditEx(this);
-    storeFolder_->setObjectName(QStringLiteral("1147"));
+    SetControlName(*storeFolder_, ControlNames::ForwardSettings::kStoreFolder);
     storeFolder_->setMaxLength(PATH_MAX - 1);  // as the folder chooser's field
     storeFolder_->setMinimumWidth(260);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
-    browse->setObjectName(QStringLiteral("1000"));
+    SetControlName(*browse, ControlNames::ForwardSettings::kBrowse);
     browse->setAutoDefault(false);
     browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
@@ -65,10 +66,10 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    SetControlName(*ok, ControlNames::kOk);
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    SetControlName(*cancel, ControlNames::kCancel);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -28,8 +28,8 @@ private:
     Prompter& prompter_;
     DcmConfiguration& configuration_;
 
-    QCheckBox* asynchron_;  // 1146
-    CEditEx* retries_;      // 1138
-    CEditEx* waitTime_;     // 1139
-    CEditEx* storeFolder_;  // 1147
+    QCheckBox* asynchron_;
+    CEditEx* retries_;
+    CEditEx* waitTime_;
+    CEditEx* storeFolder_;
 };

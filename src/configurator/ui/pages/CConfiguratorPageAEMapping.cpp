@@ -13,19 +13,20 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 CConfiguratorPageAEMapping::CConfiguratorPageAEMapping(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("AE title mapping"), services, parent)
 {
     auto* layout = new QGridLayout(this);
     enable_ = new QCheckBox(QStringLiteral(" Enable AE title mapping"), this);
-    enable_->setObjectName(QStringLiteral("1012"));
-    list_ = new CMappingListCtrl("1002", this);
+    SetControlName(*enable_, ControlNames::AEMapping::kEnable);
+    list_ = new CMappingListCtrl(ControlNames::AEMapping::kList, this);
     list_->SetColumns({{QStringLiteral("Incoming AE Title"), 180}, {QStringLiteral("Outgoing AE Title"), 180}});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    add_ = CommandButton(QStringLiteral("Add"), "1000", this);
-    edit_ = CommandButton(QStringLiteral("Edit"), "1001", this);
-    delete_ = CommandButton(QStringLiteral("Delete"), "1003", this);
+    add_ = CommandButton(QStringLiteral("Add"), ControlNames::AEMapping::kAdd, this);
+    edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::AEMapping::kEdit, this);
+    delete_ = CommandButton(QStringLiteral("Delete"), ControlNames::AEMapping::kDelete, this);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(add_);
     buttons->addWidget(edit_);
@@ -160,14 +161,14 @@ std::unique_ptr<QMenu> CConfiguratorPageAEMapping::MakeContextMenu(const QPoint&
     if (!list_->rect().contains(list_->mapFromGlobal(globalPos)))
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("139"));
+    SetControlName(*menu, ControlNames::AEMappingMenu::kMenu);
     const telvane::MappingCommands commands = telvane::MappingMenu(list_->GetSelectedCount() > 0);
     QAction* add = menu->addAction(QStringLiteral("&Add"));
     QAction* edit = menu->addAction(QStringLiteral("&Edit"));
     QAction* remove = menu->addAction(QStringLiteral("&Delete"));
-    add->setObjectName(QStringLiteral("32782"));
-    edit->setObjectName(QStringLiteral("32783"));
-    remove->setObjectName(QStringLiteral("32784"));
+    SetControlName(*add, ControlNames::AEMappingMenu::kAdd);
+    SetControlName(*edit, ControlNames::AEMappingMenu::kEdit);
+    SetControlName(*remove, ControlNames::AEMappingMenu::kDelete);
     add->setEnabled(commands.add);
     edit->setEnabled(commands.edit);
     remove->setEnabled(commands.remove);

@@ -39,9 +39,9 @@ private:
     // selected; empty otherwise.
     QString SelectedIncoming() const;
 
-    QCheckBox* enable_ = nullptr;        // 1012
-    CMappingListCtrl* list_ = nullptr;   // 1002
-    QPushButton* add_ = nullptr;         // 1000
-    QPushButton* edit_ = nullptr;        // 1001
-    QPushButton* delete_ = nullptr;      // 1003
+    QCheckBox* enable_ = nullptr;
+    CMappingListCtrl* list_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* delete_ = nullptr;
 };

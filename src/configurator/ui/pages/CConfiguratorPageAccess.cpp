@@ -16,22 +16,23 @@
 #include "controls/CheckPrompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-QListWidget* ListBox(const char* id, QAbstractItemView::SelectionMode mode, QWidget* parent)
+QListWidget* ListBox(ControlName id, QAbstractItemView::SelectionMode mode, QWidget* parent)
 {
     auto* list = new QListWidget(parent);
-    list->setObjectName(QString::fromLatin1(id));
+    SetControlName(*list, id);
     list->setSelectionMode(mode);
     list->setSortingEnabled(false);
     return list;
 }
 
-QLabel* Value(const char* id, QWidget* parent)
+QLabel* Value(ControlName id, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(id));
+    SetControlName(*label, id);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -63,15 +64,15 @@ CConfiguratorPageAccess::CConfiguratorPageAccess(PageServices services, QWidget*
 
     auto* modalityBox = new QGroupBox(QStringLiteral("Modalities"), this);
     auto* modalityLayout = new QVBoxLayout(modalityBox);
-    modalities_ = ListBox("1004", QAbstractItemView::SingleSelection, modalityBox);
+    modalities_ = ListBox(ControlNames::Access::kModalities, QAbstractItemView::SingleSelection, modalityBox);
     modalityLayout->addWidget(modalities_);
     layout->addWidget(modalityBox, 1);
 
     auto* right = new QVBoxLayout;
     auto* details = new QGridLayout;
-    alias_ = Value("1103", this);
-    aetitle_ = Value("1015", this);
-    hostname_ = Value("1104", this);
+    alias_ = Value(ControlNames::Access::kAlias, this);
+    aetitle_ = Value(ControlNames::Access::kAETitle, this);
+    hostname_ = Value(ControlNames::Access::kHostName, this);
     details->addWidget(new QLabel(QStringLiteral("Alias:"), this), 0, 0);
     details->addWidget(alias_, 0, 1);
     details->addWidget(new QLabel(QStringLiteral("AE Title:"), this), 1, 0);
@@ -79,20 +80,20 @@ CConfiguratorPageAccess::CConfiguratorPageAccess(PageServices services, QWidget*
     details->addWidget(new QLabel(QStringLiteral("Hostname/IP:"), this), 2, 0);
     details->addWidget(hostname_, 2, 1);
     allowAll_ = new QCheckBox(QStringLiteral("Allow all:"), this);
-    allowAll_->setObjectName(QStringLiteral("1105"));
+    SetControlName(*allowAll_, ControlNames::Access::kAllowAll);
     allowAll_->setLayoutDirection(Qt::RightToLeft);  // the label before the box, as the other labels
     details->addWidget(allowAll_, 3, 0, 1, 2, Qt::AlignLeft | Qt::AlignAbsolute);
     details->setColumnStretch(1, 1);
     right->addLayout(details);
 
     auto* lists = new QGridLayout;
-    available_ = ListBox("1005", QAbstractItemView::MultiSelection, this);
-    allowed_ = ListBox("1006", QAbstractItemView::MultiSelection, this);
+    available_ = ListBox(ControlNames::Access::kAvailable, QAbstractItemView::MultiSelection, this);
+    allowed_ = ListBox(ControlNames::Access::kAllowed, QAbstractItemView::MultiSelection, this);
     allow_ = new QPushButton(QStringLiteral(">>"), this);
-    allow_->setObjectName(QStringLiteral("1001"));
+    SetControlName(*allow_, ControlNames::Access::kAllow);
     allow_->setAutoDefault(false);
     disallow_ = new QPushButton(QStringLiteral("<<"), this);
-    disallow_->setObjectName(QStringLiteral("1000"));
+    SetControlName(*disallow_, ControlNames::Access::kDisallow);
     disallow_->setAutoDefault(false);
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);

@@ -32,13 +32,13 @@ private:
     void ShowDetails();
     void UpdateButtons();
 
-    QListWidget* modalities_ = nullptr;  // 1004
-    QLabel* alias_ = nullptr;            // 1103
-    QLabel* aetitle_ = nullptr;          // 1015
-    QLabel* hostname_ = nullptr;         // 1104
-    QCheckBox* allowAll_ = nullptr;      // 1105
-    QListWidget* available_ = nullptr;   // 1005
-    QListWidget* allowed_ = nullptr;     // 1006
-    QPushButton* allow_ = nullptr;       // 1001 ">>"
-    QPushButton* disallow_ = nullptr;    // 1000 "<<"
+    QListWidget* modalities_ = nullptr;
+    QLabel* alias_ = nullptr;
+    QLabel* aetitle_ = nullptr;
+    QLabel* hostname_ = nullptr;
+    QCheckBox* allowAll_ = nullptr;
+    QListWidget* available_ = nullptr;
+    QListWidget* allowed_ = nullptr;
+    QPushButton* allow_ = nullptr;       // ">>"
+    QPushButton* disallow_ = nullptr;    // "<<"
 };

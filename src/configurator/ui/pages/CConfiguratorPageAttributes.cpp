@@ -16,6 +16,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -31,10 +32,10 @@ CConfiguratorPageAttributes::CConfiguratorPageAttributes(PageServices services, 
 {
     auto* layout = new QVBoxLayout(this);
     enable_ = new QCheckBox(QStringLiteral("Enable Attribute Rules"), this);
-    enable_->setObjectName(QStringLiteral("1036"));
+    SetControlName(*enable_, ControlNames::Attributes::kEnable);
     layout->addWidget(enable_);
 
-    rules_ = new CReportListCtrl("1140", this);
+    rules_ = new CReportListCtrl(ControlNames::Attributes::kList, this);
     rules_->SetColumns({{QStringLiteral("#"), 30},
                         {QStringLiteral("Name"), 120},
                         {QStringLiteral("Description"), 150},
@@ -43,10 +44,10 @@ CConfiguratorPageAttributes::CConfiguratorPageAttributes(PageServices services, 
     layout->addWidget(rules_, 1);
 
     auto* buttons = new QHBoxLayout;
-    test_ = CommandButton(QStringLiteral("Test rules"), "1155", this);
-    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
-    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
-    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
+    test_ = CommandButton(QStringLiteral("Test rules"), ControlNames::Attributes::kTest, this);
+    add_ = CommandButton(QStringLiteral("Add"), ControlNames::Attributes::kAdd, this);
+    edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::Attributes::kEdit, this);
+    delete_ = CommandButton(QStringLiteral("Delete"), ControlNames::Attributes::kDelete, this);
     buttons->addWidget(test_);
     buttons->addStretch(1);
     buttons->addWidget(add_);
@@ -190,18 +191,18 @@ std::unique_ptr<QMenu> CConfiguratorPageAttributes::ContextMenuAt(const QPoint& 
         return nullptr;
     const bool one = rules_->GetSelectedCount() == 1;
     auto menu = std::make_unique<QMenu>(QStringLiteral("AttributeList Menu"), this);
-    const auto item = [&](const char* id, const QString& text, bool enabled, const char* where,
+    const auto item = [&](ControlName id, const QString& text, bool enabled, const char* where,
                           void (CConfiguratorPageAttributes::*handler)()) {
         QAction* action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(id));
+        SetControlName(*action, id);
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
     };
-    item("32796", QStringLiteral("&Add"), true, "CConfiguratorPageAttributes::OnAdd",
+    item(ControlNames::AttributesMenu::kAdd, QStringLiteral("&Add"), true, "CConfiguratorPageAttributes::OnAdd",
          &CConfiguratorPageAttributes::OnAdd);
-    item("32797", QStringLiteral("&Edit"), one, "CConfiguratorPageAttributes::OnEdit",
+    item(ControlNames::AttributesMenu::kEdit, QStringLiteral("&Edit"), one, "CConfiguratorPageAttributes::OnEdit",
          &CConfiguratorPageAttributes::OnEdit);
-    item("32798", QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete",
+    item(ControlNames::AttributesMenu::kDelete, QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete",
          &CConfiguratorPageAttributes::OnDelete);
     return menu;
 }

@@ -11,15 +11,16 @@
 #include "dialogs/CCodecDlgs.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using namespace telvane;
 
 namespace {
 
-QPushButton* AdvancedButton(QWidget* parent, const char* id)
+QPushButton* AdvancedButton(QWidget* parent, ControlName id)
 {
     auto* button = new QPushButton(QStringLiteral("Advanced"), parent);
-    button->setObjectName(QString::fromLatin1(id));
+    SetControlName(*button, id);
     button->setAutoDefault(false);
     return button;
 }
@@ -30,7 +31,7 @@ CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices serv
     : CConfiguratorPage(QStringLiteral("Compression settings"), services, parent)
 {
     auto* layout = new QVBoxLayout(this);
-    auto group = [&](const QString& title, const char* buttonId, auto addRows) {
+    auto group = [&](const QString& title, ControlName buttonId, auto addRows) {
         auto* box = new QGroupBox(title, this);
         auto* grid = new QGridLayout(box);
         grid->setColumnStretch(1, 1);
@@ -40,20 +41,20 @@ CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices serv
         layout->addWidget(box);
         return button;
     };
-    QPushButton* jpeg = group(QStringLiteral("JPEG"), "1081", [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Lossy quality"), quality_, kQualitySlider, "1073", "1037");
-        AddSlider(grid, 1, QStringLiteral("Lossy smoothing"), smoothing_, kSmoothingSlider, "1074", "1038");
+    QPushButton* jpeg = group(QStringLiteral("JPEG"), ControlNames::CodecPage::kJpegAdvanced, [&](QGridLayout& grid) {
+        AddSlider(grid, 0, QStringLiteral("Lossy quality"), quality_, kQualitySlider, ControlNames::CodecPage::kQuality, ControlNames::CodecPage::kQualityText);
+        AddSlider(grid, 1, QStringLiteral("Lossy smoothing"), smoothing_, kSmoothingSlider, ControlNames::CodecPage::kSmoothing, ControlNames::CodecPage::kSmoothingText);
         return 2;
     });
-    QPushButton* j2k = group(QStringLiteral("JPEG 2000"), "1002", [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Lossy ratio"), ratio_, kRatioSlider, "1075", "1039");
+    QPushButton* j2k = group(QStringLiteral("JPEG 2000"), ControlNames::CodecPage::kJ2kAdvanced, [&](QGridLayout& grid) {
+        AddSlider(grid, 0, QStringLiteral("Lossy ratio"), ratio_, kRatioSlider, ControlNames::CodecPage::kRatio, ControlNames::CodecPage::kRatioText);
         return 1;
     });
-    QPushButton* jpegls = group(QStringLiteral("JPEG-LS"), "1082", [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Near-lossless deviation"), deviation_, kDeviationSlider, "1084", "1041");
+    QPushButton* jpegls = group(QStringLiteral("JPEG-LS"), ControlNames::CodecPage::kJpegLsAdvanced, [&](QGridLayout& grid) {
+        AddSlider(grid, 0, QStringLiteral("Near-lossless deviation"), deviation_, kDeviationSlider, ControlNames::CodecPage::kDeviation, ControlNames::CodecPage::kDeviationText);
         return 1;
     });
-    QPushButton* rle = group(QStringLiteral("Runtime Length Encoding (RLE)"), "1083", [](QGridLayout&) { return 0; });
+    QPushButton* rle = group(QStringLiteral("Runtime Length Encoding (RLE)"), ControlNames::CodecPage::kRleAdvanced, [](QGridLayout&) { return 0; });
     layout->addStretch(1);
 
     connect(jpeg, &QPushButton::clicked, this, GuardedSlot("OnJpegAdvanced", [this] { OnJpegAdvanced(); }));
@@ -63,18 +64,18 @@ CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices serv
 }
 
 void CConfiguratorPageCodecSettings::AddSlider(QGridLayout& grid, int row, const QString& label, SliderRow& slider,
-                                               const CodecSlider& range, const char* sliderId, const char* textId)
+                                               const CodecSlider& range, ControlName sliderId, ControlName textId)
 {
     QWidget* parent = grid.parentWidget();
     grid.addWidget(new QLabel(label, parent), row, 0);
     slider.range = &range;
     slider.slider = new QSlider(Qt::Horizontal, parent);
-    slider.slider->setObjectName(QString::fromLatin1(sliderId));
+    SetControlName(*slider.slider, sliderId);
     slider.slider->setRange(range.minimum, range.maximum);
     slider.slider->setMinimumWidth(200);
     grid.addWidget(slider.slider, row, 1, 1, 2);
     slider.text = new QLabel(parent);
-    slider.text->setObjectName(QString::fromLatin1(textId));
+    SetControlName(*slider.text, textId);
     slider.text->setMinimumWidth(slider.text->fontMetrics().horizontalAdvance(QStringLiteral("1:0000")));
     grid.addWidget(slider.text, row, 3);
     // Moved by the user (keys, mouse, wheel): the text follows the position.

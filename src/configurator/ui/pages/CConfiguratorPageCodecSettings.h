@@ -6,6 +6,7 @@
 
 #include "pages/CConfiguratorPage.h"
 #include "pages/ConfiguratorPageCodecSettingsLogic.h"
+#include "ControlName.h"
 
 class QGridLayout;
 class QLabel;
@@ -35,14 +36,14 @@ private:
         const telvane::CodecSlider* range = nullptr;
     };
     void AddSlider(QGridLayout& grid, int row, const QString& label, SliderRow& slider,
-                   const telvane::CodecSlider& range, const char* sliderId, const char* textId);
+                   const telvane::CodecSlider& range, ControlName sliderId, ControlName textId);
     // Shows the value as stored and puts the slider at its position in the range.
     static void Show(SliderRow& row, int value);
     template <typename Dialog>
     void RunDialog();
 
-    SliderRow quality_;    // 1073, 1037
-    SliderRow smoothing_;  // 1074, 1038
-    SliderRow ratio_;      // 1075, 1039
-    SliderRow deviation_;  // 1084, 1041
+    SliderRow quality_;
+    SliderRow smoothing_;
+    SliderRow ratio_;
+    SliderRow deviation_;
 };

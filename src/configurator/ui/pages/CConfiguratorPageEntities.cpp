@@ -17,6 +17,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ CConfiguratorPageEntities::CConfiguratorPageEntities(PageServices services, QWid
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
-    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
-    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
+    add_ = CommandButton(QStringLiteral("Add"), ControlNames::Entities::kAdd, this);
+    edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::Entities::kEdit, this);
+    delete_ = CommandButton(QStringLiteral("Delete"), ControlNames::Entities::kDelete, this);
     buttons->addStretch(1);
     buttons->addWidget(add_);
     buttons->addWidget(edit_);
@@ -160,21 +161,21 @@ void CConfiguratorPageEntities::OnEcho()
 std::unique_ptr<QMenu> CConfiguratorPageEntities::BuildContextMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("EntityListMenu"));
+    SetControlName(*menu, ControlNames::EntitiesMenu::kMenu);
     const EntityCommands commands = EntityCommandsFor(list_->GetSelectedCount());
-    auto item = [&](const QString& text, const char* id, bool enabled, void (CConfiguratorPageEntities::*command)()) {
+    auto item = [&](const QString& text, ControlName id, bool enabled, void (CConfiguratorPageEntities::*command)()) {
         QAction* action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(id));
+        SetControlName(*action, id);
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this,
                 GuardedSlot("CConfiguratorPageEntities::OnMenu", [this, command] { (this->*command)(); }));
     };
-    item(QStringLiteral("Add"), "32799", true, &CConfiguratorPageEntities::OnAdd);
-    item(QStringLiteral("Edit"), "32800", commands.edit, &CConfiguratorPageEntities::OnEdit);
-    item(QStringLiteral("Delete"), "32801", commands.remove, &CConfiguratorPageEntities::OnDelete);
+    item(QStringLiteral("Add"), ControlNames::EntitiesMenu::kAdd, true, &CConfiguratorPageEntities::OnAdd);
+    item(QStringLiteral("Edit"), ControlNames::EntitiesMenu::kEdit, commands.edit, &CConfiguratorPageEntities::OnEdit);
+    item(QStringLiteral("Delete"), ControlNames::EntitiesMenu::kDelete, commands.remove, &CConfiguratorPageEntities::OnDelete);
     menu->addSeparator();
-    item(QStringLiteral("Network Ping"), "32802", commands.ping, &CConfiguratorPageEntities::OnPing);
-    item(QStringLiteral("DICOM Echo"), "32803", commands.echo, &CConfiguratorPageEntities::OnEcho);
+    item(QStringLiteral("Network Ping"), ControlNames::EntitiesMenu::kPing, commands.ping, &CConfiguratorPageEntities::OnPing);
+    item(QStringLiteral("DICOM Echo"), ControlNames::EntitiesMenu::kEcho, commands.echo, &CConfiguratorPageEntities::OnEcho);
     return menu;
 }
 

@@ -45,8 +45,8 @@ private:
     void UpdateButtons();
     void ShowContextMenu(const QPoint& position);
 
-    CEntityListCtrl* list_ = nullptr;    // 1144
-    QPushButton* add_ = nullptr;         // 1114
-    QPushButton* edit_ = nullptr;        // 1135
-    QPushButton* delete_ = nullptr;      // 1115
+    CEntityListCtrl* list_ = nullptr;
+    QPushButton* add_ = nullptr;
+    QPushButton* edit_ = nullptr;
+    QPushButton* delete_ = nullptr;
 };

@@ -15,22 +15,23 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("Forward rules"), services, parent)
 {
     enable_ = new QCheckBox(QStringLiteral(" Enable Forwarding (Image Distribution)"), this);
-    enable_->setObjectName(QStringLiteral("1036"));
-    list_ = new CReportListCtrl("1136", this);
+    SetControlName(*enable_, ControlNames::Forward::kEnable);
+    list_ = new CReportListCtrl(ControlNames::Forward::kList, this);
     list_->SetColumns({{QStringLiteral("Status"), 45},
                        {QStringLiteral("Description"), 140},
                        {QStringLiteral("Type"), 140},
                        {QStringLiteral("Destination"), 160}});
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
-    settings_ = CommandButton(QStringLiteral("Settings"), "1116", this);
-    add_ = CommandButton(QStringLiteral("Add"), "1114", this);
-    edit_ = CommandButton(QStringLiteral("Edit"), "1135", this);
-    delete_ = CommandButton(QStringLiteral("Delete"), "1115", this);
+    settings_ = CommandButton(QStringLiteral("Settings"), ControlNames::Forward::kSettings, this);
+    add_ = CommandButton(QStringLiteral("Add"), ControlNames::Forward::kAdd, this);
+    edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::Forward::kEdit, this);
+    delete_ = CommandButton(QStringLiteral("Delete"), ControlNames::Forward::kDelete, this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(enable_, 0, 0);
@@ -214,14 +215,14 @@ std::unique_ptr<QMenu> CConfiguratorPageForward::MakeContextMenu(const QPoint& g
         !list_->rect().contains(list_->mapFromGlobal(globalPos)))
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    menu->setObjectName(QStringLiteral("136"));
+    SetControlName(*menu, ControlNames::ForwardMenu::kMenu);
     const bool selected = list_->SelectedRow() >= 0;
     QAction* add = menu->addAction(QStringLiteral("&Add forward"));
     QAction* edit = menu->addAction(QStringLiteral("&Edit forward"));
     QAction* remove = menu->addAction(QStringLiteral("&Delete forward"));
-    add->setObjectName(QStringLiteral("32791"));
-    edit->setObjectName(QStringLiteral("32792"));
-    remove->setObjectName(QStringLiteral("32793"));
+    SetControlName(*add, ControlNames::ForwardMenu::kAdd);
+    SetControlName(*edit, ControlNames::ForwardMenu::kEdit);
+    SetControlName(*remove, ControlNames::ForwardMenu::kDelete);
     edit->setEnabled(selected);
     remove->setEnabled(selected);
     connect(add, &QAction::triggered, this, GuardedSlot("CConfiguratorPageForward::OnAdd", [this] { OnAdd(); }));

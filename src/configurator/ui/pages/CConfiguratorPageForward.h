@@ -47,10 +47,10 @@ private:
     // The rule in the one selected row, or null (none selected, or gone from the list).
     Dicom::Rule* SelectedRule() const;
 
-    QCheckBox* enable_;      // 1036
-    CReportListCtrl* list_;  // 1136
-    QPushButton* settings_;  // 1116
-    QPushButton* add_;       // 1114
-    QPushButton* edit_;      // 1135
-    QPushButton* delete_;    // 1115
+    QCheckBox* enable_;
+    CReportListCtrl* list_;
+    QPushButton* settings_;
+    QPushButton* add_;
+    QPushButton* edit_;
+    QPushButton* delete_;
 };

@@ -17,22 +17,23 @@
 #include "Launcher.h"
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
-CEditEx* NumberField(const char* id, telvane::FieldRange range, QWidget* parent)
+CEditEx* NumberField(ControlName id, telvane::FieldRange range, QWidget* parent)
 {
     auto* field = new CEditEx(parent);
-    field->setObjectName(QString::fromLatin1(id));
+    SetControlName(*field, id);
     field->SetMode(telvane::EditFilter::kInteger);
     field->SetRange(range.minimum, range.maximum);
     return field;
 }
 
-QCheckBox* CheckBox(const char* id, const QString& text, QWidget* parent)
+QCheckBox* CheckBox(ControlName id, const QString& text, QWidget* parent)
 {
     auto* box = new QCheckBox(text, parent);
-    box->setObjectName(QString::fromLatin1(id));
+    SetControlName(*box, id);
     return box;
 }
 
@@ -57,7 +58,7 @@ void SetFieldValue(CEditEx& field, const std::optional<std::int64_t>& value)
 CConfiguratorPageGeneral::CConfiguratorPageGeneral(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("General"), services, parent)
 {
-    setObjectName(QStringLiteral("103"));
+    SetControlName(*this, ControlNames::General::kPage);
     Build();
     OnInitDialog();
 }
@@ -65,27 +66,27 @@ CConfiguratorPageGeneral::CConfiguratorPageGeneral(PageServices services, QWidge
 void CConfiguratorPageGeneral::Build()
 {
     logMode_ = new QComboBox(this);
-    logMode_->setObjectName(QStringLiteral("1089"));
+    SetControlName(*logMode_, ControlNames::General::kLogMode);
     logLevel_ = new QComboBox(this);
-    logLevel_->setObjectName(QStringLiteral("1084"));
-    logMaxSize_ = NumberField("1085", telvane::kLogMaxSizeRange, this);
-    logMaxCount_ = NumberField("1090", telvane::kLogMaxCountRange, this);
+    SetControlName(*logLevel_, ControlNames::General::kLogLevel);
+    logMaxSize_ = NumberField(ControlNames::General::kLogMaxSize, telvane::kLogMaxSizeRange, this);
+    logMaxCount_ = NumberField(ControlNames::General::kLogMaxCount, telvane::kLogMaxCountRange, this);
     openLogFolder_ = new QPushButton(QStringLiteral("Open log folder"), this);
-    openLogFolder_->setObjectName(QStringLiteral("1000"));
+    SetControlName(*openLogFolder_, ControlNames::General::kOpenLogFolder);
 
     aetitle_ = new CEditEx(this);
-    aetitle_->setObjectName(QStringLiteral("1015"));
-    maxAssociations_ = NumberField("1010", telvane::kAssociationsRange, this);
-    maxAssociationsAE_ = NumberField("1019", telvane::kAssociationsRange, this);
-    maxPdu_ = NumberField("1011", telvane::kMaxPduRange, this);
-    pseudo_ = CheckBox("1086", QStringLiteral("Pseudonymization"), this);
-    searchForAll_ = CheckBox("1013", QStringLiteral("\"Search for all\" (allow wildcards)"), this);
-    allowInsecure_ = CheckBox("1016", QStringLiteral("Allow insecure connections"), this);
-    insecurePort_ = NumberField("1087", telvane::kPortRange, this);
-    allowSecure_ = CheckBox("1018", QStringLiteral("Allow secure connections (TLS/SSL)"), this);
-    securePort_ = NumberField("1017", telvane::kPortRange, this);
+    SetControlName(*aetitle_, ControlNames::General::kAETitle);
+    maxAssociations_ = NumberField(ControlNames::General::kMaxAssociations, telvane::kAssociationsRange, this);
+    maxAssociationsAE_ = NumberField(ControlNames::General::kMaxAssociationsPerAE, telvane::kAssociationsRange, this);
+    maxPdu_ = NumberField(ControlNames::General::kMaxPdu, telvane::kMaxPduRange, this);
+    pseudo_ = CheckBox(ControlNames::General::kPseudonymisation, QStringLiteral("Pseudonymization"), this);
+    searchForAll_ = CheckBox(ControlNames::General::kSearchForAll, QStringLiteral("\"Search for all\" (allow wildcards)"), this);
+    allowInsecure_ = CheckBox(ControlNames::General::kAllowInsecure, QStringLiteral("Allow insecure connections"), this);
+    insecurePort_ = NumberField(ControlNames::General::kInsecurePort, telvane::kPortRange, this);
+    allowSecure_ = CheckBox(ControlNames::General::kAllowSecure, QStringLiteral("Allow secure connections (TLS/SSL)"), this);
+    securePort_ = NumberField(ControlNames::General::kSecurePort, telvane::kPortRange, this);
     advanced_ = new QPushButton(QStringLiteral("Advanced"), this);
-    advanced_->setObjectName(QStringLiteral("1088"));
+    SetControlName(*advanced_, ControlNames::General::kTlsSettings);
 
     auto* logging = new QGroupBox(QStringLiteral("Logging"), this);
     auto* loggingForm = new QFormLayout;

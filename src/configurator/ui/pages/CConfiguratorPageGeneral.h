@@ -34,21 +34,21 @@ private:
     telvane::GeneralPageForm ReadControls() const;
     void SaveToConfiguration(const telvane::GeneralPageForm& form);
 
-    QComboBox* logMode_ = nullptr;           // 1089
-    QComboBox* logLevel_ = nullptr;          // 1084
-    CEditEx* logMaxSize_ = nullptr;          // 1085
-    CEditEx* logMaxCount_ = nullptr;         // 1090
-    CEditEx* aetitle_ = nullptr;             // 1015
+    QComboBox* logMode_ = nullptr;
+    QComboBox* logLevel_ = nullptr;
+    CEditEx* logMaxSize_ = nullptr;
+    CEditEx* logMaxCount_ = nullptr;
+    CEditEx* aetitle_ = nullptr;
     std::string storedAETitle_;              // the configuration's title the field was given
-    CEditEx* maxAssociations_ = nullptr;     // 1010
-    CEditEx* maxAssociationsAE_ = nullptr;   // 1019
-    CEditEx* maxPdu_ = nullptr;              // 1011
-    QCheckBox* pseudo_ = nullptr;            // 1086
-    QCheckBox* searchForAll_ = nullptr;      // 1013
-    QCheckBox* allowInsecure_ = nullptr;     // 1016
-    CEditEx* insecurePort_ = nullptr;        // 1087
-    QCheckBox* allowSecure_ = nullptr;       // 1018
-    CEditEx* securePort_ = nullptr;          // 1017
-    QPushButton* advanced_ = nullptr;        // 1088
-    QPushButton* openLogFolder_ = nullptr;   // 1000
+    CEditEx* maxAssociations_ = nullptr;
+    CEditEx* maxAssociationsAE_ = nullptr;
+    CEditEx* maxPdu_ = nullptr;
+    QCheckBox* pseudo_ = nullptr;
+    QCheckBox* searchForAll_ = nullptr;
+    QCheckBox* allowInsecure_ = nullptr;
+    CEditEx* insecurePort_ = nullptr;
+    QCheckBox* allowSecure_ = nullptr;
+    CEditEx* securePort_ = nullptr;
+    QPushButton* advanced_ = nullptr;
+    QPushButton* openLogFolder_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "AppFolders.h"
 #include "pages/ConfiguratorPagePluginsLogic.h"
 #include "SlotGuard.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, Dicom:
     auto* group = new QGroupBox(QStringLiteral("Plugins"), this);
     auto* groupLayout = new QVBoxLayout(group);
     list_ = new QTreeWidget(group);
-    list_->setObjectName(QStringLiteral("1004"));
+    SetControlName(*list_, ControlNames::Plugins::kList);
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -40,7 +41,7 @@ CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, Dicom:
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     options_ = new QPushButton(QStringLiteral("Options"), group);
-    options_->setObjectName(QStringLiteral("1002"));
+    SetControlName(*options_, ControlNames::Plugins::kOptions);
     options_->setAutoDefault(false);
     options_->setEnabled(false);
     buttons->addWidget(options_);

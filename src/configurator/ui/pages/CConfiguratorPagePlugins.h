@@ -39,6 +39,6 @@ private:
     Dicom::DcmLog* log_;
     std::filesystem::path folder_;
     bool filled_ = false;
-    QTreeWidget* list_ = nullptr;       // 1004
-    QPushButton* options_ = nullptr;    // 1002
+    QTreeWidget* list_ = nullptr;
+    QPushButton* options_ = nullptr;
 };

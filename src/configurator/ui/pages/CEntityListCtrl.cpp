@@ -4,6 +4,7 @@
 
 #include "pages/EntityListCtrlLogic.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const char* const kTypicalHostName = "pacs01.radiology.example";
 
 CEntityListCtrl::CEntityListCtrl(QWidget* parent) : QTableWidget(parent), fitter_(new ColumnFitter(*this))
 {
-    setObjectName(QStringLiteral("1144"));
+    SetControlName(*this, ControlNames::Entities::kList);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -8,7 +8,7 @@
 #include "pages/MappingListCtrlLogic.h"
 #include "SlotGuard.h"
 
-CMappingListCtrl::CMappingListCtrl(const char* id, QWidget* parent) : CReportListCtrl(id, parent)
+CMappingListCtrl::CMappingListCtrl(ControlName id, QWidget* parent) : CReportListCtrl(id, parent)
 {
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setSortIndicatorShown(false);

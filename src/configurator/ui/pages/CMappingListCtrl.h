@@ -7,11 +7,12 @@
 #include <QStringList>
 
 #include "controls/CReportListCtrl.h"
+#include "ControlName.h"
 
 class CMappingListCtrl : public CReportListCtrl {
     Q_OBJECT
 public:
-    CMappingListCtrl(const char* id, QWidget* parent);
+    CMappingListCtrl(ControlName id, QWidget* parent);
 
     // The header's sort column, or -1 before the list was first sorted.
     int GetSortColumn() const { return sortColumn_; }

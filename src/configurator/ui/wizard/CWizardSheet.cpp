@@ -36,6 +36,7 @@
 #include "app/TelvanePictures.h"
 #include "controls/TransferSyntaxName.h"
 #include "wizard/WizardPictures.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -54,22 +55,21 @@ std::string ToUtf8(const QString& text)
 }
 
 template <typename T, typename... Args>
-T* Make(QWidget* parent, const char* id, Args&&... args)
+T* Make(QWidget* parent, ControlName id, Args&&... args)
 {
     auto* widget = new T(std::forward<Args>(args)..., parent);
-    if (id != nullptr)
-        widget->setObjectName(QString::fromLatin1(id));
+    SetControlName(*widget, id);
     return widget;
 }
 
-QLabel* Text(QWidget* parent, const QString& text, const char* id = nullptr)
+QLabel* Text(QWidget* parent, const QString& text)
 {
-    auto* label = Make<QLabel>(parent, id, text);
+    auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }
 
-CEditEx* HostEdit(QWidget* parent, const char* id)
+CEditEx* HostEdit(QWidget* parent, ControlName id)
 {
     auto* edit = Make<CEditEx>(parent, id);
     edit->SetAlphanumeric();
@@ -114,9 +114,9 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Page base
 
-CWizardPageBase::CWizardPageBase(CWizardSheet& sheet, const char* id) : sheet_(sheet)
+CWizardPageBase::CWizardPageBase(CWizardSheet& sheet, ControlName id) : sheet_(sheet)
 {
-    setObjectName(QString::fromLatin1(id));
+    SetControlName(*this, id);
 }
 
 bool CWizardPageBase::isComplete() const
@@ -134,12 +134,12 @@ bool CWizardPageBase::validatePage()
 // ---------------------------------------------------------------------------------------------
 // Welcome
 
-CWizardPage1::CWizardPage1(CWizardSheet& sheet) : CWizardPageBase(sheet, "111")
+CWizardPage1::CWizardPage1(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kWelcomePage)
 {
-    auto* title = Make<CFontStatic>(this, "1045");
+    auto* title = Make<CFontStatic>(this, ControlNames::Wizard::kWelcomeTitle);
     title->setText(QStringLiteral("Welcome to the wizard for Quendra"));
     StyleExteriorText(*title, 17, CFontStatic::kBold);
-    auto* text = Make<CFontStatic>(this, "1046");
+    auto* text = Make<CFontStatic>(this, ControlNames::Wizard::kWelcomeText);
     text->setText(QStringLiteral("The wizard will help you to easily configure the Quendra application. Click on "
                                  "'Next' to continue."));
     StyleExteriorText(*text, 14, 0);
@@ -160,14 +160,14 @@ void CWizardPage1::OnSetActive()
 // ---------------------------------------------------------------------------------------------
 // Step 1 - General
 
-CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, "147")
+CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kGeneralPage)
 {
     setTitle(QStringLiteral("Step 1 - General"));
     setSubTitle(QStringLiteral("Choose your environment"));
 
     environment_ = new QButtonGroup(this);
-    twoNetworks_ = Make<QRadioButton>(this, "1017", QStringLiteral("Environment 1 - two networks (2x Quendra)"));
-    singleNetwork_ = Make<QRadioButton>(this, "1018", QStringLiteral("Environment 2 - single network (1x Quendra)"));
+    twoNetworks_ = Make<QRadioButton>(this, ControlNames::Wizard::kTwoNetworks, QStringLiteral("Environment 1 - two networks (2x Quendra)"));
+    singleNetwork_ = Make<QRadioButton>(this, ControlNames::Wizard::kSingleNetwork, QStringLiteral("Environment 2 - single network (1x Quendra)"));
     environment_->addButton(twoNetworks_, kWizardTwoNetworks);
     environment_->addButton(singleNetwork_, kWizardSingleNetwork);
 
@@ -178,14 +178,14 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, "147")
         };
     };
     auto* twoPicture = new ClickablePicture(wizardpictures::TwoNetworks(), select(twoNetworks_), this);
-    twoPicture->setObjectName(QStringLiteral("1053"));
+    SetControlName(*twoPicture, ControlNames::Wizard::kTwoNetworksPicture);
     auto* singlePicture = new ClickablePicture(wizardpictures::SingleNetwork(), select(singleNetwork_), this);
-    singlePicture->setObjectName(QStringLiteral("1052"));
+    SetControlName(*singlePicture, ControlNames::Wizard::kSingleNetworkPicture);
 
-    hostA_ = HostEdit(this, "1192");
-    hostB_ = HostEdit(this, "1193");
-    host_ = HostEdit(this, "1009");
-    syntax_ = Make<QComboBox>(this, "1128");
+    hostA_ = HostEdit(this, ControlNames::Wizard::kHostA);
+    hostB_ = HostEdit(this, ControlNames::Wizard::kHostB);
+    host_ = HostEdit(this, ControlNames::Wizard::kHost);
+    syntax_ = Make<QComboBox>(this, ControlNames::Wizard::kSyntax);
     for (const int number : kWizardSyntaxNumbers)
         syntax_->addItem(FromUtf8(GetTransferSyntaxName(number)), number);
     syntax_->setCurrentIndex(-1);
@@ -274,20 +274,20 @@ bool CWizardPage2::OnWizardNext()
 // ---------------------------------------------------------------------------------------------
 // Step 2 - Quendra Settings
 
-CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, "149")
+CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kSettingsPage)
 {
     setTitle(QStringLiteral("Step 2 - Quendra Settings"));
     setSubTitle(QStringLiteral("Configure the settings for Quendra"));
     const WizardSettings& settings = sheet_.Settings();
 
-    port_ = Make<CEditEx>(this, "1009");
+    port_ = Make<CEditEx>(this, ControlNames::Wizard::kPort);
     port_->SetMode(EditFilter::kInteger);
     port_->SetRange(kWizardPortMinimum, kWizardPortMaximum);
     port_->setText(QString::number(settings.listenPort));
-    auto* upDown = Make<QWidget>(this, "1047");
-    auto* up = Make<QToolButton>(upDown, "up");
+    auto* upDown = Make<QWidget>(this, ControlNames::Wizard::kPortUpDown);
+    auto* up = Make<QToolButton>(upDown, ControlNames::Wizard::kPortUp);
     up->setArrowType(Qt::UpArrow);
-    auto* down = Make<QToolButton>(upDown, "down");
+    auto* down = Make<QToolButton>(upDown, ControlNames::Wizard::kPortDown);
     down->setArrowType(Qt::DownArrow);
     auto* upDownLayout = new QVBoxLayout(upDown);
     upDownLayout->setContentsMargins(0, 0, 0, 0);
@@ -299,20 +299,20 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, "149")
     connect(up, &QToolButton::clicked, this, GuardedSlot("OnDeltaPort", [this] { OnDeltaPort(-1); }));
     connect(down, &QToolButton::clicked, this, GuardedSlot("OnDeltaPort", [this] { OnDeltaPort(1); }));
 
-    const auto slider = [this](const char* id, int minimum, int maximum, int value) {
+    const auto slider = [this](ControlName id, int minimum, int maximum, int value) {
         auto* control = Make<QSlider>(this, id, Qt::Horizontal);
         control->setRange(minimum, maximum);
         control->setValue(value);
         connect(control, &QSlider::valueChanged, this, GuardedSlot("OnHScroll", [this] { UpdateValueTexts(); }));
         return control;
     };
-    quality_ = slider("1028", 1, 100, settings.jpegQuality);
-    deviation_ = slider("1031", 0, 255, settings.jpegLsDeviation);
-    ratio_ = slider("1030", 1, 100, settings.jpeg2000Ratio);
-    qualityText_ = Make<QLabel>(this, "1048");
-    deviationText_ = Make<QLabel>(this, "1052");
-    ratioText_ = Make<QLabel>(this, "1050");
-    lossless_ = Make<QLabel>(this, "1051", QStringLiteral("(Lossless)"));
+    quality_ = slider(ControlNames::Wizard::kQuality, 1, 100, settings.jpegQuality);
+    deviation_ = slider(ControlNames::Wizard::kDeviation, 0, 255, settings.jpegLsDeviation);
+    ratio_ = slider(ControlNames::Wizard::kRatio, 1, 100, settings.jpeg2000Ratio);
+    qualityText_ = Make<QLabel>(this, ControlNames::Wizard::kQualityText);
+    deviationText_ = Make<QLabel>(this, ControlNames::Wizard::kDeviationText);
+    ratioText_ = Make<QLabel>(this, ControlNames::Wizard::kRatioText);
+    lossless_ = Make<QLabel>(this, ControlNames::Wizard::kLossless, QStringLiteral("(Lossless)"));
     for (QLabel* value : {qualityText_, deviationText_, ratioText_})
         value->setMinimumWidth(48);
 
@@ -399,7 +399,7 @@ bool CWizardPage3::OnWizardNext()
 // ---------------------------------------------------------------------------------------------
 // Step 3 - DICOM Modalities
 
-CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, "150")
+CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kModalitiesPage)
 {
     setTitle(QStringLiteral("Step 3 - DICOM Modalities"));
     setSubTitle(QStringLiteral("Add your network modalities and their individual compression mode"));
@@ -410,12 +410,12 @@ CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, "150")
                                                "on the environment setting you select on page 1 of this wizard). If "
                                                "you want to change your environment setting you may use \"Back\".")),
                     0, 0, 1, 2);
-    const char* listIds[2] = {"1002", "1003"};
-    const char* buttonIds[2][3] = {{"1000", "1001", "1004"}, {"1005", "1006", "1007"}};
+    ControlName listIds[2] = {ControlNames::Wizard::kListA, ControlNames::Wizard::kListB};
+    ControlName buttonIds[2][3] = {{ControlNames::Wizard::kAddA, ControlNames::Wizard::kEditA, ControlNames::Wizard::kDeleteA}, {ControlNames::Wizard::kAddB, ControlNames::Wizard::kEditB, ControlNames::Wizard::kDeleteB}};
     const QString buttonTexts[3] = {QStringLiteral("Add"), QStringLiteral("Edit"), QStringLiteral("Delete")};
     for (int network = 0; network < 2; ++network) {
-        auto* label = network == 0 ? Make<QLabel>(group, nullptr, QStringLiteral("Network A"))
-                                   : Make<QLabel>(group, "1062", QStringLiteral("Network B"));
+        auto* label = network == 0 ? new QLabel(QStringLiteral("Network A"), group)
+                                   : Make<QLabel>(group, ControlNames::Wizard::kNetworkBLabel, QStringLiteral("Network B"));
         auto* list = Make<QTreeWidget>(group, listIds[network]);
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
@@ -563,17 +563,17 @@ bool CWizardPage4::OnWizardNext()
 // ---------------------------------------------------------------------------------------------
 // Step 4 - Configuration Files
 
-CWizardPage5::CWizardPage5(CWizardSheet& sheet) : CWizardPageBase(sheet, "153")
+CWizardPage5::CWizardPage5(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kFilesPage)
 {
     setTitle(QStringLiteral("Step 4 - Configuration Files"));
     setSubTitle(QStringLiteral("Select the folder(s) to store the configuration file(s)"));
-    labelA_ = Make<QLabel>(this, "1061", QString::fromLatin1(kRouterAFileLabel));
-    fileA_ = Make<CEditEx>(this, "1192");
+    labelA_ = Make<QLabel>(this, ControlNames::Wizard::kFileALabel, QString::fromLatin1(kRouterAFileLabel));
+    fileA_ = Make<CEditEx>(this, ControlNames::Wizard::kFileA);
     fileA_->setReadOnly(true);
-    labelB_ = Make<QLabel>(this, "1060", QStringLiteral("File for Router B:"));
-    fileB_ = Make<CEditEx>(this, "1193");
+    labelB_ = Make<QLabel>(this, ControlNames::Wizard::kFileBLabel, QStringLiteral("File for Router B:"));
+    fileB_ = Make<CEditEx>(this, ControlNames::Wizard::kFileB);
     fileB_->setReadOnly(true);
-    folder_ = Make<QPushButton>(this, "1194");
+    folder_ = Make<QPushButton>(this, ControlNames::Wizard::kFolder);
     folder_->setAutoDefault(false);
     folder_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folder_->setIconSize(QSize(15, 15));
@@ -635,15 +635,15 @@ bool CWizardPage5::OnWizardNext()
 // ---------------------------------------------------------------------------------------------
 // Step 5 - Create Configuration File(s)
 
-CWizardPage6::CWizardPage6(CWizardSheet& sheet) : CWizardPageBase(sheet, "154")
+CWizardPage6::CWizardPage6(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kCreatePage)
 {
     setTitle(QStringLiteral("Step 5 - Create Configuration File(s)"));
     setSubTitle(QStringLiteral("Create configuration files based on the settings you made"));
-    progress_ = Make<QProgressBar>(this, "1054");
+    progress_ = Make<QProgressBar>(this, ControlNames::Wizard::kProgress);
     progress_->setRange(1, 5);
     progress_->setValue(1);
     progress_->setTextVisible(false);
-    status_ = Make<CFontStatic>(this, "1058");
+    status_ = Make<CFontStatic>(this, ControlNames::Wizard::kStatus);
     status_->SetFontStyle(font().family(), QFontInfo(font()).pixelSize(), palette().color(QPalette::WindowText), 0);
     status_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -756,13 +756,13 @@ void CWizardPage6::Closed()
 // ---------------------------------------------------------------------------------------------
 // Finish
 
-CWizardPageFinish::CWizardPageFinish(CWizardSheet& sheet) : CWizardPageBase(sheet, "148")
+CWizardPageFinish::CWizardPageFinish(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kFinishPage)
 {
     setFinalPage(true);
     setPixmap(QWizard::WatermarkPixmap, wizardpictures::Watermark());
-    text1_ = Make<CFontStatic>(this, "1056");
+    text1_ = Make<CFontStatic>(this, ControlNames::Wizard::kFinishText);
     text1_->setText(QStringLiteral("The wizard finished successfully. Click on \"Finish\" to exit the wizard. "));
-    text2_ = Make<CFontStatic>(this, "1057");
+    text2_ = Make<CFontStatic>(this, ControlNames::Wizard::kFinishNote);
     text2_->setText(QStringLiteral("The wizard did not provide access to all features of Quendra. You can access all "
                                    "features by using the manual mode of the Telvane."));
     auto* layout = new QVBoxLayout(this);
@@ -785,7 +785,7 @@ void CWizardPageFinish::OnSetActive()
 CWizardSheet::CWizardSheet(Prompter& prompter, FileChooser& files, QWidget* parent, int firstPage)
     : QWizard(parent), prompter_(prompter), files_(files)
 {
-    setObjectName(QStringLiteral("CWizardSheet"));
+    SetControlName(*this, ControlNames::Wizard::kSheet);
     setWizardStyle(QWizard::ModernStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::NoBackButtonOnLastPage | QWizard::NoCancelButtonOnLastPage);
     setWindowIcon(TelvaneIcon());

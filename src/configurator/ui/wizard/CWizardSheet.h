@@ -17,6 +17,7 @@
 
 #include "wizard/WizardGeneration.h"
 #include "wizard/WizardSettings.h"
+#include "ControlName.h"
 
 class CEditEx;
 class CFontStatic;
@@ -37,7 +38,7 @@ class QTreeWidget;
 class CWizardPageBase : public QWizardPage {
     Q_OBJECT
 public:
-    CWizardPageBase(CWizardSheet& sheet, const char* id);
+    CWizardPageBase(CWizardSheet& sheet, ControlName id);
     virtual void OnSetActive() {}
     virtual bool OnWizardNext() { return true; }
 
@@ -48,7 +49,7 @@ protected:
     CWizardSheet& sheet_;
 };
 
-// Welcome (dialog 111).
+// Welcome.
 class CWizardPage1 : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -56,7 +57,7 @@ public:
     void OnSetActive() override;
 };
 
-// Step 1 - General (dialog 147): the environment, the routers' hosts and the syntax between them.
+// Step 1 - General: the environment, the routers' hosts and the syntax between them.
 class CWizardPage2 : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -69,15 +70,15 @@ public:
 
 private:
     QButtonGroup* environment_ = nullptr;
-    QRadioButton* twoNetworks_ = nullptr;   // 1017
-    QRadioButton* singleNetwork_ = nullptr; // 1018
-    CEditEx* hostA_ = nullptr;              // 1192
-    CEditEx* hostB_ = nullptr;              // 1193
-    CEditEx* host_ = nullptr;               // 1009
-    QComboBox* syntax_ = nullptr;           // 1128
+    QRadioButton* twoNetworks_ = nullptr;
+    QRadioButton* singleNetwork_ = nullptr;
+    CEditEx* hostA_ = nullptr;
+    CEditEx* hostB_ = nullptr;
+    CEditEx* host_ = nullptr;
+    QComboBox* syntax_ = nullptr;
 };
 
-// Step 2 - Quendra Settings (dialog 149): the listen port and the codec values.
+// Step 2 - Quendra Settings: the listen port and the codec values.
 class CWizardPage3 : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -89,17 +90,17 @@ public:
     void UpdateValueTexts();
 
 private:
-    CEditEx* port_ = nullptr;      // 1009
-    QSlider* quality_ = nullptr;   // 1028
-    QSlider* deviation_ = nullptr; // 1031
-    QSlider* ratio_ = nullptr;     // 1030
-    QLabel* qualityText_ = nullptr;   // 1048
-    QLabel* deviationText_ = nullptr; // 1052
-    QLabel* ratioText_ = nullptr;     // 1050
-    QLabel* lossless_ = nullptr;      // 1051
+    CEditEx* port_ = nullptr;
+    QSlider* quality_ = nullptr;
+    QSlider* deviation_ = nullptr;
+    QSlider* ratio_ = nullptr;
+    QLabel* qualityText_ = nullptr;
+    QLabel* deviationText_ = nullptr;
+    QLabel* ratioText_ = nullptr;
+    QLabel* lossless_ = nullptr;
 };
 
-// Step 3 - DICOM Modalities (dialog 150): the modalities of network A and network B.
+// Step 3 - DICOM Modalities: the modalities of network A and network B.
 class CWizardPage4 : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -121,12 +122,12 @@ private:
     std::string SelectedAETitle(int network) const;
 
     int environment_ = telvane::kWizardNoEnvironment;
-    QTreeWidget* listA_ = nullptr;  // 1002
-    QTreeWidget* listB_ = nullptr;  // 1003
-    QPushButton* buttonsB_[3] = {}; // 1005, 1006, 1007
+    QTreeWidget* listA_ = nullptr;
+    QTreeWidget* listB_ = nullptr;
+    QPushButton* buttonsB_[3] = {};
 };
 
-// Step 4 - Configuration Files (dialog 153): where the files go.
+// Step 4 - Configuration Files: where the files go.
 class CWizardPage5 : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -136,14 +137,14 @@ public:
     void OnSelectFolder();
 
 private:
-    QLabel* labelA_ = nullptr;       // 1061
-    CEditEx* fileA_ = nullptr;       // 1192
-    QLabel* labelB_ = nullptr;       // 1060
-    CEditEx* fileB_ = nullptr;       // 1193
-    QPushButton* folder_ = nullptr;  // 1194
+    QLabel* labelA_ = nullptr;
+    CEditEx* fileA_ = nullptr;
+    QLabel* labelB_ = nullptr;
+    CEditEx* fileB_ = nullptr;
+    QPushButton* folder_ = nullptr;
 };
 
-// Step 5 - Create Configuration File(s) (dialog 154): runs the worker and shows its reports.
+// Step 5 - Create Configuration File(s): runs the worker and shows its reports.
 // While it runs no button works and the wizard cannot be closed; a run that reports an error
 // keeps the wizard on this page (Back and Next stay available), a clean run goes on to the
 // finish page.
@@ -166,8 +167,8 @@ private:
     void TakeNextReport();
     void Closed();
 
-    QProgressBar* progress_ = nullptr;  // 1054
-    CFontStatic* status_ = nullptr;     // 1058
+    QProgressBar* progress_ = nullptr;
+    CFontStatic* status_ = nullptr;
     telvane::WizardWorker worker_;
     std::deque<telvane::WizardProgress> reports_;
     std::string errors_;
@@ -177,7 +178,7 @@ private:
     bool done_ = false;
 };
 
-// Finish (dialog 148).
+// Finish.
 class CWizardPageFinish : public CWizardPageBase {
     Q_OBJECT
 public:
@@ -185,8 +186,8 @@ public:
     void OnSetActive() override;
 
 private:
-    CFontStatic* text1_ = nullptr;  // 1056
-    CFontStatic* text2_ = nullptr;  // 1057
+    CFontStatic* text1_ = nullptr;
+    CFontStatic* text2_ = nullptr;
 };
 
 class CWizardSheet : public QWizard {

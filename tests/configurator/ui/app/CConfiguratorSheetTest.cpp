@@ -40,6 +40,7 @@
 #include "app/TelvanePictures.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(CConfiguratorSheetTest, EightTabsInOrderAndTheButtonsOnOneLine)
 
     EXPECT_EQ(sheet.windowTitle(), "Telvane");
     EXPECT_EQ(sheet.GetConfiguration()->aetitle, "SHEET_TEST");
-    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+    auto& tabs = Control<QTabWidget>(sheet, ControlNames::Sheet::kTabs);
     const QStringList captions{"General",       "Compression settings", "DICOM Modalities", "Access control",
                                "Forward rules", "AE title mapping",     "Attributes",       "Plugins"};
     ASSERT_EQ(tabs.count(), captions.size());
@@ -156,10 +157,10 @@ TEST_F(CConfiguratorSheetTest, EightTabsInOrderAndTheButtonsOnOneLine)
     EXPECT_TRUE(sheet.GetPage(0)->wasShown());
     EXPECT_FALSE(sheet.GetPage(1)->wasShown());
 
-    auto& ok = Control<QPushButton>(sheet, "IDOK");
-    auto& cancel = Control<QPushButton>(sheet, "IDCANCEL");
-    auto& about = Control<QPushButton>(sheet, "3001");
-    auto& help = Control<QPushButton>(sheet, "3000");
+    auto& ok = Control<QPushButton>(sheet, ControlNames::Sheet::kSave);
+    auto& cancel = Control<QPushButton>(sheet, ControlNames::Sheet::kExit);
+    auto& about = Control<QPushButton>(sheet, ControlNames::Sheet::kAbout);
+    auto& help = Control<QPushButton>(sheet, ControlNames::Sheet::kHelp);
     EXPECT_EQ(ok.text(), "Save and Exit");
     EXPECT_EQ(cancel.text(), "Exit");
     EXPECT_EQ(about.text(), "About");
@@ -182,10 +183,10 @@ TEST_F(CConfiguratorSheetTest, APageThatRefusesKeepsTheUserOnItForClicksKeysAndT
     sheet.OnInitDialog();
     sheet.show();
     QApplication::processEvents();
-    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+    auto& tabs = Control<QTabWidget>(sheet, ControlNames::Sheet::kTabs);
 
     // The General page with an emptied AE title refuses; the tab bar does not move.
-    auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), "1015");
+    auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle);
     aetitle.setText(QString());
     QTabBar* bar = tabs.tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
@@ -218,7 +219,7 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
     QString serviceTitle;
     QStringList texts;
     prompter.onExec = [&](QDialog&) {
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         EXPECT_TRUE(sheet.isVisible());
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "There are no modalities defined.");
@@ -233,7 +234,7 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
         entity.hostname = "127.0.0.1";
         sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
         ASSERT_TRUE(sheet.SetActivePage(0));
-        Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("EDITED"));
+        Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).setText(QStringLiteral("EDITED"));
         // After the save: the service controller with the text about the restart; closing it
         // ends the sheet.
         prompter.onExec = [&](QDialog& service) {
@@ -242,7 +243,7 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
                 texts << label->text();
             EXPECT_TRUE(fs::exists(GetConfigurationFile()));
         };
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     EXPECT_EQ(prompter.messages.size(), 1u);
@@ -274,7 +275,7 @@ TEST_F(CConfiguratorSheetTest, APluginsChangeIsSavedWithEverythingElse)
         EXPECT_EQ(sheet.GetActiveIndex(), 0);
         ASSERT_TRUE(sheet.SetActivePage(7));
         QWidget& page = *sheet.GetPage(7);
-        auto& list = Control<QTreeWidget>(page, "1004");
+        auto& list = Control<QTreeWidget>(page, ControlNames::Plugins::kList);
         ASSERT_EQ(list.topLevelItemCount(), 1);
         list.topLevelItem(0)->setSelected(true);
         // The plug-in's own modal dialog: a new AE title, OK.
@@ -289,11 +290,11 @@ TEST_F(CConfiguratorSheetTest, APluginsChangeIsSavedWithEverythingElse)
             static_cast<QDialog*>(modal)->accept();
         });
         timer->start();
-        Control<QPushButton>(page, "1002").click();
+        Control<QPushButton>(page, ControlNames::Plugins::kOptions).click();
         EXPECT_EQ(sheet.GetConfiguration()->aetitle, "FROM_PLUGIN");
         prompter.onExec = [](QDialog&) {};  // the restart offer
-        Control<QPushButton>(sheet, "IDOK").click();
-        shownInGeneral = Control<CEditEx>(*sheet.GetPage(0), "1015").text();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
+        shownInGeneral = Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).text();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     EXPECT_EQ(shownInGeneral, "FROM_PLUGIN");
@@ -321,17 +322,17 @@ TEST_F(CConfiguratorSheetTest, ARenameNeverChangesWhoMayCall)
     prompter.onExec = [&](QDialog&) {
         ASSERT_TRUE(sheet.SetActivePage(2));
         auto& page = static_cast<CConfiguratorPageEntities&>(*sheet.GetPage(2));
-        auto& list = Control<CEntityListCtrl>(page, "1144");
+        auto& list = Control<CEntityListCtrl>(page, ControlNames::Entities::kList);
         list.SelectRow(RowOf(list, "ARCHIVE"));
         QString question;
         prompter.onExec = [&](QDialog& dialog) {
-            Control<CEditEx>(dialog, "1125").setText(QStringLiteral("XA1"));
+            Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).setText(QStringLiteral("XA1"));
             prompter.answers = {Prompter::Answer::No};
-            Control<QPushButton>(dialog, "1").click();
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
             question = prompter.messages.back().text;
             EXPECT_EQ(dialog.result(), QDialog::Rejected) << "No keeps the dialog open";
             prompter.answers = {Prompter::Answer::Yes};
-            Control<QPushButton>(dialog, "1").click();
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
         page.OnEdit();
         EXPECT_EQ(question.toStdString(),
@@ -340,9 +341,9 @@ TEST_F(CConfiguratorSheetTest, ARenameNeverChangesWhoMayCall)
                   "entry is removed.\n\nDo you want to change the AE title?");
         // The Access page shows Archive as it was: only CT allowed.
         ASSERT_TRUE(sheet.SetActivePage(3));
-        EXPECT_FALSE(Control<QCheckBox>(*sheet.GetPage(3), "1105").isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(*sheet.GetPage(3), ControlNames::Access::kAllowAll).isChecked());
         prompter.onExec = [](QDialog&) {};
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
 
@@ -367,18 +368,18 @@ TEST_F(CConfiguratorSheetTest, AForwardRuleGoesToTheModalityChosenNotToItsNamesa
     prompter.onExec = [&](QDialog&) {
         ASSERT_TRUE(sheet.SetActivePage(4));
         auto& page = static_cast<CConfiguratorPageForward&>(*sheet.GetPage(4));
-        Control<QCheckBox>(page, "1036").click();
+        Control<QCheckBox>(page, ControlNames::Forward::kEnable).click();
         prompter.onExec = [](QDialog& dialog) {
-            Control<QComboBox>(dialog, "1132").setCurrentIndex(0);
-            auto& destination = Control<QComboBox>(dialog, "1009");
+            Control<QComboBox>(dialog, ControlNames::ForwardRule::kType).setCurrentIndex(0);
+            auto& destination = Control<QComboBox>(dialog, ControlNames::ForwardRule::kDestination);
             ASSERT_EQ(destination.count(), 2);
             EXPECT_EQ(destination.itemText(1), "CT");
             destination.setCurrentIndex(1);
-            Control<QPushButton>(dialog, "1").click();
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
         page.OnAdd();
         prompter.onExec = [](QDialog&) {};
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     DcmConfiguration saved;
@@ -453,7 +454,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         sheet.OnInitDialog();
         // No: nothing is written, the sheet stays.
         prompter.answers = {Prompter::Answer::No};
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         ASSERT_EQ(prompter.messages.size(), 2u);
         EXPECT_TRUE(prompter.messages[1].question);
         EXPECT_NE(prompter.messages[1].text.toStdString().find("could not be read when Telvane started"),
@@ -465,7 +466,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         // Yes: the old file is kept beside, then replaced.
         prompter.answers = {Prompter::Answer::Yes};
         prompter.onExec = [](QDialog&) {};  // the restart offer
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         if (c.kept) {
             EXPECT_EQ(sheet.result(), QDialog::Accepted);
             EXPECT_EQ(testsupport::ReadFile(file + ".bak"), before);
@@ -501,26 +502,26 @@ TEST_F(CConfiguratorSheetTest, AnAETitleThatIsNotUtf8ShowsAndIsKept)
     prompter.onExec = [&](QDialog&) {
         ASSERT_TRUE(sheet.SetActivePage(2));
         auto& page = static_cast<CConfiguratorPageEntities&>(*sheet.GetPage(2));
-        auto& list = Control<CEntityListCtrl>(page, "1144");
+        auto& list = Control<CEntityListCtrl>(page, ControlNames::Entities::kList);
         const QString shown = QStringLiteral("AR\uFFFD" "CH");
         ASSERT_EQ(RowOf(list, shown), 0);
         list.SelectRow(0);
         prompter.onExec = [&](QDialog& dialog) {
-            EXPECT_EQ(Control<CEditEx>(dialog, "1125").text(), shown);
+            EXPECT_EQ(Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).text(), shown);
             testsupport::SaveScreenshot(dialog, "configurator-modality-unreadable-ae-title");
             // Changed but still unreadable: refused; unchanged: kept as it was.
-            Control<CEditEx>(dialog, "1125").setText(QStringLiteral("X\uFFFD"));
-            Control<QPushButton>(dialog, "1").click();
+            Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).setText(QStringLiteral("X\uFFFD"));
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
             EXPECT_EQ(prompter.messages.back().text.toStdString(),
                       "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE "
                       "title again.");
-            Control<CEditEx>(dialog, "1125").setText(shown);
-            Control<CEditEx>(dialog, "1019").setText(QStringLiteral("127.0.0.2"));
-            Control<QPushButton>(dialog, "1").click();
+            Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).setText(shown);
+            Control<CEditEx>(dialog, ControlNames::Modality::kIpAddress).setText(QStringLiteral("127.0.0.2"));
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
         page.OnEdit();
         prompter.onExec = [](QDialog&) {};
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     DcmConfiguration saved;
@@ -539,26 +540,26 @@ TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdi
     fs::create_directory(GetConfigurationFile());
     sheet.OnInitDialog();
     sheet.show();
-    Control<CEditEx>(*sheet.GetPage(0), "1015").setText(QStringLiteral("KEPT"));
+    Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).setText(QStringLiteral("KEPT"));
     DcmEntity entity;
     entity.aetitle = "PACS";
     entity.alias = "pacs";
     entity.hostname = "127.0.0.1";
     sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
 
-    Control<QPushButton>(sheet, "IDOK").click();
+    Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     EXPECT_TRUE(sheet.isVisible());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text,
               "The changes in the configuration could not be saved. Refer to the log files for further information.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
-    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "KEPT");
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).text(), "KEPT");
     EXPECT_EQ(sheet.GetConfiguration()->aetitle, "KEPT");
 
     // The conf folder itself cannot be made at save time: the same box, no exception.
     fs::remove_all(data.path() / "Quendra");
     testsupport::WriteFile(data.path() / "Quendra", "a file where the data folder belongs");
-    Control<QPushButton>(sheet, "IDOK").click();
+    Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     EXPECT_TRUE(sheet.isVisible());
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, prompter.messages[0].text);
@@ -571,11 +572,11 @@ TEST_F(CConfiguratorSheetTest, ExitAndTheCloseBoxAskFirstAndNeverWrite)
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     int asked = 0;
     prompter.onExec = [&](QDialog&) {
-        auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), "1015");
+        auto& aetitle = Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle);
         aetitle.setText(QStringLiteral("UNSAVED"));
         // No: everything stays.
         prompter.answers = {Prompter::Answer::No};
-        Control<QPushButton>(sheet, "IDCANCEL").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kExit).click();
         EXPECT_TRUE(sheet.isVisible());
         EXPECT_EQ(aetitle.text(), "UNSAVED");
         // The close box asks the same; No again.
@@ -615,14 +616,14 @@ TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndNamesAFailure
 
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
-    Control<QPushButton>(sheet, "3000").click();
+    Control<QPushButton>(sheet, ControlNames::Sheet::kHelp).click();
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0].toStdString(), guide.string());
     EXPECT_TRUE(prompter.messages.empty());
 
     // A guide that cannot be opened: the file and the reason in an error box.
     launcher.error = QStringLiteral("No such file or directory");
-    Control<QPushButton>(sheet, "3000").click();
+    Control<QPushButton>(sheet, ControlNames::Sheet::kHelp).click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, QStringLiteral("The administrator's guide cannot be opened:\n\n%1\n\n"
                                                         "No such file or directory")
@@ -650,13 +651,13 @@ TEST_F(CConfiguratorSheetTest, AboutClosesOnAnyKeyOrMouseButton)
     for (const auto& press : presses) {
         bool closed = false;
         prompter.onExec = [&](QDialog& box) {
-            EXPECT_EQ(box.objectName(), "100");
+            EXPECT_EQ(box.objectName(), ControlNames::kAboutBox.name);
             EXPECT_TRUE(box.windowFlags() & Qt::FramelessWindowHint);
             box.setResult(QDialog::Accepted);
             press(&box);
             closed = QTest::qWaitFor([&] { return box.result() == QDialog::Rejected; }, 2000);
         };
-        Control<QPushButton>(sheet, "3001").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kAbout).click();
         EXPECT_TRUE(closed);
     }
 }
@@ -667,7 +668,7 @@ TEST_F(CConfiguratorSheetTest, AboutClosesOnAPressOutsideIt)
     sheet.OnInitDialog();
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    auto& exit = Control<QPushButton>(sheet, "IDCANCEL");
+    auto& exit = Control<QPushButton>(sheet, ControlNames::Sheet::kExit);
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         int result = -1;
         prompter.onExec = [&](QDialog& box) {
@@ -684,7 +685,7 @@ TEST_F(CConfiguratorSheetTest, AboutClosesOnAPressOutsideIt)
             result = box.exec();
             box.setResult(result);
         };
-        Control<QPushButton>(sheet, "3001").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kAbout).click();
         EXPECT_EQ(result, QDialog::Rejected) << button;
         EXPECT_TRUE(prompter.messages.empty()) << "the press went to Exit";
         EXPECT_TRUE(sheet.isVisible());
@@ -703,7 +704,7 @@ TEST_F(CConfiguratorSheetTest, AConfigurationFolderThatCannotBeMadeIsNamedAndDef
     EXPECT_EQ(prompter.messages[0].text.indexOf("/log"), -1);
     EXPECT_EQ(sheet.GetLog() != nullptr, true);
     EXPECT_EQ(sheet.GetConfiguration()->aetitle, "VEDAZORIV");
-    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "VEDAZORIV");
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).text(), "VEDAZORIV");
 }
 
 TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel)
@@ -731,7 +732,7 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
     }
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     sheet.OnInitDialog();
-    Control<QPushButton>(sheet, "IDOK").click();
+    Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     const std::string path = GetConfigurationFile().string();
     const std::vector<std::string> expected{"Logging initialized", "Load configuration from: " + path,
                                             "Configuration loaded", "Save configuration to: " + path,
@@ -758,12 +759,13 @@ TEST_F(CConfiguratorSheetTest, Screenshot)
     QApplication::processEvents();
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
-    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), "1015").text(), "SHEET_TEST");
-    auto& tabs = Control<QTabWidget>(sheet, "tabs");
+    EXPECT_EQ(Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).text(), "SHEET_TEST");
+    auto& tabs = Control<QTabWidget>(sheet, ControlNames::Sheet::kTabs);
     EXPECT_LE(tabs.tabBar()->sizeHint().width(), tabs.tabBar()->width()) << "a tab caption is cut";
-    for (const auto& [name, text] : {std::pair{"3001", "About"}, {"3000", "Help"}, {"IDOK", "Save and Exit"},
-                                     {"IDCANCEL", "Exit"}}) {
-        EXPECT_TRUE(Control<QPushButton>(sheet, name).isVisible()) << name;
+    namespace Names = ControlNames::Sheet;
+    for (const auto& [name, text] : {std::pair{Names::kAbout, "About"}, {Names::kHelp, "Help"},
+                                     {Names::kSave, "Save and Exit"}, {Names::kExit, "Exit"}}) {
+        EXPECT_TRUE(Control<QPushButton>(sheet, name).isVisible()) << name.name;
         EXPECT_EQ(Control<QPushButton>(sheet, name).text(), text);
     }
     testsupport::SaveScreenshot(sheet, "telvane-sheet-general");
@@ -791,7 +793,7 @@ TEST_F(CConfiguratorSheetTest, AccessAndMappingPagesEditTheSheetsConfiguration)
 
     // "pacs" allows nobody once "Allow all:" is off: leaving asks, Yes keeps the Access page.
     ASSERT_TRUE(sheet.SetActivePage(3));
-    Control<QCheckBox>(*sheet.GetPage(3), "1105").click();
+    Control<QCheckBox>(*sheet.GetPage(3), ControlNames::Access::kAllowAll).click();
     EXPECT_FALSE(sheet.GetConfiguration()->entities.accesslist.FindAccess("PACS")->allowall);
     prompter.answers = {Prompter::Answer::Yes};
     EXPECT_FALSE(sheet.SetActivePage(5));
@@ -801,7 +803,7 @@ TEST_F(CConfiguratorSheetTest, AccessAndMappingPagesEditTheSheetsConfiguration)
     prompter.answers = {Prompter::Answer::No};
     ASSERT_TRUE(sheet.SetActivePage(5));
 
-    Control<QCheckBox>(*sheet.GetPage(5), "1012").click();
+    Control<QCheckBox>(*sheet.GetPage(5), ControlNames::AEMapping::kEnable).click();
     EXPECT_TRUE(sheet.GetConfiguration()->enableaemapping);
-    EXPECT_TRUE(Control<QPushButton>(*sheet.GetPage(5), "1000").isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(*sheet.GetPage(5), ControlNames::AEMapping::kAdd).isEnabled());
 }

@@ -13,6 +13,7 @@
 #include "app/CStartDlg.h"
 #include "wizard/CWizardSheet.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -32,15 +33,15 @@ TEST_F(CStartDlgTest, TwoPictureButtonsWithTheirTooltips)
     dialog.show();
     QApplication::processEvents();
     EXPECT_EQ(dialog.windowTitle(), "Telvane");
-    auto& wizard = Control<QToolButton>(dialog, "6");
-    auto& manual = Control<QToolButton>(dialog, "7");
+    auto& wizard = Control<QToolButton>(dialog, ControlNames::Start::kWizard);
+    auto& manual = Control<QToolButton>(dialog, ControlNames::Start::kManual);
     EXPECT_EQ(wizard.text(), "Wizard");
     EXPECT_EQ(manual.text(), "Manually");
     EXPECT_EQ(wizard.toolTip(), "Start configuration wizard");
     EXPECT_EQ(manual.toolTip(), "Manual configuration");
     EXPECT_FALSE(wizard.icon().isNull());
     EXPECT_FALSE(manual.icon().isNull());
-    EXPECT_FALSE(Control<QLabel>(dialog, "1044").pixmap().isNull());
+    EXPECT_FALSE(Control<QLabel>(dialog, ControlNames::Start::kBanner).pixmap().isNull());
     EXPECT_TRUE(wizard.isEnabled());
     EXPECT_TRUE(manual.isEnabled());
     testsupport::SaveScreenshot(dialog, "telvane-start");
@@ -62,7 +63,7 @@ TEST_F(CStartDlgTest, WizardRunsAndComesBackToTheDialog)
             EXPECT_EQ(sheet->currentId(), CWizardSheet::kWelcome);
             sheet->button(QWizard::CancelButton)->click();
         };
-        Control<QToolButton>(dialog, "6").click();
+        Control<QToolButton>(dialog, ControlNames::Start::kWizard).click();
         openAfterwards = dialog.isVisible() && dialog.result() != QDialog::Accepted;
         dialog.reject();
     };
@@ -83,9 +84,9 @@ TEST_F(CStartDlgTest, ManuallyRunsTheSheetAndThenEndsTheDialog)
             EXPECT_NE(dynamic_cast<CConfiguratorSheet*>(&sheet), nullptr);
             EXPECT_EQ(sheet.windowTitle(), "Telvane");
             prompter.answers = {Prompter::Answer::Yes};
-            Control<QPushButton>(sheet, "IDCANCEL").click();
+            Control<QPushButton>(sheet, ControlNames::Sheet::kExit).click();
         };
-        Control<QToolButton>(dialog, "7").click();
+        Control<QToolButton>(dialog, ControlNames::Start::kManual).click();
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(sheets, 1);

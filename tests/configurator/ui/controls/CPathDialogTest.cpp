@@ -22,6 +22,7 @@
 #include "controls/PathDialogLogic.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using Answer = Prompter::Answer;
@@ -48,8 +49,8 @@ struct Parts {
 
 Parts Find(QDialog& dialog)
 {
-    return {dialog.findChild<QLineEdit*>("14148"), dialog.findChild<QTreeView*>("14145"),
-            dialog.findChild<QPushButton*>("1")};
+    return {dialog.findChild<QLineEdit*>(ControlNames::PathDialog::kPath.name), dialog.findChild<QTreeView*>(ControlNames::PathDialog::kTree.name),
+            dialog.findChild<QPushButton*>(ControlNames::kOk.name)};
 }
 
 TEST_F(CPathDialogTest, EnsureFolderExistsAsksBeforeCreating)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "config/DcmConfiguration.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using Action = Dicom::DcmAttributeAction;
@@ -39,42 +41,45 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-const char* const kFormIds[] = {"178", "179", "180", "181", "182", "183", "184"};
+const ControlName kForms[] = {ControlNames::Action::kAddForm,           ControlNames::Action::kPrefixForm,
+                              ControlNames::Action::kSuffixForm,        ControlNames::Action::kReplaceStringForm,
+                              ControlNames::Action::kReplaceTagForm,    ControlNames::Action::kClearForm,
+                              ControlNames::Action::kZerosForm};
 
 bool InForm(const QObject* object)
 {
     for (const QObject* p = object; p; p = p->parent())
-        for (const char* id : kFormIds)
-            if (p->objectName() == QLatin1String(id))
+        for (ControlName form : kForms)
+            if (p->objectName() == QLatin1String(form.name))
                 return true;
     return false;
 }
 
 // A control of the dialog itself (the forms reuse some ids).
 template <class T>
-T* Own(QWidget& dialog, const char* id)
+T* Own(QWidget& dialog, ControlName id)
 {
-    for (T* child : dialog.findChildren<T*>(QString::fromLatin1(id)))
+    for (T* child : dialog.findChildren<T*>(QString::fromLatin1(id.name)))
         if (!InForm(child))
             return child;
-    ADD_FAILURE() << "no control " << id;
+    ADD_FAILURE() << "no control " << id.name;
     return nullptr;
 }
 
-// A control of the form with the resource number formId.
+// A control of the form formId.
 template <class T>
-T* InFormOf(QWidget& dialog, const char* formId, const char* id)
+T* InFormOf(QWidget& dialog, ControlName formId, ControlName id)
 {
-    auto* form = dialog.findChild<QWidget*>(QString::fromLatin1(formId));
-    T* child = form ? form->findChild<T*>(QString::fromLatin1(id)) : nullptr;
+    auto* form = dialog.findChild<QWidget*>(QString::fromLatin1(formId.name));
+    T* child = form ? form->findChild<T*>(QString::fromLatin1(id.name)) : nullptr;
     if (!child)
-        ADD_FAILURE() << "no control " << id << " in form " << formId;
+        ADD_FAILURE() << "no control " << id.name << " in form " << formId.name;
     return child;
 }
 
 void Type(QWidget& dialog, int type)
 {
-    Own<QComboBox>(dialog, "1132")->setCurrentIndex(type);
+    Own<QComboBox>(dialog, ControlNames::Action::kType)->setCurrentIndex(type);
 }
 
 void Text(CEditEx* edit, const QString& text)
@@ -86,26 +91,26 @@ void Text(CEditEx* edit, const QString& text)
 
 void Target(QWidget& d, const char* group, const char* element)
 {
-    Text(Own<CEditEx>(d, "1156"), group);
-    Text(Own<CEditEx>(d, "1045"), element);
+    Text(Own<CEditEx>(d, ControlNames::TagAddress::kTagGroup), group);
+    Text(Own<CEditEx>(d, ControlNames::TagAddress::kTagElement), element);
 }
 
 void Sequence(QWidget& d, const char* group, const char* element, const char* item)
 {
-    Own<QCheckBox>(d, "1153")->setChecked(true);
-    Text(Own<CEditEx>(d, "1046"), group);
-    Text(Own<CEditEx>(d, "1047"), element);
-    Text(Own<CEditEx>(d, "1048"), item);
+    Own<QCheckBox>(d, ControlNames::TagAddress::kInSequence)->setChecked(true);
+    Text(Own<CEditEx>(d, ControlNames::TagAddress::kSeqGroup), group);
+    Text(Own<CEditEx>(d, ControlNames::TagAddress::kSeqElement), element);
+    Text(Own<CEditEx>(d, ControlNames::TagAddress::kItem), item);
 }
 
 void ClickOk(QDialog& dialog)
 {
-    Own<QPushButton>(dialog, "1")->click();
+    Own<QPushButton>(dialog, ControlNames::kOk)->click();
 }
 
 QString ShownForm(QWidget& dialog)
 {
-    return Own<QStackedWidget>(dialog, "1160")->currentWidget()->objectName();
+    return Own<QStackedWidget>(dialog, ControlNames::Action::kForms)->currentWidget()->objectName();
 }
 
 std::string Saved(const Action& action)
@@ -127,44 +132,45 @@ TEST_F(CAttributeActionDlgTest, NewActionOpensOnAddTag)
 {
     CAttributeActionDlg dialog(prompter);
     dialog.show();
-    auto* type = Own<QComboBox>(dialog, "1132");
+    auto* type = Own<QComboBox>(dialog, ControlNames::Action::kType);
     ASSERT_EQ(type->count(), 10);
     EXPECT_EQ(type->itemText(0), "Add tag");
     EXPECT_EQ(type->itemText(4), "Replace from tag");
     EXPECT_EQ(type->itemText(9), "Convert to UTF8 (whole dataset)");
     EXPECT_EQ(type->currentIndex(), 0);
     EXPECT_TRUE(type->isEnabled());
-    EXPECT_EQ(ShownForm(dialog), "178");
-    EXPECT_FALSE(Own<QCheckBox>(dialog, "1153")->isChecked());
-    EXPECT_TRUE(Own<CEditEx>(dialog, "1156")->isEnabled());
-    for (const char* id : {"1046", "1047", "1048"})
-        EXPECT_FALSE(Own<CEditEx>(dialog, id)->isEnabled()) << id;
-    EXPECT_EQ(Own<CEditEx>(dialog, "1048")->text(), "1");
-    EXPECT_EQ(Own<CEditEx>(dialog, "1137")->maxLength(), 256);
+    EXPECT_EQ(ShownForm(dialog), ControlNames::Action::kAddForm.name);
+    EXPECT_FALSE(Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
+    EXPECT_TRUE(Own<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->isEnabled());
+    for (ControlName id : {ControlNames::TagAddress::kSeqGroup, ControlNames::TagAddress::kSeqElement, ControlNames::TagAddress::kItem})
+        EXPECT_FALSE(Own<CEditEx>(dialog, id)->isEnabled()) << id.name;
+    EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "1");
+    EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::Action::kDescription)->maxLength(), 256);
 
     // The form defaults.
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "183", "1162")->text(), "0");
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "183", "1144")->text(), "3");
-    EXPECT_FALSE(InFormOf<QCheckBox>(dialog, "183", "1161")->isChecked());
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "184", "1163")->text(), "8");
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "182", "1172")->text(), "1");
-    EXPECT_FALSE(InFormOf<CEditEx>(dialog, "181", "1167")->isEnabled()) << "expression off at first";
-    EXPECT_FALSE(InFormOf<QPushButton>(dialog, "181", "1155")->isEnabled());
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearStart)->text(), "0");
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearCount)->text(), "3");
+    EXPECT_FALSE(InFormOf<QCheckBox>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)->isChecked());
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kZerosForm, ControlNames::Action::kZerosLength)->text(), "8");
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(), "1");
+    EXPECT_FALSE(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression)->isEnabled()) << "expression off at first";
+    EXPECT_FALSE(InFormOf<QPushButton>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kTestExpression)->isEnabled());
 
     // One form per type with options; none for delete, new UID and convert, which also
     // switches the target fields off.
-    const QString shown[] = {"178", "179", "180", "181", "182", "", "183", "", "184", ""};
-    Own<QCheckBox>(dialog, "1153")->setChecked(true);
+    const QString shown[] = {ControlNames::Action::kAddForm.name, ControlNames::Action::kPrefixForm.name, ControlNames::Action::kSuffixForm.name, ControlNames::Action::kReplaceStringForm.name,
+                             ControlNames::Action::kReplaceTagForm.name, "", ControlNames::Action::kClearForm.name, "", ControlNames::Action::kZerosForm.name, ""};
+    Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(true);
     for (int t = 0; t < 10; ++t) {
         SCOPED_TRACE(t);
         Type(dialog, t);
         EXPECT_EQ(ShownForm(dialog), shown[t]);
         const bool target = t != Action::ConvertToUtf8;
-        EXPECT_EQ(Own<CEditEx>(dialog, "1156")->isEnabled(), target);
-        EXPECT_EQ(Own<CEditEx>(dialog, "1045")->isEnabled(), target);
-        EXPECT_EQ(Own<QCheckBox>(dialog, "1153")->isEnabled(), target);
-        EXPECT_EQ(Own<CEditEx>(dialog, "1048")->isEnabled(), target);
-        EXPECT_TRUE(Own<CEditEx>(dialog, "1137")->isEnabled());
+        EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->isEnabled(), target);
+        EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kTagElement)->isEnabled(), target);
+        EXPECT_EQ(Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isEnabled(), target);
+        EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kItem)->isEnabled(), target);
+        EXPECT_TRUE(Own<CEditEx>(dialog, ControlNames::Action::kDescription)->isEnabled());
     }
 }
 
@@ -186,16 +192,16 @@ TEST_F(CAttributeActionDlgTest, NameLabelsFollowTheFields)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Target(dialog, c.group, c.element);
-        EXPECT_EQ(Own<QLabel>(dialog, "1157")->text(), c.name);
-        Text(Own<CEditEx>(dialog, "1046"), c.group);
-        Text(Own<CEditEx>(dialog, "1047"), c.element);
-        EXPECT_EQ(Own<QLabel>(dialog, "1158")->text(), c.sequenceName);
-        Text(InFormOf<CEditEx>(dialog, "182", "1168"), c.group);
-        Text(InFormOf<CEditEx>(dialog, "182", "1169"), c.element);
-        EXPECT_EQ(InFormOf<QLabel>(dialog, "182", "1160")->text(), c.name);
-        Text(InFormOf<CEditEx>(dialog, "182", "1170"), c.group);
-        Text(InFormOf<CEditEx>(dialog, "182", "1171"), c.element);
-        EXPECT_EQ(InFormOf<QLabel>(dialog, "182", "1161")->text(), c.sequenceName);
+        EXPECT_EQ(Own<QLabel>(dialog, ControlNames::TagAddress::kTagName)->text(), c.name);
+        Text(Own<CEditEx>(dialog, ControlNames::TagAddress::kSeqGroup), c.group);
+        Text(Own<CEditEx>(dialog, ControlNames::TagAddress::kSeqElement), c.element);
+        EXPECT_EQ(Own<QLabel>(dialog, ControlNames::TagAddress::kSeqName)->text(), c.sequenceName);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup), c.group);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement), c.element);
+        EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)->text(), c.name);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup), c.group);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement), c.element);
+        EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqName)->text(), c.sequenceName);
     }
 }
 
@@ -208,10 +214,10 @@ TEST_F(CAttributeActionDlgTest, OkShowsTheFirstFailureAndWritesNothingBefore)
 
     CAttributeActionDlg dialog(prompter, &prefix);
     dialog.show();
-    EXPECT_FALSE(Own<QComboBox>(dialog, "1132")->isEnabled()) << "the type of an action stays";
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "179", "1164")->text(), "X-");
+    EXPECT_FALSE(Own<QComboBox>(dialog, ControlNames::Action::kType)->isEnabled()) << "the type of an action stays";
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kPrefixForm, ControlNames::Action::kPrefixValue)->text(), "X-");
     Target(dialog, "0000", "0000");
-    Text(Own<CEditEx>(dialog, "1137"), "changed");
+    Text(Own<CEditEx>(dialog, ControlNames::Action::kDescription), "changed");
     ClickOk(dialog);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, enter a valid attribute tag.");
@@ -237,7 +243,7 @@ TEST_F(CAttributeActionDlgTest, OverLongAddValueIsKeptWholeOnYes)
         CAttributeActionDlg dialog(prompter);
         prompter.onExec = [&](QDialog&) {
             Target(dialog, "0010", "0020");
-            Text(InFormOf<CEditEx>(dialog, "178", "1143"), value);
+            Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kAddForm, ControlNames::Action::kAddValue), value);
             ClickOk(dialog);
         };
         const int result = dialog.DoModal();
@@ -273,62 +279,62 @@ std::vector<Build> BuildsOfEveryType()
          [](QWidget& d) {
              Target(d, "0010", "0021");
              Sequence(d, "0010", "1002", "1");
-             Text(Own<CEditEx>(d, "1137"), QString::fromUtf8("issuer \xC3\xA9"));
-             Text(InFormOf<CEditEx>(d, "178", "1143"), QString::fromUtf8("H\xC3\xB4pital"));
+             Text(Own<CEditEx>(d, ControlNames::Action::kDescription), QString::fromUtf8("issuer \xC3\xA9"));
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kAddForm, ControlNames::Action::kAddValue), QString::fromUtf8("H\xC3\xB4pital"));
          }},
         {"prefix", Action::Prefix,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             Text(InFormOf<CEditEx>(d, "179", "1164"), "PRE-");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kPrefixForm, ControlNames::Action::kPrefixValue), "PRE-");
          }},
         {"suffix", Action::Suffix,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             Text(InFormOf<CEditEx>(d, "180", "1165"), "-SUF");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kSuffixForm, ControlNames::Action::kSuffixValue), "-SUF");
          }},
         {"replace from string", Action::ReplaceFromString,
          [](QWidget& d) {
              Target(d, "0010", "0010");
-             Text(InFormOf<CEditEx>(d, "181", "1166"), "ID-$1");
-             InFormOf<QCheckBox>(d, "181", "1152")->setChecked(true);
-             Text(InFormOf<CEditEx>(d, "181", "1167"), "(\\d+)");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kReplaceValue), "ID-$1");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression)->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression), "(\\d+)");
          }},
         {"replace from tag", Action::ReplaceFromSource,
          [](QWidget& d) {
              Target(d, "0020", "0010");
              Sequence(d, "0008", "1115", "2");
-             Text(InFormOf<CEditEx>(d, "182", "1168"), "0010");
-             Text(InFormOf<CEditEx>(d, "182", "1169"), "0020");
-             InFormOf<QCheckBox>(d, "182", "1153")->setChecked(true);
-             Text(InFormOf<CEditEx>(d, "182", "1170"), "0010");
-             Text(InFormOf<CEditEx>(d, "182", "1171"), "1002");
-             Text(InFormOf<CEditEx>(d, "182", "1172"), "1");
-             InFormOf<QCheckBox>(d, "182", "1173")->setChecked(true);
-             Text(InFormOf<CEditEx>(d, "182", "1174"), "^(\\d{3})");
-             Text(InFormOf<CEditEx>(d, "182", "1176"), "X$1");
-             InFormOf<QCheckBox>(d, "182", "1157")->setChecked(true);
-             Text(InFormOf<CEditEx>(d, "182", "1158"), "^.*$");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup), "0010");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement), "0020");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup), "0010");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement), "1002");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem), "1");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseSourceExpression)->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceExpression), "^(\\d{3})");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceFormat), "X$1");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression)->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kReplaceExpression), "^.*$");
          }},
         {"delete", Action::Delete, [](QWidget& d) { Target(d, "0010", "1000"); }},
         {"clear a stretch", Action::Clear,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             Text(InFormOf<CEditEx>(d, "183", "1162"), "2");
-             Text(InFormOf<CEditEx>(d, "183", "1144"), "65535");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kClearForm, ControlNames::Action::kClearStart), "2");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kClearForm, ControlNames::Action::kClearCount), "65535");
          }},
         {"clear all", Action::Clear,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             InFormOf<QCheckBox>(d, "183", "1161")->setChecked(true);
+             InFormOf<QCheckBox>(d, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)->setChecked(true);
          }},
         {"new UID", Action::NewUID, [](QWidget& d) { Target(d, "0008", "0018"); }},
         {"leading zeros", Action::LeadingZeros,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             Text(InFormOf<CEditEx>(d, "184", "1163"), "12");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kZerosForm, ControlNames::Action::kZerosLength), "12");
          }},
         {"convert to UTF8", Action::ConvertToUtf8,
-         [](QWidget& d) { Text(Own<CEditEx>(d, "1137"), "to UTF-8"); }},
+         [](QWidget& d) { Text(Own<CEditEx>(d, ControlNames::Action::kDescription), "to UTF-8"); }},
     };
 }
 
@@ -404,15 +410,15 @@ TEST_F(CAttributeActionDlgTest, ClearingTheSequenceBoxesLeavesTheSequences)
 
     CAttributeActionDlg dialog(prompter, action.get());
     dialog.show();
-    EXPECT_TRUE(Own<QCheckBox>(dialog, "1153")->isChecked());
-    EXPECT_EQ(Own<CEditEx>(dialog, "1048")->text(), "") << "-2 is not shown as another item";
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, "182", "1172")->text(), "3");
+    EXPECT_TRUE(Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
+    EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "") << "-2 is not shown as another item";
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(), "3");
     ClickOk(dialog);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, enter a sequence item (1-999).");
 
-    Own<QCheckBox>(dialog, "1153")->setChecked(false);
-    InFormOf<QCheckBox>(dialog, "182", "1153")->setChecked(false);
+    Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(false);
+    InFormOf<QCheckBox>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)->setChecked(false);
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const std::string saved = Saved(*action);
@@ -424,11 +430,11 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
 {
     struct Case {
         std::string name;
-        const char* form;
-        const char* checkId;
-        const char* buttonId;
-        const char* expressionId;
-        const char* formatId;  // null: the tester gets an empty format
+        ControlName form;
+        ControlName checkId;
+        ControlName buttonId;
+        ControlName expressionId;
+        std::optional<ControlName> formatId;  // none: the tester gets an empty format
         bool close;            // "Close", else Escape
         std::vector<Answer> answers;
         std::vector<QString> questions;
@@ -437,12 +443,12 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
     const QString both = "The regular expression or replacement string changed. Do you want to apply the changes?";
     const QString one = "The regular expression changed. Do you want to apply it?";
     const Case cases[] = {
-        {"replace from string, Yes", "181", "1152", "1155", "1167", "1166", true, {Answer::Yes}, {both}, true},
-        {"replace from string, No", "181", "1152", "1155", "1167", "1166", true, {Answer::No}, {both}, false},
-        {"replace from string, Escape", "181", "1152", "1155", "1167", "1166", false, {}, {}, false},
-        {"source expression, Yes", "182", "1173", "1175", "1174", "1176", true, {Answer::Yes}, {both}, true},
-        {"target expression, Yes", "182", "1157", "1159", "1158", nullptr, true, {Answer::Yes}, {one}, true},
-        {"target expression, Escape", "182", "1157", "1159", "1158", nullptr, false, {}, {}, false},
+        {"replace from string, Yes", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, true, {Answer::Yes}, {both}, true},
+        {"replace from string, No", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, true, {Answer::No}, {both}, false},
+        {"replace from string, Escape", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, false, {}, {}, false},
+        {"source expression, Yes", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseSourceExpression, ControlNames::Action::kTestSourceExpression, ControlNames::Action::kSourceExpression, ControlNames::Action::kSourceFormat, true, {Answer::Yes}, {both}, true},
+        {"target expression, Yes", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression, ControlNames::Action::kTestReplaceExpression, ControlNames::Action::kReplaceExpression, std::nullopt, true, {Answer::Yes}, {one}, true},
+        {"target expression, Escape", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression, ControlNames::Action::kTestReplaceExpression, ControlNames::Action::kReplaceExpression, std::nullopt, false, {}, {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -450,10 +456,10 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
         prompter.answers.assign(c.answers.begin(), c.answers.end());
         CAttributeActionDlg dialog(prompter);
         dialog.show();
-        Type(dialog, c.form == std::string("181") ? Action::ReplaceFromString : Action::ReplaceFromSource);
+        Type(dialog, c.form.id == ControlNames::Action::kReplaceStringForm.id ? Action::ReplaceFromString : Action::ReplaceFromSource);
         InFormOf<QCheckBox>(dialog, c.form, c.checkId)->setChecked(true);
         auto* expression = InFormOf<CEditEx>(dialog, c.form, c.expressionId);
-        CEditEx* format = c.formatId ? InFormOf<CEditEx>(dialog, c.form, c.formatId) : nullptr;
+        CEditEx* format = c.formatId ? InFormOf<CEditEx>(dialog, c.form, *c.formatId) : nullptr;
         Text(expression, "\\d+");
         if (format)
             Text(format, "#");
@@ -462,14 +468,14 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
         prompter.onExec = [&](QDialog& shown) {
             auto* tester = dynamic_cast<CRegexTestDlg*>(&shown);
             ASSERT_NE(tester, nullptr);
-            auto* testerExpression = tester->findChild<CEditEx*>("1167");
-            auto* testerFormat = tester->findChild<CEditEx*>("1168");
+            auto* testerExpression = tester->findChild<CEditEx*>(ControlNames::RegexTest::kExpression.name);
+            auto* testerFormat = tester->findChild<CEditEx*>(ControlNames::RegexTest::kFormat.name);
             EXPECT_EQ(testerExpression->text(), "\\d+");
             passedFormat = testerFormat->text();
             testerExpression->setText("[a-z]+");
             testerFormat->setText("<$&>");
             if (c.close)
-                tester->findChild<QPushButton*>("1")->click();
+                tester->findChild<QPushButton*>(ControlNames::RegexTest::kClose.name)->click();
             else
                 QTest::keyClick(testerExpression, Qt::Key_Escape);
         };
@@ -525,7 +531,7 @@ TEST_F(CAttributeActionDlgTest, LongTagNamesShowWholeOrInTheirTooltip)
     Type(dialog, Action::ReplaceFromSource);
     dialog.show();
     QApplication::processEvents();
-    auto* name = Own<QLabel>(dialog, "1157");
+    auto* name = Own<QLabel>(dialog, ControlNames::TagAddress::kTagName);
     ASSERT_NE(name, nullptr);
     const QString longName = "ReferencedPerformedProcedureStepSequence";
     const QString longerName = "FrameOfReferenceToDisplayedCoordinateSystemTransformationMatrix";
@@ -538,5 +544,5 @@ TEST_F(CAttributeActionDlgTest, LongTagNamesShowWholeOrInTheirTooltip)
     testsupport::SaveScreenshot(dialog, "configurator-attribute-action-long-name");
     EXPECT_LT(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(longerName));
     EXPECT_EQ(name->toolTip(), longerName);
-    EXPECT_EQ(InFormOf<QLabel>(dialog, "182", "1160")->minimumWidth(), name->minimumWidth());
+    EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)->minimumWidth(), name->minimumWidth());
 }

@@ -25,6 +25,7 @@
 #include "core/DcmUtils.h"
 #include "dialogs/CRegexTestDlg.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 using Condition = Dicom::DcmAttributeCondition;
@@ -32,11 +33,11 @@ using Condition = Dicom::DcmAttributeCondition;
 namespace {
 
 template <class T>
-T* Get(QWidget& dialog, const char* id)
+T* Get(QWidget& dialog, ControlName id)
 {
-    T* child = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* child = dialog.findChild<T*>(QString::fromLatin1(id.name));
     if (!child)
-        ADD_FAILURE() << "no control " << id;
+        ADD_FAILURE() << "no control " << id.name;
     return child;
 }
 
@@ -49,7 +50,7 @@ void Text(CEditEx* edit, const QString& text)
 
 void Type(QWidget& dialog, int type)
 {
-    Get<QComboBox>(dialog, "1132")->setCurrentIndex(type);
+    Get<QComboBox>(dialog, ControlNames::Condition::kType)->setCurrentIndex(type);
 }
 
 // The enabled state of the controls, in this order: description, "Condition is true", regular
@@ -58,7 +59,11 @@ void Type(QWidget& dialog, int type)
 std::string Enabled(QWidget& d)
 {
     std::string s;
-    for (const char* id : {"1137", "1151", "1152", "1154", "1156", "1045", "1153", "1046", "1047", "1048", "1155", "1"})
+    namespace Names = ControlNames::Condition;
+    namespace Address = ControlNames::TagAddress;
+    for (ControlName id : {Names::kDescription, Names::kIsTrue, Names::kIsRegex, Names::kPattern, Address::kTagGroup,
+                           Address::kTagElement, Address::kInSequence, Address::kSeqGroup, Address::kSeqElement,
+                           Address::kItem, Names::kTest, ControlNames::kOk})
         s += Get<QWidget>(d, id)->isEnabled() ? '1' : '0';
     return s;
 }
@@ -81,7 +86,7 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
     CAttributeConditionDlg dialog(prompter);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Attribute Condition");
-    auto* type = Get<QComboBox>(dialog, "1132");
+    auto* type = Get<QComboBox>(dialog, ControlNames::Condition::kType);
     ASSERT_EQ(type->count(), 4);
     EXPECT_EQ(type->itemText(0), "Tag exists");
     EXPECT_EQ(type->itemText(1), "Tag matches");
@@ -89,10 +94,10 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
     EXPECT_EQ(type->itemText(3), "Receiving AE");
     EXPECT_EQ(type->currentIndex(), -1);
     EXPECT_TRUE(type->isEnabled());
-    EXPECT_TRUE(Get<QCheckBox>(dialog, "1151")->isChecked());
-    EXPECT_EQ(Get<CEditEx>(dialog, "1048")->text(), "1");
-    EXPECT_EQ(Get<CEditEx>(dialog, "1137")->maxLength(), 256);
-    EXPECT_EQ(Get<CEditEx>(dialog, "1154")->maxLength(), 10000);
+    EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "1");
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->maxLength(), 256);
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->maxLength(), 10000);
 
     // Each step: a type (-1: keep) and "In sequence", then the enabling.
     struct Step {
@@ -113,14 +118,14 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
         SCOPED_TRACE(std::to_string(s.type) + (s.inSequence ? " in sequence" : ""));
         if (s.type >= 0)
             Type(dialog, s.type);
-        Get<QCheckBox>(dialog, "1153")->setChecked(s.inSequence);
+        Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(s.inSequence);
         EXPECT_EQ(Enabled(dialog), s.enabled);
     }
 
     // The item field takes 1 to 999 only.
-    auto* item = Get<CEditEx>(dialog, "1048");
+    auto* item = Get<CEditEx>(dialog, ControlNames::TagAddress::kItem);
     Type(dialog, 0);
-    Get<QCheckBox>(dialog, "1153")->setChecked(true);
+    Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(true);
     item->setText(QString());
     QTest::keyClicks(item, "01000");
     EXPECT_EQ(item->text(), "100");
@@ -138,19 +143,19 @@ TEST_F(CAttributeConditionDlgTest, ExistingConditionsShowTheirValues)
     {
         CAttributeConditionDlg dialog(prompter, &exists);
         dialog.show();
-        EXPECT_EQ(Get<QComboBox>(dialog, "1132")->currentIndex(), 0);
-        EXPECT_FALSE(Get<QComboBox>(dialog, "1132")->isEnabled()) << "the type of a condition stays";
-        EXPECT_EQ(Get<CEditEx>(dialog, "1137")->text(), "in item 2");
-        EXPECT_FALSE(Get<QCheckBox>(dialog, "1151")->isChecked());
-        EXPECT_FALSE(Get<QCheckBox>(dialog, "1152")->isChecked()) << "no regular expression for Tag exists";
-        EXPECT_EQ(Get<CEditEx>(dialog, "1156")->text(), "0010");
-        EXPECT_EQ(Get<CEditEx>(dialog, "1045")->text(), "0020");
-        EXPECT_EQ(Get<QLabel>(dialog, "1157")->text(), "PatientID");
-        EXPECT_TRUE(Get<QCheckBox>(dialog, "1153")->isChecked());
-        EXPECT_EQ(Get<CEditEx>(dialog, "1046")->text(), "0010");
-        EXPECT_EQ(Get<CEditEx>(dialog, "1047")->text(), "1002");
-        EXPECT_EQ(Get<QLabel>(dialog, "1158")->text(), "OtherPatientIDsSequence");
-        EXPECT_EQ(Get<CEditEx>(dialog, "1048")->text(), "2") << "the stored number itself";
+        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 0);
+        EXPECT_FALSE(Get<QComboBox>(dialog, ControlNames::Condition::kType)->isEnabled()) << "the type of a condition stays";
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "in item 2");
+        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
+        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked()) << "no regular expression for Tag exists";
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "0010");
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement)->text(), "0020");
+        EXPECT_EQ(Get<QLabel>(dialog, ControlNames::TagAddress::kTagName)->text(), "PatientID");
+        EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kSeqGroup)->text(), "0010");
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kSeqElement)->text(), "1002");
+        EXPECT_EQ(Get<QLabel>(dialog, ControlNames::TagAddress::kSeqName)->text(), "OtherPatientIDsSequence");
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "2") << "the stored number itself";
         EXPECT_EQ(Enabled(dialog), "110011111101");
     }
 
@@ -159,17 +164,17 @@ TEST_F(CAttributeConditionDlgTest, ExistingConditionsShowTheirValues)
     receiving.setMatch("^ARCHIVE$");
     {
         CAttributeConditionDlg dialog(prompter, &receiving);
-        EXPECT_EQ(Get<QComboBox>(dialog, "1132")->currentIndex(), 3);
-        EXPECT_TRUE(Get<QCheckBox>(dialog, "1152")->isChecked());
-        EXPECT_EQ(Get<CEditEx>(dialog, "1154")->text(), "^ARCHIVE$");
-        EXPECT_EQ(Get<CEditEx>(dialog, "1156")->text(), "");
+        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 3);
+        EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked());
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(), "^ARCHIVE$");
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "");
     }
 
     StrangeCondition strange;
     {
         CAttributeConditionDlg dialog(prompter, &strange);
-        EXPECT_EQ(Get<QComboBox>(dialog, "1132")->currentIndex(), -1);
-        EXPECT_EQ(Get<CEditEx>(dialog, "1137")->text(), "ERROR: unknown condition type");
+        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), -1);
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "ERROR: unknown condition type");
         EXPECT_EQ(Enabled(dialog), "000000000010") << "only Cancel leaves it";
     }
 }
@@ -183,28 +188,28 @@ TEST_F(CAttributeConditionDlgTest, OkShowsTheFirstFailureAndWritesOnlyWhenAllPas
     compare.setSeqItem(1);
     CAttributeConditionDlg dialog(prompter, &compare);
     dialog.show();
-    Text(Get<CEditEx>(dialog, "1154"), "");
-    Text(Get<CEditEx>(dialog, "1156"), "0000");
-    Text(Get<CEditEx>(dialog, "1045"), "0000");
-    Text(Get<CEditEx>(dialog, "1137"), "changed");
-    Get<QPushButton>(dialog, "1")->click();
+    Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "");
+    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0000");
+    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0000");
+    Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "changed");
+    Get<QPushButton>(dialog, ControlNames::kOk)->click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, enter a pattern to be matched with the attribute value.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(compare.getDescription(), "");
 
-    Text(Get<CEditEx>(dialog, "1154"), "MR");
-    Get<QPushButton>(dialog, "1")->click();
+    Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "MR");
+    Get<QPushButton>(dialog, ControlNames::kOk)->click();
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, "Please, enter a valid attribute tag.");
     EXPECT_EQ(compare.getMatch(), "CT");
 
     // Clearing "In sequence" stores no sequence and item 0.
-    Text(Get<CEditEx>(dialog, "1156"), "0008");
-    Text(Get<CEditEx>(dialog, "1045"), "0060");
-    Get<QCheckBox>(dialog, "1153")->setChecked(false);
-    Get<QPushButton>(dialog, "1")->click();
+    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
+    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
+    Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(false);
+    Get<QPushButton>(dialog, ControlNames::kOk)->click();
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(compare.getDescription(), "changed");
@@ -217,12 +222,12 @@ TEST_F(CAttributeConditionDlgTest, NewConditionComesFromTheFactoryAfterOk)
 {
     CAttributeConditionDlg dialog(prompter);
     prompter.onExec = [&](QDialog&) {
-        Get<QPushButton>(dialog, "1")->click();  // disabled: nothing happens
+        Get<QPushButton>(dialog, ControlNames::kOk)->click();  // disabled: nothing happens
         Type(dialog, 2);
-        Get<QPushButton>(dialog, "1")->click();
-        Text(Get<CEditEx>(dialog, "1154"), "MOD*");
-        Text(Get<CEditEx>(dialog, "1137"), "from a modality");
-        Get<QPushButton>(dialog, "1")->click();
+        Get<QPushButton>(dialog, ControlNames::kOk)->click();
+        Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "MOD*");
+        Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "from a modality");
+        Get<QPushButton>(dialog, ControlNames::kOk)->click();
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -259,27 +264,27 @@ TEST_F(CAttributeConditionDlgTest, TesterTakesThePatternAndGivesItBackOnYes)
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
         Type(dialog, 1);
-        Get<QCheckBox>(dialog, "1152")->setChecked(c.regexBox);
-        Text(Get<CEditEx>(dialog, "1154"), "^CT");
+        Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->setChecked(c.regexBox);
+        Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "^CT");
         QString passed;
         prompter.onExec = [&](QDialog& shown) {
             auto* tester = dynamic_cast<CRegexTestDlg*>(&shown);
             ASSERT_NE(tester, nullptr);
-            auto* expression = tester->findChild<CEditEx*>("1167");
+            auto* expression = tester->findChild<CEditEx*>(ControlNames::RegexTest::kExpression.name);
             passed = expression->text();
             expression->setText("^(CT|MR)$");
             if (c.close)
-                tester->findChild<QPushButton*>("1")->click();
+                tester->findChild<QPushButton*>(ControlNames::RegexTest::kClose.name)->click();
             else
                 QTest::keyClick(expression, Qt::Key_Escape);
         };
-        Get<QPushButton>(dialog, "1155")->click();
+        Get<QPushButton>(dialog, ControlNames::Condition::kTest)->click();
         EXPECT_EQ(passed, "^CT");
         ASSERT_EQ(prompter.messages.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(prompter.messages[0].text, "The regular expression changed. Do you want to apply it?");
         }
-        EXPECT_EQ(Get<CEditEx>(dialog, "1154")->text(), c.applied ? "^(CT|MR)$" : "^CT");
+        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(), c.applied ? "^(CT|MR)$" : "^CT");
     }
 }
 
@@ -306,12 +311,12 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
         Type(dialog, type);
-        Text(Get<CEditEx>(dialog, "1137"), "Condition of type " + QString::number(type));
+        Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "Condition of type " + QString::number(type));
         if (type != Condition::Exists)
-            Text(Get<CEditEx>(dialog, "1154"), type == Condition::Compare ? "CT" : "MOD*");
+            Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), type == Condition::Compare ? "CT" : "MOD*");
         if (type <= Condition::Compare) {
-            Text(Get<CEditEx>(dialog, "1156"), "0008");
-            Text(Get<CEditEx>(dialog, "1045"), "0060");
+            Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
+            Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
         }
         EXPECT_TRUE(std::filesystem::exists(
             testsupport::SaveScreenshot(dialog, "configurator-attribute-condition-" + std::to_string(type))));

@@ -16,6 +16,7 @@
 #include "dialogs/CAttributeTestDlg.h"
 #include "dialogs/CDcmListCtrl.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 using testsupport::FakePrompter;
 using testsupport::SamplePath;
@@ -23,10 +24,10 @@ using testsupport::SamplePath;
 namespace {
 
 template <typename T>
-T* Control(QWidget& dialog, const char* id)
+T* Control(QWidget& dialog, ControlName id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
-    EXPECT_NE(control, nullptr) << id;
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
+    EXPECT_NE(control, nullptr) << id.name;
     return control;
 }
 
@@ -53,7 +54,7 @@ struct CAttributeTestDlgTest : testing::Test {
     void Browse(CAttributeTestDlg& dialog, const QString& file)
     {
         chooser.files = {file};
-        Control<QPushButton>(dialog, "1186")->click();
+        Control<QPushButton>(dialog, ControlNames::AttributeTest::kBrowse)->click();
     }
 
     QString LastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
@@ -71,14 +72,14 @@ TEST_F(CAttributeTestDlgTest, ListsAndColumns)
     ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
     auto dialog = Open(&config);
     EXPECT_EQ(dialog->windowTitle(), "Test attribute rules");
-    for (const char* id : {"1184", "1185"}) {
+    for (ControlName id : {ControlNames::AttributeTest::kSender, ControlNames::AttributeTest::kReceiver}) {
         auto* list = Control<QComboBox>(*dialog, id);
-        ASSERT_EQ(list->count(), 2) << id;
-        EXPECT_EQ(list->itemText(0), "archive") << id;
-        EXPECT_EQ(list->itemText(1), "CT scanner") << id;
-        EXPECT_EQ(list->currentIndex(), -1) << id;
+        ASSERT_EQ(list->count(), 2) << id.name;
+        EXPECT_EQ(list->itemText(0), "archive") << id.name;
+        EXPECT_EQ(list->itemText(1), "CT scanner") << id.name;
+        EXPECT_EQ(list->currentIndex(), -1) << id.name;
     }
-    auto* list = Control<CDcmListCtrl>(*dialog, "1179");
+    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
     ASSERT_EQ(list->columnCount(), 4);
     QStringList headings;
     for (int c = 0; c < 4; ++c)
@@ -86,19 +87,19 @@ TEST_F(CAttributeTestDlgTest, ListsAndColumns)
     EXPECT_EQ(headings, (QStringList{"Tag", "VR", "Value", "Name"}));
     EXPECT_EQ(list->columnWidth(2), 330);
     EXPECT_TRUE(list->showGrid());
-    EXPECT_TRUE(Control<QLineEdit>(*dialog, "1183")->isReadOnly());
+    EXPECT_TRUE(Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath)->isReadOnly());
 
     // Without modalities both lists are empty and Run asks for a sender and a receiver.
     DcmConfiguration empty;
     auto bare = Open(&empty);
-    EXPECT_EQ(Control<QComboBox>(*bare, "1184")->count(), 0);
-    Control<QPushButton>(*bare, "1188")->click();
+    EXPECT_EQ(Control<QComboBox>(*bare, ControlNames::AttributeTest::kSender)->count(), 0);
+    Control<QPushButton>(*bare, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Please, select a sender and a receiver.");
     EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Critical);
 
     // Without a configuration Run cannot test.
     auto none = Open(nullptr);
-    Control<QPushButton>(*none, "1188")->click();
+    Control<QPushButton>(*none, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Can't access the configuration information (test failed).");
 }
 
@@ -106,8 +107,8 @@ TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
 {
     ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
     auto dialog = Open(&config);
-    auto* path = Control<QLineEdit>(*dialog, "1183");
-    auto* list = Control<CDcmListCtrl>(*dialog, "1179");
+    auto* path = Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
+    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
 
     const QString sample = QString::fromStdString(SamplePath("rtplan.dcm").string());
     Browse(*dialog, sample);
@@ -137,9 +138,9 @@ TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
     EXPECT_EQ(list->rowCount(), rows);
 
     // Run needs a file again.
-    Control<QComboBox>(*dialog, "1184")->setCurrentIndex(1);
-    Control<QComboBox>(*dialog, "1185")->setCurrentIndex(0);
-    Control<QPushButton>(*dialog, "1188")->click();
+    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
+    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
+    Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Please, select a DICOM dataset file.");
 }
 
@@ -152,10 +153,10 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
     auto dialog = Open(&config);
     dialog->resize(900, 760);
     dialog->show();
-    auto* list = Control<CDcmListCtrl>(*dialog, "1179");
-    auto* sender = Control<QComboBox>(*dialog, "1184");
-    auto* receiver = Control<QComboBox>(*dialog, "1185");
-    auto* run = Control<QPushButton>(*dialog, "1188");
+    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
+    auto* sender = Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender);
+    auto* receiver = Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver);
+    auto* run = Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun);
 
     Browse(*dialog, QString::fromStdString(fixture.string()));
     ASSERT_TRUE(prompter.messages.empty()) << LastMessage().toStdString();
@@ -205,7 +206,7 @@ TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
     ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ""));
     CAttributeTestDlg dialog(prompter, chooser, &config);
     prompter.onExec = [&](QDialog& d) {
-        Control<QPushButton>(d, "1188")->setFocus();
+        Control<QPushButton>(d, ControlNames::AttributeTest::kRun)->setFocus();
         QTest::keyClick(&d, Qt::Key_Return);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -225,8 +226,8 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
 
     ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, std::string(ruletest::kRename)));
     auto dialog = Open(&config);
-    auto* path = Control<QLineEdit>(*dialog, "1183");
-    auto* list = Control<CDcmListCtrl>(*dialog, "1179");
+    auto* path = Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
+    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
     const auto sample = dir.path() / "sample.dcm";
     std::filesystem::copy_file(SamplePath("CT_small.dcm"), sample);
     Browse(*dialog, QString::fromStdString(sample.string()));
@@ -243,9 +244,9 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
     // "Run" on a file that was replaced by a deep one after it was shown.
     Browse(*dialog, QString::fromStdString(sample.string()));
     testsupport::WriteFile(sample, deepBytes);
-    Control<QComboBox>(*dialog, "1184")->setCurrentIndex(1);
-    Control<QComboBox>(*dialog, "1185")->setCurrentIndex(0);
-    Control<QPushButton>(*dialog, "1188")->click();
+    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
+    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
+    Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Failed to open dataset for test (test failed):\n\nSequences nested deeper than 64 levels");
     EXPECT_EQ(list->rowCount(), rows);
 }

@@ -32,27 +32,28 @@
 #include "controls/CEditEx.h"
 #include "controls/CReportListCtrl.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 
 namespace {
 
 template <class T>
-T* Get(QWidget& dialog, const char* id)
+T* Get(QWidget& dialog, ControlName id)
 {
-    T* child = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* child = dialog.findChild<T*>(QString::fromLatin1(id.name));
     if (!child)
-        ADD_FAILURE() << "no control " << id;
+        ADD_FAILURE() << "no control " << id.name;
     return child;
 }
 
-void Click(QWidget& dialog, const char* id)
+void Click(QWidget& dialog, ControlName id)
 {
     Get<QPushButton>(dialog, id)->click();
 }
 
 // The rows of a list as "#:description".
-std::vector<std::string> Rows(QWidget& dialog, const char* id)
+std::vector<std::string> Rows(QWidget& dialog, ControlName id)
 {
     std::vector<std::string> rows;
     auto* list = Get<CReportListCtrl>(dialog, id);
@@ -67,7 +68,9 @@ std::vector<std::string> Rows(QWidget& dialog, const char* id)
 std::string Buttons(QWidget& d)
 {
     std::string s;
-    for (const char* id : {"1136", "1116", "1112", "1113", "1149", "1150"})
+    namespace Names = ControlNames::Rule;
+    for (ControlName id : {Names::kEditAction, Names::kDeleteAction, Names::kActionUp, Names::kActionDown,
+                           Names::kEditCondition, Names::kDeleteCondition})
         s += Get<QPushButton>(d, id)->isEnabled() ? '1' : '0';
     return s;
 }
@@ -132,26 +135,26 @@ TEST_F(CAttributesDlgTest, ShowsTheRuleAndEnablesBySelection)
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Add/Edit a attribute rule");
-    EXPECT_EQ(Get<CEditEx>(dialog, "1124")->text(), "Anonymise");
-    EXPECT_EQ(Get<CEditEx>(dialog, "1124")->maxLength(), 64);
-    EXPECT_EQ(Get<CEditEx>(dialog, "1137")->text(), "Removes identifying elements");
-    EXPECT_EQ(Get<CEditEx>(dialog, "1137")->maxLength(), 256);
-    auto* logic = Get<QComboBox>(dialog, "1133");
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kName)->text(), "Anonymise");
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kName)->maxLength(), 64);
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kDescription)->text(), "Removes identifying elements");
+    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kDescription)->maxLength(), 256);
+    auto* logic = Get<QComboBox>(dialog, ControlNames::Rule::kLogic);
     ASSERT_EQ(logic->count(), 2);
     EXPECT_EQ(logic->itemText(0), "AND");
     EXPECT_EQ(logic->itemText(1), "OR");
     EXPECT_EQ(logic->currentIndex(), 1);
-    EXPECT_EQ(Rows(dialog, "1139"), (std::vector<std::string>{"1:A", "2:B", "3:C"}));
-    EXPECT_EQ(Rows(dialog, "1134"), (std::vector<std::string>{"1:from CT", "2:from MR"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions), (std::vector<std::string>{"1:A", "2:B", "3:C"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions), (std::vector<std::string>{"1:from CT", "2:from MR"}));
 
     EXPECT_EQ(Buttons(dialog), "000000");
-    EXPECT_TRUE(Get<QPushButton>(dialog, "1117")->isEnabled());
-    EXPECT_TRUE(Get<QPushButton>(dialog, "1148")->isEnabled());
-    Get<CReportListCtrl>(dialog, "1139")->SelectRow(1);
+    EXPECT_TRUE(Get<QPushButton>(dialog, ControlNames::Rule::kAddAction)->isEnabled());
+    EXPECT_TRUE(Get<QPushButton>(dialog, ControlNames::Rule::kAddCondition)->isEnabled());
+    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
     EXPECT_EQ(Buttons(dialog), "111100");
-    Get<CReportListCtrl>(dialog, "1134")->SelectRow(0);
+    Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions)->SelectRow(0);
     EXPECT_EQ(Buttons(dialog), "111111");
-    Get<CReportListCtrl>(dialog, "1139")->clearSelection();
+    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->clearSelection();
     EXPECT_EQ(Buttons(dialog), "000011");
 }
 
@@ -163,25 +166,25 @@ TEST_F(CAttributesDlgTest, UpAndDownMoveWithinTheList)
         objects.push_back(action.get());
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    auto* actions = Get<CReportListCtrl>(dialog, "1139");
+    auto* actions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
     struct Step {
         const char* name;
         int row;
-        const char* button;
+        ControlName button;
         std::vector<std::string> after;
     };
     const Step steps[] = {
-        {"up on the first", 0, "1112", {"A", "B", "C"}},
-        {"down on the last", 2, "1113", {"A", "B", "C"}},
-        {"up on the second", 1, "1112", {"B", "A", "C"}},
-        {"down on the second", 1, "1113", {"B", "C", "A"}},
+        {"up on the first", 0, ControlNames::Rule::kActionUp, {"A", "B", "C"}},
+        {"down on the last", 2, ControlNames::Rule::kActionDown, {"A", "B", "C"}},
+        {"up on the second", 1, ControlNames::Rule::kActionUp, {"B", "A", "C"}},
+        {"down on the second", 1, ControlNames::Rule::kActionDown, {"B", "C", "A"}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         actions->SelectRow(s.row);
         Click(dialog, s.button);
         EXPECT_EQ(ActionTexts(*rule), s.after);
-        EXPECT_EQ(Rows(dialog, "1139"),
+        EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions),
                   (std::vector<std::string>{"1:" + s.after[0], "2:" + s.after[1], "3:" + s.after[2]}));
     }
     EXPECT_EQ(Buttons(dialog), "000000") << "no row is selected after a move";
@@ -201,73 +204,73 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
     scripts.push_back([](QDialog& d) { d.reject(); });
     scripts.push_back([](QDialog& d) {
         ASSERT_NE(dynamic_cast<CAttributeActionDlg*>(&d), nullptr);
-        Get<CEditEx>(d, "1137")->setText("set the station");
-        Get<CEditEx>(d, "1156")->setText("0008");
-        Get<CEditEx>(d, "1045")->setText("1010");
-        d.findChild<QWidget*>("178")->findChild<CEditEx*>("1143")->setText("ROUTED");
-        Click(d, "1");
+        Get<CEditEx>(d, ControlNames::Action::kDescription)->setText("set the station");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("1010");
+        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("ROUTED");
+        Click(d, ControlNames::kOk);
     });
-    Click(dialog, "1117");
+    Click(dialog, ControlNames::Rule::kAddAction);
     EXPECT_EQ(rule->GetActions().size(), 3u);
-    Click(dialog, "1117");
+    Click(dialog, ControlNames::Rule::kAddAction);
     ASSERT_EQ(rule->GetActions().size(), 4u);
     const auto* added = dynamic_cast<const Dicom::DcmAttributeActionAdd*>(rule->GetActions().list().back().get());
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->getTagKey(), DCM_StationName);
     EXPECT_EQ(added->getTagValue(), "ROUTED");
-    EXPECT_EQ(Rows(dialog, "1139").back(), "4:set the station");
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions).back(), "4:set the station");
 
     // Add a condition.
     scripts.push_back([](QDialog& d) {
         ASSERT_NE(dynamic_cast<CAttributeConditionDlg*>(&d), nullptr);
-        Get<QComboBox>(d, "1132")->setCurrentIndex(1);
-        Get<CEditEx>(d, "1137")->setText("CT only");
-        Get<CEditEx>(d, "1154")->setText("CT");
-        Get<CEditEx>(d, "1156")->setText("0008");
-        Get<CEditEx>(d, "1045")->setText("0060");
-        Click(d, "1");
+        Get<QComboBox>(d, ControlNames::Condition::kType)->setCurrentIndex(1);
+        Get<CEditEx>(d, ControlNames::Condition::kDescription)->setText("CT only");
+        Get<CEditEx>(d, ControlNames::Condition::kPattern)->setText("CT");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0060");
+        Click(d, ControlNames::kOk);
     });
-    Click(dialog, "1148");
-    EXPECT_EQ(Rows(dialog, "1134"), (std::vector<std::string>{"1:from CT", "2:from MR", "3:CT only"}));
+    Click(dialog, ControlNames::Rule::kAddCondition);
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions), (std::vector<std::string>{"1:from CT", "2:from MR", "3:CT only"}));
     const auto* compare =
         dynamic_cast<const Dicom::DcmAttributeConditionCompare*>(rule->GetConditions().list().back().get());
     ASSERT_NE(compare, nullptr);
     EXPECT_EQ(compare->getTagKey(), DCM_Modality);
 
     // Edit by double-click: the dialog shows the selected object; the rows follow its OK.
-    auto* conditions = Get<CReportListCtrl>(dialog, "1134");
+    auto* conditions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
     conditions->SelectRow(1);
     scripts.push_back([](QDialog& d) {
-        EXPECT_EQ(Get<CEditEx>(d, "1154")->text(), "MR*");
-        Get<CEditEx>(d, "1137")->setText("from an MR");
-        Click(d, "1");
+        EXPECT_EQ(Get<CEditEx>(d, ControlNames::Condition::kPattern)->text(), "MR*");
+        Get<CEditEx>(d, ControlNames::Condition::kDescription)->setText("from an MR");
+        Click(d, ControlNames::kOk);
     });
     const QRect cell = conditions->visualItemRect(conditions->item(1, 1));
     QTest::mouseClick(conditions->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(conditions->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(ConditionTexts(*rule), (std::vector<std::string>{"from CT", "from an MR", "CT only"}));
-    EXPECT_EQ(Rows(dialog, "1134")[1], "2:from an MR");
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions)[1], "2:from an MR");
 
     // Delete: the question names the row; No keeps, Yes removes and renumbers.
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         prompter.messages.clear();
         prompter.answers = {answer};
-        Get<CReportListCtrl>(dialog, "1139")->SelectRow(1);
-        Click(dialog, "1116");
+        Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
+        Click(dialog, ControlNames::Rule::kDeleteAction);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the action '2'?");
         EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
     }
     EXPECT_EQ(ActionTexts(*rule), (std::vector<std::string>{"A", "C", "set the station"}));
-    EXPECT_EQ(Rows(dialog, "1139"), (std::vector<std::string>{"1:A", "2:C", "3:set the station"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions), (std::vector<std::string>{"1:A", "2:C", "3:set the station"}));
     prompter.messages.clear();
     prompter.answers = {Answer::Yes};
     conditions->SelectRow(0);
-    Click(dialog, "1150");
+    Click(dialog, ControlNames::Rule::kDeleteCondition);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the condition '1'?");
-    EXPECT_EQ(Rows(dialog, "1134"), (std::vector<std::string>{"1:from an MR", "2:CT only"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions), (std::vector<std::string>{"1:from an MR", "2:CT only"}));
     EXPECT_EQ(Buttons(dialog), "000000");
 }
 
@@ -277,16 +280,16 @@ TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
     rule->GetConditions().setListType(5);  // neither AND nor OR
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    EXPECT_EQ(Get<QComboBox>(dialog, "1133")->currentIndex(), -1);
-    Get<CEditEx>(dialog, "1124")->setText("renamed");
+    EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Rule::kLogic)->currentIndex(), -1);
+    Get<CEditEx>(dialog, ControlNames::Rule::kName)->setText("renamed");
     scripts.push_back([](QDialog& d) {
-        Get<CEditEx>(d, "1156")->setText("0010");
-        Get<CEditEx>(d, "1045")->setText("0020");
-        d.findChild<QWidget*>("178")->findChild<CEditEx*>("1143")->setText("ID");
-        Click(d, "1");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0010");
+        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0020");
+        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("ID");
+        Click(d, ControlNames::kOk);
     });
-    Click(dialog, "1117");
-    Click(dialog, "2");
+    Click(dialog, ControlNames::Rule::kAddAction);
+    Click(dialog, ControlNames::kCancel);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(rule->GetActions().size(), 4u) << "the added action stays";
     EXPECT_EQ(rule->GetName(), "Anonymise");
@@ -295,16 +298,16 @@ TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
     // OK without a logic is refused; an empty name is accepted.
     CAttributesDlg again(prompter, rule.get());
     again.show();
-    Get<CEditEx>(again, "1124")->setText("");
-    Get<CEditEx>(again, "1137")->setText("Änderung");
-    Click(again, "1");
+    Get<CEditEx>(again, ControlNames::Rule::kName)->setText("");
+    Get<CEditEx>(again, ControlNames::Rule::kDescription)->setText("Änderung");
+    Click(again, ControlNames::kOk);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, select logic for the condition list.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(rule->GetName(), "Anonymise");
-    Get<QComboBox>(again, "1133")->setCurrentIndex(0);
-    Click(again, "1");
+    Get<QComboBox>(again, ControlNames::Rule::kLogic)->setCurrentIndex(0);
+    Click(again, ControlNames::kOk);
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(rule->GetName(), "");
     EXPECT_EQ(rule->GetDescription(), "Änderung");
@@ -316,8 +319,8 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     auto rule = SampleRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    auto* actions = Get<CReportListCtrl>(dialog, "1139");
-    auto* conditions = Get<CReportListCtrl>(dialog, "1134");
+    auto* actions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
+    auto* conditions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
     const auto enabled = [](QMenu& menu) {
         std::string s;
         for (QAction* item : menu.actions())
@@ -347,7 +350,7 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     menu->actions()[2]->trigger();  // Delete
     EXPECT_EQ(ConditionTexts(*rule), (std::vector<std::string>{"from CT"}));
 
-    const QWidget* name = Get<QWidget>(dialog, "1124");
+    const QWidget* name = Get<QWidget>(dialog, ControlNames::Rule::kName);
     EXPECT_EQ(dialog.ContextMenuAt(name->mapToGlobal(name->rect().center())), nullptr);
 }
 
@@ -356,7 +359,7 @@ TEST_F(CAttributesDlgTest, Screenshot)
     auto rule = SampleRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    Get<CReportListCtrl>(dialog, "1139")->SelectRow(1);
+    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
     EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(dialog, "configurator-attribute-rule")));
 }
 

@@ -14,6 +14,7 @@
 #include "GuiTestSupport.h"
 #include "controls/PingHost.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ struct CEchoDlgTest : testing::Test {
 };
 
 template <typename T>
-T* Control(QDialog& dialog, const char* id)
+T* Control(QDialog& dialog, ControlName id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
-    EXPECT_NE(control, nullptr) << id;
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
+    EXPECT_NE(control, nullptr) << id.name;
     return control;
 }
 
@@ -58,17 +59,20 @@ TEST_F(CEchoDlgTest, PresetToAnEntity)
         shown = true;
         EXPECT_EQ(d.windowTitle(), "DICOM Echo");
         struct Field {
-            const char* id;
+            ControlName id;
             const char* text;
-        } fields[] = {{"1006", "PACS"}, {"1007", "pacs.example"}, {"1008", "11112"}, {"1009", "VEDAZORIV"}};
+        } fields[] = {{ControlNames::Echo::kRemoteAETitle, "PACS"},
+                      {ControlNames::Echo::kAddress, "pacs.example"},
+                      {ControlNames::Echo::kPort, "11112"},
+                      {ControlNames::Echo::kLocalAETitle, "VEDAZORIV"}};
         for (const auto& f : fields) {
             auto* edit = Control<QLineEdit>(d, f.id);
             ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->text(), f.text) << f.id;
-            EXPECT_FALSE(edit->isEnabled()) << f.id;
+            EXPECT_EQ(edit->text(), f.text) << f.id.name;
+            EXPECT_FALSE(edit->isEnabled()) << f.id.name;
         }
-        EXPECT_TRUE(Control<QRadioButton>(d, "1017")->isChecked());
-        auto* list = Control<QComboBox>(d, "1020");
+        EXPECT_TRUE(Control<QRadioButton>(d, ControlNames::Echo::kRouterChoice)->isChecked());
+        auto* list = Control<QComboBox>(d, ControlNames::Echo::kHostList);
         ASSERT_EQ(list->count(), 3);
         EXPECT_EQ(list->itemText(0), "MR1") << "entity list order";
         EXPECT_EQ(list->itemText(2), "PACS");
@@ -76,17 +80,17 @@ TEST_F(CEchoDlgTest, PresetToAnEntity)
         EXPECT_FALSE(list->isEnabled());
 
         // The host list is enabled exactly while its radio button is chosen.
-        QTest::mouseClick(Control<QRadioButton>(d, "1018"), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(d, ControlNames::Echo::kHostListChoice), Qt::LeftButton);
         EXPECT_TRUE(list->isEnabled());
         EXPECT_EQ(dialog.callingChoice, 1);
-        QTest::mouseClick(Control<QRadioButton>(d, "1017"), Qt::LeftButton);
+        QTest::mouseClick(Control<QRadioButton>(d, ControlNames::Echo::kRouterChoice), Qt::LeftButton);
         EXPECT_FALSE(list->isEnabled());
         EXPECT_EQ(dialog.callingChoice, 0);
 
-        auto* close = Control<QPushButton>(d, "1");
+        auto* close = Control<QPushButton>(d, ControlNames::Echo::kClose);
         EXPECT_TRUE(close->isDefault());
-        EXPECT_EQ(Control<QPushButton>(d, "1000")->text(), "Send echo");
-        EXPECT_TRUE(Control<QPlainTextEdit>(d, "1039")->toPlainText().isEmpty());
+        EXPECT_EQ(Control<QPushButton>(d, ControlNames::Echo::kSend)->text(), "Send echo");
+        EXPECT_TRUE(Control<QPlainTextEdit>(d, ControlNames::Echo::kReport)->toPlainText().isEmpty());
         close->click();
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -104,17 +108,17 @@ TEST_F(CEchoDlgTest, ValuesSetBeforeDoModal)
     dialog.callingChoice = 1;
     dialog.localAETitle = "ROUTER";
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_EQ(Control<QLineEdit>(d, "1006")->text(), "CT1");
-        EXPECT_EQ(Control<QLineEdit>(d, "1008")->text(), "4006");
-        EXPECT_TRUE(Control<QRadioButton>(d, "1018")->isChecked());
-        EXPECT_TRUE(Control<QComboBox>(d, "1020")->isEnabled());
+        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::Echo::kRemoteAETitle)->text(), "CT1");
+        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::Echo::kPort)->text(), "4006");
+        EXPECT_TRUE(Control<QRadioButton>(d, ControlNames::Echo::kHostListChoice)->isChecked());
+        EXPECT_TRUE(Control<QComboBox>(d, ControlNames::Echo::kHostList)->isEnabled());
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
 
     // AppendOutput adds a line end and turns the warning's "\r\n" into lines.
     dialog.AppendOutput("WARNING:\tone\r\nWARNING:\ttwo\r\n");
     dialog.AppendOutput("INFO:\tthree");
-    EXPECT_EQ(Control<QPlainTextEdit>(dialog, "1039")->toPlainText(), "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, ControlNames::Echo::kReport)->toPlainText(), "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
 }
 
 TEST_F(CEchoDlgTest, PingFailureBox)

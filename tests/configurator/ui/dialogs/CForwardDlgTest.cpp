@@ -24,12 +24,13 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
 namespace {
 
-void Click(QWidget& dialog, const char* id)
+void Click(QWidget& dialog, ControlName id)
 {
     Control<QPushButton>(dialog, id).click();
 }
@@ -101,25 +102,25 @@ TEST_F(ForwardDialogs, NewRuleOpensEnabledWithoutTypeOrDestination)
     CForwardDlg dialog(prompter, entities);
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Add/Edit Forward Rules");
-        EXPECT_TRUE(Control<QCheckBox>(d, "1131").isChecked());
-        EXPECT_EQ(Control<QComboBox>(d, "1132").currentIndex(), -1);
-        auto& destination = Control<QComboBox>(d, "1009");
+        EXPECT_TRUE(Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).isChecked());
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::ForwardRule::kType).currentIndex(), -1);
+        auto& destination = Control<QComboBox>(d, ControlNames::ForwardRule::kDestination);
         EXPECT_EQ(destination.currentIndex(), -1);
         ASSERT_EQ(destination.count(), 2);
         EXPECT_EQ(destination.itemText(0), "CT scanner");
-        EXPECT_EQ(Control<QComboBox>(d, "1133").currentText(), "AND");
-        EXPECT_FALSE(Control<CReportListCtrl>(d, "1134").isEnabled()) << "no type yet";
-        EXPECT_FALSE(Control<QPushButton>(d, "1114").isEnabled());
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::ForwardRule::kLogic).currentText(), "AND");
+        EXPECT_FALSE(Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions).isEnabled()) << "no type yet";
+        EXPECT_FALSE(Control<QPushButton>(d, ControlNames::ForwardRule::kAdd).isEnabled());
 
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
         EXPECT_EQ(Texts(prompter.messages), std::vector<std::string>{"Please, select a type."});
         EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Critical);
-        Control<QComboBox>(d, "1132").setCurrentIndex(1);
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
+        Click(d, ControlNames::kOk);
         EXPECT_EQ(prompter.messages.back().text, "Please, select a destination.");
-        Control<QComboBox>(d, "1009").setCurrentIndex(1);
-        Control<QLineEdit>(d, "1137").setText("all to the archive");
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentIndex(1);
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("all to the archive");
+        Click(d, ControlNames::kOk);
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(prompter.messages.size(), 2u);
@@ -135,31 +136,33 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
     CForwardDlg dialog(prompter, entities);
     dialog.rule = ConditionalRule();
     prompter.onExec = [&](QDialog& d) {
-        auto& list = Control<CReportListCtrl>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions);
         EXPECT_EQ(Rows(list, 0), (std::vector<std::string>{"1", "2"}));
         EXPECT_EQ(Rows(list, 1), (std::vector<std::string>{"Source AE", "Time span"}));
         EXPECT_EQ(Rows(list, 2), (std::vector<std::string>{"SourceAE = CT*", "22:00:00 - 6:59:59"}));
-        EXPECT_EQ(Control<QComboBox>(d, "1009").currentText(), "archive");
-        EXPECT_EQ(Control<QComboBox>(d, "1133").currentText(), "OR");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).currentText(), "archive");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::ForwardRule::kLogic).currentText(), "OR");
         EXPECT_TRUE(list.isEnabled());
-        EXPECT_TRUE(Control<QPushButton>(d, "1114").isEnabled());
-        EXPECT_FALSE(Control<QPushButton>(d, "1135").isEnabled()) << "no condition selected";
+        EXPECT_TRUE(Control<QPushButton>(d, ControlNames::ForwardRule::kAdd).isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(d, ControlNames::ForwardRule::kEdit).isEnabled()) << "no condition selected";
         list.SelectRow(1);
-        EXPECT_TRUE(Control<QPushButton>(d, "1135").isEnabled());
-        EXPECT_TRUE(Control<QPushButton>(d, "1115").isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(d, ControlNames::ForwardRule::kEdit).isEnabled());
+        EXPECT_TRUE(Control<QPushButton>(d, ControlNames::ForwardRule::kDelete).isEnabled());
 
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);  // "Always"
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);  // "Always"
         EXPECT_FALSE(list.isEnabled());
-        EXPECT_FALSE(Control<QComboBox>(d, "1133").isEnabled());
-        EXPECT_FALSE(Control<QPushButton>(d, "1115").isEnabled());
+        EXPECT_FALSE(Control<QComboBox>(d, ControlNames::ForwardRule::kLogic).isEnabled());
+        EXPECT_FALSE(Control<QPushButton>(d, ControlNames::ForwardRule::kDelete).isEnabled());
         testsupport::SaveScreenshot(d, "configurator-forward-rule-always");
-        Control<QComboBox>(d, "1132").setCurrentIndex(1);
-        Control<QCheckBox>(d, "1131").setChecked(false);
-        for (const char* id : {"1137", "1132", "1009", "1134", "1133", "1114", "1135", "1115"})
-            EXPECT_FALSE(Control<QWidget>(d, id).isEnabled()) << id;
-        Control<QCheckBox>(d, "1131").setChecked(true);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
+        Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(false);
+        namespace Names = ControlNames::ForwardRule;
+        for (ControlName id : {Names::kDescription, Names::kType, Names::kDestination, Names::kConditions, Names::kLogic,
+                               Names::kAdd, Names::kEdit, Names::kDelete})
+            EXPECT_FALSE(Control<QWidget>(d, id).isEnabled()) << id.name;
+        Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(true);
         testsupport::SaveScreenshot(d, "configurator-forward-rule");
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_TRUE(prompter.messages.empty());
@@ -173,11 +176,11 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
     other.rule.status = 0;
     other.rule.aetitle = "GONE_AE";
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_FALSE(Control<QCheckBox>(d, "1131").isChecked());
-        EXPECT_EQ(Control<QComboBox>(d, "1009").currentIndex(), -1);
-        Click(d, "1");
+        EXPECT_FALSE(Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).isChecked());
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).currentIndex(), -1);
+        Click(d, ControlNames::kOk);
         EXPECT_EQ(prompter.messages.back().text, "Please, select a destination.");
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     EXPECT_EQ(other.DoModal(), QDialog::Rejected);
 }
@@ -188,37 +191,37 @@ TEST_F(ForwardDialogs, ConditionsChangeOnlyTheDialogsCopy)
     CForwardDlg dialog(prompter, entities);
     dialog.rule = original;
     prompter.onExec = [&](QDialog& d) {
-        auto& list = Control<CReportListCtrl>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions);
         // Add: a tag-value condition.
         prompter.onExec = [&](QDialog& c) {
-            Control<QComboBox>(c, "1007").setCurrentIndex(5);
-            Control<QLineEdit>(c, "1006").setText("10,20");
-            Control<QLineEdit>(c, "1009").setText("*");
-            Click(c, "1");
+            Control<QComboBox>(c, ControlNames::ForwardCondition::kType).setCurrentIndex(5);
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kFirst).setText("10,20");
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kSecond).setText("*");
+            Click(c, ControlNames::kOk);
         };
-        Click(d, "1114");
+        Click(d, ControlNames::ForwardRule::kAdd);
         EXPECT_EQ(Rows(list, 2).back(), "(0010,0020) = *");
         // Edit the hour window: "To" emptied gives one hour.
         list.SelectRow(1);
         prompter.onExec = [&](QDialog& c) {
-            EXPECT_EQ(Control<QLineEdit>(c, "1006").text(), "22");
-            Control<QLineEdit>(c, "1009").clear();
-            Control<QCheckBox>(c, "1012").setChecked(false);
-            Click(c, "1");
+            EXPECT_EQ(Control<QLineEdit>(c, ControlNames::ForwardCondition::kFirst).text(), "22");
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kSecond).clear();
+            Control<QCheckBox>(c, ControlNames::ForwardCondition::kIsTrue).setChecked(false);
+            Click(c, ControlNames::kOk);
         };
-        Click(d, "1135");
+        Click(d, ControlNames::ForwardRule::kEdit);
         EXPECT_EQ(Rows(list, 2)[1], "NOT 22:00:00 - 22:59:59");
         // Delete the first; No keeps it, Yes removes it.
         list.SelectRow(0);
-        Click(d, "1115");
+        Click(d, ControlNames::ForwardRule::kDelete);
         EXPECT_EQ(list.rowCount(), 3);
         prompter.answers = {Prompter::Answer::Yes};
-        Click(d, "1115");
+        Click(d, ControlNames::ForwardRule::kDelete);
         EXPECT_EQ(Rows(list, 0), (std::vector<std::string>{"1", "2"}));
         EXPECT_EQ(Rows(list, 2), (std::vector<std::string>{"NOT 22:00:00 - 22:59:59", "(0010,0020) = *"}));
         EXPECT_EQ(prompter.messages.back().text, "Do you really want to delete the condition?");
         EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Question);
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
     EXPECT_EQ(dialog.rule.conditions->size(), 2u) << "the dialog's own copy changed";
@@ -234,15 +237,15 @@ TEST_F(ForwardDialogs, WhatTheDialogShowsIsWhatIsSaved)
     CForwardDlg dialog(prompter, entities);
     dialog.rule = ConditionalRule();
     prompter.onExec = [&](QDialog& d) {
-        auto& list = Control<CReportListCtrl>(d, "1134");
-        auto& type = Control<QComboBox>(d, "1132");
+        auto& list = Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions);
+        auto& type = Control<QComboBox>(d, ControlNames::ForwardRule::kType);
         ASSERT_EQ(list.rowCount(), 2);
         type.setCurrentIndex(0);
         EXPECT_EQ(list.rowCount(), 0) << "hidden under \"Always\"";
         type.setCurrentIndex(1);
         EXPECT_EQ(list.rowCount(), 2) << "back while the dialog is open";
         type.setCurrentIndex(0);
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(dialog.rule.type, 0);
@@ -250,9 +253,9 @@ TEST_F(ForwardDialogs, WhatTheDialogShowsIsWhatIsSaved)
 
     // Edited again: "With conditions" shows nothing, and nothing is saved.
     prompter.onExec = [&](QDialog& d) {
-        Control<QComboBox>(d, "1132").setCurrentIndex(1);
-        EXPECT_EQ(Control<CReportListCtrl>(d, "1134").rowCount(), 0);
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
+        EXPECT_EQ(Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions).rowCount(), 0);
+        Click(d, ControlNames::kOk);
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(dialog.rule.type, 1);
@@ -271,12 +274,12 @@ TEST_F(ForwardDialogs, TheDestinationIsTheEntityChosenNotItsName)
     CForwardDlg dialog(prompter, entities);
     dialog.rule.aetitle = "CTB";
     prompter.onExec = [&](QDialog& d) {
-        auto& destination = Control<QComboBox>(d, "1009");
+        auto& destination = Control<QComboBox>(d, ControlNames::ForwardRule::kDestination);
         EXPECT_EQ(destination.currentIndex(), 3) << "the second \"CT\" is shown";
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);
         destination.setCurrentIndex(2);
         destination.setCurrentIndex(3);
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(dialog.rule.aetitle, "CTB");
@@ -289,7 +292,7 @@ TEST_F(ForwardDialogs, ConditionMenuOnlyForConditionalRules)
     prompter.onExec = [&](QDialog& d) {
         d.resize(500, 440);
         d.show();
-        auto& list = Control<CReportListCtrl>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions);
         const QPoint inside = list.mapToGlobal(list.rect().center());
         const QPoint outside = list.mapToGlobal(QPoint(-5, -5));
         EXPECT_EQ(dialog.MakeContextMenu(outside), nullptr);
@@ -308,9 +311,9 @@ TEST_F(ForwardDialogs, ConditionMenuOnlyForConditionalRules)
         prompter.answers = {Prompter::Answer::Yes};
         menu->actions()[2]->trigger();
         EXPECT_EQ(list.rowCount(), 1);
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);
         EXPECT_EQ(dialog.MakeContextMenu(inside), nullptr) << "not for an 'Always' rule";
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     dialog.DoModal();
 }
@@ -341,21 +344,21 @@ TEST_F(ForwardDialogs, ConditionRowsPerType)
         const Dicom::Condition condition = MakeCondition(c.type);
         CForwardConditionDlg dialog(prompter, &condition);
         dialog.show();
-        EXPECT_EQ(Control<QComboBox>(dialog, "1007").currentIndex(), c.type);
-        EXPECT_EQ(Control<QLabel>(dialog, "1139").text(), c.first);
-        EXPECT_EQ(Control<QLabel>(dialog, "1138").text(), c.second);
-        auto& first = Control<QLineEdit>(dialog, "1006");
-        auto& second = Control<QLineEdit>(dialog, "1009");
+        EXPECT_EQ(Control<QComboBox>(dialog, ControlNames::ForwardCondition::kType).currentIndex(), c.type);
+        EXPECT_EQ(Control<QLabel>(dialog, ControlNames::ForwardCondition::kFirstLabel).text(), c.first);
+        EXPECT_EQ(Control<QLabel>(dialog, ControlNames::ForwardCondition::kSecondLabel).text(), c.second);
+        auto& first = Control<QLineEdit>(dialog, ControlNames::ForwardCondition::kFirst);
+        auto& second = Control<QLineEdit>(dialog, ControlNames::ForwardCondition::kSecond);
         EXPECT_EQ(first.isVisible(), c.editsShown);
         EXPECT_EQ(second.isVisible(), c.editsShown);
-        EXPECT_EQ(Control<QComboBox>(dialog, "1024").isVisible(), !c.editsShown);
+        EXPECT_EQ(Control<QComboBox>(dialog, ControlNames::ForwardCondition::kFirstDay).isVisible(), !c.editsShown);
         EXPECT_EQ(second.isEnabled(), c.secondEnabled);
         if (c.editsShown) {
             EXPECT_EQ(first.text(), c.firstText);
             EXPECT_EQ(second.text(), c.secondText);
         } else {
-            EXPECT_EQ(Control<QComboBox>(dialog, "1024").currentText(), "Friday");
-            EXPECT_EQ(Control<QComboBox>(dialog, "1025").currentText(), "Monday");
+            EXPECT_EQ(Control<QComboBox>(dialog, ControlNames::ForwardCondition::kFirstDay).currentText(), "Friday");
+            EXPECT_EQ(Control<QComboBox>(dialog, ControlNames::ForwardCondition::kSecondDay).currentText(), "Monday");
         }
         if (c.screenshot != nullptr)
             testsupport::SaveScreenshot(dialog, std::string("configurator-forward-condition-") + c.screenshot);
@@ -368,11 +371,11 @@ TEST_F(ForwardDialogs, ConditionRowsPerType)
     EXPECT_TRUE(prompter.messages.empty());
 
     CForwardConditionDlg fresh(prompter);
-    EXPECT_EQ(Control<QComboBox>(fresh, "1007").currentIndex(), -1);
-    EXPECT_EQ(Control<QComboBox>(fresh, "1024").currentIndex(), -1);
-    EXPECT_TRUE(Control<QCheckBox>(fresh, "1012").isChecked());
-    EXPECT_EQ(Control<QLabel>(fresh, "1139").text(), "Field not used");
-    EXPECT_FALSE(Control<QLineEdit>(fresh, "1006").isEnabled());
+    EXPECT_EQ(Control<QComboBox>(fresh, ControlNames::ForwardCondition::kType).currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(fresh, ControlNames::ForwardCondition::kFirstDay).currentIndex(), -1);
+    EXPECT_TRUE(Control<QCheckBox>(fresh, ControlNames::ForwardCondition::kIsTrue).isChecked());
+    EXPECT_EQ(Control<QLabel>(fresh, ControlNames::ForwardCondition::kFirstLabel).text(), "Field not used");
+    EXPECT_FALSE(Control<QLineEdit>(fresh, ControlNames::ForwardCondition::kFirst).isEnabled());
     testsupport::SaveScreenshot(fresh, "configurator-forward-condition-new");
 }
 
@@ -380,8 +383,8 @@ TEST_F(ForwardDialogs, ConditionOkKeepsTheDialogOpenOnWrongInput)
 {
     CForwardConditionDlg dialog(prompter);
     dialog.show();
-    auto& type = Control<QComboBox>(dialog, "1007");
-    auto& first = Control<QLineEdit>(dialog, "1006");
+    auto& type = Control<QComboBox>(dialog, ControlNames::ForwardCondition::kType);
+    auto& first = Control<QLineEdit>(dialog, ControlNames::ForwardCondition::kFirst);
     auto ok = [&] {
         dialog.OnOK();
         return prompter.messages.empty() ? std::string("accepted") : prompter.messages.back().text.toStdString();
@@ -404,7 +407,7 @@ TEST_F(ForwardDialogs, ConditionOkKeepsTheDialogOpenOnWrongInput)
 
     // A weekday window without its end is one day.
     type.setCurrentIndex(3);
-    Control<QComboBox>(dialog, "1024").setCurrentIndex(2);
+    Control<QComboBox>(dialog, ControlNames::ForwardCondition::kFirstDay).setCurrentIndex(2);
     prompter.messages.clear();
     EXPECT_EQ(ok(), "accepted");
     Dicom::Condition condition;
@@ -422,11 +425,11 @@ TEST_F(ForwardDialogs, SettingsDialog)
     configuration.storefolder = "/var/spool/quendra";
     ForwardSettingsDlg dialog(prompter, configuration);
     EXPECT_EQ(dialog.windowTitle(), "Forward Settings");
-    EXPECT_TRUE(Control<QCheckBox>(dialog, "1146").isChecked());
-    EXPECT_EQ(Control<QCheckBox>(dialog, "1146").text(), "Asynchronous (parallel) forwards:");
-    auto& retries = Control<QLineEdit>(dialog, "1138");
-    auto& wait = Control<QLineEdit>(dialog, "1139");
-    auto& folder = Control<QLineEdit>(dialog, "1147");
+    EXPECT_TRUE(Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).isChecked());
+    EXPECT_EQ(Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).text(), "Asynchronous (parallel) forwards:");
+    auto& retries = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kRetries);
+    auto& wait = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kWaitTime);
+    auto& folder = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kStoreFolder);
     EXPECT_EQ(retries.text(), "3");
     EXPECT_EQ(wait.text(), "180");
     EXPECT_EQ(folder.text(), "/var/spool/quendra");
@@ -437,23 +440,23 @@ TEST_F(ForwardDialogs, SettingsDialog)
         ASSERT_NE(dynamic_cast<CPathDialog*>(&d), nullptr);
         EXPECT_EQ(d.windowTitle(), "Select a folder");
         EXPECT_NE(d.findChild<QLabel*>()->text().indexOf("Forward cache directory"), -1);
-        Control<QLineEdit>(d, "14148").setText(QString::fromStdString(dir.path().string()));
-        Click(d, "1");
+        Control<QLineEdit>(d, ControlNames::PathDialog::kPath).setText(QString::fromStdString(dir.path().string()));
+        Click(d, ControlNames::kOk);
     };
-    Click(dialog, "1000");
+    Click(dialog, ControlNames::ForwardSettings::kBrowse);
     EXPECT_EQ(folder.text().toStdString(), dir.path().string());
 
     wait.clear();
     retries.clear();
-    Control<QCheckBox>(dialog, "1146").setChecked(false);
-    Click(dialog, "1");
+    Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).setChecked(false);
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(Texts(prompter.messages),
               std::vector<std::string>{"Please, enter a value into the 'Waittime before retry' field between 1 and 65535."});
     EXPECT_EQ(configuration.waittime, 180) << "nothing stored";
     wait.setText("0");
     EXPECT_EQ(wait.text(), "") << "the field refuses 0";
     wait.setText("30");
-    Click(dialog, "1");
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(configuration.asynchron);
     EXPECT_EQ(configuration.retries, 0) << "an empty count is no retries";
@@ -473,11 +476,11 @@ TEST_F(ForwardDialogs, ConditionListFitsItsTexts)
     }
     prompter.onExec = [&](QDialog& d) {
         QApplication::processEvents(); // the columns fit
-        auto& list = Control<CReportListCtrl>(d, "1134");
+        auto& list = Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions);
         EXPECT_EQ(Rows(list, 1)[3], "DICOM tag value matches");
         EXPECT_EQ(testsupport::CutCells(list), std::vector<std::string>());
         testsupport::SaveScreenshot(d, "configurator-forward-rule-tag-conditions");
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     dialog.DoModal();
 }

@@ -15,6 +15,7 @@
 #include "dialogs/CMappingDlg.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
@@ -56,7 +57,7 @@ struct CMappingDlgTest : testing::Test {
     QString ClickOk(CMappingDlg& dialog)
     {
         prompter.messages.clear();
-        Control<QPushButton>(dialog, "1").click();
+        Control<QPushButton>(dialog, ControlNames::kOk).click();
         return prompter.messages.empty() ? QString() : prompter.messages.back().text;
     }
 
@@ -70,8 +71,8 @@ TEST_F(CMappingDlgTest, AddOffersUnmappedTitlesAndChecksOK)
 {
     auto dialog = Open();
     EXPECT_EQ(dialog->windowTitle(), "Add/Edit AE mapping entry");
-    auto& incoming = Control<QComboBox>(*dialog, "1007");
-    auto& outgoing = Control<QLineEdit>(*dialog, "1009");
+    auto& incoming = Control<QComboBox>(*dialog, ControlNames::Mapping::kIncoming);
+    auto& outgoing = Control<QLineEdit>(*dialog, ControlNames::Mapping::kOutgoing);
     EXPECT_EQ(Items(incoming), (QStringList{"CT2", "MR_1"}));
     EXPECT_EQ(incoming.currentIndex(), -1);
 
@@ -102,18 +103,18 @@ TEST_F(CMappingDlgTest, EveryTitleMappedLeavesNothingToChoose)
     configuration.aemapping.AddEntry("CT2", "A");
     configuration.aemapping.AddEntry("MR_1", "B");
     auto dialog = Open();
-    EXPECT_EQ(Control<QComboBox>(*dialog, "1007").count(), 0);
-    Control<QLineEdit>(*dialog, "1009").setText("OUT");
+    EXPECT_EQ(Control<QComboBox>(*dialog, ControlNames::Mapping::kIncoming).count(), 0);
+    Control<QLineEdit>(*dialog, ControlNames::Mapping::kOutgoing).setText("OUT");
     EXPECT_EQ(ClickOk(*dialog), "Select an AE title for incoming connections.");
 }
 
 TEST_F(CMappingDlgTest, EditPreselectsTheEntryAndRefusesAnotherEntrysTitle)
 {
     auto dialog = Open("CT", "CT_OUT");
-    auto& incoming = Control<QComboBox>(*dialog, "1007");
+    auto& incoming = Control<QComboBox>(*dialog, ControlNames::Mapping::kIncoming);
     EXPECT_EQ(Items(incoming), (QStringList{"CT2", "CT", "MR_1", "US"}));
     EXPECT_EQ(incoming.currentText(), "CT") << "exact, not the first title starting with it";
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1009").text(), "CT_OUT");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Mapping::kOutgoing).text(), "CT_OUT");
     testsupport::SaveScreenshot(*dialog, "configurator-mapping-dialog");
 
     incoming.setCurrentText("US");
@@ -128,8 +129,8 @@ TEST_F(CMappingDlgTest, EditPreselectsTheEntryAndRefusesAnotherEntrysTitle)
 TEST_F(CMappingDlgTest, CancelHandsBackThePresets)
 {
     auto dialog = Open("CT", "CT_OUT");
-    Control<QComboBox>(*dialog, "1007").setCurrentText("MR_1");
-    Control<QPushButton>(*dialog, "2").click();
+    Control<QComboBox>(*dialog, ControlNames::Mapping::kIncoming).setCurrentText("MR_1");
+    Control<QPushButton>(*dialog, ControlNames::kCancel).click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(dialog->GetIncoming(), "CT");
 }

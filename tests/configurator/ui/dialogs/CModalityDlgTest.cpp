@@ -19,15 +19,16 @@
 #include "dialogs/CModalityDlg.h"
 #include "GuiTestSupport.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
 template <typename T>
-T& Control(QWidget& dialog, const char* id)
+T& Control(QWidget& dialog, ControlName id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
     if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id);
+        throw std::runtime_error(std::string("no control ") + id.name);
     return *control;
 }
 
@@ -72,24 +73,24 @@ struct CModalityDlgTest : testing::Test {
 TEST_F(CModalityDlgTest, TypingAgainstTheFieldFilters)
 {
     const struct {
-        const char* id;
+        ControlName id;
         const char* typed;
         const char* shown;
     } cases[] = {
-        {"1124", "CT room (2) #1", "CT room (2) #1"},
-        {"1124", "Räume/1", "Rume1"},
-        {"1125", "CT AE", "CTAE"},  // no blank in an AE title
-        {"1125", "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
-        {"1125", "A_=+-*&^%$#@!:;.,><?", "A_=+-*&^%$#@!:;."},
-        {"1127", "pacs-01.example_x", "pacs-01.example_x"},
-        {"1127", "pacs 01:104", "pacs01104"},
-        {"1019", "fd00::1:a", "fd00::1:a"},
-        {"1019", "10.0.0.x", "10.0.0."},
-        {"1126", "70000", "7000"},
-        {"1126", "-1x5", "15"},
+        {ControlNames::Modality::kName, "CT room (2) #1", "CT room (2) #1"},
+        {ControlNames::Modality::kName, "Räume/1", "Rume1"},
+        {ControlNames::Modality::kAETitle, "CT AE", "CTAE"},  // no blank in an AE title
+        {ControlNames::Modality::kAETitle, "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
+        {ControlNames::Modality::kAETitle, "A_=+-*&^%$#@!:;.,><?", "A_=+-*&^%$#@!:;."},
+        {ControlNames::Modality::kHostName, "pacs-01.example_x", "pacs-01.example_x"},
+        {ControlNames::Modality::kHostName, "pacs 01:104", "pacs01104"},
+        {ControlNames::Modality::kIpAddress, "fd00::1:a", "fd00::1:a"},
+        {ControlNames::Modality::kIpAddress, "10.0.0.x", "10.0.0."},
+        {ControlNames::Modality::kPort, "70000", "7000"},
+        {ControlNames::Modality::kPort, "-1x5", "15"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.id) + " " + c.typed);
+        SCOPED_TRACE(std::string(c.id.name) + " " + c.typed);
         auto dialog = Open();
         QLineEdit& field = Control<QLineEdit>(*dialog, c.id);
         field.setEnabled(true);
@@ -102,38 +103,38 @@ TEST_F(CModalityDlgTest, TypingAgainstTheFieldFilters)
 TEST_F(CModalityDlgTest, EnablingRulesFollowTheClicks)
 {
     auto dialog = Open();
-    QWidget& host = Control<QWidget>(*dialog, "1127");
-    QWidget& ip = Control<QWidget>(*dialog, "1019");
-    QCheckBox& secure = Control<QCheckBox>(*dialog, "1129");
-    QCheckBox& anonymous = Control<QCheckBox>(*dialog, "1013");
-    QCheckBox& conversion = Control<QCheckBox>(*dialog, "1209");
-    QComboBox& syntax = Control<QComboBox>(*dialog, "1128");
-    QWidget& deflated = Control<QWidget>(*dialog, "1131");
-    const char* keyControls[] = {"1020", "1089", "1021", "1090", "1022"};
+    QWidget& host = Control<QWidget>(*dialog, ControlNames::Modality::kHostName);
+    QWidget& ip = Control<QWidget>(*dialog, ControlNames::Modality::kIpAddress);
+    QCheckBox& secure = Control<QCheckBox>(*dialog, ControlNames::Modality::kSecure);
+    QCheckBox& anonymous = Control<QCheckBox>(*dialog, ControlNames::Modality::kAnonymous);
+    QCheckBox& conversion = Control<QCheckBox>(*dialog, ControlNames::Modality::kConversion);
+    QComboBox& syntax = Control<QComboBox>(*dialog, ControlNames::Modality::kSyntax);
+    QWidget& deflated = Control<QWidget>(*dialog, ControlNames::Modality::kDeflated);
+    const ControlName keyControls[] = {ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword};
     auto keysEnabled = [&](bool enabled) {
-        for (const char* id : keyControls)
-            EXPECT_EQ(Control<QWidget>(*dialog, id).isEnabled(), enabled) << id;
+        for (ControlName id : keyControls)
+            EXPECT_EQ(Control<QWidget>(*dialog, id).isEnabled(), enabled) << id.name;
     };
 
     // A new modality: host name chosen, no TLS, conversion to explicit little endian.
-    EXPECT_TRUE(Control<QRadioButton>(*dialog, "1017").isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(*dialog, ControlNames::Modality::kHostChoice).isChecked());
     EXPECT_TRUE(host.isEnabled());
     EXPECT_FALSE(ip.isEnabled());
     EXPECT_FALSE(anonymous.isEnabled());
-    EXPECT_FALSE(Control<QWidget>(*dialog, "1092").isEnabled());
+    EXPECT_FALSE(Control<QWidget>(*dialog, ControlNames::Modality::kVerification).isEnabled());
     keysEnabled(false);
     EXPECT_TRUE(conversion.isChecked());
     EXPECT_TRUE(syntax.isEnabled());
     EXPECT_EQ(syntax.currentIndex(), 0);
     EXPECT_FALSE(deflated.isEnabled()) << "deflation concerns only the compressed syntaxes";
 
-    QTest::mouseClick(&Control<QRadioButton>(*dialog, "1018"), Qt::LeftButton);
+    QTest::mouseClick(&Control<QRadioButton>(*dialog, ControlNames::Modality::kIpChoice), Qt::LeftButton);
     EXPECT_FALSE(host.isEnabled());
     EXPECT_TRUE(ip.isEnabled());
 
     secure.click();
     EXPECT_TRUE(anonymous.isEnabled());
-    EXPECT_TRUE(Control<QWidget>(*dialog, "1092").isEnabled());
+    EXPECT_TRUE(Control<QWidget>(*dialog, ControlNames::Modality::kVerification).isEnabled());
     keysEnabled(true);
     anonymous.click();
     keysEnabled(false);
@@ -146,7 +147,7 @@ TEST_F(CModalityDlgTest, EnablingRulesFollowTheClicks)
     EXPECT_TRUE(deflated.isEnabled());
     conversion.click();
     EXPECT_FALSE(syntax.isEnabled());
-    EXPECT_FALSE(Control<QLabel>(*dialog, "1210").isEnabled());
+    EXPECT_FALSE(Control<QLabel>(*dialog, ControlNames::Modality::kSyntaxLabel).isEnabled());
     EXPECT_FALSE(deflated.isEnabled());
     conversion.click();
     EXPECT_TRUE(deflated.isEnabled());
@@ -168,25 +169,25 @@ TEST_F(CModalityDlgTest, OpensAndSavesARecordUnchanged)
     entities.push_back(record);
 
     auto dialog = Open(record);
-    EXPECT_TRUE(Control<QRadioButton>(*dialog, "1018").isChecked());
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1019").text(), "fd00::10:1");
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1127").text(), "");
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1126").text(), "11112");
-    QComboBox& syntax = Control<QComboBox>(*dialog, "1128");
+    EXPECT_TRUE(Control<QRadioButton>(*dialog, ControlNames::Modality::kIpChoice).isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).text(), "fd00::10:1");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kHostName).text(), "");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kPort).text(), "11112");
+    QComboBox& syntax = Control<QComboBox>(*dialog, ControlNames::Modality::kSyntax);
     ASSERT_EQ(syntax.count(), 12);
     EXPECT_EQ(syntax.currentText(), "JPEG 2000 (Lossless only)");
     EXPECT_EQ(syntax.itemText(0), "Little Endian Explicit");
     EXPECT_EQ(syntax.itemData(11).toInt(), 27);
-    EXPECT_TRUE(Control<QCheckBox>(*dialog, "1131").isChecked());
-    EXPECT_FALSE(Control<QCheckBox>(*dialog, "1013").isChecked());
-    QLineEdit& password = Control<QLineEdit>(*dialog, "1022");
+    EXPECT_TRUE(Control<QCheckBox>(*dialog, ControlNames::Modality::kDeflated).isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*dialog, ControlNames::Modality::kAnonymous).isChecked());
+    QLineEdit& password = Control<QLineEdit>(*dialog, ControlNames::Modality::kPassword);
     EXPECT_EQ(password.echoMode(), QLineEdit::Password);
     EXPECT_EQ(password.text(), "phrase");
-    QComboBox& verification = Control<QComboBox>(*dialog, "1092");
+    QComboBox& verification = Control<QComboBox>(*dialog, ControlNames::Modality::kVerification);
     EXPECT_FALSE(verification.isEditable());
     EXPECT_EQ(verification.currentText(), "Check (if present)");
 
-    Control<QPushButton>(*dialog, "1").click();
+    Control<QPushButton>(*dialog, ControlNames::kOk).click();
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     const DcmEntity& saved = dialog->entity;
@@ -208,10 +209,10 @@ TEST_F(CModalityDlgTest, OpensAndSavesARecordUnchanged)
 TEST_F(CModalityDlgTest, AFailedCheckKeepsTheDialogOpenAndTheRecord)
 {
     auto dialog = Open();
-    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1124"), "CT room");
-    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1125"), "MR_AE");
-    QTest::keyClicks(&Control<QLineEdit>(*dialog, "1127"), "ct-02");
-    Control<QPushButton>(*dialog, "1").click();
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, ControlNames::Modality::kName), "CT room");
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, ControlNames::Modality::kAETitle), "MR_AE");
+    QTest::keyClicks(&Control<QLineEdit>(*dialog, ControlNames::Modality::kHostName), "ct-02");
+    Control<QPushButton>(*dialog, ControlNames::kOk).click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Modality with the name 'CT room' is already existing (can not add)");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
@@ -219,14 +220,14 @@ TEST_F(CModalityDlgTest, AFailedCheckKeepsTheDialogOpenAndTheRecord)
     EXPECT_TRUE(dialog->entity.alias.empty()) << "nothing stored";
 
     // Corrected: a new modality with an empty port (port 0), stored with the defaults.
-    QLineEdit& name = Control<QLineEdit>(*dialog, "1124");
+    QLineEdit& name = Control<QLineEdit>(*dialog, ControlNames::Modality::kName);
     name.selectAll();
     QTest::keyClicks(&name, "US room");
-    QLineEdit& aeTitle = Control<QLineEdit>(*dialog, "1125");
+    QLineEdit& aeTitle = Control<QLineEdit>(*dialog, ControlNames::Modality::kAETitle);
     aeTitle.selectAll();
     QTest::keyClicks(&aeTitle, "US_AE");
-    Control<QLineEdit>(*dialog, "1126").clear();
-    Control<QPushButton>(*dialog, "1").click();
+    Control<QLineEdit>(*dialog, ControlNames::Modality::kPort).clear();
+    Control<QPushButton>(*dialog, ControlNames::kOk).click();
     EXPECT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->entity.alias, "US room");
@@ -239,30 +240,30 @@ TEST_F(CModalityDlgTest, AFailedCheckKeepsTheDialogOpenAndTheRecord)
 TEST_F(CModalityDlgTest, FileChoosersFillTheirFields)
 {
     auto dialog = Open();
-    Control<QCheckBox>(*dialog, "1129").click();
+    Control<QCheckBox>(*dialog, ControlNames::Modality::kSecure).click();
     chooser.files = {"/pki/peer.pem"};
-    Control<QPushButton>(*dialog, "1089").click();
-    Control<QPushButton>(*dialog, "1090").click();
+    Control<QPushButton>(*dialog, ControlNames::Modality::kBrowseKey).click();
+    Control<QPushButton>(*dialog, ControlNames::Modality::kBrowseCertificate).click();
     ASSERT_EQ(chooser.requests.size(), 2u);
     EXPECT_EQ(chooser.requests[0].options.filter, "Private key files (*.pem)");
     EXPECT_EQ(chooser.requests[1].options.filter, "Certificate files (*.pem)");
     EXPECT_EQ(chooser.requests[1].options.defaultSuffix, "pem");
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1020").text(), "/pki/peer.pem");
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1021").text(), "/pki/peer.pem");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kPrivateKeyFile).text(), "/pki/peer.pem");
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kCertificateFile).text(), "/pki/peer.pem");
 
     chooser.files.clear();  // cancelled: the field keeps its text
-    Control<QPushButton>(*dialog, "1089").click();
-    EXPECT_EQ(Control<QLineEdit>(*dialog, "1020").text(), "/pki/peer.pem");
+    Control<QPushButton>(*dialog, ControlNames::Modality::kBrowseKey).click();
+    EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kPrivateKeyFile).text(), "/pki/peer.pem");
 }
 
 TEST_F(CModalityDlgTest, PingButtonChecksTheChosenField)
 {
     auto dialog = Open();
-    Control<QLineEdit>(*dialog, "1019").setText("10.0.0.1");  // not chosen
-    Control<QPushButton>(*dialog, "1130").click();
-    Control<QRadioButton>(*dialog, "1018").click();
-    Control<QLineEdit>(*dialog, "1019").setText("10.0.0");
-    Control<QPushButton>(*dialog, "1130").click();
+    Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).setText("10.0.0.1");  // not chosen
+    Control<QPushButton>(*dialog, ControlNames::Modality::kPing).click();
+    Control<QRadioButton>(*dialog, ControlNames::Modality::kIpChoice).click();
+    Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).setText("10.0.0");
+    Control<QPushButton>(*dialog, ControlNames::Modality::kPing).click();
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[0].text, "Hostname is empty.");
     EXPECT_EQ(prompter.messages[1].text, "'10.0.0' is not a valid IP address.");
@@ -276,14 +277,14 @@ TEST_F(CModalityDlgTest, Screenshots)
     DcmEntity record = Entity("CT room", "CT_AE", "ct-01.radiology.example");
     record.preferredsyntax = 24;
     auto plain = Open(record);
-    EXPECT_TRUE(Control<QRadioButton>(*plain, "1017").isChecked());
-    EXPECT_EQ(Control<QLineEdit>(*plain, "1127").text(), "ct-01.radiology.example");
-    EXPECT_FALSE(Control<QLineEdit>(*plain, "1019").isEnabled());
-    EXPECT_EQ(Control<QComboBox>(*plain, "1128").currentText(), "JPEG-LS Lossless");
-    EXPECT_TRUE(Control<QCheckBox>(*plain, "1131").isEnabled());
-    EXPECT_FALSE(Control<QCheckBox>(*plain, "1129").isChecked());
-    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
-        EXPECT_FALSE(Control<QWidget>(*plain, id).isEnabled()) << id;
+    EXPECT_TRUE(Control<QRadioButton>(*plain, ControlNames::Modality::kHostChoice).isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*plain, ControlNames::Modality::kHostName).text(), "ct-01.radiology.example");
+    EXPECT_FALSE(Control<QLineEdit>(*plain, ControlNames::Modality::kIpAddress).isEnabled());
+    EXPECT_EQ(Control<QComboBox>(*plain, ControlNames::Modality::kSyntax).currentText(), "JPEG-LS Lossless");
+    EXPECT_TRUE(Control<QCheckBox>(*plain, ControlNames::Modality::kDeflated).isEnabled());
+    EXPECT_FALSE(Control<QCheckBox>(*plain, ControlNames::Modality::kSecure).isChecked());
+    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword, ControlNames::Modality::kVerification})
+        EXPECT_FALSE(Control<QWidget>(*plain, id).isEnabled()) << id.name;
     testsupport::SaveScreenshot(*plain, "configurator-modality-dialog");
 
     record.secure = true;
@@ -292,16 +293,16 @@ TEST_F(CModalityDlgTest, Screenshots)
     record.privatepassword = "secret";
     record.hostname = "192.168.20.31";
     auto secure = Open(record);
-    EXPECT_TRUE(Control<QRadioButton>(*secure, "1018").isChecked());
-    EXPECT_EQ(Control<QLineEdit>(*secure, "1019").text(), "192.168.20.31");
-    EXPECT_FALSE(Control<QLineEdit>(*secure, "1127").isEnabled());
-    EXPECT_TRUE(Control<QCheckBox>(*secure, "1129").isChecked());
-    EXPECT_FALSE(Control<QCheckBox>(*secure, "1013").isChecked());
-    for (const char* id : {"1013", "1020", "1089", "1021", "1090", "1022", "1092"})
-        EXPECT_TRUE(Control<QWidget>(*secure, id).isEnabled()) << id;
-    EXPECT_EQ(Control<QLineEdit>(*secure, "1020").text(), "/etc/quendra/pki/ct-01.key");
-    EXPECT_EQ(Control<QLineEdit>(*secure, "1021").text(), "/etc/quendra/pki/ct-01.pem");
-    EXPECT_EQ(Control<QLineEdit>(*secure, "1022").echoMode(), QLineEdit::Password);
-    EXPECT_EQ(Control<QComboBox>(*secure, "1092").currentText(), "Require");
+    EXPECT_TRUE(Control<QRadioButton>(*secure, ControlNames::Modality::kIpChoice).isChecked());
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kIpAddress).text(), "192.168.20.31");
+    EXPECT_FALSE(Control<QLineEdit>(*secure, ControlNames::Modality::kHostName).isEnabled());
+    EXPECT_TRUE(Control<QCheckBox>(*secure, ControlNames::Modality::kSecure).isChecked());
+    EXPECT_FALSE(Control<QCheckBox>(*secure, ControlNames::Modality::kAnonymous).isChecked());
+    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword, ControlNames::Modality::kVerification})
+        EXPECT_TRUE(Control<QWidget>(*secure, id).isEnabled()) << id.name;
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kPrivateKeyFile).text(), "/etc/quendra/pki/ct-01.key");
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kCertificateFile).text(), "/etc/quendra/pki/ct-01.pem");
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kPassword).echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Control<QComboBox>(*secure, ControlNames::Modality::kVerification).currentText(), "Require");
     testsupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");
 }

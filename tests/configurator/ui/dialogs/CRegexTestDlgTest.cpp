@@ -12,6 +12,7 @@
 #include "controls/CEditEx.h"
 #include "dialogs/CRegexTestDlg.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ struct Fields {
 
 Fields Find(CRegexTestDlg& d)
 {
-    return {d.findChild<CEditEx*>("1180"),       d.findChild<CEditEx*>("1167"), d.findChild<CEditEx*>("1168"),
-            d.findChild<QPlainTextEdit*>("1181"), d.findChild<CEditEx*>("1196"), d.findChild<QPushButton*>("1155"),
-            d.findChild<QPushButton*>("1")};
+    return {d.findChild<CEditEx*>(ControlNames::RegexTest::kInput.name),       d.findChild<CEditEx*>(ControlNames::RegexTest::kExpression.name), d.findChild<CEditEx*>(ControlNames::RegexTest::kFormat.name),
+            d.findChild<QPlainTextEdit*>(ControlNames::RegexTest::kMatches.name), d.findChild<CEditEx*>(ControlNames::RegexTest::kReplacement.name), d.findChild<QPushButton*>(ControlNames::RegexTest::kTest.name),
+            d.findChild<QPushButton*>(ControlNames::RegexTest::kClose.name)};
 }
 
 TEST_F(CRegexTestDlgTest, EnterRunsTheTest)

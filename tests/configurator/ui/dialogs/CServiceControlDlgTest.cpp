@@ -13,6 +13,7 @@
 
 #include "ScriptedServiceManager.h"
 #include "GuiTestSupport.h"
+#include "controls/ControlNames.h"
 
 using namespace testsupport;
 using plat::ServiceState;
@@ -35,10 +36,10 @@ struct Dialog {
         dialog->OnInitDialog();
         dialog->show();
     }
-    QString Status() { return Control<QLabel>(*dialog, "1208").text(); }
-    QPushButton& Restart() { return Control<QPushButton>(*dialog, "1207"); }
-    QPushButton& Close() { return Control<QPushButton>(*dialog, "2"); }
-    QProgressBar& Progress() { return Control<QProgressBar>(*dialog, "1054"); }
+    QString Status() { return Control<QLabel>(*dialog, ControlNames::ServiceControl::kStatus).text(); }
+    QPushButton& Restart() { return Control<QPushButton>(*dialog, ControlNames::ServiceControl::kRestart); }
+    QPushButton& Close() { return Control<QPushButton>(*dialog, ControlNames::ServiceControl::kClose); }
+    QProgressBar& Progress() { return Control<QProgressBar>(*dialog, ControlNames::ServiceControl::kProgress); }
 };
 
 } // namespace
@@ -47,7 +48,7 @@ TEST(CServiceControlDlg, FollowsARestart)
 {
     Dialog d(ServiceState::Running);
     EXPECT_EQ(d.dialog->windowTitle(), "Quendra Service Controller");
-    EXPECT_EQ(Control<QLabel>(*d.dialog, "1206").text(), "The configuration was saved. Restart the service to use it.");
+    EXPECT_EQ(Control<QLabel>(*d.dialog, ControlNames::ServiceControl::kInformation).text(), "The configuration was saved. Restart the service to use it.");
     EXPECT_EQ(d.Status(), "Service is running");
     EXPECT_EQ(d.Restart().text(), "Restart Service");
     EXPECT_TRUE(d.Restart().isEnabled());

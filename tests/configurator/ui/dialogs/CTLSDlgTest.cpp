@@ -21,6 +21,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 template <typename T>
-T& Control(QWidget& dialog, const char* id)
+T& Control(QWidget& dialog, ControlName id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
     if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id);
+        throw std::runtime_error(std::string("no control ") + id.name);
     return *control;
 }
 
-void Click(QWidget& dialog, const char* id)
+void Click(QWidget& dialog, ControlName id)
 {
     Control<QPushButton>(dialog, id).click();
 }
@@ -74,16 +75,17 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
     CTLSDlg dialog(prompter, chooser, configuration);
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Advanced TLS/SSL Settings");
-        const std::pair<const char*, const char*> fields[] = {
-            {"1020", "/pki/router.key"}, {"1021", "/pki/router.pem"}, {"1022", "pass phrase"},
-            {"1091", "/pki/trusted"},    {"1007", "/pki/seed.in"},    {"1008", "/pki/seed.out"}};
+        const std::pair<ControlName, const char*> fields[] = {
+            {ControlNames::Tls::kPrivateKeyFile, "/pki/router.key"}, {ControlNames::Tls::kCertificateFile, "/pki/router.pem"},
+            {ControlNames::Tls::kPassword, "pass phrase"},           {ControlNames::Tls::kTrustedDir, "/pki/trusted"},
+            {ControlNames::Tls::kReadSeedFile, "/pki/seed.in"},      {ControlNames::Tls::kWriteSeedFile, "/pki/seed.out"}};
         for (const auto& [id, text] : fields) {
-            SCOPED_TRACE(id);
+            SCOPED_TRACE(id.name);
             EXPECT_EQ(Control<QLineEdit>(d, id).text(), text);
         }
-        EXPECT_EQ(Control<QLineEdit>(d, "1022").echoMode(), QLineEdit::Password);
+        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::Tls::kPassword).echoMode(), QLineEdit::Password);
 
-        auto& verification = Control<QComboBox>(d, "1092");
+        auto& verification = Control<QComboBox>(d, ControlNames::Tls::kVerification);
         EXPECT_FALSE(verification.isEditable()) << "a typed text would store -1";
         ASSERT_EQ(verification.count(), 3);
         EXPECT_EQ(verification.itemText(0), "Require");
@@ -91,16 +93,16 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
         EXPECT_EQ(verification.itemText(2), "Ignore");
         EXPECT_EQ(verification.currentIndex(), 1);
 
-        EXPECT_EQ(Items(Control<QListWidget>(d, "1093")), (Names{"/pki/A.pem", "/pki/m.pem", "/pki/z.pem"}));
-        EXPECT_EQ(Items(Control<QListWidget>(d, "1012")),
+        EXPECT_EQ(Items(Control<QListWidget>(d, ControlNames::Tls::kTrustedFiles)), (Names{"/pki/A.pem", "/pki/m.pem", "/pki/z.pem"}));
+        EXPECT_EQ(Items(Control<QListWidget>(d, ControlNames::Tls::kCipherSuites)),
                   (Names{"TLS_RSA_WITH_3DES_EDE_CBC_SHA", "TLS_RSA_WITH_AES_128_CBC_SHA"}));
 
-        Control<QLineEdit>(d, "1020").setText("/pki/new.key");
-        Control<QLineEdit>(d, "1022").setText("other phrase");
-        Control<QLineEdit>(d, "1008").setText("");
+        Control<QLineEdit>(d, ControlNames::Tls::kPrivateKeyFile).setText("/pki/new.key");
+        Control<QLineEdit>(d, ControlNames::Tls::kPassword).setText("other phrase");
+        Control<QLineEdit>(d, ControlNames::Tls::kWriteSeedFile).setText("");
         verification.setCurrentIndex(2);
         testsupport::SaveScreenshot(d, "configurator-tls-dialog");
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
 
@@ -118,11 +120,11 @@ TEST_F(CTLSDlgTest, CancelStoresNothing)
 {
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
-    Control<QLineEdit>(dialog, "1021").setText("/pki/typed.pem");
-    Click(dialog, "1014");  // nothing selected: nothing deleted
-    Control<QListWidget>(dialog, "1012").setCurrentRow(0);
-    Click(dialog, "1014");
-    Click(dialog, "2");
+    Control<QLineEdit>(dialog, ControlNames::Tls::kCertificateFile).setText("/pki/typed.pem");
+    Click(dialog, ControlNames::Tls::kDeleteCipherSuite);  // nothing selected: nothing deleted
+    Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites).setCurrentRow(0);
+    Click(dialog, ControlNames::Tls::kDeleteCipherSuite);
+    Click(dialog, ControlNames::kCancel);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(configuration.certificatefile, "");
     EXPECT_EQ(configuration.cyphersuites, "AES128-SHA:DES-CBC3-SHA");
@@ -131,31 +133,31 @@ TEST_F(CTLSDlgTest, CancelStoresNothing)
 TEST_F(CTLSDlgTest, FileChoosersFillTheirFields)
 {
     struct Case {
-        const char* button;
-        const char* field;
+        ControlName button;
+        ControlName field;
         const char* filter;
         const char* suffix;
         bool mustExist;
     } cases[] = {
-        {"1089", "1020", "Private key files (*.pem)", "pem", false},
-        {"1090", "1021", "Certificate files (*.pem)", "pem", false},
-        {"1095", "1007", "All files (*)", "", true},
-        {"1002", "1008", "All files (*)", "", true},
+        {ControlNames::Tls::kBrowseKey, ControlNames::Tls::kPrivateKeyFile, "Private key files (*.pem)", "pem", false},
+        {ControlNames::Tls::kBrowseCertificate, ControlNames::Tls::kCertificateFile, "Certificate files (*.pem)", "pem", false},
+        {ControlNames::Tls::kBrowseReadSeed, ControlNames::Tls::kReadSeedFile, "All files (*)", "", true},
+        {ControlNames::Tls::kBrowseWriteSeed, ControlNames::Tls::kWriteSeedFile, "All files (*)", "", true},
     };
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
+        SCOPED_TRACE(c.button.name);
         auto& field = Control<QLineEdit>(dialog, c.field);
         field.setText("/before");
         chooser.files = {};
         Click(dialog, c.button);
         EXPECT_EQ(field.text(), "/before") << "a cancelled chooser changes nothing";
 
-        chooser.files = {QString("/chosen/") + c.field};
+        chooser.files = {QString("/chosen/") + c.field.name};
         chooser.requests.clear();
         Click(dialog, c.button);
-        EXPECT_EQ(field.text(), QString("/chosen/") + c.field);
+        EXPECT_EQ(field.text(), QString("/chosen/") + c.field.name);
         EXPECT_EQ(chooser.requests.size(), 1u);
         if (chooser.requests.empty())
             continue;
@@ -175,33 +177,33 @@ TEST_F(CTLSDlgTest, TrustedDirectoryFromTheFolderChooser)
         ASSERT_NE(dynamic_cast<CPathDialog*>(&d), nullptr);
         EXPECT_EQ(d.windowTitle(), "Select a folder");
         EXPECT_NE(d.findChild<QLabel*>()->text().indexOf("Trusted certificate directory"), -1);
-        Control<QLineEdit>(d, "14148").setText(QString::fromStdString(dir.path().string()));
-        Click(d, "1");
+        Control<QLineEdit>(d, ControlNames::PathDialog::kPath).setText(QString::fromStdString(dir.path().string()));
+        Click(d, ControlNames::kOk);
     };
-    Click(dialog, "1094");
-    EXPECT_EQ(Control<QLineEdit>(dialog, "1091").text().toStdString(), dir.path().string());
+    Click(dialog, ControlNames::Tls::kBrowseTrustedDir);
+    EXPECT_EQ(Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).text().toStdString(), dir.path().string());
 
     prompter.onExec = {};  // rejected: the field stays
-    Click(dialog, "1094");
-    EXPECT_EQ(Control<QLineEdit>(dialog, "1091").text().toStdString(), dir.path().string());
+    Click(dialog, ControlNames::Tls::kBrowseTrustedDir);
+    EXPECT_EQ(Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).text().toStdString(), dir.path().string());
 }
 
 TEST_F(CTLSDlgTest, TrustedFilesSortedWithDuplicates)
 {
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
-    auto& list = Control<QListWidget>(dialog, "1093");
+    auto& list = Control<QListWidget>(dialog, ControlNames::Tls::kTrustedFiles);
     chooser.files = {"/pki/b.pem", "/pki/C.pem", "/pki/a.pem"};
-    Click(dialog, "1096");
+    Click(dialog, ControlNames::Tls::kAddTrustedFile);
     chooser.files = {"/pki/a.pem"};
-    Click(dialog, "1096");
+    Click(dialog, ControlNames::Tls::kAddTrustedFile);
     EXPECT_EQ(Items(list), (Names{"/pki/a.pem", "/pki/a.pem", "/pki/b.pem", "/pki/C.pem"}));
     EXPECT_EQ(chooser.requests.back().kind, testsupport::FakeFileChooser::Request::Kind::OpenFiles);
     EXPECT_EQ(chooser.requests.back().options.filter, "Certificate files (*.pem)");
 
     list.setCurrentRow(2);
-    Click(dialog, "1097");
-    Click(dialog, "1");
+    Click(dialog, ControlNames::Tls::kDeleteTrustedFile);
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(configuration.trustedcertfiles, (Names{"/pki/a.pem", "/pki/a.pem", "/pki/C.pem"}));
 }
 
@@ -210,18 +212,18 @@ TEST_F(CTLSDlgTest, CipherListKeepsUnknownNamesAndMayBeEmptied)
     configuration.cyphersuites = "AES256-SHA:ECDHE-RSA-AES128-GCM-SHA256";
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
-    auto& list = Control<QListWidget>(dialog, "1012");
+    auto& list = Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites);
     EXPECT_EQ(Items(list), (Names{"TLS_RSA_WITH_AES_256_CBC_SHA", "ECDHE-RSA-AES128-GCM-SHA256"}))
         << "a list with a name the catalogue does not know keeps its order";
-    Click(dialog, "1");
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(configuration.cyphersuites, "AES256-SHA:ECDHE-RSA-AES128-GCM-SHA256");
 
     dialog.OnInitDialog();
     while (list.count() > 0) {
         list.setCurrentRow(0);
-        Click(dialog, "1014");
+        Click(dialog, ControlNames::Tls::kDeleteCipherSuite);
     }
-    Click(dialog, "1");
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(configuration.cyphersuites, "");
 }
 
@@ -245,11 +247,11 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
         testsupport::FakeFileChooser files;  // answers nothing: the user cancels
         CTLSDlg dialog(prompts, files, config);
         dialog.OnInitDialog();
-        Control<QLineEdit>(dialog, "1091").setText(QString::fromStdString(c.directory));
-        Control<QLineEdit>(dialog, "1020").setText("/pki/typed.key");
-        Click(dialog, "1098");
+        Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).setText(QString::fromStdString(c.directory));
+        Control<QLineEdit>(dialog, ControlNames::Tls::kPrivateKeyFile).setText("/pki/typed.key");
+        Click(dialog, ControlNames::Tls::kImport);
         // The dialog's values were stored before anything else, and stay after Cancel.
-        Click(dialog, "2");
+        Click(dialog, ControlNames::kCancel);
         EXPECT_EQ(config.trustedcertificatedir, c.directory);
         EXPECT_EQ(config.privatekeyfile, "/pki/typed.key");
         if (c.message != nullptr) {
@@ -279,30 +281,30 @@ TEST_F(CTLSDlgTest, AddCipherSuiteOffersWhatTheListLacks)
     CCipherSuitesDlg dialog(prompter, target);
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Add cipher suite");
-        auto& suites = Control<QComboBox>(d, "1098");
+        auto& suites = Control<QComboBox>(d, ControlNames::CipherSuites::kSuites);
         ASSERT_EQ(suites.count(), 34);
         for (int i = 1; i < suites.count(); ++i)
             EXPECT_LT(suites.itemText(i - 1).compare(suites.itemText(i), Qt::CaseInsensitive), 0) << i;
         EXPECT_EQ(suites.findText("TLS_RSA_WITH_AES_128_CBC_SHA"), -1);
         EXPECT_EQ(suites.findText("TLS_RSA_WITH_NULL_MD5"), -1);
         EXPECT_EQ(suites.currentIndex(), 0);
-        EXPECT_EQ(Control<QLabel>(d, "1099").text(), "Anonymous Diffie-Hellman (max. 512 bit), no signatures")
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(), "Anonymous Diffie-Hellman (max. 512 bit), no signatures")
             << suites.currentText().toStdString();
 
         suites.setCurrentIndex(suites.findText("TLS_DH_anon_WITH_RC4_128_MD5"));
-        EXPECT_EQ(Control<QLabel>(d, "1099").text(), "Anonymous Diffie-Hellman, no signatures");
-        EXPECT_EQ(Control<QLabel>(d, "1100").text(), "RC4 with 128 bit key");
-        EXPECT_EQ(Control<QLabel>(d, "1101").text(), "MD5");
-        EXPECT_EQ(Control<QLabel>(d, "1102").text(), ": anonymous cipher suite, susceptible to man-in-the-middle attacks");
-        EXPECT_FALSE(Control<QLabel>(d, "1103").text().isEmpty()) << "RC4 is gone from OpenSSL";
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(), "Anonymous Diffie-Hellman, no signatures");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kEncryption).text(), "RC4 with 128 bit key");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kSecureHash).text(), "MD5");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kNote).text(), ": anonymous cipher suite, susceptible to man-in-the-middle attacks");
+        EXPECT_FALSE(Control<QLabel>(d, ControlNames::CipherSuites::kAvailability).text().isEmpty()) << "RC4 is gone from OpenSSL";
         EXPECT_TRUE(suites.itemData(suites.currentIndex(), Qt::ForegroundRole).isValid());
         testsupport::SaveScreenshot(d, "configurator-cipher-suite-dialog");
 
         suites.setCurrentIndex(suites.findText("TLS_RSA_WITH_AES_256_CBC_SHA"));
-        EXPECT_EQ(Control<QLabel>(d, "1102").text(), "");
-        EXPECT_EQ(Control<QLabel>(d, "1103").text(), "") << "offered";
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kNote).text(), "");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kAvailability).text(), "") << "offered";
         EXPECT_FALSE(suites.itemData(suites.currentIndex(), Qt::ForegroundRole).isValid());
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(Items(target), (Names{"CUSTOM", "TLS_RSA_WITH_AES_128_CBC_SHA", "TLS_RSA_WITH_NULL_MD5",
@@ -315,17 +317,17 @@ TEST_F(CTLSDlgTest, AddCipherSuiteThroughTheTlsDialog)
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     prompter.onExec = [&](QDialog& d) {
-        auto& suites = Control<QComboBox>(d, "1098");
+        auto& suites = Control<QComboBox>(d, ControlNames::CipherSuites::kSuites);
         suites.setCurrentIndex(suites.findText("TLS_DHE_RSA_WITH_AES_256_CBC_SHA"));
-        Click(d, "1");
+        Click(d, ControlNames::kOk);
     };
-    Click(dialog, "1013");
-    prompter.onExec = [&](QDialog& d) { Click(d, "2"); };  // CANCEL adds nothing
-    Click(dialog, "1013");
-    EXPECT_EQ(Items(Control<QListWidget>(dialog, "1012")),
+    Click(dialog, ControlNames::Tls::kAddCipherSuite);
+    prompter.onExec = [&](QDialog& d) { Click(d, ControlNames::kCancel); };  // CANCEL adds nothing
+    Click(dialog, ControlNames::Tls::kAddCipherSuite);
+    EXPECT_EQ(Items(Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites)),
               (Names{"TLS_DHE_RSA_WITH_AES_256_CBC_SHA", "TLS_RSA_WITH_3DES_EDE_CBC_SHA",
                      "TLS_RSA_WITH_AES_128_CBC_SHA"}));
-    Click(dialog, "1");
+    Click(dialog, ControlNames::kOk);
     EXPECT_EQ(configuration.cyphersuites, "DHE-RSA-AES256-SHA:DES-CBC3-SHA:AES128-SHA");
 }
 
@@ -337,11 +339,11 @@ TEST_F(CTLSDlgTest, AddCipherSuiteWithEverySuiteListed)
 
     CCipherSuitesDlg dialog(prompter, target);
     prompter.onExec = [&](QDialog& d) {
-        auto& suites = Control<QComboBox>(d, "1098");
+        auto& suites = Control<QComboBox>(d, ControlNames::CipherSuites::kSuites);
         EXPECT_EQ(suites.count(), 0);
         EXPECT_EQ(suites.currentIndex(), -1);
-        EXPECT_EQ(Control<QLabel>(d, "1099").text(), "");
-        Click(d, "1");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(), "");
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(target.count(), 36) << "OK adds nothing";

@@ -18,6 +18,7 @@
 #include "pages/CMappingListCtrl.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
@@ -42,9 +43,9 @@ struct CConfiguratorPageAEMappingTest : testing::Test {
         page.enter();
     }
 
-    CMappingListCtrl& List() { return Control<CMappingListCtrl>(page, "1002"); }
-    QCheckBox& Enable() { return Control<QCheckBox>(page, "1012"); }
-    QPushButton& Button(const char* id) { return Control<QPushButton>(page, id); }
+    CMappingListCtrl& List() { return Control<CMappingListCtrl>(page, ControlNames::AEMapping::kList); }
+    QCheckBox& Enable() { return Control<QCheckBox>(page, ControlNames::AEMapping::kEnable); }
+    QPushButton& Button(ControlName id) { return Control<QPushButton>(page, id); }
 
     // Column 0 of every row, in list order.
     QStringList Incoming()
@@ -58,23 +59,23 @@ struct CConfiguratorPageAEMappingTest : testing::Test {
     // "add edit delete" of the buttons: a letter when enabled, "-" when not.
     QString Buttons()
     {
-        return QString(Button("1000").isEnabled() ? "A" : "-") + (Button("1001").isEnabled() ? "E" : "-") +
-               (Button("1003").isEnabled() ? "D" : "-");
+        return QString(Button(ControlNames::AEMapping::kAdd).isEnabled() ? "A" : "-") + (Button(ControlNames::AEMapping::kEdit).isEnabled() ? "E" : "-") +
+               (Button(ControlNames::AEMapping::kDelete).isEnabled() ? "D" : "-");
     }
     // Answers the entry dialog: chooses the incoming title (unless empty), types the outgoing one
     // and clicks Ok (or Cancel); records the titles offered.
     void AnswerDialog(const QString& incoming, const QString& outgoing, bool ok = true)
     {
         prompter.onExec = [=, this](QDialog& dialog) {
-            auto& list = Control<QComboBox>(dialog, "1007");
+            auto& list = Control<QComboBox>(dialog, ControlNames::Mapping::kIncoming);
             offered.clear();
             for (int row = 0; row < list.count(); ++row)
                 offered << list.itemText(row);
             preselected = list.currentText();
             if (!incoming.isEmpty())
                 list.setCurrentIndex(list.findText(incoming));
-            Control<QLineEdit>(dialog, "1009").setText(outgoing);
-            Control<QPushButton>(dialog, ok ? "1" : "2").click();
+            Control<QLineEdit>(dialog, ControlNames::Mapping::kOutgoing).setText(outgoing);
+            Control<QPushButton>(dialog, ok ? ControlNames::kOk : ControlNames::kCancel).click();
         };
     }
 
@@ -146,14 +147,14 @@ TEST_F(CConfiguratorPageAEMappingTest, AddEditAndDelete)
 {
     // Add offers only the unmapped titles; the new row takes its place in the order.
     AnswerDialog("US", "us_out");
-    Button("1000").click();
+    Button(ControlNames::AEMapping::kAdd).click();
     EXPECT_EQ(offered, (QStringList{"US", "XA"}));
     EXPECT_EQ(configuration.aemapping.GetEntry("US"), "us_out");
     EXPECT_EQ(Incoming(), (QStringList{"CT_A", "ct_b", "MR", "US"}));
 
     // Cancel changes nothing.
     AnswerDialog("XA", "XA_OUT", false);
-    Button("1000").click();
+    Button(ControlNames::AEMapping::kAdd).click();
     EXPECT_EQ(configuration.aemapping.Entries().size(), 4u);
 
     // Edit (double click) offers every title with the entry's preselected and moves the entry.
@@ -171,13 +172,13 @@ TEST_F(CConfiguratorPageAEMappingTest, AddEditAndDelete)
     // the edited one are both kept.
     Select("US");
     prompter.onExec = [&](QDialog& dialog) {
-        Control<QComboBox>(dialog, "1007").setCurrentText("CT_A");
-        Control<QPushButton>(dialog, "1").click();
+        Control<QComboBox>(dialog, ControlNames::Mapping::kIncoming).setCurrentText("CT_A");
+        Control<QPushButton>(dialog, ControlNames::kOk).click();
         EXPECT_EQ(prompter.messages.back().text, "The incoming AE title 'CT_A' is already mapped.");
         EXPECT_TRUE(dialog.isVisible());
-        Control<QPushButton>(dialog, "2").click();
+        Control<QPushButton>(dialog, ControlNames::kCancel).click();
     };
-    Button("1001").click();
+    Button(ControlNames::AEMapping::kEdit).click();
     EXPECT_EQ(configuration.aemapping.GetEntry("US"), "us_out");
     EXPECT_EQ(configuration.aemapping.GetEntry("CT_A"), "alpha");
 
@@ -185,7 +186,7 @@ TEST_F(CConfiguratorPageAEMappingTest, AddEditAndDelete)
     Select("ct_b");
     prompter.messages.clear();
     prompter.answers = {Prompter::Answer::No};
-    Button("1003").click();
+    Button(ControlNames::AEMapping::kDelete).click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the mapping entry for 'ct_b'?");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);

@@ -15,6 +15,7 @@
 #include "pages/CConfiguratorPageAccess.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
@@ -54,11 +55,11 @@ struct CConfiguratorPageAccessTest : testing::Test {
         page.enter();
     }
 
-    QListWidget& List(const char* id) { return Control<QListWidget>(page, id); }
-    QString Text(const char* id) { return Control<QLabel>(page, id).text(); }
-    QCheckBox& AllowAll() { return Control<QCheckBox>(page, "1105"); }
-    QPushButton& Button(const char* id) { return Control<QPushButton>(page, id); }
-    void SelectModality(const QString& alias) { List("1004").setCurrentItem(List("1004").findItems(alias, Qt::MatchExactly).front()); }
+    QListWidget& List(ControlName id) { return Control<QListWidget>(page, id); }
+    QString Text(ControlName id) { return Control<QLabel>(page, id).text(); }
+    QCheckBox& AllowAll() { return Control<QCheckBox>(page, ControlNames::Access::kAllowAll); }
+    QPushButton& Button(ControlName id) { return Control<QPushButton>(page, id); }
+    void SelectModality(const QString& alias) { List(ControlNames::Access::kModalities).setCurrentItem(List(ControlNames::Access::kModalities).findItems(alias, Qt::MatchExactly).front()); }
     DcmAccess& Entry(const std::string& title) { return *configuration.entities.accesslist.FindAccess(title); }
 
     // The application comes before the page below.
@@ -77,36 +78,36 @@ struct CConfiguratorPageAccessTest : testing::Test {
 TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
 {
     EXPECT_EQ(page.Caption(), "Access control");
-    EXPECT_EQ(Items(List("1004")), (QStringList{"CT", "MR", "PACS", "US"}));
-    EXPECT_EQ(List("1004").currentRow(), 0) << "the first modality is selected";
+    EXPECT_EQ(Items(List(ControlNames::Access::kModalities)), (QStringList{"CT", "MR", "PACS", "US"}));
+    EXPECT_EQ(List(ControlNames::Access::kModalities).currentRow(), 0) << "the first modality is selected";
 
     // Allow all: checked, both lists empty and disabled, nothing to move.
-    EXPECT_EQ(Text("1103"), "CT");
-    EXPECT_EQ(Text("1015"), "CT1");
-    EXPECT_EQ(Text("1104"), "host-CT1");
+    EXPECT_EQ(Text(ControlNames::Access::kAlias), "CT");
+    EXPECT_EQ(Text(ControlNames::Access::kAETitle), "CT1");
+    EXPECT_EQ(Text(ControlNames::Access::kHostName), "host-CT1");
     EXPECT_TRUE(AllowAll().isChecked());
-    EXPECT_FALSE(List("1005").isEnabled());
-    EXPECT_FALSE(List("1006").isEnabled());
-    EXPECT_FALSE(Button("1001").isEnabled());
-    EXPECT_FALSE(Button("1000").isEnabled());
+    EXPECT_FALSE(List(ControlNames::Access::kAvailable).isEnabled());
+    EXPECT_FALSE(List(ControlNames::Access::kAllowed).isEnabled());
+    EXPECT_FALSE(Button(ControlNames::Access::kAllow).isEnabled());
+    EXPECT_FALSE(Button(ControlNames::Access::kDisallow).isEnabled());
     testsupport::SaveScreenshot(page, "configurator-page-access-allow-all");
 
     SelectModality("PACS");
-    EXPECT_EQ(Text("1015"), "PACS1");
+    EXPECT_EQ(Text(ControlNames::Access::kAETitle), "PACS1");
     EXPECT_FALSE(AllowAll().isChecked());
-    EXPECT_TRUE(List("1005").isEnabled());
-    EXPECT_EQ(Items(List("1005")), (QStringList{"MR", "US"})) << "neither itself nor the CT it allows";
-    EXPECT_EQ(Items(List("1006")), (QStringList{"CT"}));
-    EXPECT_TRUE(Button("1001").isEnabled());
-    EXPECT_TRUE(Button("1000").isEnabled());
-    List("1005").item(1)->setSelected(true);
+    EXPECT_TRUE(List(ControlNames::Access::kAvailable).isEnabled());
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"MR", "US"})) << "neither itself nor the CT it allows";
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT"}));
+    EXPECT_TRUE(Button(ControlNames::Access::kAllow).isEnabled());
+    EXPECT_TRUE(Button(ControlNames::Access::kDisallow).isEnabled());
+    List(ControlNames::Access::kAvailable).item(1)->setSelected(true);
     testsupport::SaveScreenshot(page, "configurator-page-access-list");
 
     // No access entry: the details, empty lists that keep their state; "Allow all:" stays off.
     SelectModality("US");
-    EXPECT_EQ(Text("1104"), "host-US1");
-    EXPECT_EQ(List("1005").count() + List("1006").count(), 0);
-    EXPECT_TRUE(List("1005").isEnabled());
+    EXPECT_EQ(Text(ControlNames::Access::kHostName), "host-US1");
+    EXPECT_EQ(List(ControlNames::Access::kAvailable).count() + List(ControlNames::Access::kAllowed).count(), 0);
+    EXPECT_TRUE(List(ControlNames::Access::kAvailable).isEnabled());
     AllowAll().click();
     EXPECT_FALSE(AllowAll().isChecked());
     EXPECT_EQ(configuration.entities.accesslist.FindAccess("US1"), nullptr);
@@ -115,49 +116,49 @@ TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
 TEST_F(CConfiguratorPageAccessTest, MovesAndAllowAllActOnTheEntry)
 {
     SelectModality("MR");
-    EXPECT_EQ(Items(List("1005")), (QStringList{"CT", "PACS", "US"}));
-    EXPECT_FALSE(Button("1000").isEnabled()) << "nothing allowed yet";
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"CT", "PACS", "US"}));
+    EXPECT_FALSE(Button(ControlNames::Access::kDisallow).isEnabled()) << "nothing allowed yet";
     // Chosen from the bottom up: they are still allowed in list order.
-    List("1005").item(2)->setSelected(true);
-    List("1005").item(0)->setSelected(true);
-    Button("1001").click();
-    EXPECT_EQ(List("1004").currentItem()->text(), "MR") << "the modality stays selected";
-    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US"}));
-    EXPECT_EQ(Items(List("1005")), (QStringList{"PACS"}));
-    List("1005").item(0)->setSelected(true);
-    Button("1001").click();
-    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US", "PACS"})) << "after those already allowed";
-    EXPECT_EQ(List("1005").count(), 0);
-    EXPECT_FALSE(Button("1001").isEnabled());
+    List(ControlNames::Access::kAvailable).item(2)->setSelected(true);
+    List(ControlNames::Access::kAvailable).item(0)->setSelected(true);
+    Button(ControlNames::Access::kAllow).click();
+    EXPECT_EQ(List(ControlNames::Access::kModalities).currentItem()->text(), "MR") << "the modality stays selected";
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT", "US"}));
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"PACS"}));
+    List(ControlNames::Access::kAvailable).item(0)->setSelected(true);
+    Button(ControlNames::Access::kAllow).click();
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT", "US", "PACS"})) << "after those already allowed";
+    EXPECT_EQ(List(ControlNames::Access::kAvailable).count(), 0);
+    EXPECT_FALSE(Button(ControlNames::Access::kAllow).isEnabled());
 
     // Allow all keeps the list in the entry and shows it again when switched off.
     AllowAll().click();
     EXPECT_TRUE(Entry("MR1").allowall);
     EXPECT_TRUE(AllowAll().isChecked());
-    EXPECT_EQ(List("1006").count(), 0);
-    EXPECT_FALSE(List("1006").isEnabled());
+    EXPECT_EQ(List(ControlNames::Access::kAllowed).count(), 0);
+    EXPECT_FALSE(List(ControlNames::Access::kAllowed).isEnabled());
     EXPECT_EQ(Entry("MR1").entities.size(), 3u);
     AllowAll().click();
     EXPECT_FALSE(Entry("MR1").allowall);
-    EXPECT_EQ(Items(List("1006")), (QStringList{"CT", "US", "PACS"}));
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT", "US", "PACS"}));
 
-    List("1006").item(0)->setSelected(true);
-    List("1006").item(2)->setSelected(true);
-    Button("1000").click();
-    EXPECT_EQ(Items(List("1006")), (QStringList{"US"}));
-    EXPECT_EQ(Items(List("1005")), (QStringList{"CT", "PACS"}));
-    List("1006").item(0)->setSelected(true);
-    Button("1000").click();
+    List(ControlNames::Access::kAllowed).item(0)->setSelected(true);
+    List(ControlNames::Access::kAllowed).item(2)->setSelected(true);
+    Button(ControlNames::Access::kDisallow).click();
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"US"}));
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"CT", "PACS"}));
+    List(ControlNames::Access::kAllowed).item(0)->setSelected(true);
+    Button(ControlNames::Access::kDisallow).click();
     EXPECT_FALSE(Entry("MR1").allowall) << "an emptied list does not allow all";
-    EXPECT_FALSE(Button("1000").isEnabled());
+    EXPECT_FALSE(Button(ControlNames::Access::kDisallow).isEnabled());
 }
 
 TEST_F(CConfiguratorPageAccessTest, LeavingAsksForEveryModalityThatAllowsNobody)
 {
     // PACS1 emptied with "<<": two entries allow nobody (PACS1, then MR1 in access-list order).
     SelectModality("PACS");
-    List("1006").item(0)->setSelected(true);
-    Button("1000").click();
+    List(ControlNames::Access::kAllowed).item(0)->setSelected(true);
+    Button(ControlNames::Access::kDisallow).click();
 
     prompter.answers = {Prompter::Answer::No, Prompter::Answer::Yes};
     EXPECT_FALSE(page.leave()) << "Yes: the user edits the list";
@@ -191,26 +192,26 @@ TEST_F(CConfiguratorPageAccessTest, ActivationShowsEntitiesChangedElsewhere)
     configuration.entities.AddEntityWithAccess(Entity("NEW", "NEW1"));
     configuration.entities.AddEntityWithAccess(Entity("MR", "MR2"));
     page.enter();
-    EXPECT_EQ(Items(List("1004")), (QStringList{"MR", "PACS", "US", "NEW", "MR"}));
-    EXPECT_EQ(List("1004").currentRow(), 0) << "each activation starts on the first modality";
+    EXPECT_EQ(Items(List(ControlNames::Access::kModalities)), (QStringList{"MR", "PACS", "US", "NEW", "MR"}));
+    EXPECT_EQ(List(ControlNames::Access::kModalities).currentRow(), 0) << "each activation starts on the first modality";
 
     SelectModality("PACS");
-    EXPECT_EQ(List("1006").count(), 0);
-    EXPECT_EQ(Items(List("1005")), (QStringList{"MR", "US", "NEW", "MR"}));
+    EXPECT_EQ(List(ControlNames::Access::kAllowed).count(), 0);
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"MR", "US", "NEW", "MR"}));
 
     // The second "MR" row is the first entity with that alias.
-    List("1004").setCurrentRow(4);
-    EXPECT_EQ(Text("1015"), "MR1");
+    List(ControlNames::Access::kModalities).setCurrentRow(4);
+    EXPECT_EQ(Text(ControlNames::Access::kAETitle), "MR1");
     EXPECT_FALSE(AllowAll().isChecked());
-    List("1004").setCurrentRow(3);
+    List(ControlNames::Access::kModalities).setCurrentRow(3);
     EXPECT_TRUE(AllowAll().isChecked()) << "a new modality allows all";
 
     // With every modality gone nothing of the last one stays on show.
     for (const char* title : {"MR1", "MR2", "PACS1", "US1", "NEW1"})
         configuration.entities.RemoveEntity(title);
     page.enter();
-    EXPECT_EQ(List("1004").count(), 0);
-    EXPECT_EQ(Text("1103"), "");
+    EXPECT_EQ(List(ControlNames::Access::kModalities).count(), 0);
+    EXPECT_EQ(Text(ControlNames::Access::kAlias), "");
     AllowAll().click();
     EXPECT_FALSE(AllowAll().isChecked());
     EXPECT_TRUE(page.leave());

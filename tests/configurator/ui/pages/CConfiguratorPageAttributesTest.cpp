@@ -33,6 +33,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 using testsupport::Control;
@@ -71,7 +72,7 @@ std::vector<std::string> Names(const DcmConfiguration& configuration)
 // The rows of the rule list, cells joined with '|'.
 std::vector<std::string> Rows(QWidget& page)
 {
-    auto& list = Control<CReportListCtrl>(page, "1140");
+    auto& list = Control<CReportListCtrl>(page, ControlNames::Attributes::kList);
     std::vector<std::string> rows;
     for (int row = 0; row < list.rowCount(); ++row)
         rows.push_back(list.RowTexts(row).join('|').toStdString());
@@ -82,7 +83,7 @@ std::vector<std::string> Rows(QWidget& page)
 std::string States(QWidget& page)
 {
     std::string s;
-    for (const char* id : {"1140", "1114", "1135", "1115", "1155"})
+    for (ControlName id : {ControlNames::Attributes::kList, ControlNames::Attributes::kAdd, ControlNames::Attributes::kEdit, ControlNames::Attributes::kDelete, ControlNames::Attributes::kTest})
         s += Control<QWidget>(page, id).isEnabled() ? '1' : '0';
     return s;
 }
@@ -95,7 +96,7 @@ std::string MenuStates(QMenu& menu)
     return s;
 }
 
-void Click(QWidget& page, const char* id)
+void Click(QWidget& page, ControlName id)
 {
     Control<QAbstractButton>(page, id).click();
 }
@@ -103,10 +104,10 @@ void Click(QWidget& page, const char* id)
 // Fills the action dialog with an "Add tag" action on (0010,0030) and presses OK.
 void AddTagAction(QDialog& action)
 {
-    Control<CEditEx>(action, "1156").setText("0010");
-    Control<CEditEx>(action, "1045").setText("0030");
-    Control<CEditEx>(*action.findChild<QWidget*>("178"), "1143").setText("19700101");
-    Click(action, "1");
+    Control<CEditEx>(action, ControlNames::TagAddress::kTagGroup).setText("0010");
+    Control<CEditEx>(action, ControlNames::TagAddress::kTagElement).setText("0030");
+    Control<CEditEx>(Control<QWidget>(action, ControlNames::Action::kAddForm), ControlNames::Action::kAddValue).setText("19700101");
+    Click(action, ControlNames::kOk);
 }
 
 struct CConfiguratorPageAttributesTest : testing::Test {
@@ -137,7 +138,7 @@ struct CConfiguratorPageAttributesTest : testing::Test {
     }
     QPoint OverList(QWidget& page)
     {
-        auto& list = Control<QWidget>(page, "1140");
+        auto& list = Control<QWidget>(page, ControlNames::Attributes::kList);
         return list.mapToGlobal(list.rect().center());
     }
 
@@ -153,7 +154,7 @@ TEST_F(CConfiguratorPageAttributesTest, EnableBoxEmptiesAndRefillsTheListWhileTh
 {
     auto page = Page(2, false);
     EXPECT_EQ(page->Caption(), "Attributes");
-    auto& enable = Control<QCheckBox>(*page, "1036");
+    auto& enable = Control<QCheckBox>(*page, ControlNames::Attributes::kEnable);
     EXPECT_EQ(enable.text(), "Enable Attribute Rules");
     EXPECT_FALSE(enable.isChecked());
     EXPECT_TRUE(Rows(*page).empty());
@@ -162,7 +163,7 @@ TEST_F(CConfiguratorPageAttributesTest, EnableBoxEmptiesAndRefillsTheListWhileTh
 
     enable.click();
     EXPECT_TRUE(configuration.enableattributes);
-    auto& list = Control<CReportListCtrl>(*page, "1140");
+    auto& list = Control<CReportListCtrl>(*page, ControlNames::Attributes::kList);
     QStringList titles;
     for (int column = 0; column < list.columnCount(); ++column)
         titles << list.horizontalHeaderItem(column)->text();
@@ -212,7 +213,7 @@ TEST_F(CConfiguratorPageAttributesTest, TestRulesNeedsRowsAndOpensTheTestDialogO
         EXPECT_NE(dynamic_cast<CAttributeTestDlg*>(&d), nullptr);
         d.reject();
     });
-    Click(*page, "1155");
+    Click(*page, ControlNames::Attributes::kTest);
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Names(configuration), (std::vector<std::string>{"R1"}));
 }
@@ -226,21 +227,21 @@ TEST_F(CConfiguratorPageAttributesTest, AddKeepsTheNewRuleOnlyOnOk)
         auto* dialog = dynamic_cast<CAttributesDlg*>(&d);
         ASSERT_NE(dialog, nullptr);
         scripts.push_front(AddTagAction);
-        Click(d, "1117");
-        Control<CEditEx>(d, "1124").setText("dropped");
-        Click(d, "2");
+        Click(d, ControlNames::Rule::kAddAction);
+        Control<CEditEx>(d, ControlNames::Rule::kName).setText("dropped");
+        Click(d, ControlNames::kCancel);
     });
-    Click(*page, "1114");
+    Click(*page, ControlNames::Attributes::kAdd);
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(Names(configuration), (std::vector<std::string>{"R1"}));
     EXPECT_EQ(Rows(*page).size(), 1u);
 
     // OK: appended at the end, shown as the last row; an empty name is accepted.
     scripts.push_back([](QDialog& d) {
-        Control<CEditEx>(d, "1137").setText("no name");
-        Click(d, "1");
+        Control<CEditEx>(d, ControlNames::Rule::kDescription).setText("no name");
+        Click(d, ControlNames::kOk);
     });
-    Click(*page, "1114");
+    Click(*page, ControlNames::Attributes::kAdd);
     EXPECT_EQ(Names(configuration), (std::vector<std::string>{"R1", ""}));
     EXPECT_EQ(configuration.attributes.list().back()->GetConditions().getListType(), 0);
     EXPECT_EQ(Rows(*page).back(), "2||no name|0|0");
@@ -249,15 +250,15 @@ TEST_F(CConfiguratorPageAttributesTest, AddKeepsTheNewRuleOnlyOnOk)
 TEST_F(CConfiguratorPageAttributesTest, EditShowsTheSelectedRuleAndRefreshesOnOk)
 {
     auto page = Page(3, true);
-    auto& list = Control<CReportListCtrl>(*page, "1140");
-    Click(*page, "1135");  // nothing selected: no dialog
+    auto& list = Control<CReportListCtrl>(*page, ControlNames::Attributes::kList);
+    Click(*page, ControlNames::Attributes::kEdit);  // nothing selected: no dialog
     // Double-click on the second row; an action added and the dialog cancelled: the action
     // stays in the rule, the row's counts wait for the next refresh.
     scripts.push_back([this](QDialog& d) {
-        EXPECT_EQ(Control<CEditEx>(d, "1124").text(), "R2");
+        EXPECT_EQ(Control<CEditEx>(d, ControlNames::Rule::kName).text(), "R2");
         scripts.push_front(AddTagAction);
-        Click(d, "1117");
-        Click(d, "2");
+        Click(d, ControlNames::Rule::kAddAction);
+        Click(d, ControlNames::kCancel);
     });
     const QRect cell = list.visualItemRect(list.item(1, 1));
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
@@ -269,10 +270,10 @@ TEST_F(CConfiguratorPageAttributesTest, EditShowsTheSelectedRuleAndRefreshesOnOk
 
     // OK renames; the marked row survives the refill.
     scripts.push_back([](QDialog& d) {
-        Control<CEditEx>(d, "1124").setText("Zwei");
-        Click(d, "1");
+        Control<CEditEx>(d, ControlNames::Rule::kName).setText("Zwei");
+        Click(d, ControlNames::kOk);
     });
-    Click(*page, "1135");
+    Click(*page, ControlNames::Attributes::kEdit);
     EXPECT_EQ(Rows(*page)[1], "2|Zwei|about R2|1|3");
     EXPECT_EQ(list.SelectedRow(), 1);
     EXPECT_EQ(States(*page), "11111");
@@ -281,12 +282,12 @@ TEST_F(CConfiguratorPageAttributesTest, EditShowsTheSelectedRuleAndRefreshesOnOk
 TEST_F(CConfiguratorPageAttributesTest, DeleteAsksWithThePositionAndRenumbers)
 {
     auto page = Page(5, true);
-    auto& list = Control<CReportListCtrl>(*page, "1140");
+    auto& list = Control<CReportListCtrl>(*page, ControlNames::Attributes::kList);
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         prompter.messages.clear();
         prompter.answers = {answer};
         list.SelectRow(2);
-        Click(*page, "1115");
+        Click(*page, ControlNames::Attributes::kDelete);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the attribute '3'?");
         EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
@@ -302,7 +303,7 @@ TEST_F(CConfiguratorPageAttributesTest, DeleteAsksWithThePositionAndRenumbers)
     // Deleting the last row leaves the mark beyond the end: nothing is selected.
     prompter.answers = {Answer::Yes};
     list.SelectRow(3);
-    Click(*page, "1115");
+    Click(*page, ControlNames::Attributes::kDelete);
     EXPECT_EQ(Names(configuration), (std::vector<std::string>{"R1", "R2", "R4"}));
     EXPECT_EQ(list.GetSelectedCount(), 0);
     EXPECT_EQ(States(*page), "11001");
@@ -313,9 +314,9 @@ TEST_F(CConfiguratorPageAttributesTest, WithoutConfigurationTheCommandsDoNothing
     CConfiguratorPageAttributes page(services);
     page.show();
     page.enter();
-    Control<QWidget>(page, "1114").setEnabled(true);
-    Click(page, "1114");
-    Click(page, "1036");
+    Control<QWidget>(page, ControlNames::Attributes::kAdd).setEnabled(true);
+    Click(page, ControlNames::Attributes::kAdd);
+    Click(page, ControlNames::Attributes::kEnable);
     EXPECT_EQ(prompter.execCount, 0);
     EXPECT_EQ(page.ContextMenuAt(OverList(page)), nullptr);
     EXPECT_TRUE(page.leave());
@@ -346,23 +347,23 @@ TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
         auto* page = dynamic_cast<CConfiguratorPageAttributes*>(sheet.GetPage(6));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(sheet.SetActivePage(6));
-        Click(*page, "1036");
-        Click(sheet, "IDOK");
+        Click(*page, ControlNames::Attributes::kEnable);
+        Click(sheet, ControlNames::Sheet::kSave);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Attribute modifications are enabled but there are no rules defined.");
         EXPECT_EQ(sheet.GetActiveIndex(), 6);
 
         scripts.push_back([this](QDialog& d) {
-            Control<CEditEx>(d, "1124").setText("Stamp");
+            Control<CEditEx>(d, ControlNames::Rule::kName).setText("Stamp");
             scripts.push_front(AddTagAction);
-            Click(d, "1117");
-            Click(d, "1");
+            Click(d, ControlNames::Rule::kAddAction);
+            Click(d, ControlNames::kOk);
         });
-        Click(*page, "1114");
+        Click(*page, ControlNames::Attributes::kAdd);
         EXPECT_EQ(Rows(*page), (std::vector<std::string>{"1|Stamp||0|1"}));
         // After the save the service controller offers the restart; it is closed.
         scripts.push_back([](QDialog& service) { EXPECT_EQ(service.windowTitle(), "Quendra Service Controller"); });
-        Click(sheet, "IDOK");
+        Click(sheet, ControlNames::Sheet::kSave);
     });
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     DcmConfiguration saved;
@@ -376,7 +377,7 @@ TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
 TEST_F(CConfiguratorPageAttributesTest, Screenshot)
 {
     auto page = Page(3, true);
-    Control<CReportListCtrl>(*page, "1140").SelectRow(1);
+    Control<CReportListCtrl>(*page, ControlNames::Attributes::kList).SelectRow(1);
     EXPECT_TRUE(std::filesystem::exists(testsupport::SaveScreenshot(*page, "configurator-page-attributes")));
 }
 

@@ -17,6 +17,7 @@
 #include "controls/CEditEx.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
@@ -25,8 +26,8 @@ namespace {
 struct CodecPageTest : testing::Test {
     void SetUp() override { testsupport::EnsureGuiApplication(); }
 
-    void Click(QWidget& parent, const char* id) { Control<QPushButton>(parent, id).click(); }
-    QString Text(QWidget& parent, const char* id) { return Control<QLabel>(parent, id).text(); }
+    void Click(QWidget& parent, ControlName id) { Control<QPushButton>(parent, id).click(); }
+    QString Text(QWidget& parent, ControlName id) { return Control<QLabel>(parent, id).text(); }
 
     DcmConfiguration configuration;
     testsupport::FakePrompter prompter;
@@ -50,13 +51,13 @@ TEST_F(CodecPageTest, SlidersShowTheStoredValuesAndStoreThemClampedOnLeaving)
     page.SetConfiguration(&configuration);
     page.enter();
     // The texts read the stored values until the sliders move; the sliders sit inside their ranges.
-    EXPECT_EQ(Text(page, "1037"), "0");
-    EXPECT_EQ(Text(page, "1038"), "30");
-    EXPECT_EQ(Text(page, "1039"), "1:300");
-    EXPECT_EQ(Text(page, "1041"), "7");
-    EXPECT_EQ(Control<QSlider>(page, "1073").value(), 1);
-    EXPECT_EQ(Control<QSlider>(page, "1075").value(), 200);
-    EXPECT_EQ(Control<QSlider>(page, "1084").maximum(), 255);
+    EXPECT_EQ(Text(page, ControlNames::CodecPage::kQualityText), "0");
+    EXPECT_EQ(Text(page, ControlNames::CodecPage::kSmoothingText), "30");
+    EXPECT_EQ(Text(page, ControlNames::CodecPage::kRatioText), "1:300");
+    EXPECT_EQ(Text(page, ControlNames::CodecPage::kDeviationText), "7");
+    EXPECT_EQ(Control<QSlider>(page, ControlNames::CodecPage::kQuality).value(), 1);
+    EXPECT_EQ(Control<QSlider>(page, ControlNames::CodecPage::kRatio).value(), 200);
+    EXPECT_EQ(Control<QSlider>(page, ControlNames::CodecPage::kDeviation).maximum(), 255);
     testsupport::SaveScreenshot(page, "codec-settings-page");
 
     ASSERT_TRUE(page.leave());
@@ -67,11 +68,11 @@ TEST_F(CodecPageTest, SlidersShowTheStoredValuesAndStoreThemClampedOnLeaving)
 
     // Moved by the user: the text follows, leaving stores the position.
     page.enter();
-    QSlider& ratio = Control<QSlider>(page, "1075");
+    QSlider& ratio = Control<QSlider>(page, ControlNames::CodecPage::kRatio);
     ratio.setFocus();
     ratio.setValue(7);
     QTest::keyClick(&ratio, Qt::Key_Left);
-    EXPECT_EQ(Text(page, "1039"), "1:6");
+    EXPECT_EQ(Text(page, ControlNames::CodecPage::kRatioText), "1:6");
     ASSERT_TRUE(page.leave());
     EXPECT_EQ(codecs.jpeg2000.ratio, 6);
 }
@@ -79,7 +80,7 @@ TEST_F(CodecPageTest, SlidersShowTheStoredValuesAndStoreThemClampedOnLeaving)
 TEST_F(CodecPageTest, AdvancedButtonsOpenTheirDialogsOnlyWithAConfiguration)
 {
     CConfiguratorPageCodecSettings page(services);
-    for (const char* id : {"1081", "1002", "1082", "1083"})
+    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced, ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
         Click(page, id);
     EXPECT_EQ(prompter.execCount, 0);
 
@@ -90,7 +91,7 @@ TEST_F(CodecPageTest, AdvancedButtonsOpenTheirDialogsOnlyWithAConfiguration)
         titles << dialog.windowTitle();
         dialog.reject();
     };
-    for (const char* id : {"1081", "1002", "1082", "1083"})
+    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced, ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
         Click(page, id);
     EXPECT_EQ(titles, QStringList({"Advanced JPEG Settings", "Advanced JPEG 2000 Settings",
                                    "Advanced JPEG-LS Settings", "Advanced RLE Settings"}));
@@ -107,22 +108,22 @@ TEST_F(CodecPageTest, JpegDialogLoadsMapsAndStores)
 
     CCodecJPEGDlg dialog(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_EQ(Control<QComboBox>(d, "1011").currentIndex(), 2);
-        EXPECT_EQ(Control<QComboBox>(d, "1015").currentText(), "4:1:1 Non-Standard (YBR_FULL_422)");
-        EXPECT_EQ(Control<QComboBox>(d, "1071").currentText(), "Guess");
-        EXPECT_EQ(Control<QComboBox>(d, "1069").count(), 3);
-        EXPECT_EQ(Control<CEditEx>(d, "1016").text(), "3");
-        EXPECT_TRUE(Control<QCheckBox>(d, "1066").isChecked());
-        EXPECT_FALSE(Control<CEditEx>(d, "1016").IsValidText("8"));  // selection value 1..7
-        EXPECT_FALSE(Control<CEditEx>(d, "1021").IsValidText("16"));  // point transform 0..15
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kCompressedBits).currentIndex(), 2);
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kSubsampling).currentText(), "4:1:1 Non-Standard (YBR_FULL_422)");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kDecodeColor).currentText(), "Guess");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kEncodeColor).count(), 3);
+        EXPECT_EQ(Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).text(), "3");
+        EXPECT_TRUE(Control<QCheckBox>(d, ControlNames::Codec::kHuffmanOptimize).isChecked());
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).IsValidText("8"));  // selection value 1..7
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kPointTransform).IsValidText("16"));  // point transform 0..15
         testsupport::SaveScreenshot(d, "codec-jpeg-dialog");
 
-        Control<QComboBox>(d, "1011").setCurrentIndex(3);
-        Control<QComboBox>(d, "1015").setCurrentIndex(2);
-        Control<QComboBox>(d, "1071").setCurrentIndex(4);
-        Control<QCheckBox>(d, "1066").setChecked(false);
-        Control<CEditEx>(d, "1070").setText("4096");
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::Codec::kCompressedBits).setCurrentIndex(3);
+        Control<QComboBox>(d, ControlNames::Codec::kSubsampling).setCurrentIndex(2);
+        Control<QComboBox>(d, ControlNames::Codec::kDecodeColor).setCurrentIndex(4);
+        Control<QCheckBox>(d, ControlNames::Codec::kHuffmanOptimize).setChecked(false);
+        Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).setText("4096");
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_EQ(jpeg.compressedbits, 16);
@@ -142,12 +143,12 @@ TEST_F(CodecPageTest, OkWaitsForRequiredChoicesAndCancelChangesNothing)
     configuration.codecparams.jpegls.t1 = 5;
     CCodecJPEGLSDlg jpegls(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_EQ(Control<QComboBox>(d, "1072").currentIndex(), -1);
-        Control<CEditEx>(d, "1107").setText("6");
-        Click(d, "1");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kPlanar).currentIndex(), -1);
+        Control<CEditEx>(d, ControlNames::Codec::kT1).setText("6");
+        Click(d, ControlNames::kOk);
         EXPECT_TRUE(d.isVisible());  // still open
-        Control<QComboBox>(d, "1072").setCurrentIndex(3);
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::Codec::kPlanar).setCurrentIndex(3);
+        Click(d, ControlNames::kOk);
         EXPECT_FALSE(d.isVisible());
     };
     EXPECT_EQ(jpegls.DoModal(), QDialog::Accepted);
@@ -157,10 +158,10 @@ TEST_F(CodecPageTest, OkWaitsForRequiredChoicesAndCancelChangesNothing)
     configuration.codecparams.jpeg.uidcreation = 2;
     CCodecJPEGDlg jpeg(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        Control<QComboBox>(d, "1065").setCurrentIndex(-1);
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::Codec::kUidCreation).setCurrentIndex(-1);
+        Click(d, ControlNames::kOk);
         EXPECT_TRUE(d.isVisible());
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     EXPECT_EQ(jpeg.DoModal(), QDialog::Rejected);
     EXPECT_EQ(configuration.codecparams.jpeg.uidcreation, 2);
@@ -173,7 +174,7 @@ TEST_F(CodecPageTest, OkWaitsForRequiredChoicesAndCancelChangesNothing)
             check->setChecked(!check->isChecked());
         for (CEditEx* edit : d.findChildren<CEditEx*>())
             edit->setText("1");
-        Click(d, "2");
+        Click(d, ControlNames::kCancel);
     };
     prompter.onExec = changeAll;
     const DcmConfiguration defaults;
@@ -203,16 +204,16 @@ TEST_F(CodecPageTest, JpegOkRefusesAnEmptySelectionValue)
     configuration.codecparams.jpeg.pt = 1;
     CCodecJPEGDlg jpeg(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        Control<CEditEx>(d, "1016").setText("");
-        Control<CEditEx>(d, "1021").setText("2");
-        Click(d, "1");
+        Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).setText("");
+        Control<CEditEx>(d, ControlNames::Codec::kPointTransform).setText("2");
+        Click(d, ControlNames::kOk);
         EXPECT_TRUE(d.isVisible());
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Please, enter a value into the 'Selection Value' field between 1 and 7.");
         EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
         EXPECT_EQ(configuration.codecparams.jpeg.pt, 1) << "nothing stored";
-        Control<CEditEx>(d, "1016").setText("5");
-        Click(d, "1");
+        Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).setText("5");
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(jpeg.DoModal(), QDialog::Accepted);
     EXPECT_EQ(configuration.codecparams.jpeg.sv, 5);
@@ -224,27 +225,27 @@ TEST_F(CodecPageTest, JpegLsOptionsFollowTheirCheckBoxAndAreWrittenWhenDisabled)
     Dicom::DcmJpegLsParams& params = configuration.codecparams.jpegls;
     params.t2 = 11;
     CCodecJPEGLSDlg dialog(prompter, configuration);
-    const char* const options[] = {"1107", "1108", "1018", "1023", "1024"};
+    const ControlName options[] = {ControlNames::Codec::kT1, ControlNames::Codec::kT2, ControlNames::Codec::kT3, ControlNames::Codec::kReset, ControlNames::Codec::kLimit};
     prompter.onExec = [&](QDialog& d) {
-        for (const char* id : options)
-            EXPECT_FALSE(Control<CEditEx>(d, id).isEnabled()) << id;
-        QCheckBox& enabled = Control<QCheckBox>(d, "1106");
+        for (ControlName id : options)
+            EXPECT_FALSE(Control<CEditEx>(d, id).isEnabled()) << id.name;
+        QCheckBox& enabled = Control<QCheckBox>(d, ControlNames::Codec::kOptionsEnabled);
         enabled.click();
-        for (const char* id : options)
-            EXPECT_TRUE(Control<CEditEx>(d, id).isEnabled()) << id;
+        for (ControlName id : options)
+            EXPECT_TRUE(Control<CEditEx>(d, id).isEnabled()) << id.name;
         testsupport::SaveScreenshot(d, "codec-jpegls-dialog");
         // What the reader would drop cannot be entered.
-        EXPECT_FALSE(Control<CEditEx>(d, "1107").IsValidText("129"));
-        EXPECT_TRUE(Control<CEditEx>(d, "1107").IsValidText("128"));
-        EXPECT_FALSE(Control<CEditEx>(d, "1023").IsValidText("256"));
-        EXPECT_TRUE(Control<CEditEx>(d, "1023").IsValidText("255"));
-        EXPECT_FALSE(Control<CEditEx>(d, "1024").IsValidText("129"));
-        EXPECT_FALSE(Control<CEditEx>(d, "1070").IsValidText("65537"));
-        EXPECT_TRUE(Control<CEditEx>(d, "1070").IsValidText("65536"));
-        Control<CEditEx>(d, "1024").setText("100");
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kT1).IsValidText("129"));
+        EXPECT_TRUE(Control<CEditEx>(d, ControlNames::Codec::kT1).IsValidText("128"));
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kReset).IsValidText("256"));
+        EXPECT_TRUE(Control<CEditEx>(d, ControlNames::Codec::kReset).IsValidText("255"));
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kLimit).IsValidText("129"));
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).IsValidText("65537"));
+        EXPECT_TRUE(Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).IsValidText("65536"));
+        Control<CEditEx>(d, ControlNames::Codec::kLimit).setText("100");
         enabled.click();
-        EXPECT_FALSE(Control<CEditEx>(d, "1024").isEnabled());
-        Click(d, "1");
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kLimit).isEnabled());
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_FALSE(params.optionsenabled);
@@ -256,15 +257,15 @@ TEST_F(CodecPageTest, Jpeg2000AndRleDialogsStoreEveryField)
 {
     CCodecJ2KDlg j2k(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_EQ(Control<QComboBox>(d, "1065").currentText(), "Automatic");
-        EXPECT_FALSE(Control<CEditEx>(d, "1070").IsValidText("1073741825"));
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kUidCreation).currentText(), "Automatic");
+        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).IsValidText("1073741825"));
         testsupport::SaveScreenshot(d, "codec-j2k-dialog");
-        Control<QComboBox>(d, "1065").setCurrentIndex(2);
-        Control<QCheckBox>(d, "1068").setChecked(false);
-        Control<QCheckBox>(d, "1017").setChecked(true);
-        Control<CEditEx>(d, "1070").setText("1073741824");
-        Control<QCheckBox>(d, "1022").setChecked(true);
-        Click(d, "1");
+        Control<QComboBox>(d, ControlNames::Codec::kUidCreation).setCurrentIndex(2);
+        Control<QCheckBox>(d, ControlNames::Codec::kCreateOffsetTable).setChecked(false);
+        Control<QCheckBox>(d, ControlNames::Codec::kSecondaryCapture).setChecked(true);
+        Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).setText("1073741824");
+        Control<QCheckBox>(d, ControlNames::Codec::kIgnoreOffsetTable).setChecked(true);
+        Click(d, ControlNames::kOk);
     };
     EXPECT_EQ(j2k.DoModal(), QDialog::Accepted);
     const auto& k = configuration.codecparams.jpeg2000;
@@ -277,12 +278,12 @@ TEST_F(CodecPageTest, Jpeg2000AndRleDialogsStoreEveryField)
     CCodecRLEDlg rle(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
         testsupport::SaveScreenshot(d, "codec-rle-dialog");
-        Control<QCheckBox>(d, "1069").setChecked(true);
-        Control<QCheckBox>(d, "1017").setChecked(true);
-        Control<QCheckBox>(d, "1068").setChecked(false);
-        Control<CEditEx>(d, "1070").setText("");  // empty: 0
-        Control<QCheckBox>(d, "1018").setChecked(true);
-        Click(d, "1");
+        Control<QCheckBox>(d, ControlNames::Codec::kCreateUid).setChecked(true);
+        Control<QCheckBox>(d, ControlNames::Codec::kSecondaryCapture).setChecked(true);
+        Control<QCheckBox>(d, ControlNames::Codec::kCreateOffsetTable).setChecked(false);
+        Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).setText("");  // empty: 0
+        Control<QCheckBox>(d, ControlNames::Codec::kReverseByteOrder).setChecked(true);
+        Click(d, ControlNames::kOk);
     };
     configuration.codecparams.rle.fragmentSize = 77;
     EXPECT_EQ(rle.DoModal(), QDialog::Accepted);

@@ -30,6 +30,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ struct CConfiguratorPageEntitiesTest : testing::Test {
     }
 
     CEntityListCtrl& list() const { return page->List(); }
-    QPushButton& button(const char* id) { return Control<QPushButton>(*page, id); }
+    QPushButton& button(ControlName id) { return Control<QPushButton>(*page, id); }
 
     testsupport::TempDir dir{"quendra-entities-page"};
     DcmConfiguration config;
@@ -157,8 +158,8 @@ TEST_F(CConfiguratorPageEntitiesTest, RowsSortByTheClickedColumnAndKeepItAcrossR
               (QStringList{"CT room", "CT_AE", "ct-01", "11112", "Same as received"}));
     EXPECT_EQ(list().RowTexts(RowOf("MR_AE")).value(4), "JPEG Baseline");
     EXPECT_EQ(list().EntityAt(RowOf("PACS")), config.entities.GetEntity("PACS"));
-    EXPECT_FALSE(button("1135").isEnabled());
-    EXPECT_FALSE(button("1115").isEnabled());
+    EXPECT_FALSE(button(ControlNames::Entities::kEdit).isEnabled());
+    EXPECT_FALSE(button(ControlNames::Entities::kDelete).isEnabled());
 
     // The port by number (as text "11112" would come before "2000"), then turned round.
     ClickHeader(3);
@@ -174,12 +175,12 @@ TEST_F(CConfiguratorPageEntitiesTest, RowsSortByTheClickedColumnAndKeepItAcrossR
     config.entities.AddEntityWithAccess(dicomweb);
     config.entities.entitylist.front().port = 1;
     list().SelectRow(0);
-    ASSERT_TRUE(button("1115").isEnabled());
+    ASSERT_TRUE(button(ControlNames::Entities::kDelete).isEnabled());
     page->enter();
     EXPECT_EQ(Column(3), (std::vector<std::string>{"11112", "4242", "104", "1"}));
     EXPECT_EQ(list().GetSelectedCount(), 0);
-    EXPECT_FALSE(button("1135").isEnabled());
-    EXPECT_FALSE(button("1115").isEnabled());
+    EXPECT_FALSE(button(ControlNames::Entities::kEdit).isEnabled());
+    EXPECT_FALSE(button(ControlNames::Entities::kDelete).isEnabled());
 
     // The preferred-syntax column sorts by the text it shows.
     ClickHeader(4);
@@ -190,10 +191,10 @@ TEST_F(CConfiguratorPageEntitiesTest, RowsSortByTheClickedColumnAndKeepItAcrossR
 TEST_F(CConfiguratorPageEntitiesTest, DeleteAsksThenRemovesTheModalityFromEveryEntryAndItsRules)
 {
     Select("CT_AE");
-    ASSERT_TRUE(button("1115").isEnabled());
+    ASSERT_TRUE(button(ControlNames::Entities::kDelete).isEnabled());
 
     prompter.answers = {Prompter::Answer::No};
-    QTest::mouseClick(&button("1115"), Qt::LeftButton);
+    QTest::mouseClick(&button(ControlNames::Entities::kDelete), Qt::LeftButton);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_TRUE(prompter.messages[0].question);
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
@@ -204,7 +205,7 @@ TEST_F(CConfiguratorPageEntitiesTest, DeleteAsksThenRemovesTheModalityFromEveryE
     EXPECT_EQ(config.forwardrules.size(), 3u);
 
     prompter.answers = {Prompter::Answer::Yes};
-    QTest::mouseClick(&button("1115"), Qt::LeftButton);
+    QTest::mouseClick(&button(ControlNames::Entities::kDelete), Qt::LeftButton);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"PACS", "MR_AE"}));
     EXPECT_FALSE(config.entities.HasEntity("CT_AE"));
     EXPECT_EQ(config.entities.accesslist.FindAccess("CT_AE"), nullptr);
@@ -238,13 +239,13 @@ TEST_F(CConfiguratorPageEntitiesTest, EditCarriesANewNameAndAETitleIntoAccessEnt
         auto& modality = dynamic_cast<CModalityDlg&>(dialog);
         opened = modality.entity.aetitle;
         // Another modality's AE title is refused and the dialog stays open.
-        Control<QLineEdit>(dialog, "1125").setText("CT_AE");
-        QTest::mouseClick(&Control<QPushButton>(dialog, "1"), Qt::LeftButton);
+        Control<QLineEdit>(dialog, ControlNames::Modality::kAETitle).setText("CT_AE");
+        QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Modality with the AE title 'CT_AE' is already existing (can not change)");
-        Control<QLineEdit>(dialog, "1124").setText("long-term archive");
-        Control<QLineEdit>(dialog, "1125").setText("ARCHIVE");
-        QTest::mouseClick(&Control<QPushButton>(dialog, "1"), Qt::LeftButton);
+        Control<QLineEdit>(dialog, ControlNames::Modality::kName).setText("long-term archive");
+        Control<QLineEdit>(dialog, ControlNames::Modality::kAETitle).setText("ARCHIVE");
+        QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton);
     };
     const QPoint cell = list().visualRect(list().model()->index(RowOf("PACS"), 0)).center();
     QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::NoModifier, cell);
@@ -275,13 +276,13 @@ TEST_F(CConfiguratorPageEntitiesTest, EditCarriesANewNameAndAETitleIntoAccessEnt
 
     // Keeping the name and AE title is no clash with itself; Cancel changes nothing.
     Select("MR_AE");
-    prompter.onExec = [](QDialog& dialog) { QTest::mouseClick(&Control<QPushButton>(dialog, "1"), Qt::LeftButton); };
+    prompter.onExec = [](QDialog& dialog) { QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton); };
     page->OnEdit();
     EXPECT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(config.entities.entitylist.size(), 3u);
     Select("MR_AE");
     prompter.onExec = [](QDialog& dialog) {
-        Control<QLineEdit>(dialog, "1125").setText("OTHER");
+        Control<QLineEdit>(dialog, ControlNames::Modality::kAETitle).setText("OTHER");
         dialog.reject();
     };
     page->OnEdit();
@@ -293,16 +294,16 @@ TEST_F(CConfiguratorPageEntitiesTest, AddAppendsTheModalityWithAnAccessEntryForI
 {
     prompter.onExec = [&](QDialog& dialog) {
         // The dialog checks against the configured modalities.
-        Control<QLineEdit>(dialog, "1124").setText("CT room");
-        Control<QLineEdit>(dialog, "1125").setText("NEW_AE");
-        Control<QLineEdit>(dialog, "1127").setText("pacs-02");
-        QTest::mouseClick(&Control<QPushButton>(dialog, "1"), Qt::LeftButton);
+        Control<QLineEdit>(dialog, ControlNames::Modality::kName).setText("CT room");
+        Control<QLineEdit>(dialog, ControlNames::Modality::kAETitle).setText("NEW_AE");
+        Control<QLineEdit>(dialog, ControlNames::Modality::kHostName).setText("pacs-02");
+        QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Modality with the name 'CT room' is already existing (can not add)");
-        Control<QLineEdit>(dialog, "1124").setText("New room");
-        QTest::mouseClick(&Control<QPushButton>(dialog, "1"), Qt::LeftButton);
+        Control<QLineEdit>(dialog, ControlNames::Modality::kName).setText("New room");
+        QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton);
     };
-    QTest::mouseClick(&button("1114"), Qt::LeftButton);
+    QTest::mouseClick(&button(ControlNames::Entities::kAdd), Qt::LeftButton);
     ASSERT_EQ(config.entities.entitylist.size(), 4u);
     const DcmEntity& added = config.entities.entitylist.back();
     EXPECT_EQ(added.alias, "New room");
@@ -322,23 +323,23 @@ TEST_F(CConfiguratorPageEntitiesTest, AddAppendsTheModalityWithAnAccessEntryForI
 TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
 {
     const std::map<std::string, bool> greyed = {
-        {"32799", true}, {"32800", false}, {"32801", false}, {"32802", false}, {"32803", false}};
+        {ControlNames::EntitiesMenu::kAdd.name, true}, {ControlNames::EntitiesMenu::kEdit.name, false}, {ControlNames::EntitiesMenu::kDelete.name, false}, {ControlNames::EntitiesMenu::kPing.name, false}, {ControlNames::EntitiesMenu::kEcho.name, false}};
     const std::map<std::string, bool> enabled = {
-        {"32799", true}, {"32800", true}, {"32801", true}, {"32802", true}, {"32803", true}};
+        {ControlNames::EntitiesMenu::kAdd.name, true}, {ControlNames::EntitiesMenu::kEdit.name, true}, {ControlNames::EntitiesMenu::kDelete.name, true}, {ControlNames::EntitiesMenu::kPing.name, true}, {ControlNames::EntitiesMenu::kEcho.name, true}};
     EXPECT_EQ(MenuState(), greyed);
 
     // Several rows: the menu and buttons are enabled, but no command acts.
     list().selectAll();
     ASSERT_EQ(list().GetSelectedCount(), 3);
     EXPECT_EQ(MenuState(), enabled);
-    EXPECT_TRUE(button("1135").isEnabled());
+    EXPECT_TRUE(button(ControlNames::Entities::kEdit).isEnabled());
     prompter.answers = {Prompter::Answer::Yes};
-    for (const char* id : {"32800", "32801", "32802", "32803"}) {
+    for (ControlName id : {ControlNames::EntitiesMenu::kEdit, ControlNames::EntitiesMenu::kDelete, ControlNames::EntitiesMenu::kPing, ControlNames::EntitiesMenu::kEcho}) {
         const std::unique_ptr<QMenu> menu = page->BuildContextMenu();
-        menu->findChild<QAction*>(QString::fromLatin1(id))->trigger();
+        menu->findChild<QAction*>(QString::fromLatin1(id.name))->trigger();
     }
-    QTest::mouseClick(&button("1135"), Qt::LeftButton);
-    QTest::mouseClick(&button("1115"), Qt::LeftButton);
+    QTest::mouseClick(&button(ControlNames::Entities::kEdit), Qt::LeftButton);
+    QTest::mouseClick(&button(ControlNames::Entities::kDelete), Qt::LeftButton);
     EXPECT_EQ(prompter.execCount, 0);
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(config.entities.entitylist.size(), 3u);
@@ -346,7 +347,7 @@ TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
     // One row: Network Ping pings the row's host (no ping for IPv6: it fails at once).
     Select("MR_AE");
     EXPECT_EQ(MenuState(), enabled);
-    page->BuildContextMenu()->findChild<QAction*>("32802")->trigger();
+    page->BuildContextMenu()->findChild<QAction*>(ControlNames::EntitiesMenu::kPing.name)->trigger();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "FAILED!\n\nPing to '::1' failed.");
 
@@ -363,7 +364,7 @@ TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
         EXPECT_EQ(dlg->localAETitle, "ROUTER_A");
         EXPECT_EQ(dlg->callingChoice, 0);
     };
-    page->BuildContextMenu()->findChild<QAction*>("32803")->trigger();
+    page->BuildContextMenu()->findChild<QAction*>(ControlNames::EntitiesMenu::kEcho.name)->trigger();
     EXPECT_TRUE(echo);
 
     // An empty configuration: no rows, everything on the selection greyed and idle.
@@ -414,9 +415,9 @@ TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
     QApplication::processEvents(); // the columns fit
     EXPECT_EQ(Column(telvane::kEntityColumnName), (std::vector<std::string>{"archive", "CT room", "mr room"}));
     EXPECT_EQ(list().SelectedRow(), 0);
-    EXPECT_TRUE(button("1114").isEnabled());
-    EXPECT_TRUE(button("1135").isEnabled());
-    EXPECT_TRUE(button("1115").isEnabled());
+    EXPECT_TRUE(button(ControlNames::Entities::kAdd).isEnabled());
+    EXPECT_TRUE(button(ControlNames::Entities::kEdit).isEnabled());
+    EXPECT_TRUE(button(ControlNames::Entities::kDelete).isEnabled());
     EXPECT_EQ(testsupport::CutCells(list()), std::vector<std::string>());
     testsupport::SaveScreenshot(*page, "configurator-entities-page");
 }

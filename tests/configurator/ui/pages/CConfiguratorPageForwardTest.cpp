@@ -24,6 +24,7 @@
 #include "controls/CReportListCtrl.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 
@@ -93,8 +94,8 @@ struct ForwardPage : testing::Test {
     }
 
     Dicom::Rule& RuleAt(int position) { return *std::next(configuration.forwardrules.begin(), position); }
-    CReportListCtrl& List() { return Control<CReportListCtrl>(page, "1136"); }
-    QPushButton& Button(const char* id) { return Control<QPushButton>(page, id); }
+    CReportListCtrl& List() { return Control<CReportListCtrl>(page, ControlNames::Forward::kList); }
+    QPushButton& Button(ControlName id) { return Control<QPushButton>(page, id); }
 
     GuiApplication application;
     DcmConfiguration configuration;
@@ -108,15 +109,15 @@ TEST_F(ForwardPage, SwitchFillsOrEmptiesTheListAndTheRulesStay)
 {
     configuration.enableforward = false;
     page.enter();
-    auto& enable = Control<QCheckBox>(page, "1036");
+    auto& enable = Control<QCheckBox>(page, ControlNames::Forward::kEnable);
     auto& list = List();
     EXPECT_EQ(page.Caption(), "Forward rules");
     EXPECT_EQ(enable.text(), " Enable Forwarding (Image Distribution)");
     EXPECT_FALSE(enable.isChecked());
     EXPECT_EQ(list.rowCount(), 0);
-    for (const char* id : {"1136", "1114", "1135", "1115"})
-        EXPECT_FALSE(Control<QWidget>(page, id).isEnabled()) << id;
-    EXPECT_TRUE(Button("1116").isEnabled()) << "the settings stay reachable";
+    for (ControlName id : {ControlNames::Forward::kList, ControlNames::Forward::kAdd, ControlNames::Forward::kEdit, ControlNames::Forward::kDelete})
+        EXPECT_FALSE(Control<QWidget>(page, id).isEnabled()) << id.name;
+    EXPECT_TRUE(Button(ControlNames::Forward::kSettings).isEnabled()) << "the settings stay reachable";
     EXPECT_EQ(page.MakeContextMenu(list.mapToGlobal(list.rect().center())), nullptr);
 
     enable.click();
@@ -127,16 +128,16 @@ TEST_F(ForwardPage, SwitchFillsOrEmptiesTheListAndTheRulesStay)
     EXPECT_EQ(Check(list, 0), Qt::Checked);
     EXPECT_EQ(Check(list, 1), Qt::Unchecked);
     EXPECT_TRUE(list.isEnabled());
-    EXPECT_TRUE(Button("1114").isEnabled());
-    EXPECT_FALSE(Button("1135").isEnabled()) << "no row selected";
+    EXPECT_TRUE(Button(ControlNames::Forward::kAdd).isEnabled());
+    EXPECT_FALSE(Button(ControlNames::Forward::kEdit).isEnabled()) << "no row selected";
     list.SelectRow(1);
-    EXPECT_TRUE(Button("1135").isEnabled());
-    EXPECT_TRUE(Button("1115").isEnabled());
+    EXPECT_TRUE(Button(ControlNames::Forward::kEdit).isEnabled());
+    EXPECT_TRUE(Button(ControlNames::Forward::kDelete).isEnabled());
     testsupport::SaveScreenshot(page, "configurator-page-forward");
 
     enable.click();
     EXPECT_EQ(list.rowCount(), 0);
-    EXPECT_FALSE(Button("1135").isEnabled());
+    EXPECT_FALSE(Button(ControlNames::Forward::kEdit).isEnabled());
     EXPECT_EQ(configuration.forwardrules.size(), 2u) << "switched off, the rules stay";
     testsupport::SaveScreenshot(page, "configurator-page-forward-off");
 
@@ -169,10 +170,10 @@ TEST_F(ForwardPage, TickingARowSetsTheStatusAtOnce)
     bool opened = false;
     prompter.onExec = [&](QDialog& d) {
         opened = true;
-        EXPECT_FALSE(Control<QCheckBox>(d, "1131").isChecked());
+        EXPECT_FALSE(Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).isChecked());
         d.reject();
     };
-    Button("1135").click();
+    Button(ControlNames::Forward::kEdit).click();
     EXPECT_TRUE(opened);
     // A refill shows the statuses, and building the rows changes none.
     page.enter();
@@ -187,7 +188,7 @@ TEST_F(ForwardPage, AddNeedsAnEntityAndAppendsTheDialogsRule)
     empty.enableforward = true;
     page.SetConfiguration(&empty);
     page.enter();
-    Button("1114").click();
+    Button(ControlNames::Forward::kAdd).click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text,
               "No modalities defined. Please, define at least one modality before setting up any forward rules.");
@@ -197,12 +198,12 @@ TEST_F(ForwardPage, AddNeedsAnEntityAndAppendsTheDialogsRule)
     page.SetConfiguration(&configuration);
     page.enter();
     prompter.onExec = [&](QDialog& d) {
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);
-        Control<QComboBox>(d, "1009").setCurrentText("CT scanner");
-        Control<QLineEdit>(d, "1137").setText("back to the scanner");
-        Control<QPushButton>(d, "1").click();
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("CT scanner");
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("back to the scanner");
+        Control<QPushButton>(d, ControlNames::kOk).click();
     };
-    Button("1114").click();
+    Button(ControlNames::Forward::kAdd).click();
     ASSERT_EQ(configuration.forwardrules.size(), 3u);
     EXPECT_EQ(RuleAt(2).index, 2);
     EXPECT_EQ(RuleAt(2).aetitle, "CT_AE");
@@ -212,7 +213,7 @@ TEST_F(ForwardPage, AddNeedsAnEntityAndAppendsTheDialogsRule)
 
     // Cancel adds nothing.
     prompter.onExec = nullptr;
-    Button("1114").click();
+    Button(ControlNames::Forward::kAdd).click();
     EXPECT_EQ(configuration.forwardrules.size(), 3u);
 }
 
@@ -223,18 +224,18 @@ TEST_F(ForwardPage, EditWorksOnACopyAndTheSelectionSurvives)
     list.SelectRow(1);
     // Cancel after adding a condition and changing the description: rule and conditions as before.
     prompter.onExec = [&](QDialog& d) {
-        Control<QCheckBox>(d, "1131").setChecked(true);  // the rule is switched off
-        Control<QLineEdit>(d, "1137").setText("changed");
+        Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(true);  // the rule is switched off
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("changed");
         prompter.onExec = [&](QDialog& c) {
-            Control<QComboBox>(c, "1007").setCurrentIndex(0);
-            Control<QLineEdit>(c, "1006").setText("MR*");
-            Control<QPushButton>(c, "1").click();
+            Control<QComboBox>(c, ControlNames::ForwardCondition::kType).setCurrentIndex(0);
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kFirst).setText("MR*");
+            Control<QPushButton>(c, ControlNames::kOk).click();
         };
-        Control<QPushButton>(d, "1114").click();
-        EXPECT_EQ(Control<CReportListCtrl>(d, "1134").rowCount(), 3);
-        Control<QPushButton>(d, "2").click();
+        Control<QPushButton>(d, ControlNames::ForwardRule::kAdd).click();
+        EXPECT_EQ(Control<CReportListCtrl>(d, ControlNames::ForwardRule::kConditions).rowCount(), 3);
+        Control<QPushButton>(d, ControlNames::kCancel).click();
     };
-    Button("1135").click();
+    Button(ControlNames::Forward::kEdit).click();
     EXPECT_EQ(RuleAt(1).description, "CT at night");
     EXPECT_EQ(RuleAt(1).status, 0);
     EXPECT_EQ(RuleAt(1).conditions->size(), 2u);
@@ -243,10 +244,10 @@ TEST_F(ForwardPage, EditWorksOnACopyAndTheSelectionSurvives)
 
     // OK assigns the edited copy to the rule in the list, the new destination as its AE title.
     prompter.onExec = [&](QDialog& d) {
-        Control<QComboBox>(d, "1009").setCurrentText("archive");
-        Control<QPushButton>(d, "1").click();
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("archive");
+        Control<QPushButton>(d, ControlNames::kOk).click();
     };
-    Button("1135").click();
+    Button(ControlNames::Forward::kEdit).click();
     EXPECT_EQ(RuleAt(1).aetitle, "PACS_AE");
     EXPECT_EQ(RuleAt(1).index, 1);
     EXPECT_EQ(RuleAt(1).conditions->size(), 2u);
@@ -259,7 +260,7 @@ TEST_F(ForwardPage, DeleteAsksAndRemovesTheRowsRule)
     page.enter();
     auto& list = List();
     list.SelectRow(1);
-    Button("1115").click();  // answered No
+    Button(ControlNames::Forward::kDelete).click();  // answered No
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the forward rule '2' and its subrules?");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
@@ -268,7 +269,7 @@ TEST_F(ForwardPage, DeleteAsksAndRemovesTheRowsRule)
 
     list.SelectRow(0);
     prompter.answers = {Prompter::Answer::Yes};
-    Button("1115").click();
+    Button(ControlNames::Forward::kDelete).click();
     ASSERT_EQ(configuration.forwardrules.size(), 1u);
     EXPECT_EQ(RuleAt(0).description, "CT at night");
     ASSERT_EQ(list.rowCount(), 1);
@@ -278,7 +279,7 @@ TEST_F(ForwardPage, DeleteAsksAndRemovesTheRowsRule)
     configuration.forwardrules.Remove(1);
     list.SelectRow(0);
     prompter.answers = {Prompter::Answer::Yes};
-    Button("1115").click();
+    Button(ControlNames::Forward::kDelete).click();
     EXPECT_EQ(prompter.messages.size(), 3u);
     EXPECT_TRUE(configuration.forwardrules.empty());
     EXPECT_EQ(list.rowCount(), 1) << "no refill when nothing was removed";
@@ -289,7 +290,7 @@ TEST_F(ForwardPage, ContextMenuGreysEditAndDeleteWithoutASelection)
     page.enter();
     auto& list = List();
     const QPoint inside = list.mapToGlobal(list.rect().center());
-    EXPECT_EQ(page.MakeContextMenu(Control<QPushButton>(page, "1116").mapToGlobal(QPoint(2, 2))), nullptr)
+    EXPECT_EQ(page.MakeContextMenu(Control<QPushButton>(page, ControlNames::Forward::kSettings).mapToGlobal(QPoint(2, 2))), nullptr)
         << "outside the list";
     auto menu = page.MakeContextMenu(inside);
     ASSERT_NE(menu, nullptr);
@@ -317,7 +318,7 @@ TEST_F(ForwardPage, ContextMenuGreysEditAndDeleteWithoutASelection)
         opened = d.windowTitle() == "Forward Settings";
         d.reject();
     };
-    Button("1116").click();
+    Button(ControlNames::Forward::kSettings).click();
     EXPECT_TRUE(opened);
     EXPECT_EQ(configuration.retries, retries);
 }
@@ -330,9 +331,9 @@ TEST_F(ForwardPage, DoubleClickOnARuleOpensEdit)
     auto& list = List();
     QString description;
     prompter.onExec = [&](QDialog& d) {
-        description = Control<QLineEdit>(d, "1137").text();
-        Control<QLineEdit>(d, "1137").setText("CT by night");
-        Control<QPushButton>(d, "1").click();
+        description = Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).text();
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("CT by night");
+        Control<QPushButton>(d, ControlNames::kOk).click();
     };
     QApplication::processEvents();
     const QPoint cell = list.visualItemRect(list.item(1, 1)).center();

@@ -14,6 +14,7 @@
 #include "controls/CEditEx.h"
 #include "GuiTestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ struct GuiApplication {
 
 struct CConfiguratorPageGeneralTest : testing::Test {
     void SetUp() override { page.SetConfiguration(&configuration); }
-    CEditEx& Field(const char* id) { return Control<CEditEx>(page, id); }
-    QCheckBox& Box(const char* id) { return Control<QCheckBox>(page, id); }
-    QComboBox& List(const char* id) { return Control<QComboBox>(page, id); }
+    CEditEx& Field(ControlName id) { return Control<CEditEx>(page, id); }
+    QCheckBox& Box(ControlName id) { return Control<QCheckBox>(page, id); }
+    QComboBox& List(ControlName id) { return Control<QComboBox>(page, id); }
 
     GuiApplication application;
     DcmConfiguration configuration;
@@ -57,26 +58,26 @@ TEST_F(CConfiguratorPageGeneralTest, LoadsEveryControlAndStoresThemBack)
     page.enter();
 
     EXPECT_EQ(page.Caption(), "General");
-    EXPECT_EQ(List("1089").currentText(), "Daily");
-    EXPECT_EQ(List("1084").currentText(), "WARN");
-    EXPECT_EQ(List("1084").count(), 7);
-    const std::pair<const char*, const char*> fields[] = {{"1085", "409600"}, {"1090", "7"},  {"1015", "ROUTER_7"},
-                                                          {"1010", "40"},     {"1019", "4"},  {"1011", "32768"},
-                                                          {"1087", "0"},      {"1017", "2762"}};
+    EXPECT_EQ(List(ControlNames::General::kLogMode).currentText(), "Daily");
+    EXPECT_EQ(List(ControlNames::General::kLogLevel).currentText(), "WARN");
+    EXPECT_EQ(List(ControlNames::General::kLogLevel).count(), 7);
+    const std::pair<ControlName, const char*> fields[] = {{ControlNames::General::kLogMaxSize, "409600"}, {ControlNames::General::kLogMaxCount, "7"},  {ControlNames::General::kAETitle, "ROUTER_7"},
+                                                          {ControlNames::General::kMaxAssociations, "40"},     {ControlNames::General::kMaxAssociationsPerAE, "4"},  {ControlNames::General::kMaxPdu, "32768"},
+                                                          {ControlNames::General::kInsecurePort, "0"},      {ControlNames::General::kSecurePort, "2762"}};
     for (const auto& [id, text] : fields)
-        EXPECT_EQ(Field(id).text(), text) << id;
-    EXPECT_TRUE(Box("1086").isChecked());
-    EXPECT_FALSE(Box("1013").isChecked());
-    EXPECT_FALSE(Box("1016").isChecked());
-    EXPECT_TRUE(Box("1018").isChecked());
+        EXPECT_EQ(Field(id).text(), text) << id.name;
+    EXPECT_TRUE(Box(ControlNames::General::kPseudonymisation).isChecked());
+    EXPECT_FALSE(Box(ControlNames::General::kSearchForAll).isChecked());
+    EXPECT_FALSE(Box(ControlNames::General::kAllowInsecure).isChecked());
+    EXPECT_TRUE(Box(ControlNames::General::kAllowSecure).isChecked());
     // Daily: no size, a count; the plain port only with its box.
-    EXPECT_FALSE(Field("1085").isEnabled());
-    EXPECT_TRUE(Field("1090").isEnabled());
-    EXPECT_FALSE(Field("1087").isEnabled());
-    EXPECT_TRUE(Field("1017").isEnabled());
+    EXPECT_FALSE(Field(ControlNames::General::kLogMaxSize).isEnabled());
+    EXPECT_TRUE(Field(ControlNames::General::kLogMaxCount).isEnabled());
+    EXPECT_FALSE(Field(ControlNames::General::kInsecurePort).isEnabled());
+    EXPECT_TRUE(Field(ControlNames::General::kSecurePort).isEnabled());
 
     // Unticked with port 0 the page is left, and both ports are stored as shown.
-    Field("1019").setText(QStringLiteral("9"));
+    Field(ControlNames::General::kMaxAssociationsPerAE).setText(QStringLiteral("9"));
     ASSERT_TRUE(page.leave());
     EXPECT_TRUE(prompter.messages.empty());
     EXPECT_EQ(configuration.loglevel, 30000);
@@ -90,24 +91,24 @@ TEST_F(CConfiguratorPageGeneralTest, LoadsEveryControlAndStoresThemBack)
 TEST_F(CConfiguratorPageGeneralTest, TheControlsFollowTheirBoxesAndTheLogMode)
 {
     page.enter();
-    List("1089").setCurrentIndex(0);
-    EXPECT_TRUE(Field("1085").isEnabled());
-    EXPECT_TRUE(Field("1090").isEnabled());
-    List("1089").setCurrentIndex(-1);
-    EXPECT_FALSE(Field("1085").isEnabled());
-    EXPECT_FALSE(Field("1090").isEnabled());
+    List(ControlNames::General::kLogMode).setCurrentIndex(0);
+    EXPECT_TRUE(Field(ControlNames::General::kLogMaxSize).isEnabled());
+    EXPECT_TRUE(Field(ControlNames::General::kLogMaxCount).isEnabled());
+    List(ControlNames::General::kLogMode).setCurrentIndex(-1);
+    EXPECT_FALSE(Field(ControlNames::General::kLogMaxSize).isEnabled());
+    EXPECT_FALSE(Field(ControlNames::General::kLogMaxCount).isEnabled());
 
-    QTest::mouseClick(&Box("1016"), Qt::LeftButton);
-    EXPECT_FALSE(Box("1016").isChecked());
-    EXPECT_FALSE(Field("1087").isEnabled());
-    QTest::mouseClick(&Box("1018"), Qt::LeftButton);
-    EXPECT_TRUE(Field("1017").isEnabled());
+    QTest::mouseClick(&Box(ControlNames::General::kAllowInsecure), Qt::LeftButton);
+    EXPECT_FALSE(Box(ControlNames::General::kAllowInsecure).isChecked());
+    EXPECT_FALSE(Field(ControlNames::General::kInsecurePort).isEnabled());
+    QTest::mouseClick(&Box(ControlNames::General::kAllowSecure), Qt::LeftButton);
+    EXPECT_TRUE(Field(ControlNames::General::kSecurePort).isEnabled());
 }
 
 TEST_F(CConfiguratorPageGeneralTest, FieldsRefuseWhatTheRouterWouldNotRead)
 {
     page.enter();
-    auto& aetitle = Field("1015");
+    auto& aetitle = Field(ControlNames::General::kAETitle);
     aetitle.clear();
     QTest::keyClicks(&aetitle, "AB-c_9 x");
     EXPECT_EQ(aetitle.text(), "ABc_9x");
@@ -115,7 +116,7 @@ TEST_F(CConfiguratorPageGeneralTest, FieldsRefuseWhatTheRouterWouldNotRead)
     QTest::keyClicks(&aetitle, "Q");
     EXPECT_EQ(aetitle.text(), "ABCDEFGHIJKLMNOP");
 
-    auto& associations = Field("1010");
+    auto& associations = Field(ControlNames::General::kMaxAssociations);
     associations.clear();
     QTest::keyClicks(&associations, "101");
     EXPECT_EQ(associations.text(), "10");
@@ -133,13 +134,13 @@ TEST_F(CConfiguratorPageGeneralTest, FieldsRefuseWhatTheRouterWouldNotRead)
 TEST_F(CConfiguratorPageGeneralTest, PerEntityAboveTheTotalIsShownCorrected)
 {
     page.enter();
-    Field("1010").setText(QStringLiteral("10"));
-    Field("1019").setText(QStringLiteral("20"));
+    Field(ControlNames::General::kMaxAssociations).setText(QStringLiteral("10"));
+    Field(ControlNames::General::kMaxAssociationsPerAE).setText(QStringLiteral("20"));
     EXPECT_FALSE(page.leave());
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text,
               "'Max. associations per entity (AE)' can not be greater than 'Max. associations'.");
-    EXPECT_EQ(Field("1019").text(), "10");
+    EXPECT_EQ(Field(ControlNames::General::kMaxAssociationsPerAE).text(), "10");
     EXPECT_EQ(configuration.maxassociationsae, 15);
     EXPECT_TRUE(page.leave());
     EXPECT_EQ(configuration.maxassociationsae, 10);
@@ -148,7 +149,7 @@ TEST_F(CConfiguratorPageGeneralTest, PerEntityAboveTheTotalIsShownCorrected)
 TEST_F(CConfiguratorPageGeneralTest, AdvancedOpensTheTlsDialogAndTheLogFolderOpensOnTheDesktop)
 {
     page.enter();
-    auto& advanced = Control<QPushButton>(page, "1088");
+    auto& advanced = Control<QPushButton>(page, ControlNames::General::kTlsSettings);
     EXPECT_TRUE(advanced.isEnabled());
     QString title;
     prompter.onExec = [&](QDialog& dialog) { title = dialog.windowTitle(); };
@@ -156,14 +157,14 @@ TEST_F(CConfiguratorPageGeneralTest, AdvancedOpensTheTlsDialogAndTheLogFolderOpe
     EXPECT_EQ(prompter.execCount, 1);
     EXPECT_EQ(title, "Advanced TLS/SSL Settings");
 
-    Control<QPushButton>(page, "1000").click();
+    Control<QPushButton>(page, ControlNames::General::kOpenLogFolder).click();
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0].toStdString(), GetLogFolder(false).string());
 
     // Without a configuration the handlers do nothing.
     CConfiguratorPageGeneral alone{PageServices{prompter, files, launcher}};
-    Control<QPushButton>(alone, "1088").click();
-    Control<QPushButton>(alone, "1000").click();
+    Control<QPushButton>(alone, ControlNames::General::kTlsSettings).click();
+    Control<QPushButton>(alone, ControlNames::General::kOpenLogFolder).click();
     EXPECT_EQ(prompter.execCount, 1);
     EXPECT_EQ(launcher.opened.size(), 1u);
 }

@@ -27,6 +27,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 #include "log/DcmLog.h"
+#include "controls/ControlNames.h"
 
 using testsupport::Control;
 namespace fs = std::filesystem;
@@ -146,7 +147,7 @@ TEST_F(PluginsPageTest, ListsTheValidPluginsOnly)
 
     testsupport::LogCapture log;
     auto page = Page();
-    QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
+    QTreeWidget& list = Control<QTreeWidget>(*page, ControlNames::Plugins::kList);
     EXPECT_EQ(Rows(list, 0), QStringList({"withdialog", "nodialog"}));
     EXPECT_EQ(Rows(list, 1), QStringList({"1.4.2", "1.4.2"}));
     EXPECT_EQ(Rows(list, 2).front(), QString::fromStdString(withDialog.string()));
@@ -187,7 +188,7 @@ TEST_F(PluginsPageTest, APluginThatFailsOnItsSecondLoadGetsNoRow)
     RecordingLog log;
     auto page = Page(&log);
     unsetenv("QUENDRA_PAGE_PLUGIN_COUNTER");
-    EXPECT_EQ(Rows(Control<QTreeWidget>(*page, "1004"), 0), QStringList({"nodialog"}));
+    EXPECT_EQ(Rows(Control<QTreeWidget>(*page, ControlNames::Plugins::kList), 0), QStringList({"nodialog"}));
     EXPECT_EQ(log.lines, std::vector<std::string>{"ERROR Failed to load plugin " + once.string() + " (ignored): invalid plugin"});
 }
 
@@ -199,8 +200,8 @@ TEST_F(PluginsPageTest, EmptyOrMissingFolderLeavesTheListEmpty)
             fs::remove(plugins);
         testsupport::LogCapture log;
         auto page = Page();
-        EXPECT_EQ(Control<QTreeWidget>(*page, "1004").topLevelItemCount(), 0);
-        EXPECT_FALSE(Control<QPushButton>(*page, "1002").isEnabled());
+        EXPECT_EQ(Control<QTreeWidget>(*page, ControlNames::Plugins::kList).topLevelItemCount(), 0);
+        EXPECT_FALSE(Control<QPushButton>(*page, ControlNames::Plugins::kOptions).isEnabled());
         EXPECT_TRUE(log.Has(kDebug, "No plugins found in " + plugins.string())) << log.Dump();
     }
 }
@@ -210,8 +211,8 @@ TEST_F(PluginsPageTest, OptionsOnlyForOneSelectedPluginWithADialog)
     Add("withdialog", "a-withdialog.so");
     const fs::path noDialog = Add("nodialog", "b-nodialog.so");
     auto page = Page();
-    QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
-    QPushButton& options = Control<QPushButton>(*page, "1002");
+    QTreeWidget& list = Control<QTreeWidget>(*page, ControlNames::Plugins::kList);
+    QPushButton& options = Control<QPushButton>(*page, ControlNames::Plugins::kOptions);
     EXPECT_FALSE(options.isEnabled());
 
     Select(list, {0});
@@ -235,13 +236,13 @@ TEST_F(PluginsPageTest, APluginsDialogChangesTheConfigurationAndIsUnloadedAfterw
 {
     const fs::path withDialog = Add("withdialog", "a-withdialog.so");
     auto page = Page();
-    QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
+    QTreeWidget& list = Control<QTreeWidget>(*page, ControlNames::Plugins::kList);
     EXPECT_FALSE(Loaded(withDialog));  // listing loads and unloads again
     Select(list, {0});
 
     // CANCEL in the plug-in's dialog: nothing changes.
     AnswerPluginDialog("IGNORED", false);
-    Control<QPushButton>(*page, "1002").click();
+    Control<QPushButton>(*page, ControlNames::Plugins::kOptions).click();
     EXPECT_EQ(dialogTitle, "withdialog");
     EXPECT_EQ(configuration.aetitle, "VEDAZORIV");
 
@@ -268,16 +269,16 @@ TEST_F(PluginsPageTest, FailuresOfAPluginsDialogAreSwallowed)
     Add("throws", "a-throws.so");
     const fs::path vanishing = Add("withdialog", "b-vanishing.so");
     auto page = Page();
-    QTreeWidget& list = Control<QTreeWidget>(*page, "1004");
+    QTreeWidget& list = Control<QTreeWidget>(*page, ControlNames::Plugins::kList);
     ASSERT_EQ(list.topLevelItemCount(), 2);
 
     testsupport::LogCapture log;
     Select(list, {0});
-    Control<QPushButton>(*page, "1002").click();  // the plug-in throws
+    Control<QPushButton>(*page, ControlNames::Plugins::kOptions).click();  // the plug-in throws
     // A library removed after the list was built no longer loads.
     fs::remove(vanishing);
     Select(list, {1});
-    Control<QPushButton>(*page, "1002").click();
+    Control<QPushButton>(*page, ControlNames::Plugins::kOptions).click();
     for (const auto& record : log.Records())
         EXPECT_LT(record.level, 40000) << record.message;
     EXPECT_EQ(configuration.aetitle, "VEDAZORIV");

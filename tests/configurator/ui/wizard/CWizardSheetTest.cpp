@@ -24,6 +24,7 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using testsupport::Control;
@@ -63,23 +64,23 @@ struct CWizardSheetTest : testing::Test {
     void AddModality(int network, const QString& name, const QString& aetitle, const QString& host, int port)
     {
         prompter.onExec = [&](QDialog& dialog) {
-            Control<CEditEx>(dialog, "1124").setText(name);
-            Control<CEditEx>(dialog, "1125").setText(aetitle);
-            Control<CEditEx>(dialog, "1127").setText(host);
-            Control<CEditEx>(dialog, "1126").setText(QString::number(port));
-            Control<QPushButton>(dialog, "1").click();
+            Control<CEditEx>(dialog, ControlNames::Modality::kName).setText(name);
+            Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).setText(aetitle);
+            Control<CEditEx>(dialog, ControlNames::Modality::kHostName).setText(host);
+            Control<CEditEx>(dialog, ControlNames::Modality::kPort).setText(QString::number(port));
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
-        Control<QPushButton>(Page(), network == 0 ? "1000" : "1005").click();
+        Control<QPushButton>(Page(), network == 0 ? ControlNames::Wizard::kAddA : ControlNames::Wizard::kAddB).click();
         prompter.onExec = nullptr;
     }
     // Step 4: chooses router B's folder in the folder dialog.
     void ChooseFolder(const fs::path& folder)
     {
         prompter.onExec = [&](QDialog& dialog) {
-            Control<QLineEdit>(dialog, "14148").setText(QString::fromStdString(folder.string()));
-            Control<QPushButton>(dialog, "1").click();
+            Control<QLineEdit>(dialog, ControlNames::PathDialog::kPath).setText(QString::fromStdString(folder.string()));
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
-        Control<QPushButton>(Page(), "1194").click();
+        Control<QPushButton>(Page(), ControlNames::Wizard::kFolder).click();
         prompter.onExec = nullptr;
     }
     // Step 5: Next, and wait for the run to end (the page changes or the buttons come back).
@@ -111,22 +112,22 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep1);
     EXPECT_EQ(wizard->currentPage()->title(), "Step 1 - General");
-    EXPECT_TRUE(Control<QRadioButton>(Page(), "1017").isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(Page(), ControlNames::Wizard::kTwoNetworks).isChecked());
     EXPECT_FALSE(Enabled(QWizard::BackButton));
     EXPECT_FALSE(Enabled(QWizard::NextButton));
-    EXPECT_FALSE(Control<CEditEx>(Page(), "1009").isEnabled());
-    auto& syntax = Control<QComboBox>(Page(), "1128");
+    EXPECT_FALSE(Control<CEditEx>(Page(), ControlNames::Wizard::kHost).isEnabled());
+    auto& syntax = Control<QComboBox>(Page(), ControlNames::Wizard::kSyntax);
     EXPECT_EQ(syntax.count(), 12);
     EXPECT_EQ(syntax.currentIndex(), -1);
-    Type(Control<CEditEx>(Page(), "1192"), "pacs-01.site a");
-    EXPECT_EQ(Control<CEditEx>(Page(), "1192").text(), "pacs-01.sitea") << "hyphens are typed, blanks are not";
-    Control<CEditEx>(Page(), "1192").setText("router-a");
-    Type(Control<CEditEx>(Page(), "1193"), "ROUTER-A");
+    Type(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA), "pacs-01.site a");
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).text(), "pacs-01.sitea") << "hyphens are typed, blanks are not";
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).setText("router-a");
+    Type(Control<CEditEx>(Page(), ControlNames::Wizard::kHostB), "ROUTER-A");
     ASSERT_EQ(prompter.messages.size(), 1u) << "shown once the texts are equal, case aside";
     EXPECT_EQ(prompter.messages[0].text, "The hostname / IP address of both router are equal.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_FALSE(Enabled(QWizard::NextButton));
-    Control<CEditEx>(Page(), "1193").setText("router-b");
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostB).setText("router-b");
     EXPECT_FALSE(Enabled(QWizard::NextButton)) << "no syntax yet";
     syntax.setCurrentIndex(9);
     EXPECT_EQ(syntax.currentText(), "JPEG 2000 (Lossless only)");
@@ -138,43 +139,43 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep2);
     EXPECT_TRUE(Enabled(QWizard::BackButton));
     EXPECT_TRUE(Enabled(QWizard::NextButton));
-    auto& port = Control<CEditEx>(Page(), "1009");
+    auto& port = Control<CEditEx>(Page(), ControlNames::Wizard::kPort);
     EXPECT_EQ(port.text(), "14000");
-    EXPECT_EQ(Control<QLabel>(Page(), "1048").text(), "80%");
-    EXPECT_EQ(Control<QLabel>(Page(), "1052").text(), "2");
-    EXPECT_EQ(Control<QLabel>(Page(), "1050").text(), "1:6");
-    EXPECT_FALSE(Control<QLabel>(Page(), "1051").isVisible());
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kQualityText).text(), "80%");
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kDeviationText).text(), "2");
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kRatioText).text(), "1:6");
+    EXPECT_FALSE(Control<QLabel>(Page(), ControlNames::Wizard::kLossless).isVisible());
     port.setText("");
     EXPECT_FALSE(Enabled(QWizard::NextButton));
     port.setText("0");
     EXPECT_EQ(port.text(), "") << "0 is refused";
-    Control<QToolButton>(Control<QWidget>(Page(), "1047"), "up").click();
+    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortUp).click();
     EXPECT_EQ(port.text(), "1");
     EXPECT_TRUE(Enabled(QWizard::NextButton));
-    Control<QToolButton>(Control<QWidget>(Page(), "1047"), "down").click();
+    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortDown).click();
     EXPECT_EQ(port.text(), "1");
     port.setText("11112");
-    Control<QSlider>(Page(), "1030").setValue(1);
-    EXPECT_EQ(Control<QLabel>(Page(), "1050").text(), "1:1");
-    EXPECT_TRUE(Control<QLabel>(Page(), "1051").isVisible());
-    Control<QSlider>(Page(), "1028").setValue(55);
-    Control<QSlider>(Page(), "1031").setValue(7);
+    Control<QSlider>(Page(), ControlNames::Wizard::kRatio).setValue(1);
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kRatioText).text(), "1:1");
+    EXPECT_TRUE(Control<QLabel>(Page(), ControlNames::Wizard::kLossless).isVisible());
+    Control<QSlider>(Page(), ControlNames::Wizard::kQuality).setValue(55);
+    Control<QSlider>(Page(), ControlNames::Wizard::kDeviation).setValue(7);
     Shot("2-settings");
 
     // Back to step 1: Next waits for a change there.
     Button(QWizard::BackButton).click();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep1);
     EXPECT_FALSE(Enabled(QWizard::NextButton));
-    Control<QComboBox>(Page(), "1128").setCurrentIndex(9);
-    Control<CEditEx>(Page(), "1193").setText("router-b2");
+    Control<QComboBox>(Page(), ControlNames::Wizard::kSyntax).setCurrentIndex(9);
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostB).setText("router-b2");
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Next();
-    EXPECT_EQ(Control<CEditEx>(Page(), "1009").text(), "11112") << "the page keeps what was typed";
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kPort).text(), "11112") << "the page keeps what was typed";
     Next();
 
     // Step 3: one modality in each network; an AE title in both is warned about.
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep3);
-    EXPECT_TRUE(Control<QTreeWidget>(Page(), "1003").isEnabled());
+    EXPECT_TRUE(Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB).isEnabled());
     EXPECT_TRUE(Enabled(QWizard::BackButton));
     EXPECT_FALSE(Enabled(QWizard::NextButton));
     AddModality(0, "CT scanner", "CT1", "ct.a", 104);
@@ -183,7 +184,7 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     AddModality(1, "Archive", "PACS", "pacs.b", 4242);
     AddModality(0, "Archive A", "PACS", "pacs.a", 4242);
-    auto& listA = Control<QTreeWidget>(Page(), "1002");
+    auto& listA = Control<QTreeWidget>(Page(), ControlNames::Wizard::kListA);
     ASSERT_EQ(listA.topLevelItemCount(), 2);
     EXPECT_EQ(listA.topLevelItem(1)->text(0), "2");
     EXPECT_EQ(listA.topLevelItem(1)->text(2), "PACS");
@@ -193,23 +194,23 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     // Edit and delete act on exactly one selected row.
     listA.topLevelItem(0)->setSelected(true);
     prompter.onExec = [](QDialog& dialog) {
-        EXPECT_EQ(Control<CEditEx>(dialog, "1125").text(), "CT1");
-        Control<CEditEx>(dialog, "1126").setText("1104");
-        Control<QPushButton>(dialog, "1").click();
+        EXPECT_EQ(Control<CEditEx>(dialog, ControlNames::Modality::kAETitle).text(), "CT1");
+        Control<CEditEx>(dialog, ControlNames::Modality::kPort).setText("1104");
+        Control<QPushButton>(dialog, ControlNames::kOk).click();
     };
-    Control<QPushButton>(Page(), "1001").click();
+    Control<QPushButton>(Page(), ControlNames::Wizard::kEditA).click();
     prompter.onExec = nullptr;
     EXPECT_EQ(listA.topLevelItem(0)->text(4), "1104");
     EXPECT_EQ(wizard->Settings().modalitiesA.front().port, 1104);
-    auto& listB = Control<QTreeWidget>(Page(), "1003");
+    auto& listB = Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB);
     listB.selectAll();
-    Control<QPushButton>(Page(), "1007").click();
+    Control<QPushButton>(Page(), ControlNames::Wizard::kDeleteB).click();
     EXPECT_EQ(prompter.execCount, 5);
     EXPECT_EQ(listB.topLevelItemCount(), 2) << "two rows selected: nothing asked, nothing deleted";
     listB.clearSelection();
     listB.topLevelItem(0)->setSelected(true);
     prompter.answers = {Prompter::Answer::No};
-    Control<QPushButton>(Page(), "1007").click();
+    Control<QPushButton>(Page(), ControlNames::Wizard::kDeleteB).click();
     EXPECT_EQ(prompter.messages.back().text, "Do you really want to delete the modality 'MR1'?");
     EXPECT_EQ(listB.topLevelItemCount(), 2);
     Shot("3-modalities");
@@ -224,12 +225,12 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     // router_b.xml.
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep4);
     const fs::path ownFile = GetConfigurationFile();
-    EXPECT_EQ(Control<CEditEx>(Page(), "1192").text().toStdString(), ownFile.string());
-    EXPECT_EQ(Control<QLabel>(Page(), "1061").text(), "File for Router A:");
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kFileA).text().toStdString(), ownFile.string());
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kFileALabel).text(), "File for Router A:");
     EXPECT_FALSE(Enabled(QWizard::NextButton));
     ChooseFolder(ownFile.parent_path());
     const fs::path fileB = ownFile.parent_path() / "router_b.xml";
-    EXPECT_EQ(Control<CEditEx>(Page(), "1193").text().toStdString(), fileB.string());
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kFileB).text().toStdString(), fileB.string());
     EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Information);
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Shot("4-files");
@@ -237,7 +238,7 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     // Step 5: runs, then the finish page with Finish only.
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep5);
-    EXPECT_TRUE(Control<QLabel>(Page(), "1058").text().startsWith("Click 'Next' to create the configuration files."));
+    EXPECT_TRUE(Control<QLabel>(Page(), ControlNames::Wizard::kStatus).text().startsWith("Click 'Next' to create the configuration files."));
     Shot("5-create");
     RunStep5();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
@@ -272,27 +273,27 @@ TEST_F(CWizardSheetTest, SingleNetwork)
 {
     Next();
     // The picture selects environment 2.
-    QTest::mouseClick(&Control<QLabel>(Page(), "1052"), Qt::LeftButton);
-    EXPECT_TRUE(Control<QRadioButton>(Page(), "1018").isChecked());
-    EXPECT_FALSE(Control<CEditEx>(Page(), "1192").isEnabled());
+    QTest::mouseClick(&Control<QLabel>(Page(), ControlNames::Wizard::kSingleNetworkPicture), Qt::LeftButton);
+    EXPECT_TRUE(Control<QRadioButton>(Page(), ControlNames::Wizard::kSingleNetwork).isChecked());
+    EXPECT_FALSE(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).isEnabled());
     EXPECT_FALSE(Enabled(QWizard::NextButton));
-    Control<CEditEx>(Page(), "1009").setText("router");
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHost).setText("router");
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Next();
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep3);
-    EXPECT_FALSE(Control<QTreeWidget>(Page(), "1003").isEnabled());
-    EXPECT_FALSE(Control<QPushButton>(Page(), "1005").isEnabled());
+    EXPECT_FALSE(Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB).isEnabled());
+    EXPECT_FALSE(Control<QPushButton>(Page(), ControlNames::Wizard::kAddB).isEnabled());
     AddModality(0, "CT scanner", "CT1", "ct.local", 104);
     EXPECT_FALSE(Enabled(QWizard::NextButton)) << "one router needs two modalities";
     AddModality(0, "Archive", "PACS", "pacs.local", 4242);
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep4);
-    EXPECT_EQ(Control<QLabel>(Page(), "1061").text(), "Configuration file for Router:");
-    EXPECT_FALSE(Control<QLabel>(Page(), "1060").isVisible());
-    EXPECT_FALSE(Control<CEditEx>(Page(), "1193").isVisible());
-    EXPECT_FALSE(Control<QPushButton>(Page(), "1194").isVisible());
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kFileALabel).text(), "Configuration file for Router:");
+    EXPECT_FALSE(Control<QLabel>(Page(), ControlNames::Wizard::kFileBLabel).isVisible());
+    EXPECT_FALSE(Control<CEditEx>(Page(), ControlNames::Wizard::kFileB).isVisible());
+    EXPECT_FALSE(Control<QPushButton>(Page(), ControlNames::Wizard::kFolder).isVisible());
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Shot("4-files-single");
     // A working router's file is there: step 5 says it is replaced and where its copy goes.
@@ -301,7 +302,7 @@ TEST_F(CWizardSheetTest, SingleNetwork)
     fs::remove(copy);
     testsupport::WriteFile(file, "<vedazoriv version=\"3\"><dicom aetitle=\"WORKING\"/></vedazoriv>\n");
     Next();
-    EXPECT_EQ(Control<QLabel>(Page(), "1058").text().toStdString(),
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kStatus).text().toStdString(),
               "Click 'Next' to create the configuration files.\n\nThe existing file " + file.string() +
                   " is replaced; a copy of it is kept as " + copy.string() + ".");
     QApplication::processEvents();
@@ -321,27 +322,27 @@ TEST_F(CWizardSheetTest, ANameIsTakenOnceAcrossBothNetworks)
 {
     testsupport::TempDir temp;
     Next();
-    Control<CEditEx>(Page(), "1192").setText("router-a");
-    Control<CEditEx>(Page(), "1193").setText("router-b");
-    Control<QComboBox>(Page(), "1128").setCurrentIndex(0);
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).setText("router-a");
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostB).setText("router-b");
+    Control<QComboBox>(Page(), ControlNames::Wizard::kSyntax).setCurrentIndex(0);
     Next();
     Next();
     AddModality(0, "CT", "CTA", "ct.a", 104);
     AddModality(1, "CT", "CTB", "ct.b", 104);
     EXPECT_EQ(prompter.messages.back().text,
               "Modality with the name 'CT' is already existing in the other network (can not add)");
-    EXPECT_EQ(Control<QTreeWidget>(Page(), "1003").topLevelItemCount(), 0);
+    EXPECT_EQ(Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB).topLevelItemCount(), 0);
     AddModality(1, "CT B", "CTB", "ct.b", 104);
-    auto& listB = Control<QTreeWidget>(Page(), "1003");
+    auto& listB = Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB);
     listB.topLevelItem(0)->setSelected(true);
     prompter.onExec = [&](QDialog& dialog) {
-        Control<CEditEx>(dialog, "1124").setText("CT");
-        Control<QPushButton>(dialog, "1").click();
+        Control<CEditEx>(dialog, ControlNames::Modality::kName).setText("CT");
+        Control<QPushButton>(dialog, ControlNames::kOk).click();
         EXPECT_EQ(prompter.messages.back().text,
                   "Modality with the name 'CT' is already existing in the other network (can not change)");
-        Control<QPushButton>(dialog, "2").click();
+        Control<QPushButton>(dialog, ControlNames::kCancel).click();
     };
-    Control<QPushButton>(Page(), "1006").click();
+    Control<QPushButton>(Page(), ControlNames::Wizard::kEditB).click();
     prompter.onExec = nullptr;
     EXPECT_EQ(listB.topLevelItem(0)->text(1), "CT B");
     Next();
@@ -367,9 +368,9 @@ TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
     testsupport::TempDir temp;
     testsupport::WriteFile(temp / "plain", "not a folder");
     Next();
-    Control<CEditEx>(Page(), "1192").setText("a");
-    Control<CEditEx>(Page(), "1193").setText("b");
-    Control<QComboBox>(Page(), "1128").setCurrentIndex(0);
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).setText("a");
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHostB).setText("b");
+    Control<QComboBox>(Page(), ControlNames::Wizard::kSyntax).setCurrentIndex(0);
     Next();
     Next();
     AddModality(0, "CT scanner", "CT1", "ct.a", 104);
@@ -377,7 +378,7 @@ TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep4);
     ChooseFolder(temp.path());
-    EXPECT_EQ(Control<CEditEx>(Page(), "1193").text().toStdString(), (temp / "router.xml").string());
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kFileB).text().toStdString(), (temp / "router.xml").string());
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Next();
     wizard->Settings().fileB = (temp.path() / "plain" / "router.xml").string();
@@ -394,7 +395,7 @@ TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
     EXPECT_EQ(wizard->currentId(), CWizardSheet::kStep5);
     EXPECT_TRUE(Enabled(QWizard::BackButton));
     EXPECT_TRUE(Enabled(QWizard::CancelButton));
-    EXPECT_EQ(Control<QLabel>(Page(), "1058").text(),
+    EXPECT_EQ(Control<QLabel>(Page(), ControlNames::Wizard::kStatus).text(),
               "Error: Configuration of Router B not saved.\nThe configuration was not created completely.");
     EXPECT_TRUE(fs::exists(GetConfigurationFile())) << "router A's file is written all the same";
     Shot("5-create-failed");
