@@ -12,6 +12,7 @@
 
 #include "OmbrelMonitor.h"
 #include "ControlNames.h"
+#include "OkCancelRow.h"
 
 COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
 {
@@ -38,22 +39,12 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
     refreshLayout->addWidget(refreshEdit_, 1);
     refreshLayout->addWidget(new QLabel(QStringLiteral("ms"), refresh));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlName(*cancel, ControlNames::kCancel);
-    connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(general);
     layout->addWidget(refresh);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -89,6 +89,12 @@ Typed* As(Action& action)
     return dynamic_cast<Typed*>(&action);
 }
 
+template <class Typed>
+const Typed* As(const Action& action)
+{
+    return dynamic_cast<const Typed*>(&action);
+}
+
 } // namespace
 
 AttributeActionFieldStates ActionFieldStates(int type, bool inSequence)
@@ -165,6 +171,75 @@ bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt)
         return true;
     default:
         return true;
+    }
+}
+
+std::optional<AttributeActionValues> ActionFormValuesOf(const Action& action)
+{
+    AttributeActionValues values;
+    values.type = action.getType();
+    switch (values.type) {
+    case Action::Add:
+        if (const auto* add = As<Dicom::DcmAttributeActionAdd>(action)) {
+            values.addValue = add->getTagValue();
+            return values;
+        }
+        return std::nullopt;
+    case Action::Prefix:
+        if (const auto* prefix = As<Dicom::DcmAttributeActionPrefix>(action)) {
+            values.prefixValue = prefix->getPrefix();
+            return values;
+        }
+        return std::nullopt;
+    case Action::Suffix:
+        if (const auto* suffix = As<Dicom::DcmAttributeActionSuffix>(action)) {
+            values.suffixValue = suffix->getSuffix();
+            return values;
+        }
+        return std::nullopt;
+    case Action::ReplaceFromString:
+        if (const auto* replace = As<Dicom::DcmAttributeActionReplaceFromString>(action)) {
+            values.replaceString.value = replace->getSourceString();
+            values.replaceString.useExpression = replace->getUseRegexReplace();
+            values.replaceString.expression = replace->getRegexReplace();
+            return values;
+        }
+        return std::nullopt;
+    case Action::ReplaceFromSource:
+        if (const auto* replace = As<Dicom::DcmAttributeActionReplaceFromSource>(action)) {
+            auto& form = values.replaceTag;
+            form.group = replace->getSourceTagKey().getGroup();
+            form.element = replace->getSourceTagKey().getElement();
+            form.inSequence = replace->getSourceSeqKey() != Dicom::kNoTagKey;
+            if (form.inSequence) {
+                form.seqGroup = replace->getSourceSeqKey().getGroup();
+                form.seqElement = replace->getSourceSeqKey().getElement();
+                form.item = replace->getSourceSeqItem();
+            }
+            form.useSourceExpression = replace->getUseRegexSource();
+            form.sourceExpression = replace->getRegexSource();
+            form.format = replace->getReplaceSource();
+            form.useReplaceExpression = replace->getUseRegexReplace();
+            form.replaceExpression = replace->getRegexReplace();
+            return values;
+        }
+        return std::nullopt;
+    case Action::Clear:
+        if (const auto* clear = As<Dicom::DcmAttributeActionClear>(action)) {
+            values.clear.start = clear->getStart();
+            values.clear.count = clear->getCount();
+            values.clear.all = clear->getStart() == 0 && clear->getCount() == std::numeric_limits<std::uint64_t>::max();
+            return values;
+        }
+        return std::nullopt;
+    case Action::LeadingZeros:
+        if (const auto* zeros = As<Dicom::DcmAttributeActionLeadingZeros>(action)) {
+            values.zerosLength = zeros->getCount();
+            return values;
+        }
+        return std::nullopt;
+    default:
+        return values;
     }
 }
 

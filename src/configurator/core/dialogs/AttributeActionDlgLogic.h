@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "attributes/DcmAttributeBase.h"
@@ -76,6 +77,11 @@ bool ActionTypeHasForm(int type);
 // No) through prompt and gives false. Questions answered Yes go on (an over-long Add value is
 // kept whole).
 bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt);
+
+// The form fields of an existing action (addValue .. zerosLength, those of its type), as the
+// action dialog's forms show them; none when the object is not of the class its type names (the
+// form then keeps what it shows).
+std::optional<AttributeActionValues> ActionFormValuesOf(const Dicom::DcmAttributeAction& action);
 
 // Writes the values into the action: description, target tag (as read, also for "Convert to
 // UTF8"), sequence key and item (with the box clear: (ffff,ffff) and 0), then the fields of the

@@ -6,12 +6,13 @@
 
 #include "app/ConfiguratorLoggingLogic.h"
 #include "Prompter.h"
+#include "controls/DialogParts.h"
 
 std::unique_ptr<Dicom::DcmLog> InitLogging(Prompter& prompter, QWidget* parent, const DcmConfiguration* configuration)
 {
     std::string problem;
     std::unique_ptr<Dicom::DcmLog> log = telvane::InitLogging(configuration, problem);
     if (!problem.empty())
-        prompter.Message(parent, Prompter::Icon::Critical, QStringLiteral("Telvane"), QString::fromStdString(problem));
+        prompter.Message(parent, Prompter::Icon::Critical, kTelvane, QString::fromStdString(problem));
     return log;
 }

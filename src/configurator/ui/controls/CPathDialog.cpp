@@ -2,7 +2,6 @@
 
 #include <climits>
 
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -47,19 +46,17 @@ CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QStri
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(tree_, 1);
 
-    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    SetControlName(*buttons_->button(QDialogButtonBox::Ok), ControlNames::kOk);
-    SetControlName(*buttons_->button(QDialogButtonBox::Cancel), ControlNames::kCancel);
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
-    layout->addWidget(buttons_);
+    const OkCancelRow buttons = AddOkCancelRow(*layout, *this, QStringLiteral("&OK"), QStringLiteral("&Cancel"));
+    ok_ = buttons.ok;
+    ok_->setEnabled(false);
     resize(420, 460);
 
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             GuardedSlot("CPathDialog selection", [this](const QModelIndex& current) { OnSelectionChanged(current); }));
     connect(edit_, &QLineEdit::textChanged, this,
             GuardedSlot("CPathDialog path", [this](const QString& text) { OnChangeEditPath(text); }));
-    connect(buttons_, &QDialogButtonBox::accepted, this, GuardedSlot("CPathDialog OK", [this] { OnOK(); }));
-    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, GuardedSlot("CPathDialog OK", [this] { OnOK(); }));
+    connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The tree fills in the background: bring the chosen folder into view again as the folders
     // above it are read.
@@ -99,7 +96,7 @@ void CPathDialog::OnSelectionChanged(const QModelIndex& current)
 void CPathDialog::OnChangeEditPath(const QString& text)
 {
     path_ = text;
-    buttons_->button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty());
+    ok_->setEnabled(!text.isEmpty());
 }
 
 void CPathDialog::OnOK()

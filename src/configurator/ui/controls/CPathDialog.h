@@ -6,7 +6,7 @@
 #include <QString>
 
 class Prompter;
-class QDialogButtonBox;
+class QPushButton;
 class QFileSystemModel;
 class QLineEdit;
 class QModelIndex;
@@ -42,7 +42,7 @@ private:
     QFileSystemModel* model_;
     QTreeView* tree_;
     QLineEdit* edit_;
-    QDialogButtonBox* buttons_;
+    QPushButton* ok_;
     QString path_;
     QString startFolder_;
     bool confirmed_ = false;

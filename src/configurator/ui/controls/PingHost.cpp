@@ -5,6 +5,7 @@
 
 #include "controls/Ping.h"
 #include "Prompter.h"
+#include "controls/DialogParts.h"
 
 bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
 {
@@ -18,6 +19,6 @@ bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
         result = telvane::RunPingHost(host.toStdString(), ping);
     }
     prompter.Message(parent, result.success ? Prompter::Icon::Information : Prompter::Icon::Critical,
-                     QStringLiteral("Telvane"), QString::fromStdString(result.message));
+                     kTelvane, QString::fromStdString(result.message));
     return result.success;
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "dialogs/AttributeActionDlgLogic.h"
+#include "dialogs/TagAddressBlock.h"
 
 class CAttributeActionForm;
 class CEditEx;
@@ -37,8 +38,6 @@ public:
     const telvane::AttributeActionValues& Values() const { return values_; }
 
     void OnTypeChanged();
-    void OnTagChanged();
-    void OnSequenceTagChanged();
     void OnOK();
 
 private:
@@ -53,14 +52,7 @@ private:
 
     QComboBox* type_;
     CEditEx* description_;
-    CEditEx* tagGroup_;
-    CEditEx* tagElement_;
-    QCheckBox* inSequence_;
-    CEditEx* seqGroup_;
-    CEditEx* seqElement_;
-    CEditEx* item_;
-    QLabel* tagName_;
-    QLabel* seqName_;
+    std::unique_ptr<TagAddressBlock> target_;
     // The forms, indexed by type id (null for the types without one); owned by the stack, which
     // shows the type's form or an empty page.
     std::vector<CAttributeActionForm*> forms_;

@@ -1,7 +1,5 @@
 #include "dialogs/CAttributeActionForms.h"
 
-#include <limits>
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,18 +10,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionClear.h"
-#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
-#include "attributes/actions/DcmAttributeActionPrefix.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
-#include "attributes/actions/DcmAttributeActionSuffix.h"
 #include "controls/CEditEx.h"
 #include "dialogs/CRegexTestDlg.h"
 #include "SlotGuard.h"
 #include "controls/TagText.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 using namespace actionform;
 
@@ -42,20 +34,6 @@ std::string ToUtf8(const CEditEx& edit)
 std::uint16_t Hex(const CEditEx& edit)
 {
     return static_cast<std::uint16_t>(edit.GetValue());
-}
-
-void ShowKey(CEditEx& group, CEditEx& element, const DcmTagKey& key)
-{
-    group.SetValue(key.getGroup());
-    element.SetValue(key.getElement());
-}
-
-QPushButton* MakeButton(ControlName id, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    SetControlName(*button, id);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // A long dictionary name the label always shows whole.
@@ -84,16 +62,9 @@ protected:
 
 namespace actionform {
 
-CEditEx* MakeEdit(ControlName id, QWidget* parent)
-{
-    auto* edit = new CEditEx(parent);
-    SetControlName(*edit, id);
-    return edit;
-}
-
 CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
 {
-    auto* edit = MakeEdit(id, parent);
+    auto* edit = NamedEdit(id, parent);
     edit->SetHexMode();
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDD")) + 12);
     return edit;
@@ -101,24 +72,14 @@ CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
 
 CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
 {
-    auto* edit = MakeEdit(id, parent);
-    edit->SetMode(telvane::EditFilter::kInteger);
-    edit->SetRange(minimum, maximum);
+    auto* edit = NumberEdit(id, minimum, maximum, parent);
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12);
     return edit;
 }
 
-QCheckBox* MakeCheck(ControlName id, const QString& text, QWidget* parent)
-{
-    auto* check = new QCheckBox(text, parent);
-    SetControlName(*check, id);
-    return check;
-}
-
 QLabel* MakeNameLabel(ControlName id, QWidget* parent)
 {
-    auto* label = new NameLabel(parent);
-    SetControlName(*label, id);
+    auto* label = Named<NameLabel>(id, parent);
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
     return label;
 }
@@ -190,7 +151,7 @@ CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, con
     : CAttributeActionForm(resourceId, parent)
 {
     QGridLayout* grid = AddGroup(title);
-    value_ = MakeEdit(editId, this);
+    value_ = NamedEdit(editId, this);
     grid->addWidget(new QLabel(QStringLiteral("Value"), this), 0, 0);
     grid->addWidget(value_, 0, 1);
     static_cast<QVBoxLayout*>(layout())->addStretch(1);
@@ -201,10 +162,9 @@ CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionAddDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionAddDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    if (const auto* add = dynamic_cast<const Dicom::DcmAttributeActionAdd*>(&action))
-        Value()->setText(FromUtf8(add->getTagValue()));
+    Value()->setText(FromUtf8(values.addValue));
 }
 
 void CAttributeActionAddDlg::Read(telvane::AttributeActionValues& values) const
@@ -217,10 +177,9 @@ CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionPrefixDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionPrefixDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    if (const auto* prefix = dynamic_cast<const Dicom::DcmAttributeActionPrefix*>(&action))
-        Value()->setText(FromUtf8(prefix->getPrefix()));
+    Value()->setText(FromUtf8(values.prefixValue));
 }
 
 void CAttributeActionPrefixDlg::Read(telvane::AttributeActionValues& values) const
@@ -233,10 +192,9 @@ CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionSuffixDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionSuffixDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    if (const auto* suffix = dynamic_cast<const Dicom::DcmAttributeActionSuffix*>(&action))
-        Value()->setText(FromUtf8(suffix->getSuffix()));
+    Value()->setText(FromUtf8(values.suffixValue));
 }
 
 void CAttributeActionSuffixDlg::Read(telvane::AttributeActionValues& values) const
@@ -250,10 +208,10 @@ CAttributeActionReplaceStringDlg::CAttributeActionReplaceStringDlg(Prompter& pro
     : CAttributeActionForm(ControlNames::Action::kReplaceStringForm, parent), prompter_(prompter)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Replacement options"));
-    value_ = MakeEdit(ControlNames::Action::kReplaceValue, this);
-    useExpression_ = MakeCheck(ControlNames::Action::kUseExpression, QStringLiteral("Use regular expression"), this);
-    expression_ = MakeEdit(ControlNames::Action::kExpression, this);
-    test_ = MakeButton(ControlNames::Action::kTestExpression, QStringLiteral("Test"), this);
+    value_ = NamedEdit(ControlNames::Action::kReplaceValue, this);
+    useExpression_ = NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseExpression, this);
+    expression_ = NamedEdit(ControlNames::Action::kExpression, this);
+    test_ = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestExpression, this);
     grid->addWidget(new QLabel(QStringLiteral("Value (or format for regex)"), this), 0, 0);
     grid->addWidget(value_, 0, 1, 1, 2);
     grid->addWidget(useExpression_, 1, 0, 1, 3);
@@ -283,14 +241,11 @@ void CAttributeActionReplaceStringDlg::OnTest()
     CRegexTestDlg::TestFields(prompter_, this, *expression_, value_);
 }
 
-void CAttributeActionReplaceStringDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionReplaceStringDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    const auto* replace = dynamic_cast<const Dicom::DcmAttributeActionReplaceFromString*>(&action);
-    if (!replace)
-        return;
-    value_->setText(FromUtf8(replace->getSourceString()));
-    useExpression_->setChecked(replace->getUseRegexReplace());
-    expression_->setText(FromUtf8(replace->getRegexReplace()));
+    value_->setText(FromUtf8(values.replaceString.value));
+    useExpression_->setChecked(values.replaceString.useExpression);
+    expression_->setText(FromUtf8(values.replaceString.expression));
 }
 
 void CAttributeActionReplaceStringDlg::Read(telvane::AttributeActionValues& values) const
@@ -306,9 +261,9 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     : CAttributeActionForm(ControlNames::Action::kReplaceTagForm, parent), prompter_(prompter)
 {
     QGridLayout* replacement = AddGroup(QStringLiteral("Replacement options"));
-    useReplaceExpression_ = MakeCheck(ControlNames::Action::kUseReplaceExpression, QStringLiteral("Use regular expression"), this);
-    replaceExpression_ = MakeEdit(ControlNames::Action::kReplaceExpression, this);
-    auto* testReplace = MakeButton(ControlNames::Action::kTestReplaceExpression, QStringLiteral("Test"), this);
+    useReplaceExpression_ = NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseReplaceExpression, this);
+    replaceExpression_ = NamedEdit(ControlNames::Action::kReplaceExpression, this);
+    auto* testReplace = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestReplaceExpression, this);
     replacement->addWidget(useReplaceExpression_, 0, 0, 1, 3);
     replacement->addWidget(new QLabel(QStringLiteral("Regular expression"), this), 1, 0);
     replacement->addWidget(replaceExpression_, 1, 1);
@@ -318,7 +273,7 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     tagGroup_ = MakeHexEdit(ControlNames::Action::kSourceGroup, this);
     tagElement_ = MakeHexEdit(ControlNames::Action::kSourceElement, this);
     tagName_ = MakeNameLabel(ControlNames::Action::kSourceName, this);
-    inSequence_ = MakeCheck(ControlNames::Action::kSourceInSequence, QStringLiteral("In sequence"), this);
+    inSequence_ = NamedCheck(QStringLiteral("In sequence"), ControlNames::Action::kSourceInSequence, this);
     seqGroup_ = MakeHexEdit(ControlNames::Action::kSourceSeqGroup, this);
     seqElement_ = MakeHexEdit(ControlNames::Action::kSourceSeqElement, this);
     seqName_ = MakeNameLabel(ControlNames::Action::kSourceSeqName, this);
@@ -332,10 +287,10 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     source->addWidget(item_, 3, 1, Qt::AlignLeft);
 
     QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
-    useSourceExpression_ = MakeCheck(ControlNames::Action::kUseSourceExpression, QStringLiteral("Use regular expression for source attribute"), this);
-    sourceExpression_ = MakeEdit(ControlNames::Action::kSourceExpression, this);
-    auto* testSource = MakeButton(ControlNames::Action::kTestSourceExpression, QStringLiteral("Test"), this);
-    format_ = MakeEdit(ControlNames::Action::kSourceFormat, this);
+    useSourceExpression_ = NamedCheck(QStringLiteral("Use regular expression for source attribute"), ControlNames::Action::kUseSourceExpression, this);
+    sourceExpression_ = NamedEdit(ControlNames::Action::kSourceExpression, this);
+    auto* testSource = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestSourceExpression, this);
+    format_ = NamedEdit(ControlNames::Action::kSourceFormat, this);
     options->addWidget(useSourceExpression_, 0, 0, 1, 3);
     options->addWidget(new QLabel(QStringLiteral("Regular expression (for source)"), this), 1, 0);
     options->addWidget(sourceExpression_, 1, 1);
@@ -393,23 +348,22 @@ void CAttributeActionReplaceTagDlg::OnTestSourceExpression()
     CRegexTestDlg::TestFields(prompter_, this, *sourceExpression_, format_);
 }
 
-void CAttributeActionReplaceTagDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionReplaceTagDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    const auto* replace = dynamic_cast<const Dicom::DcmAttributeActionReplaceFromSource*>(&action);
-    if (!replace)
-        return;
-    ShowKey(*tagGroup_, *tagElement_, replace->getSourceTagKey());
-    const bool inSequence = replace->getSourceSeqKey() != Dicom::kNoTagKey;
-    inSequence_->setChecked(inSequence);
-    if (inSequence) {
-        ShowKey(*seqGroup_, *seqElement_, replace->getSourceSeqKey());
-        ShowItem(*item_, replace->getSourceSeqItem());
+    const auto& form = values.replaceTag;
+    tagGroup_->SetValue(form.group);
+    tagElement_->SetValue(form.element);
+    inSequence_->setChecked(form.inSequence);
+    if (form.inSequence) {
+        seqGroup_->SetValue(form.seqGroup);
+        seqElement_->SetValue(form.seqElement);
+        ShowItem(*item_, form.item);
     }
-    useSourceExpression_->setChecked(replace->getUseRegexSource());
-    sourceExpression_->setText(FromUtf8(replace->getRegexSource()));
-    format_->setText(FromUtf8(replace->getReplaceSource()));
-    useReplaceExpression_->setChecked(replace->getUseRegexReplace());
-    replaceExpression_->setText(FromUtf8(replace->getRegexReplace()));
+    useSourceExpression_->setChecked(form.useSourceExpression);
+    sourceExpression_->setText(FromUtf8(form.sourceExpression));
+    format_->setText(FromUtf8(form.format));
+    useReplaceExpression_->setChecked(form.useReplaceExpression);
+    replaceExpression_->setText(FromUtf8(form.replaceExpression));
 }
 
 void CAttributeActionReplaceTagDlg::Read(telvane::AttributeActionValues& values) const
@@ -433,7 +387,7 @@ void CAttributeActionReplaceTagDlg::Read(telvane::AttributeActionValues& values)
 CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kClearForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
-    all_ = MakeCheck(ControlNames::Action::kClearAll, QStringLiteral("Clear all"), this);
+    all_ = NamedCheck(QStringLiteral("Clear all"), ControlNames::Action::kClearAll, this);
     start_ = MakeNumberEdit(ControlNames::Action::kClearStart, 0, telvane::kClearFieldMaximum, this);
     count_ = MakeNumberEdit(ControlNames::Action::kClearCount, 0, telvane::kClearFieldMaximum, this);
     grid->addWidget(all_, 0, 0, 1, 2);
@@ -457,17 +411,13 @@ void CAttributeActionClearDlg::UpdateControls()
     count_->setEnabled(!all_->isChecked());
 }
 
-void CAttributeActionClearDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionClearDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    const auto* clear = dynamic_cast<const Dicom::DcmAttributeActionClear*>(&action);
-    if (!clear)
-        return;
-    const bool all = clear->getStart() == 0 && clear->getCount() == std::numeric_limits<std::uint64_t>::max();
-    all_->setChecked(all);
-    if (!all) {
+    all_->setChecked(values.clear.all);
+    if (!values.clear.all) {
         // A number the field cannot hold (a count "to the end" after a start) leaves it empty.
-        ShowNumber(*start_, clear->getStart());
-        ShowNumber(*count_, clear->getCount());
+        ShowNumber(*start_, values.clear.start);
+        ShowNumber(*count_, values.clear.count);
     }
 }
 
@@ -490,10 +440,9 @@ CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttribute
     length_->SetValue(telvane::AttributeActionValues().zerosLength);
 }
 
-void CAttributeActionZerosDlg::Fill(const Dicom::DcmAttributeAction& action)
+void CAttributeActionZerosDlg::Fill(const telvane::AttributeActionValues& values)
 {
-    if (const auto* zeros = dynamic_cast<const Dicom::DcmAttributeActionLeadingZeros*>(&action))
-        ShowNumber(*length_, zeros->getCount());
+    ShowNumber(*length_, values.zerosLength);
 }
 
 void CAttributeActionZerosDlg::Read(telvane::AttributeActionValues& values) const

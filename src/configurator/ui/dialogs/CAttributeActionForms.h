@@ -27,8 +27,8 @@ class DcmAttributeAction;
 class CAttributeActionForm : public QWidget {
     Q_OBJECT
 public:
-    // Fills the fields from the action when it is of the form's class; otherwise nothing.
-    virtual void Fill(const Dicom::DcmAttributeAction& action) = 0;
+    // Fills the fields from the form values of an action (telvane::ActionFormValuesOf).
+    virtual void Fill(const telvane::AttributeActionValues& values) = 0;
     virtual void Read(telvane::AttributeActionValues& values) const = 0;
 
 protected:
@@ -55,7 +55,7 @@ class CAttributeActionAddDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionAddDlg(QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
 };
 
@@ -63,7 +63,7 @@ class CAttributeActionPrefixDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionPrefixDlg(QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
 };
 
@@ -71,7 +71,7 @@ class CAttributeActionSuffixDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionSuffixDlg(QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
 };
 
@@ -81,7 +81,7 @@ class CAttributeActionReplaceStringDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
     void UpdateControls();
     void OnTest();
@@ -100,7 +100,7 @@ class CAttributeActionReplaceTagDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
     void UpdateControls();
     void OnTagChanged();
@@ -130,7 +130,7 @@ class CAttributeActionClearDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     explicit CAttributeActionClearDlg(QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
     void UpdateControls();
 
@@ -145,7 +145,7 @@ class CAttributeActionZerosDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     explicit CAttributeActionZerosDlg(QWidget* parent);
-    void Fill(const Dicom::DcmAttributeAction& action) override;
+    void Fill(const telvane::AttributeActionValues& values) override;
     void Read(telvane::AttributeActionValues& values) const override;
 
 private:
@@ -155,10 +155,8 @@ private:
 // Shared by the dialog and its forms.
 namespace actionform {
 // A CEditEx named id; hexadecimal (four digits) or decimal within [minimum, maximum].
-CEditEx* MakeEdit(ControlName id, QWidget* parent);
 CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
 CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
-QCheckBox* MakeCheck(ControlName id, const QString& text, QWidget* parent);
 // The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
 // in "..." with the whole name in the label's tooltip (text() is always the whole name).
 QLabel* MakeNameLabel(ControlName id, QWidget* parent);

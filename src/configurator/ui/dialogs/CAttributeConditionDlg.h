@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include "dialogs/AttributeConditionDlgLogic.h"
+#include "dialogs/TagAddressBlock.h"
 
 class CEditEx;
 class Prompter;
@@ -37,8 +38,6 @@ public:
     const telvane::AttributeConditionValues& Values() const { return values_; }
 
     void UpdateControls();
-    void OnTagChanged();
-    void OnSequenceTagChanged();
     void OnTest();
     void OnOK();
 
@@ -58,13 +57,6 @@ private:
     QCheckBox* isRegex_;
     CEditEx* pattern_;
     QPushButton* test_;
-    CEditEx* tagGroup_;
-    CEditEx* tagElement_;
-    QLabel* tagName_;
-    QCheckBox* inSequence_;
-    CEditEx* seqGroup_;
-    CEditEx* seqElement_;
-    QLabel* seqName_;
-    CEditEx* item_;
+    std::unique_ptr<TagAddressBlock> target_;
     QPushButton* ok_;
 };

@@ -19,6 +19,7 @@
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void CAttributeTestDlg::OnRun()
 
 void CAttributeTestDlg::ShowError(const std::string& text)
 {
-    prompter_.Message(this, Prompter::Icon::Critical, QStringLiteral("Telvane"), QString::fromStdString(text));
+    prompter_.Message(this, Prompter::Icon::Critical, kTelvane, QString::fromStdString(text));
 }
 
 void CAttributeTestDlg::keyPressEvent(QKeyEvent* event)

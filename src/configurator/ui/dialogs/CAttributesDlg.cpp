@@ -60,14 +60,6 @@ Entry* Selected(const CReportListCtrl& view, List& list)
     return telvane::FindEntry(list, entry) != list.list().end() ? entry : nullptr;
 }
 
-QAction* MenuItem(QMenu& menu, ControlName id, const QString& text, bool enabled)
-{
-    QAction* action = menu.addAction(text);
-    SetControlName(*action, id);
-    action->setEnabled(enabled);
-    return action;
-}
-
 } // namespace
 
 CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QWidget* parent)
@@ -116,17 +108,7 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     actionButtons->addWidget(up_);
     actionButtons->addWidget(down_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlName(*cancel, ControlNames::kCancel);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"), RowPlace::Centre);
 
     const auto on = [this](QPushButton* button, const char* where, void (CAttributesDlg::*handler)()) {
         connect(button, &QPushButton::clicked, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
@@ -246,7 +228,7 @@ void CAttributesDlg::OnDeleteAction()
     if (!action)
         return;
     const QString question = FromUtf8(telvane::DeleteQuestion("action", actions_->SelectedRow() + 1));
-    if (prompter_.Ask(this, Prompter::Icon::Question, QStringLiteral("Telvane"), question) != Prompter::Answer::Yes)
+    if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (telvane::RemoveEntry(rule_->GetActions(), action))
         Refresh();
@@ -294,7 +276,7 @@ void CAttributesDlg::OnDeleteCondition()
     if (!condition)
         return;
     const QString question = FromUtf8(telvane::DeleteQuestion("condition", conditions_->SelectedRow() + 1));
-    if (prompter_.Ask(this, Prompter::Icon::Question, QStringLiteral("Telvane"), question) != Prompter::Answer::Yes)
+    if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (telvane::RemoveEntry(rule_->GetConditions(), condition))
         Refresh();
@@ -316,34 +298,31 @@ std::unique_ptr<QMenu> CAttributesDlg::ContextMenuAt(const QPoint& globalPos)
     const auto inside = [&globalPos](const QWidget* w) {
         return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(globalPos);
     };
-    const auto connectItem = [this](QAction* item, const char* where, void (CAttributesDlg::*handler)()) {
-        connect(item, &QAction::triggered, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
-    };
     if (inside(actions_)) {
+        namespace Names = ControlNames::RuleActionMenu;
         const bool one = actions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ActionList Menu"), this);
-        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kAdd, QStringLiteral("&Add"), true), "CAttributesDlg::OnAddAction",
-                    &CAttributesDlg::OnAddAction);
-        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kEdit, QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditAction",
-                    &CAttributesDlg::OnEditAction);
-        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kDelete, QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteAction",
-                    &CAttributesDlg::OnDeleteAction);
+        AddListCommands(*menu, *this,
+                        {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddAction", [this] { OnAddAction(); }},
+                         {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditAction", [this] { OnEditAction(); }},
+                         {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteAction",
+                          [this] { OnDeleteAction(); }}});
         menu->addSeparator();
-        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kUp, QStringLiteral("&Up"), one), "CAttributesDlg::OnActionUp",
-                    &CAttributesDlg::OnActionUp);
-        connectItem(MenuItem(*menu, ControlNames::RuleActionMenu::kDown, QStringLiteral("Do&wn"), one), "CAttributesDlg::OnActionDown",
-                    &CAttributesDlg::OnActionDown);
+        AddListCommands(*menu, *this,
+                        {{Names::kUp, QStringLiteral("&Up"), one, "CAttributesDlg::OnActionUp", [this] { OnActionUp(); }},
+                         {Names::kDown, QStringLiteral("Do&wn"), one, "CAttributesDlg::OnActionDown", [this] { OnActionDown(); }}});
         return menu;
     }
     if (inside(conditions_)) {
+        namespace Names = ControlNames::ConditionMenu;
         const bool one = conditions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ConditionList Menu"), this);
-        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kAdd, QStringLiteral("&Add"), true), "CAttributesDlg::OnAddCondition",
-                    &CAttributesDlg::OnAddCondition);
-        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kEdit, QStringLiteral("&Edit"), one), "CAttributesDlg::OnEditCondition",
-                    &CAttributesDlg::OnEditCondition);
-        connectItem(MenuItem(*menu, ControlNames::ConditionMenu::kDelete, QStringLiteral("&Delete"), one), "CAttributesDlg::OnDeleteCondition",
-                    &CAttributesDlg::OnDeleteCondition);
+        AddListCommands(
+            *menu, *this,
+            {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddCondition", [this] { OnAddCondition(); }},
+             {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditCondition", [this] { OnEditCondition(); }},
+             {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteCondition",
+              [this] { OnDeleteCondition(); }}});
         return menu;
     }
     return nullptr;

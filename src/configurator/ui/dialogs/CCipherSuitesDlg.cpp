@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +19,7 @@
 #include "controls/SortedListBoxLogic.h"
 #include "controls/SortedListBox.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 namespace {
 
@@ -67,13 +67,7 @@ void CCipherSuitesDlg::Build()
     layout->addWidget(group);
     layout->addStretch(1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    SetControlName(*cancel, ControlNames::kCancel);
-    layout->addWidget(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("CANCEL"));
 
     connect(suites_, &QComboBox::currentIndexChanged, this,
             GuardedSlot("CCipherSuitesDlg::OnSelChange", [this] { OnSelChange(); }));

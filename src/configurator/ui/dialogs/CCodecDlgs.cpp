@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 using namespace telvane;
 
@@ -36,22 +36,15 @@ int CCodecDlg::DoModal()
 void CCodecDlg::AddButtons()
 {
     layout_->addStretch(1);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    SetControlName(*cancel, ControlNames::kCancel);
+    const auto [ok, cancel] = AddOkCancelRow(*layout_, *this, QStringLiteral("OK"), QStringLiteral("CANCEL"));
     cancel->setAutoDefault(false);
-    layout_->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CCodecDlg::OnOK", [this] { OnOK(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QComboBox* CCodecDlg::AddCombo(QFormLayout& form, const QString& label, ControlName id)
 {
-    auto* combo = new QComboBox(this);
-    SetControlName(*combo, id);
+    auto* combo = Named<QComboBox>(id, this);
     combo->setEditable(false);
     form.addRow(label, combo);
     return combo;
@@ -59,18 +52,14 @@ QComboBox* CCodecDlg::AddCombo(QFormLayout& form, const QString& label, ControlN
 
 QCheckBox* CCodecDlg::AddCheck(QFormLayout& form, const QString& label, ControlName id)
 {
-    auto* check = new QCheckBox(this);
-    SetControlName(*check, id);
+    auto* check = Named<QCheckBox>(id, this);
     form.addRow(label, check);
     return check;
 }
 
 CEditEx* CCodecDlg::AddEdit(QFormLayout& form, const QString& label, ControlName id, const CodecFieldRange& range)
 {
-    auto* edit = new CEditEx(this);
-    SetControlName(*edit, id);
-    edit->SetMode(EditFilter::kInteger);
-    edit->SetRange(range.minimum, range.maximum);
+    auto* edit = NumberEdit(id, range.minimum, range.maximum, this);
     edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000000000")));
     form.addRow(label, edit);
     return edit;

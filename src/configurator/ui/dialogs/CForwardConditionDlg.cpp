@@ -14,15 +14,9 @@
 #include "SlotGuard.h"
 #include "config/DcmForwardRule.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 namespace {
-
-QLabel* Label(const QString& text, ControlName id, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    SetControlName(*label, id);
-    return label;
-}
 
 QComboBox* DayList(ControlName id, QWidget* parent)
 {
@@ -53,11 +47,11 @@ CForwardConditionDlg::CForwardConditionDlg(Prompter& prompter, const Dicom::Cond
     grid->addWidget(isTrue_, 1, 1);
 
     // Each value row holds an edit field and a weekday list in the same place; the type shows one.
-    firstLabel_ = Label(QStringLiteral("ValueA"), ControlNames::ForwardCondition::kFirstLabel, this);
+    firstLabel_ = NamedLabel(QStringLiteral("ValueA"), ControlNames::ForwardCondition::kFirstLabel, this);
     first_ = new QLineEdit(this);
     SetControlName(*first_, ControlNames::ForwardCondition::kFirst);
     firstDay_ = DayList(ControlNames::ForwardCondition::kFirstDay, this);
-    secondLabel_ = Label(QStringLiteral("ValueB"), ControlNames::ForwardCondition::kSecondLabel, this);
+    secondLabel_ = NamedLabel(QStringLiteral("ValueB"), ControlNames::ForwardCondition::kSecondLabel, this);
     second_ = new QLineEdit(this);
     SetControlName(*second_, ControlNames::ForwardCondition::kSecond);
     secondDay_ = DayList(ControlNames::ForwardCondition::kSecondDay, this);
@@ -70,16 +64,7 @@ CForwardConditionDlg::CForwardConditionDlg(Prompter& prompter, const Dicom::Cond
     grid->setColumnStretch(1, 1);
     layout->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlName(*cancel, ControlNames::kCancel);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"));
     setMinimumWidth(380);
 
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CForwardConditionDlg::OnOK", [this] { OnOK(); }));

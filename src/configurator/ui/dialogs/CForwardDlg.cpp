@@ -77,16 +77,7 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     conditionLayout->setColumnStretch(1, 1);
     layout->addWidget(conditionBox, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlName(*cancel, ControlNames::kCancel);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"));
     resize(460, 440);
 
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CForwardDlg::OnOK", [this] { OnOK(); }));
@@ -223,19 +214,13 @@ std::unique_ptr<QMenu> CForwardDlg::MakeContextMenu(const QPoint& globalPos)
     auto menu = std::make_unique<QMenu>(this);
     SetControlName(*menu, ControlNames::ConditionMenu::kMenu);
     const bool selected = SelectedConditionIndex() >= 0;
-    QAction* add = menu->addAction(QStringLiteral("&Add"));
-    QAction* edit = menu->addAction(QStringLiteral("&Edit"));
-    QAction* remove = menu->addAction(QStringLiteral("&Delete"));
-    SetControlName(*add, ControlNames::ConditionMenu::kAdd);
-    SetControlName(*edit, ControlNames::ConditionMenu::kEdit);
-    SetControlName(*remove, ControlNames::ConditionMenu::kDelete);
-    edit->setEnabled(selected);
-    remove->setEnabled(selected);
-    connect(add, &QAction::triggered, this, GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));
-    connect(edit, &QAction::triggered, this,
-            GuardedSlot("CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }));
-    connect(remove, &QAction::triggered, this,
-            GuardedSlot("CForwardDlg::OnDeleteCondition", [this] { OnDeleteCondition(); }));
+    namespace Names = ControlNames::ConditionMenu;
+    AddListCommands(
+        *menu, *this,
+        {{Names::kAdd, QStringLiteral("&Add"), true, "CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }},
+         {Names::kEdit, QStringLiteral("&Edit"), selected, "CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }},
+         {Names::kDelete, QStringLiteral("&Delete"), selected, "CForwardDlg::OnDeleteCondition",
+          [this] { OnDeleteCondition(); }}});
     return menu;
 }
 

@@ -1,7 +1,6 @@
 #include "dialogs/CMappingDlg.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +12,7 @@
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configuration, QWidget* parent)
     : QDialog(parent), prompter_(prompter), configuration_(configuration)
@@ -33,13 +33,7 @@ CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configurati
     form->addRow(QStringLiteral("Mapped to (Outgoing 'calling' AE)"), outgoingField_);
     layout->addLayout(form);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("Ok"), QDialogButtonBox::AcceptRole);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    SetControlName(*cancel, ControlNames::kCancel);
-    layout->addWidget(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"));
 
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CMappingDlg::OnOK", [this] { OnOK(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,28 +34,6 @@ std::string ToUtf8(const QString& text)
     return text.toStdString();
 }
 
-CEditEx* Edit(QWidget* parent, ControlName id)
-{
-    auto* edit = new CEditEx(parent);
-    SetControlName(*edit, id);
-    return edit;
-}
-
-template <typename Button>
-Button* Check(QWidget* parent, const QString& text, ControlName id)
-{
-    auto* button = new Button(text, parent);
-    SetControlName(*button, id);
-    return button;
-}
-
-QPushButton* PushButton(QWidget* parent, const QString& text, ControlName id)
-{
-    auto* button = Check<QPushButton>(parent, text, id);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QFrame* Line(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -84,29 +61,29 @@ void CModalityDlg::Build()
 
     // Names and address.
     label(QStringLiteral("Name"));
-    name_ = Edit(this, ControlNames::Modality::kName);
+    name_ = NamedEdit(ControlNames::Modality::kName, this);
     name_->SetAlphanumeric();
     name_->AddAllowedChars(kNameExtraChars);
     name_->setMaxLength(kNameMaxLength);
     grid->addWidget(name_, row++, 1, 1, 2);
     label(QStringLiteral("AE title"));
-    aeTitle_ = Edit(this, ControlNames::Modality::kAETitle);
+    aeTitle_ = NamedEdit(ControlNames::Modality::kAETitle, this);
     aeTitle_->SetAlphanumeric();
     aeTitle_->AddAllowedChars(kAETitleExtraChars);
     aeTitle_->AddAllowedChars(telvane::kUnreadableCharacter);
     aeTitle_->setMaxLength(kAETitleMaxLength);
     grid->addWidget(aeTitle_, row++, 1, 1, 2);
 
-    hostChoice_ = Check<QRadioButton>(this, QStringLiteral(" Hostname"), ControlNames::Modality::kHostChoice);
+    hostChoice_ = NamedCheck<QRadioButton>(QStringLiteral(" Hostname"), ControlNames::Modality::kHostChoice, this);
     grid->addWidget(hostChoice_, row, 0);
-    hostName_ = Edit(this, ControlNames::Modality::kHostName);
+    hostName_ = NamedEdit(ControlNames::Modality::kHostName, this);
     hostName_->SetAlphanumeric();
     hostName_->AddAllowedChars(kHostNameExtraChars);
     hostName_->setMaxLength(kHostNameMaxLength);
     grid->addWidget(hostName_, row++, 1, 1, 2);
-    ipChoice_ = Check<QRadioButton>(this, QStringLiteral("IP Address"), ControlNames::Modality::kIpChoice);
+    ipChoice_ = NamedCheck<QRadioButton>(QStringLiteral("IP Address"), ControlNames::Modality::kIpChoice, this);
     grid->addWidget(ipChoice_, row, 0);
-    ipAddress_ = Edit(this, ControlNames::Modality::kIpAddress);
+    ipAddress_ = NamedEdit(ControlNames::Modality::kIpAddress, this);
     ipAddress_->AddAllowedChars(kIpAddressChars);
     ipAddress_->setMaxLength(kIpAddressMaxLength);
     grid->addWidget(ipAddress_, row++, 1, 1, 2);
@@ -115,18 +92,18 @@ void CModalityDlg::Build()
     addressChoice->addButton(ipChoice_, static_cast<int>(AddressChoice::IpAddress));
 
     label(QStringLiteral("Port"));
-    port_ = Edit(this, ControlNames::Modality::kPort);
+    port_ = NamedEdit(ControlNames::Modality::kPort, this);
     port_->SetMode(EditFilter::kInteger);
     port_->SetRange(0, kPortMaximum);
     port_->setMaxLength(5);
     port_->setFixedWidth(port_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
     grid->addWidget(port_, row, 1, Qt::AlignLeft);
-    QPushButton* ping = PushButton(this, QStringLiteral("Ping"), ControlNames::Modality::kPing);
+    QPushButton* ping = CommandButton(QStringLiteral("Ping"), ControlNames::Modality::kPing, this);
     grid->addWidget(ping, row++, 2, Qt::AlignRight);
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
     // Transfer syntax.
-    conversion_ = Check<QCheckBox>(this, QStringLiteral("Enable transfer syntax conversion"), ControlNames::Modality::kConversion);
+    conversion_ = NamedCheck<QCheckBox>(QStringLiteral("Enable transfer syntax conversion"), ControlNames::Modality::kConversion, this);
     grid->addWidget(conversion_, row++, 0, 1, 3);
     syntaxLabel_ = new QLabel(QStringLiteral("Preferred transfer syntax"), this);
     SetControlName(*syntaxLabel_, ControlNames::Modality::kSyntaxLabel);
@@ -135,13 +112,13 @@ void CModalityDlg::Build()
     SetControlName(*syntax_, ControlNames::Modality::kSyntax);
     syntax_->setEditable(false);
     grid->addWidget(syntax_, row++, 1, 1, 2);
-    deflated_ = Check<QCheckBox>(this, QStringLiteral("Deflated syntax for non-image objects"), ControlNames::Modality::kDeflated);
+    deflated_ = NamedCheck<QCheckBox>(QStringLiteral("Deflated syntax for non-image objects"), ControlNames::Modality::kDeflated, this);
     grid->addWidget(deflated_, row++, 0, 1, 3);
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
     // TLS.
-    secure_ = Check<QCheckBox>(this, QStringLiteral("Secure connection"), ControlNames::Modality::kSecure);
-    anonymous_ = Check<QCheckBox>(this, QStringLiteral("Anonymous"), ControlNames::Modality::kAnonymous);
+    secure_ = NamedCheck<QCheckBox>(QStringLiteral("Secure connection"), ControlNames::Modality::kSecure, this);
+    anonymous_ = NamedCheck<QCheckBox>(QStringLiteral("Anonymous"), ControlNames::Modality::kAnonymous, this);
     auto* tlsChecks = new QHBoxLayout;
     tlsChecks->addWidget(secure_);
     tlsChecks->addSpacing(24);
@@ -151,16 +128,16 @@ void CModalityDlg::Build()
     auto fileRow = [&](const QString& text, CEditEx*& edit, ControlName editId, QPushButton*& browse,
                        ControlName buttonId) {
         label(text);
-        edit = Edit(this, editId);
+        edit = NamedEdit(editId, this);
         grid->addWidget(edit, row, 1);
-        browse = PushButton(this, QStringLiteral("..."), buttonId);
+        browse = CommandButton(QStringLiteral("..."), buttonId, this);
         browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
         grid->addWidget(browse, row++, 2);
     };
     fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Modality::kPrivateKeyFile, browseKey_, ControlNames::Modality::kBrowseKey);
     fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Modality::kCertificateFile, browseCertificate_, ControlNames::Modality::kBrowseCertificate);
     label(QStringLiteral("Password"));
-    password_ = Edit(this, ControlNames::Modality::kPassword);
+    password_ = NamedEdit(ControlNames::Modality::kPassword, this);
     password_->setEchoMode(QLineEdit::Password);
     password_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhHiddenText);
     grid->addWidget(password_, row++, 1);
@@ -173,14 +150,8 @@ void CModalityDlg::Build()
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 300);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    SetControlName(*cancel, ControlNames::kCancel);
     layout->addWidget(Line(this));
-    layout->addWidget(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
     for (QAbstractButton* choice : {static_cast<QAbstractButton*>(hostChoice_), static_cast<QAbstractButton*>(ipChoice_),
                                     static_cast<QAbstractButton*>(secure_), static_cast<QAbstractButton*>(anonymous_),

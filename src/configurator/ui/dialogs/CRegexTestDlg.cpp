@@ -17,17 +17,8 @@
 #include "dialogs/RegexTestDlgLogic.h"
 #include "SlotGuard.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
-namespace {
-
-CEditEx* MakeEdit(ControlName id, QWidget* parent)
-{
-    auto* edit = new CEditEx(parent);
-    SetControlName(*edit, id);
-    return edit;
-}
-
-} // namespace
 
 CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, QWidget* parent)
     : QDialog(parent), expression_(expression), format_(format)
@@ -37,10 +28,10 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
 
     auto* data = new QGroupBox(QStringLiteral("Test data"), this);
     auto* grid = new QGridLayout(data);
-    input_ = MakeEdit(ControlNames::RegexTest::kInput, data);
+    input_ = NamedEdit(ControlNames::RegexTest::kInput, data);
     input_->setMaxLength(telvane::kRegexTestInputLimit);
-    expressionEdit_ = MakeEdit(ControlNames::RegexTest::kExpression, data);
-    formatEdit_ = MakeEdit(ControlNames::RegexTest::kFormat, data);
+    expressionEdit_ = NamedEdit(ControlNames::RegexTest::kExpression, data);
+    formatEdit_ = NamedEdit(ControlNames::RegexTest::kFormat, data);
     grid->addWidget(new QLabel(QStringLiteral("Example input"), data), 0, 0);
     grid->addWidget(input_, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Regular expression"), data), 1, 0);
@@ -68,7 +59,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
 
     auto* replaced = new QGroupBox(QStringLiteral("Replacement"), this);
     auto* replacedLayout = new QVBoxLayout(replaced);
-    replacement_ = MakeEdit(ControlNames::RegexTest::kReplacement, replaced);
+    replacement_ = NamedEdit(ControlNames::RegexTest::kReplacement, replaced);
     replacement_->setReadOnly(true);
     replacement_->setMaxLength(std::numeric_limits<int>::max());  // a format may lengthen the input
     replacement_->SetBackgroundColor(Qt::white);

@@ -1,7 +1,6 @@
 #include "dialogs/CTLSDlg.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -125,13 +124,7 @@ void CTLSDlg::Build()
     cipherLayout->setColumnStretch(0, 1);
     layout->addWidget(ciphers, 1);
 
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(QStringLiteral("CANCEL"), QDialogButtonBox::RejectRole);
-    SetControlName(*cancel, ControlNames::kCancel);
-    layout->addWidget(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("CANCEL"));
 
     connect(browseKey, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnBrowseKey", [this] {
                 ChooseFile(*privateKeyFile_, kPrivateKeyFilter, kPem, false);

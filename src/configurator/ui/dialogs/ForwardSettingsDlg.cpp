@@ -16,20 +16,7 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "controls/ControlNames.h"
-
-namespace {
-
-CEditEx* NumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
-{
-    auto* edit = new CEditEx(parent);
-    SetControlName(*edit, id);
-    edit->SetMode(telvane::EditFilter::kInteger);
-    edit->SetRange(minimum, maximum);
-    edit->setMaximumWidth(90);
-    return edit;
-}
-
-} // namespace
+#include "controls/DialogParts.h"
 
 ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : QDialog(parent), prompter_(prompter), configuration_(configuration)
@@ -43,6 +30,8 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     SetControlName(*asynchron_, ControlNames::ForwardSettings::kAsynchron);
     retries_ = NumberEdit(ControlNames::ForwardSettings::kRetries, 0, telvane::kMaxForwardRetries, this);
     waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, telvane::kMinForwardWaitTime, telvane::kMaxForwardWaitTime, this);
+    retries_->setMaximumWidth(90);
+    waitTime_->setMaximumWidth(90);
     storeFolder_ = new CEditEx(this);
     SetControlName(*storeFolder_, ControlNames::ForwardSettings::kStoreFolder);
     storeFolder_->setMaxLength(PATH_MAX - 1);  // as the folder chooser's field
@@ -63,16 +52,7 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     grid->setColumnStretch(1, 1);
     layout->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("Ok"), this);
-    SetControlName(*ok, ControlNames::kOk);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetControlName(*cancel, ControlNames::kCancel);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"));
 
     connect(browse, &QPushButton::clicked, this, GuardedSlot("ForwardSettingsDlg::OnBrowse", [this] { OnBrowse(); }));
     connect(ok, &QPushButton::clicked, this, GuardedSlot("ForwardSettingsDlg::OnOK", [this] { OnOK(); }));

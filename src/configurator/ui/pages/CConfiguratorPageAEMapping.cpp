@@ -148,7 +148,7 @@ void CConfiguratorPageAEMapping::OnDelete()
     if (configuration == nullptr || incoming.isEmpty())
         return;
     const std::string title = incoming.toStdString();
-    if (prompter().Ask(this, Prompter::Icon::Question, QStringLiteral("Telvane"),
+    if (prompter().Ask(this, Prompter::Icon::Question, kTelvane,
                        QString::fromStdString(telvane::DeleteMappingQuestion(title))) != Prompter::Answer::Yes)
         return;
     configuration->aemapping.DeleteEntry(title);
@@ -163,19 +163,13 @@ std::unique_ptr<QMenu> CConfiguratorPageAEMapping::MakeContextMenu(const QPoint&
     auto menu = std::make_unique<QMenu>(this);
     SetControlName(*menu, ControlNames::AEMappingMenu::kMenu);
     const telvane::MappingCommands commands = telvane::MappingMenu(list_->GetSelectedCount() > 0);
-    QAction* add = menu->addAction(QStringLiteral("&Add"));
-    QAction* edit = menu->addAction(QStringLiteral("&Edit"));
-    QAction* remove = menu->addAction(QStringLiteral("&Delete"));
-    SetControlName(*add, ControlNames::AEMappingMenu::kAdd);
-    SetControlName(*edit, ControlNames::AEMappingMenu::kEdit);
-    SetControlName(*remove, ControlNames::AEMappingMenu::kDelete);
-    add->setEnabled(commands.add);
-    edit->setEnabled(commands.edit);
-    remove->setEnabled(commands.remove);
-    connect(add, &QAction::triggered, this, GuardedSlot("CConfiguratorPageAEMapping::OnAdd", [this] { OnAdd(); }));
-    connect(edit, &QAction::triggered, this, GuardedSlot("CConfiguratorPageAEMapping::OnEdit", [this] { OnEdit(); }));
-    connect(remove, &QAction::triggered, this,
-            GuardedSlot("CConfiguratorPageAEMapping::OnDelete", [this] { OnDelete(); }));
+    namespace Names = ControlNames::AEMappingMenu;
+    AddListCommands(
+        *menu, *this,
+        {{Names::kAdd, QStringLiteral("&Add"), commands.add, "CConfiguratorPageAEMapping::OnAdd", [this] { OnAdd(); }},
+         {Names::kEdit, QStringLiteral("&Edit"), commands.edit, "CConfiguratorPageAEMapping::OnEdit", [this] { OnEdit(); }},
+         {Names::kDelete, QStringLiteral("&Delete"), commands.remove, "CConfiguratorPageAEMapping::OnDelete",
+          [this] { OnDelete(); }}});
     return menu;
 }
 

@@ -169,7 +169,7 @@ void CConfiguratorPageAttributes::OnDelete()
     if (!rule)
         return;
     const QString question = FromUtf8(telvane::DeleteQuestion("attribute", rules_->SelectedRow() + 1));
-    if (prompter().Ask(this, Prompter::Icon::Question, QStringLiteral("Telvane"), question) != Prompter::Answer::Yes)
+    if (prompter().Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (telvane::RemoveEntry(GetConfiguration()->attributes, rule))
         Refresh();
@@ -191,19 +191,12 @@ std::unique_ptr<QMenu> CConfiguratorPageAttributes::ContextMenuAt(const QPoint& 
         return nullptr;
     const bool one = rules_->GetSelectedCount() == 1;
     auto menu = std::make_unique<QMenu>(QStringLiteral("AttributeList Menu"), this);
-    const auto item = [&](ControlName id, const QString& text, bool enabled, const char* where,
-                          void (CConfiguratorPageAttributes::*handler)()) {
-        QAction* action = menu->addAction(text);
-        SetControlName(*action, id);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
-    };
-    item(ControlNames::AttributesMenu::kAdd, QStringLiteral("&Add"), true, "CConfiguratorPageAttributes::OnAdd",
-         &CConfiguratorPageAttributes::OnAdd);
-    item(ControlNames::AttributesMenu::kEdit, QStringLiteral("&Edit"), one, "CConfiguratorPageAttributes::OnEdit",
-         &CConfiguratorPageAttributes::OnEdit);
-    item(ControlNames::AttributesMenu::kDelete, QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete",
-         &CConfiguratorPageAttributes::OnDelete);
+    namespace Names = ControlNames::AttributesMenu;
+    AddListCommands(
+        *menu, *this,
+        {{Names::kAdd, QStringLiteral("&Add"), true, "CConfiguratorPageAttributes::OnAdd", [this] { OnAdd(); }},
+         {Names::kEdit, QStringLiteral("&Edit"), one, "CConfiguratorPageAttributes::OnEdit", [this] { OnEdit(); }},
+         {Names::kDelete, QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete", [this] { OnDelete(); }}});
     return menu;
 }
 

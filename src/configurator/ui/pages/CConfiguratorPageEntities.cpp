@@ -163,19 +163,16 @@ std::unique_ptr<QMenu> CConfiguratorPageEntities::BuildContextMenu()
     auto menu = std::make_unique<QMenu>(this);
     SetControlName(*menu, ControlNames::EntitiesMenu::kMenu);
     const EntityCommands commands = EntityCommandsFor(list_->GetSelectedCount());
-    auto item = [&](const QString& text, ControlName id, bool enabled, void (CConfiguratorPageEntities::*command)()) {
-        QAction* action = menu->addAction(text);
-        SetControlName(*action, id);
-        action->setEnabled(enabled);
-        connect(action, &QAction::triggered, this,
-                GuardedSlot("CConfiguratorPageEntities::OnMenu", [this, command] { (this->*command)(); }));
-    };
-    item(QStringLiteral("Add"), ControlNames::EntitiesMenu::kAdd, true, &CConfiguratorPageEntities::OnAdd);
-    item(QStringLiteral("Edit"), ControlNames::EntitiesMenu::kEdit, commands.edit, &CConfiguratorPageEntities::OnEdit);
-    item(QStringLiteral("Delete"), ControlNames::EntitiesMenu::kDelete, commands.remove, &CConfiguratorPageEntities::OnDelete);
+    namespace Names = ControlNames::EntitiesMenu;
+    const char* const where = "CConfiguratorPageEntities::OnMenu";
+    AddListCommands(*menu, *this,
+                    {{Names::kAdd, QStringLiteral("Add"), true, where, [this] { OnAdd(); }},
+                     {Names::kEdit, QStringLiteral("Edit"), commands.edit, where, [this] { OnEdit(); }},
+                     {Names::kDelete, QStringLiteral("Delete"), commands.remove, where, [this] { OnDelete(); }}});
     menu->addSeparator();
-    item(QStringLiteral("Network Ping"), ControlNames::EntitiesMenu::kPing, commands.ping, &CConfiguratorPageEntities::OnPing);
-    item(QStringLiteral("DICOM Echo"), ControlNames::EntitiesMenu::kEcho, commands.echo, &CConfiguratorPageEntities::OnEcho);
+    AddListCommands(*menu, *this,
+                    {{Names::kPing, QStringLiteral("Network Ping"), commands.ping, where, [this] { OnPing(); }},
+                     {Names::kEcho, QStringLiteral("DICOM Echo"), commands.echo, where, [this] { OnEcho(); }}});
     return menu;
 }
 

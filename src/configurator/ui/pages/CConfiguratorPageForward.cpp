@@ -217,18 +217,13 @@ std::unique_ptr<QMenu> CConfiguratorPageForward::MakeContextMenu(const QPoint& g
     auto menu = std::make_unique<QMenu>(this);
     SetControlName(*menu, ControlNames::ForwardMenu::kMenu);
     const bool selected = list_->SelectedRow() >= 0;
-    QAction* add = menu->addAction(QStringLiteral("&Add forward"));
-    QAction* edit = menu->addAction(QStringLiteral("&Edit forward"));
-    QAction* remove = menu->addAction(QStringLiteral("&Delete forward"));
-    SetControlName(*add, ControlNames::ForwardMenu::kAdd);
-    SetControlName(*edit, ControlNames::ForwardMenu::kEdit);
-    SetControlName(*remove, ControlNames::ForwardMenu::kDelete);
-    edit->setEnabled(selected);
-    remove->setEnabled(selected);
-    connect(add, &QAction::triggered, this, GuardedSlot("CConfiguratorPageForward::OnAdd", [this] { OnAdd(); }));
-    connect(edit, &QAction::triggered, this, GuardedSlot("CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }));
-    connect(remove, &QAction::triggered, this,
-            GuardedSlot("CConfiguratorPageForward::OnDelete", [this] { OnDelete(); }));
+    namespace Names = ControlNames::ForwardMenu;
+    AddListCommands(
+        *menu, *this,
+        {{Names::kAdd, QStringLiteral("&Add forward"), true, "CConfiguratorPageForward::OnAdd", [this] { OnAdd(); }},
+         {Names::kEdit, QStringLiteral("&Edit forward"), selected, "CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }},
+         {Names::kDelete, QStringLiteral("&Delete forward"), selected, "CConfiguratorPageForward::OnDelete",
+          [this] { OnDelete(); }}});
     return menu;
 }
 

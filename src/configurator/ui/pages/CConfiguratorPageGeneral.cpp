@@ -18,23 +18,13 @@
 #include "SlotGuard.h"
 #include "config/DcmConfiguration.h"
 #include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
 
 namespace {
 
 CEditEx* NumberField(ControlName id, telvane::FieldRange range, QWidget* parent)
 {
-    auto* field = new CEditEx(parent);
-    SetControlName(*field, id);
-    field->SetMode(telvane::EditFilter::kInteger);
-    field->SetRange(range.minimum, range.maximum);
-    return field;
-}
-
-QCheckBox* CheckBox(ControlName id, const QString& text, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    SetControlName(*box, id);
-    return box;
+    return NumberEdit(id, range.minimum, range.maximum, parent);
 }
 
 // The value of a numeric field; none when it is empty.
@@ -79,11 +69,11 @@ void CConfiguratorPageGeneral::Build()
     maxAssociations_ = NumberField(ControlNames::General::kMaxAssociations, telvane::kAssociationsRange, this);
     maxAssociationsAE_ = NumberField(ControlNames::General::kMaxAssociationsPerAE, telvane::kAssociationsRange, this);
     maxPdu_ = NumberField(ControlNames::General::kMaxPdu, telvane::kMaxPduRange, this);
-    pseudo_ = CheckBox(ControlNames::General::kPseudonymisation, QStringLiteral("Pseudonymization"), this);
-    searchForAll_ = CheckBox(ControlNames::General::kSearchForAll, QStringLiteral("\"Search for all\" (allow wildcards)"), this);
-    allowInsecure_ = CheckBox(ControlNames::General::kAllowInsecure, QStringLiteral("Allow insecure connections"), this);
+    pseudo_ = NamedCheck(QStringLiteral("Pseudonymization"), ControlNames::General::kPseudonymisation, this);
+    searchForAll_ = NamedCheck(QStringLiteral("\"Search for all\" (allow wildcards)"), ControlNames::General::kSearchForAll, this);
+    allowInsecure_ = NamedCheck(QStringLiteral("Allow insecure connections"), ControlNames::General::kAllowInsecure, this);
     insecurePort_ = NumberField(ControlNames::General::kInsecurePort, telvane::kPortRange, this);
-    allowSecure_ = CheckBox(ControlNames::General::kAllowSecure, QStringLiteral("Allow secure connections (TLS/SSL)"), this);
+    allowSecure_ = NamedCheck(QStringLiteral("Allow secure connections (TLS/SSL)"), ControlNames::General::kAllowSecure, this);
     securePort_ = NumberField(ControlNames::General::kSecurePort, telvane::kPortRange, this);
     advanced_ = new QPushButton(QStringLiteral("Advanced"), this);
     SetControlName(*advanced_, ControlNames::General::kTlsSettings);

@@ -54,14 +54,6 @@ std::string ToUtf8(const QString& text)
     return text.toStdString();
 }
 
-template <typename T, typename... Args>
-T* Make(QWidget* parent, ControlName id, Args&&... args)
-{
-    auto* widget = new T(std::forward<Args>(args)..., parent);
-    SetControlName(*widget, id);
-    return widget;
-}
-
 QLabel* Text(QWidget* parent, const QString& text)
 {
     auto* label = new QLabel(text, parent);
@@ -71,7 +63,7 @@ QLabel* Text(QWidget* parent, const QString& text)
 
 CEditEx* HostEdit(QWidget* parent, ControlName id)
 {
-    auto* edit = Make<CEditEx>(parent, id);
+    auto* edit = Named<CEditEx>(id, parent);
     edit->SetAlphanumeric();
     edit->AddAllowedChars(kWizardHostExtraChars);
     edit->setMaxLength(kWizardHostMaxLength);
@@ -136,10 +128,10 @@ bool CWizardPageBase::validatePage()
 
 CWizardPage1::CWizardPage1(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kWelcomePage)
 {
-    auto* title = Make<CFontStatic>(this, ControlNames::Wizard::kWelcomeTitle);
+    auto* title = Named<CFontStatic>(ControlNames::Wizard::kWelcomeTitle, this);
     title->setText(QStringLiteral("Welcome to the wizard for Quendra"));
     StyleExteriorText(*title, 17, CFontStatic::kBold);
-    auto* text = Make<CFontStatic>(this, ControlNames::Wizard::kWelcomeText);
+    auto* text = Named<CFontStatic>(ControlNames::Wizard::kWelcomeText, this);
     text->setText(QStringLiteral("The wizard will help you to easily configure the Quendra application. Click on "
                                  "'Next' to continue."));
     StyleExteriorText(*text, 14, 0);
@@ -166,8 +158,8 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     setSubTitle(QStringLiteral("Choose your environment"));
 
     environment_ = new QButtonGroup(this);
-    twoNetworks_ = Make<QRadioButton>(this, ControlNames::Wizard::kTwoNetworks, QStringLiteral("Environment 1 - two networks (2x Quendra)"));
-    singleNetwork_ = Make<QRadioButton>(this, ControlNames::Wizard::kSingleNetwork, QStringLiteral("Environment 2 - single network (1x Quendra)"));
+    twoNetworks_ = Named<QRadioButton>(ControlNames::Wizard::kTwoNetworks, this, QStringLiteral("Environment 1 - two networks (2x Quendra)"));
+    singleNetwork_ = Named<QRadioButton>(ControlNames::Wizard::kSingleNetwork, this, QStringLiteral("Environment 2 - single network (1x Quendra)"));
     environment_->addButton(twoNetworks_, kWizardTwoNetworks);
     environment_->addButton(singleNetwork_, kWizardSingleNetwork);
 
@@ -185,7 +177,7 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     hostA_ = HostEdit(this, ControlNames::Wizard::kHostA);
     hostB_ = HostEdit(this, ControlNames::Wizard::kHostB);
     host_ = HostEdit(this, ControlNames::Wizard::kHost);
-    syntax_ = Make<QComboBox>(this, ControlNames::Wizard::kSyntax);
+    syntax_ = Named<QComboBox>(ControlNames::Wizard::kSyntax, this);
     for (const int number : kWizardSyntaxNumbers)
         syntax_->addItem(FromUtf8(GetTransferSyntaxName(number)), number);
     syntax_->setCurrentIndex(-1);
@@ -280,14 +272,14 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     setSubTitle(QStringLiteral("Configure the settings for Quendra"));
     const WizardSettings& settings = sheet_.Settings();
 
-    port_ = Make<CEditEx>(this, ControlNames::Wizard::kPort);
+    port_ = Named<CEditEx>(ControlNames::Wizard::kPort, this);
     port_->SetMode(EditFilter::kInteger);
     port_->SetRange(kWizardPortMinimum, kWizardPortMaximum);
     port_->setText(QString::number(settings.listenPort));
-    auto* upDown = Make<QWidget>(this, ControlNames::Wizard::kPortUpDown);
-    auto* up = Make<QToolButton>(upDown, ControlNames::Wizard::kPortUp);
+    auto* upDown = Named<QWidget>(ControlNames::Wizard::kPortUpDown, this);
+    auto* up = Named<QToolButton>(ControlNames::Wizard::kPortUp, upDown);
     up->setArrowType(Qt::UpArrow);
-    auto* down = Make<QToolButton>(upDown, ControlNames::Wizard::kPortDown);
+    auto* down = Named<QToolButton>(ControlNames::Wizard::kPortDown, upDown);
     down->setArrowType(Qt::DownArrow);
     auto* upDownLayout = new QVBoxLayout(upDown);
     upDownLayout->setContentsMargins(0, 0, 0, 0);
@@ -300,7 +292,7 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     connect(down, &QToolButton::clicked, this, GuardedSlot("OnDeltaPort", [this] { OnDeltaPort(1); }));
 
     const auto slider = [this](ControlName id, int minimum, int maximum, int value) {
-        auto* control = Make<QSlider>(this, id, Qt::Horizontal);
+        auto* control = Named<QSlider>(id, this, Qt::Horizontal);
         control->setRange(minimum, maximum);
         control->setValue(value);
         connect(control, &QSlider::valueChanged, this, GuardedSlot("OnHScroll", [this] { UpdateValueTexts(); }));
@@ -309,10 +301,10 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     quality_ = slider(ControlNames::Wizard::kQuality, 1, 100, settings.jpegQuality);
     deviation_ = slider(ControlNames::Wizard::kDeviation, 0, 255, settings.jpegLsDeviation);
     ratio_ = slider(ControlNames::Wizard::kRatio, 1, 100, settings.jpeg2000Ratio);
-    qualityText_ = Make<QLabel>(this, ControlNames::Wizard::kQualityText);
-    deviationText_ = Make<QLabel>(this, ControlNames::Wizard::kDeviationText);
-    ratioText_ = Make<QLabel>(this, ControlNames::Wizard::kRatioText);
-    lossless_ = Make<QLabel>(this, ControlNames::Wizard::kLossless, QStringLiteral("(Lossless)"));
+    qualityText_ = Named<QLabel>(ControlNames::Wizard::kQualityText, this);
+    deviationText_ = Named<QLabel>(ControlNames::Wizard::kDeviationText, this);
+    ratioText_ = Named<QLabel>(ControlNames::Wizard::kRatioText, this);
+    lossless_ = Named<QLabel>(ControlNames::Wizard::kLossless, this, QStringLiteral("(Lossless)"));
     for (QLabel* value : {qualityText_, deviationText_, ratioText_})
         value->setMinimumWidth(48);
 
@@ -415,8 +407,8 @@ CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     const QString buttonTexts[3] = {QStringLiteral("Add"), QStringLiteral("Edit"), QStringLiteral("Delete")};
     for (int network = 0; network < 2; ++network) {
         auto* label = network == 0 ? new QLabel(QStringLiteral("Network A"), group)
-                                   : Make<QLabel>(group, ControlNames::Wizard::kNetworkBLabel, QStringLiteral("Network B"));
-        auto* list = Make<QTreeWidget>(group, listIds[network]);
+                                   : Named<QLabel>(ControlNames::Wizard::kNetworkBLabel, group, QStringLiteral("Network B"));
+        auto* list = Named<QTreeWidget>(listIds[network], group);
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
         list->setAllColumnsShowFocus(true);
@@ -438,7 +430,7 @@ CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 
         auto* buttons = new QVBoxLayout;
         for (int i = 0; i < 3; ++i) {
-            auto* button = Make<QPushButton>(group, buttonIds[network][i], buttonTexts[i]);
+            auto* button = Named<QPushButton>(buttonIds[network][i], group, buttonTexts[i]);
             button->setAutoDefault(false);
             buttons->addWidget(button);
             if (network == 1)
@@ -567,13 +559,13 @@ CWizardPage5::CWizardPage5(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 {
     setTitle(QStringLiteral("Step 4 - Configuration Files"));
     setSubTitle(QStringLiteral("Select the folder(s) to store the configuration file(s)"));
-    labelA_ = Make<QLabel>(this, ControlNames::Wizard::kFileALabel, QString::fromLatin1(kRouterAFileLabel));
-    fileA_ = Make<CEditEx>(this, ControlNames::Wizard::kFileA);
+    labelA_ = Named<QLabel>(ControlNames::Wizard::kFileALabel, this, QString::fromLatin1(kRouterAFileLabel));
+    fileA_ = Named<CEditEx>(ControlNames::Wizard::kFileA, this);
     fileA_->setReadOnly(true);
-    labelB_ = Make<QLabel>(this, ControlNames::Wizard::kFileBLabel, QStringLiteral("File for Router B:"));
-    fileB_ = Make<CEditEx>(this, ControlNames::Wizard::kFileB);
+    labelB_ = Named<QLabel>(ControlNames::Wizard::kFileBLabel, this, QStringLiteral("File for Router B:"));
+    fileB_ = Named<CEditEx>(ControlNames::Wizard::kFileB, this);
     fileB_->setReadOnly(true);
-    folder_ = Make<QPushButton>(this, ControlNames::Wizard::kFolder);
+    folder_ = Named<QPushButton>(ControlNames::Wizard::kFolder, this);
     folder_->setAutoDefault(false);
     folder_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folder_->setIconSize(QSize(15, 15));
@@ -639,11 +631,11 @@ CWizardPage6::CWizardPage6(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 {
     setTitle(QStringLiteral("Step 5 - Create Configuration File(s)"));
     setSubTitle(QStringLiteral("Create configuration files based on the settings you made"));
-    progress_ = Make<QProgressBar>(this, ControlNames::Wizard::kProgress);
+    progress_ = Named<QProgressBar>(ControlNames::Wizard::kProgress, this);
     progress_->setRange(1, 5);
     progress_->setValue(1);
     progress_->setTextVisible(false);
-    status_ = Make<CFontStatic>(this, ControlNames::Wizard::kStatus);
+    status_ = Named<CFontStatic>(ControlNames::Wizard::kStatus, this);
     status_->SetFontStyle(font().family(), QFontInfo(font()).pixelSize(), palette().color(QPalette::WindowText), 0);
     status_->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
@@ -760,9 +752,9 @@ CWizardPageFinish::CWizardPageFinish(CWizardSheet& sheet) : CWizardPageBase(shee
 {
     setFinalPage(true);
     setPixmap(QWizard::WatermarkPixmap, wizardpictures::Watermark());
-    text1_ = Make<CFontStatic>(this, ControlNames::Wizard::kFinishText);
+    text1_ = Named<CFontStatic>(ControlNames::Wizard::kFinishText, this);
     text1_->setText(QStringLiteral("The wizard finished successfully. Click on \"Finish\" to exit the wizard. "));
-    text2_ = Make<CFontStatic>(this, ControlNames::Wizard::kFinishNote);
+    text2_ = Named<CFontStatic>(ControlNames::Wizard::kFinishNote, this);
     text2_->setText(QStringLiteral("The wizard did not provide access to all features of Quendra. You can access all "
                                    "features by using the manual mode of the Telvane."));
     auto* layout = new QVBoxLayout(this);
