@@ -11,7 +11,7 @@
 
 namespace testsupport {
 
-struct FakeCheckPrompt : telvane::CheckPrompt {
+struct FakeCheckPrompt : Telvane::CheckPrompt {
     void Error(const std::string& text) override { shown.push_back("error: " + text); }
     bool Confirm(const std::string& question) override
     {

@@ -25,7 +25,7 @@
 #include "cTray.h"
 #include "ControlNames.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 using namespace monitortest;
 
 namespace {

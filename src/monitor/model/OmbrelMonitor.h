@@ -11,7 +11,7 @@
 #include "SettingsStore.h"
 #include "StatusSource.h"
 
-namespace ombrel {
+namespace Ombrel {
 
 // The monitor's pictures, by resource number.
 enum IconId : int {
@@ -125,4 +125,4 @@ private:
     LocalDate lastCheckDate_;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -18,7 +18,7 @@
 #include "cTray.h"
 #include "ControlNames.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 
 namespace {
 

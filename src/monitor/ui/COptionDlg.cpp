@@ -32,7 +32,7 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
     // The edit and its arrows in one control; the arrows step by one millisecond.
     refreshEdit_ = new QSpinBox(refresh);
     SetControlName(*refreshEdit_, ControlNames::Options::kRefreshTime);
-    refreshEdit_->setRange(ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
+    refreshEdit_->setRange(Ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
     refreshEdit_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     refreshEdit_->setAlignment(Qt::AlignRight);
     auto* refreshLayout = new QHBoxLayout(refresh);

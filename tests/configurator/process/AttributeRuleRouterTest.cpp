@@ -81,7 +81,7 @@ std::unique_ptr<Dicom::DcmAttribute> RuleFromTheDialogs(FakePrompter& prompter)
         form->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("HOSP");
         Click(d, ControlNames::kOk);
     });
-    auto rule = telvane::NewAttributeRule();
+    auto rule = Telvane::NewAttributeRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
     SetText(dialog, ControlNames::Rule::kName, "CT issuer");

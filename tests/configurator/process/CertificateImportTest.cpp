@@ -103,7 +103,7 @@ struct CertificateImportTest : testing::Test {
     Lines Import(const fs::path& source, const fs::path& directory, bool expected)
     {
         Lines lines;
-        EXPECT_EQ(telvane::ImportCertificateFile(source.string(), directory.string(),
+        EXPECT_EQ(Telvane::ImportCertificateFile(source.string(), directory.string(),
                                                  [&](const std::string& line) { lines.push_back(line); }),
                   expected)
             << source;
@@ -181,7 +181,7 @@ TEST_F(CertificateImportTest, NameTakenMeanwhileIsNotOverwritten)
 {
     Lines lines;
     fs::path taken;
-    const bool ok = telvane::ImportCertificateFile(
+    const bool ok = Telvane::ImportCertificateFile(
         certificates.caCertificate.string(), trusted.string(), [&](const std::string& line) {
             lines.push_back(line);
             const std::string prefix = "INFO: new filename is '";

@@ -34,7 +34,7 @@ struct Echo {
 
     Echo(const std::string& calling, const std::string& called, int port)
     {
-        auto test = telvane::DcmEchoTest::Create([this](std::string line) { lines.push_back(std::move(line)); });
+        auto test = Telvane::DcmEchoTest::Create([this](std::string line) { lines.push_back(std::move(line)); });
         result = test->Echo(calling, called, "127.0.0.1", static_cast<unsigned>(port));
     }
     std::string Text() const

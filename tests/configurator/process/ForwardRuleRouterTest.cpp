@@ -100,8 +100,8 @@ TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
         setenv("QUENDRA_UNIT_DIR", router.Environment().at("QUENDRA_UNIT_DIR")->c_str(), 1);
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
         prompter.onExec = [&](QDialog&) {
-            ASSERT_TRUE(sheet.SetActivePage(telvane::kPageForward));
-            QWidget& page = *sheet.GetPage(telvane::kPageForward);
+            ASSERT_TRUE(sheet.SetActivePage(Telvane::kPageForward));
+            QWidget& page = *sheet.GetPage(Telvane::kPageForward);
             MakeRules(page, prompter);
             // After the save the service controller offers the restart; it is closed.
             prompter.onExec = [&](QDialog& service) { serviceTitle = service.windowTitle(); };

@@ -91,7 +91,7 @@ struct Observed {
     }
 };
 
-void Note(Observed& run, const telvane::ServiceControl& control)
+void Note(Observed& run, const Telvane::ServiceControl& control)
 {
     if (run.statuses.empty() || run.statuses.back() != control.View().status)
         run.statuses.push_back(control.View().status);
@@ -99,7 +99,7 @@ void Note(Observed& run, const telvane::ServiceControl& control)
 
 // Ticks (more often than the dialog's one second; the controller counts ticks, not time) until
 // the polling ends or the time-out passes.
-void Drive(telvane::ServiceControl& control, Observed& run, std::chrono::seconds timeout = 60s)
+void Drive(Telvane::ServiceControl& control, Observed& run, std::chrono::seconds timeout = 60s)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (control.View().polling && std::chrono::steady_clock::now() < end) {
@@ -277,7 +277,7 @@ TEST(ServiceControlProcess, ScenariosUnderTheOwnSupervisor)
         }
         const long pidAtOpen = c.runningAtOpen ? service.ServicePid() : 0;
 
-        telvane::ServiceControl control(service.Manager());
+        Telvane::ServiceControl control(service.Manager());
         control.Open();
         EXPECT_EQ(control.View().status, c.openStatus);
         EXPECT_EQ(control.View().restartEnabled, c.service != Service::None);
@@ -391,7 +391,7 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
         if (!c.refuse.empty())
             WriteFile(root / "refuse", c.refuse);
 
-        telvane::ServiceControl control(plat::CreateServiceManager("Quendra"));
+        Telvane::ServiceControl control(plat::CreateServiceManager("Quendra"));
         control.Open();
         Observed run;
         if (control.View().restartEnabled) {
@@ -534,7 +534,7 @@ TEST(ServiceControlProcess, StartedProgramsInheritOnlyWhatTheyNeed)
     TempDir logs("telvane-log");
     const LeakCandidates leaks(logs / "config.log");
 
-    telvane::ServiceControl control(service.Manager());
+    Telvane::ServiceControl control(service.Manager());
     control.Open();
     control.Restart();
     Observed run;

@@ -13,7 +13,7 @@
 #include "config/DcmConfiguration.h"
 
 using namespace testsupport;
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "config/DcmConfiguration.h"
 #include "log/DcmLog4Cplus.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -43,4 +43,4 @@ std::unique_ptr<Dicom::DcmLog> InitLogging(const DcmConfiguration* configuration
     return log;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -4,7 +4,7 @@
 // router.xml, and keeps the result for its life (the pages get a non-owning pointer):
 //
 //     std::string problem;
-//     log_ = telvane::InitLogging(configuration_.get(), problem);
+//     log_ = Telvane::InitLogging(configuration_.get(), problem);
 //     if (!problem.empty()) ... one error box with the text (ui/app/ConfiguratorLogging.h does both).
 
 #include <memory>
@@ -14,7 +14,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 // With no configuration: nothing happens (null). Otherwise a new log on "config.log", rolling by
 // the configuration's logmode, logmaxsize and logmaxcount; the logger "router" at the
@@ -23,4 +23,4 @@ namespace telvane {
 // writes no file (the program goes on without one); otherwise `problem` is cleared.
 std::unique_ptr<Dicom::DcmLog> InitLogging(const DcmConfiguration* configuration, std::string& problem);
 
-} // namespace telvane
+} // namespace Telvane

@@ -7,7 +7,7 @@
 #include "app/SheetPage.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 const char* const kPageCaptions[kPageCount] = {
     "General",          "Compression settings", "DICOM Modalities", "Access control",
@@ -185,4 +185,4 @@ SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<Sheet
     return outcome;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -12,7 +12,7 @@
 class DcmConfiguration;
 class SheetPage;
 
-namespace telvane {
+namespace Telvane {
 
 // The pages by their place in the sheet.
 enum SheetPageIndex : int {
@@ -109,4 +109,4 @@ SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<Sheet
                         const ConfigurationFileSource& file, SheetLog& log,
                         const std::function<bool()>& beforeWrite = {});
 
-} // namespace telvane
+} // namespace Telvane

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt {
 public:
@@ -16,4 +16,4 @@ public:
     virtual bool Confirm(const std::string& question) = 0;
 };
 
-} // namespace telvane
+} // namespace Telvane

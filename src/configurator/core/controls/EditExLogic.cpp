@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::uint32_t EditFilter::ParseValue(std::u16string_view text) const
     return static_cast<std::uint32_t>(magnitude);
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace telvane {
+namespace Telvane {
 
 class EditFilter {
 public:
@@ -75,4 +75,4 @@ inline bool HoldsUnreadableCharacter(const std::string& utf8)
 inline constexpr const char* kUnreadableAETitleMessage =
     "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE title again.";
 
-} // namespace telvane
+} // namespace Telvane

@@ -9,7 +9,7 @@
 
 #include "WideText.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string FolderFailureMessage(int code, std::string_view path)
     return {};
 }
 
-} // namespace telvane
+} // namespace Telvane

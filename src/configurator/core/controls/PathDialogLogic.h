@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace telvane {
+namespace Telvane {
 
 enum FolderCode : int {
     kFolderReady = 0,      // the folder exists or was created
@@ -35,4 +35,4 @@ std::string FolderCreateQuestion(std::string_view path);
 // The message for kFolderInvalid or kFolderNotCreated, with the path; empty for other codes.
 std::string FolderFailureMessage(int code, std::string_view path);
 
-} // namespace telvane
+} // namespace Telvane

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -97,4 +97,4 @@ bool IsValidIpAddress(const std::string& text)
     return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -11,7 +11,7 @@
 
 #include "IcmpEcho.h"
 
-namespace telvane {
+namespace Telvane {
 
 // The answer to a ping. All fields start at zero.
 struct PingReply {
@@ -69,4 +69,4 @@ PingHostResult RunPingHost(const std::string& host, CPing& ping);
 // True when text is a numeric IPv4 address (dotted quad), or else a numeric IPv6 address.
 bool IsValidIpAddress(const std::string& text);
 
-} // namespace telvane
+} // namespace Telvane

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -52,4 +52,4 @@ int InsertSorted(std::vector<std::string>& items, const std::string& text)
     return row;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace telvane {
+namespace Telvane {
 
 // Case-insensitive order of the list boxes: the texts with A-Z folded to a-z, compared byte by
 // byte (so by code point); negative, zero or positive.
@@ -20,4 +20,4 @@ int SortedInsertRow(const std::vector<std::string>& items, const std::string& te
 // Inserts the text at its sorted row and returns the row.
 int InsertSorted(std::vector<std::string>& items, const std::string& text);
 
-} // namespace telvane
+} // namespace Telvane

@@ -3,7 +3,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctag.h>
 
-namespace telvane {
+namespace Telvane {
 
 std::string GetTagNameText(std::uint16_t group, std::uint16_t element)
 {
@@ -30,4 +30,4 @@ std::optional<int> ItemFieldNumber(int storedItem)
     return storedItem;
 }
 
-} // namespace telvane
+} // namespace Telvane

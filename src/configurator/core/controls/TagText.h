@@ -9,7 +9,7 @@
 
 #include "core/DcmUtils.h"
 
-namespace telvane {
+namespace Telvane {
 
 // The library's tests (the sequence-key setters of the rule classes use the same one):
 // IsValidTag is false only for (0000,0000) and (ffff,ffff); IsValidSequenceTag is true for a
@@ -32,4 +32,4 @@ inline constexpr int kMinItemNumber = 1;
 inline constexpr int kMaxItemNumber = 999;
 std::optional<int> ItemFieldNumber(int storedItem);
 
-} // namespace telvane
+} // namespace Telvane

@@ -3,7 +3,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-namespace telvane {
+namespace Telvane {
 
 std::string GetTransferSyntaxName(int number)
 {
@@ -17,4 +17,4 @@ std::string GetTransferSyntaxName(int number)
     return xfer.getXferName();
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -18,7 +18,7 @@
 #include "controls/CheckPrompt.h"
 #include "controls/TagText.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -316,4 +316,4 @@ std::unique_ptr<Action> CreateActionFromValues(const AttributeActionValues& valu
     return action;
 }
 
-} // namespace telvane
+} // namespace Telvane

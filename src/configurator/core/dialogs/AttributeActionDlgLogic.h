@@ -10,7 +10,7 @@
 
 #include "attributes/DcmAttributeBase.h"
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -92,4 +92,4 @@ void StoreActionValues(const AttributeActionValues& values, Dicom::DcmAttributeA
 // null when the factory gives none.
 std::unique_ptr<Dicom::DcmAttributeAction> CreateActionFromValues(const AttributeActionValues& values);
 
-} // namespace telvane
+} // namespace Telvane

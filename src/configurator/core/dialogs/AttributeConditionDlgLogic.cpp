@@ -10,7 +10,7 @@
 #include "core/DcmUtils.h"
 #include "controls/TagText.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -197,4 +197,4 @@ std::unique_ptr<Condition> CreateConditionFromValues(const AttributeConditionVal
     return condition;
 }
 
-} // namespace telvane
+} // namespace Telvane

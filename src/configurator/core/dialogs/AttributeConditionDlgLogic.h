@@ -10,7 +10,7 @@
 
 #include "attributes/DcmAttributeBase.h"
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -74,4 +74,4 @@ void StoreConditionValues(const AttributeConditionValues& values, Dicom::DcmAttr
 // null when the factory gives none.
 std::unique_ptr<Dicom::DcmAttributeCondition> CreateConditionFromValues(const AttributeConditionValues& values);
 
-} // namespace telvane
+} // namespace Telvane

@@ -6,7 +6,7 @@
 #include "controls/SortedListBoxLogic.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<std::string> SortedAliases(const DcmEntities& entities)
 {
@@ -77,4 +77,4 @@ std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& 
     return {};
 }
 
-} // namespace telvane
+} // namespace Telvane

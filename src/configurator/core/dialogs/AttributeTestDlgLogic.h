@@ -13,7 +13,7 @@ class DcmDataset;
 class DcmEntities;
 struct DcmEntity;
 
-namespace telvane {
+namespace Telvane {
 
 // The aliases of the entities in the order both drop-down lists show them: the sorted lists'
 // order (InsertSorted), entities in list order.
@@ -42,4 +42,4 @@ std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& 
                              const AliasChoice& receiver, const std::string& path,
                              const std::function<void(DcmDataset*)>& compare);
 
-} // namespace telvane
+} // namespace Telvane

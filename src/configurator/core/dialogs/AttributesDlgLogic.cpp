@@ -2,7 +2,7 @@
 
 #include "controls/CheckPrompt.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -65,4 +65,4 @@ void StoreRule(Dicom::DcmAttribute& rule, std::string name, std::string descript
     rule.GetConditions().setListType(logicIndex);
 }
 
-} // namespace telvane
+} // namespace Telvane

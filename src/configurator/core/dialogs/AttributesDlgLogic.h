@@ -15,7 +15,7 @@
 #include "attributes/DcmAttributeList.h"
 #include "attributes/DcmAttributes.h"
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -107,4 +107,4 @@ bool MoveEntryDown(Dicom::DcmAttributeList<T>& list, const T* entry)
     return true;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -16,7 +16,7 @@
 #include "DurableFile.h"
 #include "SystemMessage.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::string CopyFailureText(int errorNumber)
     return code + text.substr(0, text.find_first_of("\r\n"));
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace telvane {
+namespace Telvane {
 
 // One status message of the import ("INFO: ..." or "ERROR: ..."), without its number.
 using ImportReport = std::function<void(const std::string& message)>;
@@ -43,4 +43,4 @@ std::string CertificateBaseName(const std::string& directory, const std::string&
 // "%04d - <first line of the system's text>" of an errno value, or "%04d - Unknown error".
 std::string CopyFailureText(int errorNumber);
 
-} // namespace telvane
+} // namespace Telvane

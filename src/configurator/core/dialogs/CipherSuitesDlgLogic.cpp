@@ -6,7 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -205,4 +205,4 @@ bool IsCipherSuiteOffered(const std::string& openSSLName)
     return result;
 }
 
-} // namespace telvane
+} // namespace Telvane

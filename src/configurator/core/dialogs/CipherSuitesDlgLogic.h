@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace telvane {
+namespace Telvane {
 
 // The 36 TLS names in catalogue order.
 std::vector<std::string> GetCipherSuiteNames();
@@ -45,4 +45,4 @@ std::string CipherListText(const std::vector<std::string>& items);
 // connections up to version 1.2. The answer is worked out once per name.
 bool IsCipherSuiteOffered(const std::string& openSSLName);
 
-} // namespace telvane
+} // namespace Telvane

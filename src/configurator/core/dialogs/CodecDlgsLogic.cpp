@@ -2,7 +2,7 @@
 
 #include "controls/CheckPrompt.h"
 
-namespace telvane {
+namespace Telvane {
 
 const ComboItems kUidCreationItems{"Automatic", "Always", "Never"};
 const ComboItems kJpegEncColorItems{"Lossy YCbCr", "Lossy RBG", "Monochrome"};
@@ -210,4 +210,4 @@ bool RleCodecForm::Store(Dicom::DcmRleParams& params) const
     return true;
 }
 
-} // namespace telvane
+} // namespace Telvane

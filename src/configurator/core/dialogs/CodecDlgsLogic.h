@@ -13,7 +13,7 @@
 
 #include "config/DcmCodecParams.h"
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -134,4 +134,4 @@ struct RleCodecForm {
     bool Store(Dicom::DcmRleParams& params) const;
 };
 
-} // namespace telvane
+} // namespace Telvane

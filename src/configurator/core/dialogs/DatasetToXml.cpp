@@ -5,7 +5,7 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
-namespace telvane {
+namespace Telvane {
 
 std::string DatasetToXml(DcmItem* item)
 {
@@ -17,4 +17,4 @@ std::string DatasetToXml(DcmItem* item)
     return out.str();
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -8,10 +8,10 @@
 
 class DcmItem;
 
-namespace telvane {
+namespace Telvane {
 
 // The item written by the toolkit's XML writer with no writer flags. Values are written as they
 // are stored (in the dataset's character set). Empty for a null item or when the writer fails.
 std::string DatasetToXml(DcmItem* item);
 
-} // namespace telvane
+} // namespace Telvane

@@ -10,7 +10,7 @@
 #include "core/DcmStatusText.h"
 #include "scu/DcmEchoScu.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -108,4 +108,4 @@ OFCondition DcmEchoScuGui::SendEcho()
     return cond;
 }
 
-} // namespace telvane
+} // namespace Telvane

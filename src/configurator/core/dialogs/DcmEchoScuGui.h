@@ -9,7 +9,7 @@
 
 #include "scu/DcmBaseSCU.h"
 
-namespace telvane {
+namespace Telvane {
 
 // Receives each report line. The echo dialog posts it to its own event queue, so the lines show
 // once the echo has returned, in order.
@@ -53,4 +53,4 @@ private:
     EchoReportSink sink_;
 };
 
-} // namespace telvane
+} // namespace Telvane

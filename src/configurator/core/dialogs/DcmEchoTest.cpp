@@ -2,7 +2,7 @@
 
 #include "config/DcmEntities.h"
 
-namespace telvane {
+namespace Telvane {
 
 EchoPlan PlanEcho(const DcmEntities& entities, const EchoSettings& settings)
 {
@@ -32,4 +32,4 @@ bool DcmEchoTest::Echo(const std::string& callingAETitle, const std::string& cal
     return scu_.Echo(callingAETitle, calledAETitle, host, port).good();
 }
 
-} // namespace telvane
+} // namespace Telvane

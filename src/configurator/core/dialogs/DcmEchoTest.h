@@ -9,7 +9,7 @@
 
 class DcmEntities;
 
-namespace telvane {
+namespace Telvane {
 
 // What the dialog's controls hold when "Send echo" is pressed.
 struct EchoSettings {
@@ -50,4 +50,4 @@ private:
     DcmEchoScuGui scu_;
 };
 
-} // namespace telvane
+} // namespace Telvane

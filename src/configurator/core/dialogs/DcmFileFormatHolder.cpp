@@ -2,7 +2,7 @@
 
 #include "core/DcmBoundedFile.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 // Values longer than this stay in the file until they are used.
@@ -28,4 +28,4 @@ DcmDataset* DcmFileFormatHolder::GetDataset()
     return file_->Dataset();
 }
 
-} // namespace telvane
+} // namespace Telvane

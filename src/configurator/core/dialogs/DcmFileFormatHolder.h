@@ -10,7 +10,7 @@ namespace Dicom {
 class BoundedDicomFile;
 }
 
-namespace telvane {
+namespace Telvane {
 
 class DcmFileFormatHolder {
 public:
@@ -35,4 +35,4 @@ private:
     std::string error_;
 };
 
-} // namespace telvane
+} // namespace Telvane

@@ -10,7 +10,7 @@
 #include "WideText.h"
 #include "core/DcmUtils.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -206,4 +206,4 @@ size_t DcmListModel::InsertPosition(std::uint64_t depth, const std::string& path
     return rows_.size();
 }
 
-} // namespace telvane
+} // namespace Telvane

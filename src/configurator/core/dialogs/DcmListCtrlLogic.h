@@ -17,7 +17,7 @@
 class DcmItem;
 class TiXmlElement;
 
-namespace telvane {
+namespace Telvane {
 
 // Text colour of a row (always on white): black 0,0,0; grey 128,128,128 (not reached by the
 // last comparison); red 255,0,0 (changed or added by it).
@@ -69,4 +69,4 @@ private:
     size_t searchStart_ = 0;  // where the last lookup matched: the walk mostly visits rows in order
 };
 
-} // namespace telvane
+} // namespace Telvane

@@ -9,7 +9,7 @@
 #include "config/DcmForwardRule.h"
 #include "core/DcmUtils.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -286,4 +286,4 @@ void StoreConditionValues(const ForwardConditionValues& values, Dicom::Condition
     condition.istrue = values.isTrue;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -13,7 +13,7 @@ namespace Dicom {
 class Condition;
 }
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -80,4 +80,4 @@ bool CheckConditionValues(ForwardConditionValues& values, CheckPrompt& prompt);
 // does not use keep their values.
 void StoreConditionValues(const ForwardConditionValues& values, Dicom::Condition& condition);
 
-} // namespace telvane
+} // namespace Telvane

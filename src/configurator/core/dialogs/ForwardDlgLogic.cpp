@@ -7,7 +7,7 @@
 
 #include <iterator>
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<ConditionRow> ConditionRows(const Dicom::ConditionList& conditions)
 {
@@ -102,4 +102,4 @@ void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entitie
         rule.aetitle = entity->aetitle;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -15,7 +15,7 @@ class ConditionList;
 class Rule;
 }
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -68,4 +68,4 @@ bool CheckRuleValues(const ForwardRuleValues& values, CheckPrompt& prompt);
 // keeps no conditions: the dialog does not show them, so they are not saved.
 void StoreRuleValues(const ForwardRuleValues& values, const DcmEntities& entities, Dicom::Rule& rule);
 
-} // namespace telvane
+} // namespace Telvane

@@ -3,7 +3,7 @@
 #include "controls/CheckPrompt.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration)
 {
@@ -32,4 +32,4 @@ void StoreForwardSettings(const ForwardSettingsValues& values, DcmConfiguration&
     configuration.storefolder = values.storeFolder;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -6,7 +6,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -28,4 +28,4 @@ ForwardSettingsValues LoadForwardSettings(const DcmConfiguration& configuration)
 bool CheckForwardSettings(const ForwardSettingsValues& values, CheckPrompt& prompt);
 void StoreForwardSettings(const ForwardSettingsValues& values, DcmConfiguration& configuration);
 
-} // namespace telvane
+} // namespace Telvane

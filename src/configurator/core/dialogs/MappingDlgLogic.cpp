@@ -3,7 +3,7 @@
 #include "controls/CheckPrompt.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<std::string> MappingIncomingChoices(const DcmConfiguration& configuration, const std::string& incomingPreset)
 {
@@ -38,4 +38,4 @@ bool CheckMappingValues(const MappingValues& values, const Dicom::DcmAETitleMapp
     return true;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -11,7 +11,7 @@ namespace Dicom {
 class DcmAETitleMapping;
 }
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -35,4 +35,4 @@ struct MappingValues {
 // incoming title is another entry's (the entry edited keeps its own).
 bool CheckMappingValues(const MappingValues& values, const Dicom::DcmAETitleMapping& mapping, CheckPrompt& prompt);
 
-} // namespace telvane
+} // namespace Telvane

@@ -3,7 +3,7 @@
 #include "controls/EditExLogic.h"
 #include "controls/Ping.h"
 
-namespace telvane {
+namespace Telvane {
 
 const int kPreferredSyntaxNumbers[kPreferredSyntaxCount] = {2, 0, 3, 21, 4, 5, 22, 24, 25, 23, 26, 27};
 
@@ -176,4 +176,4 @@ ModalityPingTarget GetModalityPingTarget(const ModalityForm& form)
     return target;
 }
 
-} // namespace telvane
+} // namespace Telvane

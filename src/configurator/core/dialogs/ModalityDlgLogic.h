@@ -10,7 +10,7 @@
 
 #include "config/DcmEntities.h"
 
-namespace telvane {
+namespace Telvane {
 
 // The preferred-transfer-syntax list: the toolkit's transfer-syntax number of each item, in list
 // order. Items 0 to 2 are the uncompressed syntaxes.
@@ -105,4 +105,4 @@ struct ModalityPingTarget {
 };
 ModalityPingTarget GetModalityPingTarget(const ModalityForm& form);
 
-} // namespace telvane
+} // namespace Telvane

@@ -5,7 +5,7 @@
 
 #include "core/DcmRegex.h"
 
-namespace telvane {
+namespace Telvane {
 
 RegexTestResult RunRegexTest(const std::string& input, const std::string& expression,
                              const std::string& format)
@@ -49,4 +49,4 @@ std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpres
     return "The regular expression changed. Do you want to apply it?";
 }
 
-} // namespace telvane
+} // namespace Telvane

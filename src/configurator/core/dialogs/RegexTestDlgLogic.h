@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace telvane {
+namespace Telvane {
 
 // The tester's input field takes at most this many characters: the library can need seconds
 // for some expressions on much longer inputs.
@@ -35,4 +35,4 @@ std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpres
                                 const std::string& passedFormat, const std::string& testedExpression,
                                 const std::string& testedFormat);
 
-} // namespace telvane
+} // namespace Telvane

@@ -1,6 +1,6 @@
 #include "dialogs/ServiceControlDlgLogic.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -182,4 +182,4 @@ void ServiceControl::Tick()
     view_.restartEnabled = true;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -4,7 +4,7 @@
 // followed by a one-second poll. The dialog calls Open once, Restart on its button and Tick on
 // each timer event, and shows View() after each call (running its timer while View().polling).
 //
-//     telvane::ServiceControl control(plat::CreateServiceManager(telvane::kRouterServiceName));
+//     Telvane::ServiceControl control(plat::CreateServiceManager(Telvane::kRouterServiceName));
 //     control.Open();
 //     control.Restart();       // "Restart Service"
 //     control.Tick();          // every second while control.View().polling
@@ -14,7 +14,7 @@
 
 #include "ServiceManager.h"
 
-namespace telvane {
+namespace Telvane {
 
 // The service name under which the router is installed.
 inline constexpr const char* kRouterServiceName = "Quendra";
@@ -80,4 +80,4 @@ private:
     int ticks_ = 0; // polls since polling started
 };
 
-} // namespace telvane
+} // namespace Telvane

@@ -5,7 +5,7 @@
 #include "controls/SortedListBoxLogic.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 const char* const kCertVerificationItems[3] = {"Require", "Check (if present)", "Ignore"};
 
@@ -61,4 +61,4 @@ TrustedDirState PrepareTrustedDirectory(const std::string& directory)
                                                                                         : TrustedDirState::NotCreated;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -8,7 +8,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 // The verification choices, by their stored number (0 require, 1 check, 2 ignore).
 extern const char* const kCertVerificationItems[3];
@@ -43,4 +43,4 @@ enum class TrustedDirState { Ready, NotSet, NotCreated };
 // or NotCreated when that failed (or the path cannot name a folder).
 TrustedDirState PrepareTrustedDirectory(const std::string& directory);
 
-} // namespace telvane
+} // namespace Telvane

@@ -2,7 +2,7 @@
 
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<MappingRow> MappingRows(const DcmConfiguration& configuration)
 {
@@ -29,4 +29,4 @@ std::string DeleteMappingQuestion(const std::string& incoming)
     return "Do you really want to delete the mapping entry for '" + incoming + "'?";
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -10,7 +10,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 // The rows in map order; none while the mapping is switched off (its entries stay).
 std::vector<MappingRow> MappingRows(const DcmConfiguration& configuration);
@@ -29,4 +29,4 @@ MappingCommands MappingMenu(bool rowSelected);
 // The question before a delete.
 std::string DeleteMappingQuestion(const std::string& incoming);
 
-} // namespace telvane
+} // namespace Telvane

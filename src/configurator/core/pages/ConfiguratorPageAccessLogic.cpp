@@ -3,7 +3,7 @@
 #include "controls/CheckPrompt.h"
 #include "config/DcmEntities.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<std::string> AccessModalities(const DcmEntities& entities)
 {
@@ -113,4 +113,4 @@ bool CanLeaveAccessPage(const DcmEntities& entities, CheckPrompt& prompt)
     return true;
 }
 
-} // namespace telvane
+} // namespace Telvane

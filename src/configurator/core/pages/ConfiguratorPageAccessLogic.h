@@ -10,7 +10,7 @@
 
 class DcmEntities;
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -57,4 +57,4 @@ std::string EmptyAccessQuestion(const std::string& alias);
 // last entry.
 bool CanLeaveAccessPage(const DcmEntities& entities, CheckPrompt& prompt);
 
-} // namespace telvane
+} // namespace Telvane

@@ -1,6 +1,6 @@
 #include "pages/ConfiguratorPageAttributesLogic.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<RuleRow> RuleRows(Dicom::DcmAttributes& rules, bool enabled)
 {
@@ -39,4 +39,4 @@ std::unique_ptr<Dicom::DcmAttribute> NewAttributeRule()
     return rule;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -9,7 +9,7 @@
 
 #include "attributes/DcmAttributes.h"
 
-namespace telvane {
+namespace Telvane {
 
 // One row of the rule list: "#", name, description, the number of conditions and of actions,
 // and the rule it shows.
@@ -43,4 +43,4 @@ RulePageStates RulePageControlStates(bool enabled, int rowCount, bool oneSelecte
 // A new rule for Add: empty name and description, no actions, no conditions, logic AND.
 std::unique_ptr<Dicom::DcmAttribute> NewAttributeRule();
 
-} // namespace telvane
+} // namespace Telvane

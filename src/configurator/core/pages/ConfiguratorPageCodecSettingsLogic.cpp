@@ -5,7 +5,7 @@
 
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 const CodecSlider kQualitySlider{1, 100, "%i"};
 const CodecSlider kSmoothingSlider{0, 100, "%i"};
@@ -42,4 +42,4 @@ void CodecSliderValues::Store(DcmConfiguration& configuration) const
     codecs.jpegls.deviation = static_cast<uint16_t>(ClampToSlider(kDeviationSlider, deviation));
 }
 
-} // namespace telvane
+} // namespace Telvane

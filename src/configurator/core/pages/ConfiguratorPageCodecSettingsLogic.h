@@ -6,7 +6,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 struct CodecSlider {
     int minimum;
@@ -37,4 +37,4 @@ struct CodecSliderValues {
     void Store(DcmConfiguration& configuration) const;
 };
 
-} // namespace telvane
+} // namespace Telvane

@@ -1,6 +1,6 @@
 #include "pages/ConfiguratorPageEntitiesLogic.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::string DeleteModalityQuestion(const std::string& alias, const std::string& aetitle, int forwardRules)
 {
@@ -24,4 +24,4 @@ std::string ModalityNotFoundMessage(const std::string& aetitle)
     return "Can not find modality with AE title '" + aetitle + "'.";
 }
 
-} // namespace telvane
+} // namespace Telvane

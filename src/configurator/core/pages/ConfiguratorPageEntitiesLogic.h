@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace telvane {
+namespace Telvane {
 
 // The Delete question. A modality that is the destination of forward rules says how many and
 // that they are deleted with it.
@@ -24,4 +24,4 @@ inline bool EntityCommandActs(int selectedRows) { return selectedRows == 1; }
 // Edit found no modality to update.
 std::string ModalityNotFoundMessage(const std::string& aetitle);
 
-} // namespace telvane
+} // namespace Telvane

@@ -2,7 +2,7 @@
 
 #include "config/DcmForwardRule.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<ForwardRuleRow> ForwardRuleRows(bool forwardingOn, const Dicom::RuleList& rules)
 {
@@ -42,4 +42,4 @@ std::string DeleteRuleQuestion(int rowPosition)
            "' and its subrules?";
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -10,7 +10,7 @@ class Rule;
 class RuleList;
 }
 
-namespace telvane {
+namespace Telvane {
 
 // One row of the rule list: the check box, the texts of the Description, Type and Destination
 // columns, and the rule it shows.
@@ -44,4 +44,4 @@ inline constexpr const char* kNoModalitiesMessage =
 // "Do you really want to delete the forward rule '<position>' and its subrules?"
 std::string DeleteRuleQuestion(int rowPosition);
 
-} // namespace telvane
+} // namespace Telvane

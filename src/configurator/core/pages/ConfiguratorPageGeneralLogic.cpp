@@ -5,7 +5,7 @@
 #include "WideText.h"
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 const char* const kLogModeItems[2] = {"Rolling", "Daily"};
 const char* const kLogLevelItems[7] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR", "FATAL", "OFF"};
@@ -140,4 +140,4 @@ bool GeneralPageForm::Validate(CheckPrompt& prompt)
     return true;
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -9,7 +9,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 class CheckPrompt;
 
@@ -68,4 +68,4 @@ struct GeneralPageForm {
     bool Validate(CheckPrompt& prompt);
 };
 
-} // namespace telvane
+} // namespace Telvane

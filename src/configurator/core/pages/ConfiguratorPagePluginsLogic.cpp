@@ -7,7 +7,7 @@
 #include "log/DcmLog.h"
 #include "plugin/DcmPlugin.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::vector<PluginRow> ListPluginRows(const std::string& folder, Dicom::DcmLog* log)
 {
@@ -62,4 +62,4 @@ bool ShowPluginOptions(const std::string& path, DcmConfiguration* configuration)
     }
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -11,7 +11,7 @@ namespace Dicom {
 class DcmLog;
 }
 
-namespace telvane {
+namespace Telvane {
 
 struct PluginRow {
     std::string name;     // from the plug-in (UTF-8)
@@ -37,4 +37,4 @@ bool HasConfigurableSelection(const std::vector<bool>& selected);
 // longer loads, an exception out of the plug-in) is swallowed: false, nothing shown or logged.
 bool ShowPluginOptions(const std::string& path, DcmConfiguration* configuration);
 
-} // namespace telvane
+} // namespace Telvane

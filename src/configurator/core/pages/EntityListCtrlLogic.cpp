@@ -3,7 +3,7 @@
 #include "controls/SortedListBoxLogic.h"
 #include "controls/TransferSyntaxName.h"
 
-namespace telvane {
+namespace Telvane {
 
 std::string EntitySyntaxText(const DcmEntity& entity)
 {
@@ -45,4 +45,4 @@ int CompareEntities(const DcmEntity* first, const DcmEntity* second, int column)
     }
 }
 
-} // namespace telvane
+} // namespace Telvane

@@ -6,7 +6,7 @@
 
 #include "config/DcmEntities.h"
 
-namespace telvane {
+namespace Telvane {
 
 enum EntityColumn : int {
     kEntityColumnName = 0,
@@ -30,4 +30,4 @@ std::string EntityColumnText(const DcmEntity& entity, int column);
 // numerically. 0 for a missing entity or a column outside the list.
 int CompareEntities(const DcmEntity* first, const DcmEntity* second, int column);
 
-} // namespace telvane
+} // namespace Telvane

@@ -2,7 +2,7 @@
 
 #include "controls/SortedListBoxLogic.h"
 
-namespace telvane {
+namespace Telvane {
 
 int CompareMappingRows(const MappingRow& a, const MappingRow& b, int column)
 {
@@ -16,4 +16,4 @@ int CompareMappingRows(const MappingRow& a, const MappingRow& b, int column)
     }
 }
 
-} // namespace telvane
+} // namespace Telvane

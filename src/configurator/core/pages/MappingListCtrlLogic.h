@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace telvane {
+namespace Telvane {
 
 // One row of the list: column 0 the incoming title, column 1 the outgoing title.
 struct MappingRow {
@@ -15,4 +15,4 @@ struct MappingRow {
 // compares equal.
 int CompareMappingRows(const MappingRow& a, const MappingRow& b, int column);
 
-} // namespace telvane
+} // namespace Telvane

@@ -8,7 +8,7 @@
 
 #include "config/DcmConfiguration.h"
 
-namespace telvane {
+namespace Telvane {
 
 namespace {
 
@@ -211,4 +211,4 @@ void WizardWorker::Join()
         thread_.join();
 }
 
-} // namespace telvane
+} // namespace Telvane

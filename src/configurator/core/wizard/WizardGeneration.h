@@ -12,7 +12,7 @@
 
 class DcmConfiguration;
 
-namespace telvane {
+namespace Telvane {
 
 // One progress report of the worker.
 struct WizardProgress {
@@ -90,4 +90,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace telvane
+} // namespace Telvane

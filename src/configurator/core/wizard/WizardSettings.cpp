@@ -11,7 +11,7 @@
 
 namespace fs = std::filesystem;
 
-namespace telvane {
+namespace Telvane {
 
 const int kWizardSyntaxNumbers[kWizardSyntaxCount] = {2, 0, 3, 21, 4, 5, 22, 24, 25, 26, 27, 23};
 
@@ -173,4 +173,4 @@ WizardFolderChoice ChooseRouterBFolder(const std::string& folder, const std::str
     return choice;
 }
 
-} // namespace telvane
+} // namespace Telvane

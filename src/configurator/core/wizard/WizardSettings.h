@@ -11,7 +11,7 @@
 
 #include "config/DcmEntities.h"
 
-namespace telvane {
+namespace Telvane {
 
 // The wizard's buttons, combined as the pages enable them.
 enum WizardButton : unsigned {
@@ -129,4 +129,4 @@ struct WizardFolderChoice {
 WizardFolderChoice ChooseRouterBFolder(const std::string& folder, const std::string& ownFile,
                                        const std::function<int(const std::string&)>& ensureFolder);
 
-} // namespace telvane
+} // namespace Telvane

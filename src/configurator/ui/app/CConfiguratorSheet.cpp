@@ -141,7 +141,7 @@ CSheetAboutDlg::CSheetAboutDlg(QWidget* parent) : CAboutBox(SheetAboutPicture(),
 // The sheet
 
 // The sheet's own lines in the program's log.
-class CConfiguratorSheet::Log : public telvane::SheetLog {
+class CConfiguratorSheet::Log : public Telvane::SheetLog {
 public:
     explicit Log(Dicom::DcmLog* log) : log_(log) {}
     void Debug(const std::string& message) override
@@ -181,15 +181,15 @@ Dicom::DcmLog* CConfiguratorSheet::GetLog() const
 
 void CConfiguratorSheet::Initialize(int startPage)
 {
-    loaded_ = telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
+    loaded_ = Telvane::LoadConfiguration(*configuration_, [] { return GetConfigurationFile(); });
     if (!loaded_.folderError.empty())
         ShowError(QString::fromStdString(loaded_.folderError));
     InitLogging();
-    telvane::LogLoadResult(loaded_, *log_);
+    Telvane::LogLoadResult(loaded_, *log_);
     // A file that is there but could not be read is named with the reason: the sheet shows the
     // defaults, and a save would replace the operator's file.
     if (loaded_.Unreadable())
-        ShowError(QString::fromStdString(telvane::UnreadableFileMessage(loaded_)));
+        ShowError(QString::fromStdString(Telvane::UnreadableFileMessage(loaded_)));
 
     tabs_ = new CSheetTabWidget(this);
     SetControlName(*tabs_, ControlNames::Sheet::kTabs);
@@ -319,25 +319,25 @@ void CConfiguratorSheet::ShowError(const QString& text)
 void CConfiguratorSheet::OnOK()
 {
     std::vector<SheetPage*> pages(pages_.begin(), pages_.end());
-    const telvane::SaveOutcome outcome = telvane::SaveAndExit(
+    const Telvane::SaveOutcome outcome = Telvane::SaveAndExit(
         *configuration_, pages, GetActiveIndex(), [] { return GetConfigurationFile(); }, *log_,
         [this] { return ConfirmReplacingUnreadableFile(); });
     switch (outcome.step) {
-    case telvane::SaveStep::CheckFailed:
+    case Telvane::SaveStep::CheckFailed:
         ShowError(QString::fromStdString(outcome.problem.text));
         SetActivePage(outcome.problem.page);
         return;
-    case telvane::SaveStep::PageRefused:
-    case telvane::SaveStep::Stopped:
+    case Telvane::SaveStep::PageRefused:
+    case Telvane::SaveStep::Stopped:
         // The page or the question has said why; the user stays where he is.
         return;
-    case telvane::SaveStep::SaveFailed:
+    case Telvane::SaveStep::SaveFailed:
         // Every edit stays: the sheet remains open so the user can try again or leave.
-        ShowError(QString::fromUtf8(telvane::kSaveFailedMessage));
+        ShowError(QString::fromUtf8(Telvane::kSaveFailedMessage));
         return;
-    case telvane::SaveStep::Saved:
+    case Telvane::SaveStep::Saved:
         // The offer to restart the service; the sheet ends however the dialog is closed.
-        CServiceControlDlg(services_.prompter, QString::fromUtf8(telvane::kSavedMessage), this).DoModal();
+        CServiceControlDlg(services_.prompter, QString::fromUtf8(Telvane::kSavedMessage), this).DoModal();
         done(QDialog::Accepted);
         return;
     }
@@ -348,11 +348,11 @@ bool CConfiguratorSheet::ConfirmReplacingUnreadableFile()
     if (!loaded_.Unreadable() || unreadableKept_)
         return true;
     if (services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane,
-                               QString::fromStdString(telvane::ReplaceUnreadableQuestion(loaded_))) !=
+                               QString::fromStdString(Telvane::ReplaceUnreadableQuestion(loaded_))) !=
         Prompter::Answer::Yes)
         return false;
     std::string message;
-    if (!telvane::KeepUnreadableFile(loaded_, message)) {
+    if (!Telvane::KeepUnreadableFile(loaded_, message)) {
         ShowError(QString::fromStdString(message));
         return false;
     }
@@ -363,7 +363,7 @@ bool CConfiguratorSheet::ConfirmReplacingUnreadableFile()
 void CConfiguratorSheet::QueryClose()
 {
     if (initialised_ &&
-        services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(telvane::kQueryCloseMessage)) !=
+        services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(Telvane::kQueryCloseMessage)) !=
             Prompter::Answer::Yes)
         return;
     done(QDialog::Rejected);

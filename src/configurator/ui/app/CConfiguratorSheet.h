@@ -127,7 +127,7 @@ private:
     std::unique_ptr<DcmConfiguration> configuration_;
     std::unique_ptr<Dicom::DcmLog> dcmLog_;
     std::unique_ptr<Log> log_;
-    telvane::LoadResult loaded_;   // what reading router.xml at the start gave
+    Telvane::LoadResult loaded_;   // what reading router.xml at the start gave
     bool unreadableKept_ = false;  // the unreadable file was kept and may be replaced
     bool initialised_ = false;
     int startPage_ = 0;

@@ -11,7 +11,7 @@
 std::unique_ptr<Dicom::DcmLog> InitLogging(Prompter& prompter, QWidget* parent, const DcmConfiguration* configuration)
 {
     std::string problem;
-    std::unique_ptr<Dicom::DcmLog> log = telvane::InitLogging(configuration, problem);
+    std::unique_ptr<Dicom::DcmLog> log = Telvane::InitLogging(configuration, problem);
     if (!problem.empty())
         prompter.Message(parent, Prompter::Icon::Critical, kTelvane, QString::fromStdString(problem));
     return log;

@@ -13,6 +13,6 @@ class DcmConfiguration;
 class Prompter;
 class QWidget;
 
-// telvane::InitLogging (app/ConfiguratorLoggingLogic.h); a problem goes into one critical message box
+// Telvane::InitLogging (app/ConfiguratorLoggingLogic.h); a problem goes into one critical message box
 // titled "Telvane", owned by parent.
 std::unique_ptr<Dicom::DcmLog> InitLogging(Prompter& prompter, QWidget* parent, const DcmConfiguration* configuration);

@@ -1,6 +1,6 @@
 #pragma once
 // An edit field that refuses every change that would leave a text its mode does not allow:
-// typed keys, paste, cut, delete, drops and texts set from code alike (telvane::EditFilter).
+// typed keys, paste, cut, delete, drops and texts set from code alike (Telvane::EditFilter).
 // Refused typing, Backspace, Delete and Ctrl+X beep; a refused paste is silent.
 //
 // Set it up as dialogs do: the mode first, then the range or the allowed characters, then
@@ -32,7 +32,7 @@ public:
     // The value as text (upper-case hexadecimal in mode 2, decimal otherwise, zero-padded to the
     // width); a text the filter refuses leaves the field as it was.
     void SetValue(std::uint64_t value);
-    // The 32-bit value of the text (telvane::EditFilter::ParseValue); 0 for an empty field.
+    // The 32-bit value of the text (Telvane::EditFilter::ParseValue); 0 for an empty field.
     std::uint32_t GetValue() const;
     QString GetText() const { return text(); }
     // Sets the text when the filter accepts it (an empty text always); otherwise nothing
@@ -47,7 +47,7 @@ public:
     // of the text without the character after the cursor.
     bool IsValidAfterDelete() const;
 
-    const telvane::EditFilter& Filter() const { return filter_; }
+    const Telvane::EditFilter& Filter() const { return filter_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,7 +57,7 @@ protected:
 private:
     void OnTextChanged(const QString& text);
 
-    telvane::EditFilter filter_;
+    Telvane::EditFilter filter_;
     bool beep_ = true;
     bool rejected_ = false;
     QString accepted_;

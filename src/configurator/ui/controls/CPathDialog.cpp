@@ -102,7 +102,7 @@ void CPathDialog::OnChangeEditPath(const QString& text)
 void CPathDialog::OnOK()
 {
     path_ = edit_->text();
-    if (EnsureFolderExists(prompter_, this, path_) != telvane::kFolderReady) {
+    if (EnsureFolderExists(prompter_, this, path_) != Telvane::kFolderReady) {
         edit_->setFocus();
         return;
     }
@@ -113,26 +113,26 @@ void CPathDialog::OnOK()
 int CPathDialog::EnsureFolderExists(Prompter& prompter, QWidget* parent, const QString& path)
 {
     const std::string utf8 = path.toStdString();
-    int code = telvane::CheckFolderPath(utf8, true);
-    if (code == telvane::kFolderReady) {
-        if (telvane::FolderExists(utf8))
-            return telvane::kFolderReady;
+    int code = Telvane::CheckFolderPath(utf8, true);
+    if (code == Telvane::kFolderReady) {
+        if (Telvane::FolderExists(utf8))
+            return Telvane::kFolderReady;
         // Something other than a folder at the path is no folder to create: the creation
         // below reports it.
-        if (!telvane::PathExists(utf8) &&
+        if (!Telvane::PathExists(utf8) &&
             prompter.Ask(parent, Prompter::Icon::Question, kTelvane,
-                         QString::fromStdString(telvane::FolderCreateQuestion(utf8))) != Prompter::Answer::Yes)
-            return telvane::kFolderDeclined;
-        code = telvane::CheckFolderPath(utf8, false);
-        if (code == telvane::kFolderReady)
+                         QString::fromStdString(Telvane::FolderCreateQuestion(utf8))) != Prompter::Answer::Yes)
+            return Telvane::kFolderDeclined;
+        code = Telvane::CheckFolderPath(utf8, false);
+        if (code == Telvane::kFolderReady)
             return code;
     }
     prompter.Message(parent, Prompter::Icon::Warning, kTelvane,
-                     QString::fromStdString(telvane::FolderFailureMessage(code, utf8)));
+                     QString::fromStdString(Telvane::FolderFailureMessage(code, utf8)));
     return code;
 }
 
 int CPathDialog::CheckFolderPath(const QString& path, bool onlyCheck)
 {
-    return telvane::CheckFolderPath(path.toStdString(), onlyCheck);
+    return Telvane::CheckFolderPath(path.toStdString(), onlyCheck);
 }

@@ -25,11 +25,11 @@ public:
     int DoModal();
     QString GetPathName() const { return path_; }
 
-    // Checks the path and creates it when the user agrees: telvane::kFolderReady (it exists
+    // Checks the path and creates it when the user agrees: Telvane::kFolderReady (it exists
     // or was created), kFolderDeclined, kFolderInvalid or kFolderNotCreated. Shows the question
     // and the failure messages through prompter, owned by parent.
     static int EnsureFolderExists(Prompter& prompter, QWidget* parent, const QString& path);
-    // telvane::CheckFolderPath on the UTF-8 form of path, without messages.
+    // Telvane::CheckFolderPath on the UTF-8 form of path, without messages.
     static int CheckFolderPath(const QString& path, bool onlyCheck);
 
 private:

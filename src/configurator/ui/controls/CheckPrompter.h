@@ -7,7 +7,7 @@
 class Prompter;
 class QWidget;
 
-class CheckPrompter : public telvane::CheckPrompt {
+class CheckPrompter : public Telvane::CheckPrompt {
 public:
     CheckPrompter(Prompter& prompter, QWidget* parent) : prompter_(prompter), parent_(parent) {}
 

@@ -62,7 +62,7 @@ inline CEditEx* NamedEdit(ControlName id, QWidget* parent)
 inline CEditEx* NumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
 {
     auto* edit = NamedEdit(id, parent);
-    edit->SetMode(telvane::EditFilter::kInteger);
+    edit->SetMode(Telvane::EditFilter::kInteger);
     edit->SetRange(minimum, maximum);
     return edit;
 }

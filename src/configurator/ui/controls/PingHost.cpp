@@ -9,14 +9,14 @@
 
 bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
 {
-    telvane::CPing ping;
-    telvane::PingHostResult result;
+    Telvane::CPing ping;
+    Telvane::PingHostResult result;
     {
         struct WaitCursor {
             WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
             ~WaitCursor() { QApplication::restoreOverrideCursor(); }
         } waiting;
-        result = telvane::RunPingHost(host.toStdString(), ping);
+        result = Telvane::RunPingHost(host.toStdString(), ping);
     }
     prompter.Message(parent, result.success ? Prompter::Icon::Information : Prompter::Icon::Critical,
                      kTelvane, QString::fromStdString(result.message));

@@ -6,7 +6,7 @@
 
 int AddSortedItem(QListWidget& list, const QString& text)
 {
-    const int row = telvane::SortedInsertRow(ListBoxItems(list), text.toStdString());
+    const int row = Telvane::SortedInsertRow(ListBoxItems(list), text.toStdString());
     list.insertItem(row, text);
     return row;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The sorted list boxes of the configuration program's dialogs: a QListWidget whose items stay in
-// the case-insensitive order of telvane::SortedInsertRow, whatever order they are added in.
+// the case-insensitive order of Telvane::SortedInsertRow, whatever order they are added in.
 
 #include <string>
 #include <vector>

@@ -20,7 +20,7 @@
 #include "controls/ControlNames.h"
 #include "controls/DialogParts.h"
 
-using namespace actionform;
+using namespace ActionForm;
 using Action = Dicom::DcmAttributeAction;
 
 namespace {
@@ -76,7 +76,7 @@ void CAttributeActionDlg::OnInitDialog()
 {
     for (int type = 0; type < kTypeCount; ++type)
         type_->addItem(FromUtf8(Action::typeName(type)));
-    description_->setMaxLength(telvane::kDescriptionLimit);
+    description_->setMaxLength(Telvane::kDescriptionLimit);
 
     // The forms, in type order; the types without options show an empty page.
     emptyPage_ = new QWidget(stack_);
@@ -111,7 +111,7 @@ void CAttributeActionDlg::OnInitDialog()
             }
         }
         CAttributeActionForm* form = FormOf(type);
-        if (const auto values = telvane::ActionFormValuesOf(*action_); form && values)
+        if (const auto values = Telvane::ActionFormValuesOf(*action_); form && values)
             form->Fill(*values);
     } else {
         type_->setCurrentIndex(Action::Add);
@@ -130,8 +130,8 @@ CAttributeActionForm* CAttributeActionDlg::FormOf(int type) const
 void CAttributeActionDlg::OnTypeChanged()
 {
     const int type = type_->currentIndex();
-    const telvane::AttributeActionFieldStates states =
-        telvane::ActionFieldStates(type, target_->SequenceBox().isChecked());
+    const Telvane::AttributeActionFieldStates states =
+        Telvane::ActionFieldStates(type, target_->SequenceBox().isChecked());
     target_->Enable(states.tagFields, states.sequenceBox, states.sequenceFields);
     if (type < 0 || type >= kTypeCount)
         return;
@@ -139,9 +139,9 @@ void CAttributeActionDlg::OnTypeChanged()
     stack_->setCurrentWidget(form ? static_cast<QWidget*>(form) : emptyPage_);
 }
 
-telvane::AttributeActionValues CAttributeActionDlg::ReadValues() const
+Telvane::AttributeActionValues CAttributeActionDlg::ReadValues() const
 {
-    telvane::AttributeActionValues values;
+    Telvane::AttributeActionValues values;
     values.type = type_->currentIndex();
     values.description = description_->text().toStdString();
     target_->Read(values);
@@ -153,7 +153,7 @@ telvane::AttributeActionValues CAttributeActionDlg::ReadValues() const
 void CAttributeActionDlg::OnOK()
 {
     values_ = ReadValues();
-    AcceptCheckedValues(*this, prompter_, values_, action_, telvane::CheckActionValues, telvane::StoreActionValues);
+    AcceptCheckedValues(*this, prompter_, values_, action_, Telvane::CheckActionValues, Telvane::StoreActionValues);
 }
 
 int CAttributeActionDlg::DoModal()
@@ -163,10 +163,10 @@ int CAttributeActionDlg::DoModal()
 
 void CAttributeActionDlg::StoreAction(Action& action) const
 {
-    telvane::StoreActionValues(values_, action);
+    Telvane::StoreActionValues(values_, action);
 }
 
 std::unique_ptr<Action> CAttributeActionDlg::CreateAction() const
 {
-    return telvane::CreateActionFromValues(values_);
+    return Telvane::CreateActionFromValues(values_);
 }

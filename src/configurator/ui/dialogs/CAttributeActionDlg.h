@@ -35,7 +35,7 @@ public:
     std::unique_ptr<Dicom::DcmAttributeAction> CreateAction() const;
     // Writes the values of the last OK into the action.
     void StoreAction(Dicom::DcmAttributeAction& action) const;
-    const telvane::AttributeActionValues& Values() const { return values_; }
+    const Telvane::AttributeActionValues& Values() const { return values_; }
 
     void OnTypeChanged();
     void OnOK();
@@ -43,12 +43,12 @@ public:
 private:
     void OnInitDialog();
     // The values of the fields and of the forms, as OK reads them.
-    telvane::AttributeActionValues ReadValues() const;
+    Telvane::AttributeActionValues ReadValues() const;
     CAttributeActionForm* FormOf(int type) const;
 
     Prompter& prompter_;
     Dicom::DcmAttributeAction* action_;
-    telvane::AttributeActionValues values_;
+    Telvane::AttributeActionValues values_;
 
     QComboBox* type_;
     CEditEx* description_;

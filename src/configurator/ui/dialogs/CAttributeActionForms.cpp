@@ -17,7 +17,7 @@
 #include "controls/ControlNames.h"
 #include "controls/DialogParts.h"
 
-using namespace actionform;
+using namespace ActionForm;
 
 namespace {
 
@@ -60,7 +60,7 @@ protected:
 
 } // namespace
 
-namespace actionform {
+namespace ActionForm {
 
 CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
 {
@@ -97,7 +97,7 @@ void ShowNumber(CEditEx& edit, std::uint64_t value)
 
 void ShowItem(CEditEx& edit, int storedItem)
 {
-    if (const auto number = telvane::ItemFieldNumber(storedItem))
+    if (const auto number = Telvane::ItemFieldNumber(storedItem))
         edit.SetValue(static_cast<std::uint64_t>(*number));
     else
         edit.setText(QString());
@@ -128,7 +128,7 @@ QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
     return row;
 }
 
-} // namespace actionform
+} // namespace ActionForm
 
 // ---- CAttributeActionForm
 
@@ -162,12 +162,12 @@ CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionAddDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionAddDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     Value()->setText(FromUtf8(values.addValue));
 }
 
-void CAttributeActionAddDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionAddDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.addValue = ToUtf8(*Value());
 }
@@ -177,12 +177,12 @@ CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionPrefixDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionPrefixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     Value()->setText(FromUtf8(values.prefixValue));
 }
 
-void CAttributeActionPrefixDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionPrefixDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.prefixValue = ToUtf8(*Value());
 }
@@ -192,12 +192,12 @@ CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
 {
 }
 
-void CAttributeActionSuffixDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionSuffixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     Value()->setText(FromUtf8(values.suffixValue));
 }
 
-void CAttributeActionSuffixDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionSuffixDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.suffixValue = ToUtf8(*Value());
 }
@@ -241,14 +241,14 @@ void CAttributeActionReplaceStringDlg::OnTest()
     CRegexTestDlg::TestFields(prompter_, this, *expression_, value_);
 }
 
-void CAttributeActionReplaceStringDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionReplaceStringDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     value_->setText(FromUtf8(values.replaceString.value));
     useExpression_->setChecked(values.replaceString.useExpression);
     expression_->setText(FromUtf8(values.replaceString.expression));
 }
 
-void CAttributeActionReplaceStringDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionReplaceStringDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.replaceString.value = ToUtf8(*value_);
     values.replaceString.useExpression = useExpression_->isChecked();
@@ -277,7 +277,7 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     seqGroup_ = MakeHexEdit(ControlNames::Action::kSourceSeqGroup, this);
     seqElement_ = MakeHexEdit(ControlNames::Action::kSourceSeqElement, this);
     seqName_ = MakeNameLabel(ControlNames::Action::kSourceSeqName, this);
-    item_ = MakeNumberEdit(ControlNames::Action::kSourceItem, telvane::kMinItemNumber, telvane::kMaxItemNumber, this);
+    item_ = MakeNumberEdit(ControlNames::Action::kSourceItem, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, this);
     source->addWidget(new QLabel(QStringLiteral("Tag (gggg,eeee)"), this), 0, 0);
     source->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1, 1, 2);
     source->addWidget(inSequence_, 1, 0, 1, 3);
@@ -330,12 +330,12 @@ void CAttributeActionReplaceTagDlg::UpdateControls()
 
 void CAttributeActionReplaceTagDlg::OnTagChanged()
 {
-    tagName_->setText(FromUtf8(telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
+    tagName_->setText(FromUtf8(Telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
 }
 
 void CAttributeActionReplaceTagDlg::OnSequenceTagChanged()
 {
-    seqName_->setText(FromUtf8(telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
+    seqName_->setText(FromUtf8(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
 }
 
 void CAttributeActionReplaceTagDlg::OnTestReplaceExpression()
@@ -348,7 +348,7 @@ void CAttributeActionReplaceTagDlg::OnTestSourceExpression()
     CRegexTestDlg::TestFields(prompter_, this, *sourceExpression_, format_);
 }
 
-void CAttributeActionReplaceTagDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionReplaceTagDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     const auto& form = values.replaceTag;
     tagGroup_->SetValue(form.group);
@@ -366,7 +366,7 @@ void CAttributeActionReplaceTagDlg::Fill(const telvane::AttributeActionValues& v
     replaceExpression_->setText(FromUtf8(form.replaceExpression));
 }
 
-void CAttributeActionReplaceTagDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionReplaceTagDlg::Read(Telvane::AttributeActionValues& values) const
 {
     auto& form = values.replaceTag;
     form.group = Hex(*tagGroup_);
@@ -388,8 +388,8 @@ CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttribute
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
     all_ = NamedCheck(QStringLiteral("Clear all"), ControlNames::Action::kClearAll, this);
-    start_ = MakeNumberEdit(ControlNames::Action::kClearStart, 0, telvane::kClearFieldMaximum, this);
-    count_ = MakeNumberEdit(ControlNames::Action::kClearCount, 0, telvane::kClearFieldMaximum, this);
+    start_ = MakeNumberEdit(ControlNames::Action::kClearStart, 0, Telvane::kClearFieldMaximum, this);
+    count_ = MakeNumberEdit(ControlNames::Action::kClearCount, 0, Telvane::kClearFieldMaximum, this);
     grid->addWidget(all_, 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Start (character position)"), this), 1, 0);
     grid->addWidget(start_, 1, 1, Qt::AlignLeft);
@@ -399,7 +399,7 @@ CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttribute
 
     connect(all_, &QCheckBox::toggled, this,
             GuardedSlot("CAttributeActionClearDlg::UpdateControls", [this] { UpdateControls(); }));
-    const telvane::AttributeActionValues::Clear defaults;
+    const Telvane::AttributeActionValues::Clear defaults;
     start_->SetValue(defaults.start);
     count_->SetValue(defaults.count);
     UpdateControls();
@@ -411,7 +411,7 @@ void CAttributeActionClearDlg::UpdateControls()
     count_->setEnabled(!all_->isChecked());
 }
 
-void CAttributeActionClearDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionClearDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     all_->setChecked(values.clear.all);
     if (!values.clear.all) {
@@ -421,7 +421,7 @@ void CAttributeActionClearDlg::Fill(const telvane::AttributeActionValues& values
     }
 }
 
-void CAttributeActionClearDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionClearDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.clear.all = all_->isChecked();
     values.clear.start = start_->GetValue();
@@ -433,19 +433,19 @@ void CAttributeActionClearDlg::Read(telvane::AttributeActionValues& values) cons
 CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kZerosForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Leading-Zero options"));
-    length_ = MakeNumberEdit(ControlNames::Action::kZerosLength, telvane::kZerosMinimum, telvane::kZerosMaximum, this);
+    length_ = MakeNumberEdit(ControlNames::Action::kZerosLength, Telvane::kZerosMinimum, Telvane::kZerosMaximum, this);
     grid->addWidget(new QLabel(QStringLiteral("Length (filled up with zeros)"), this), 0, 0);
     grid->addWidget(length_, 0, 1, Qt::AlignLeft);
     static_cast<QVBoxLayout*>(layout())->addStretch(1);
-    length_->SetValue(telvane::AttributeActionValues().zerosLength);
+    length_->SetValue(Telvane::AttributeActionValues().zerosLength);
 }
 
-void CAttributeActionZerosDlg::Fill(const telvane::AttributeActionValues& values)
+void CAttributeActionZerosDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     ShowNumber(*length_, values.zerosLength);
 }
 
-void CAttributeActionZerosDlg::Read(telvane::AttributeActionValues& values) const
+void CAttributeActionZerosDlg::Read(Telvane::AttributeActionValues& values) const
 {
     values.zerosLength = length_->GetValue();
 }

@@ -27,9 +27,9 @@ class DcmAttributeAction;
 class CAttributeActionForm : public QWidget {
     Q_OBJECT
 public:
-    // Fills the fields from the form values of an action (telvane::ActionFormValuesOf).
-    virtual void Fill(const telvane::AttributeActionValues& values) = 0;
-    virtual void Read(telvane::AttributeActionValues& values) const = 0;
+    // Fills the fields from the form values of an action (Telvane::ActionFormValuesOf).
+    virtual void Fill(const Telvane::AttributeActionValues& values) = 0;
+    virtual void Read(Telvane::AttributeActionValues& values) const = 0;
 
 protected:
     CAttributeActionForm(ControlName resourceId, QWidget* parent);
@@ -55,24 +55,24 @@ class CAttributeActionAddDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionAddDlg(QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
 };
 
 class CAttributeActionPrefixDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionPrefixDlg(QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
 };
 
 class CAttributeActionSuffixDlg : public CAttributeActionValueForm {
     Q_OBJECT
 public:
     explicit CAttributeActionSuffixDlg(QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
 };
 
 // Replace from string: the value (or the format of the expression), "Use regular expression"
@@ -81,8 +81,8 @@ class CAttributeActionReplaceStringDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
     void UpdateControls();
     void OnTest();
 
@@ -100,8 +100,8 @@ class CAttributeActionReplaceTagDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
     void UpdateControls();
     void OnTagChanged();
     void OnSequenceTagChanged();
@@ -130,8 +130,8 @@ class CAttributeActionClearDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     explicit CAttributeActionClearDlg(QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
     void UpdateControls();
 
 private:
@@ -145,15 +145,15 @@ class CAttributeActionZerosDlg : public CAttributeActionForm {
     Q_OBJECT
 public:
     explicit CAttributeActionZerosDlg(QWidget* parent);
-    void Fill(const telvane::AttributeActionValues& values) override;
-    void Read(telvane::AttributeActionValues& values) const override;
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
 
 private:
     CEditEx* length_;
 };
 
 // Shared by the dialog and its forms.
-namespace actionform {
+namespace ActionForm {
 // A CEditEx named id; hexadecimal (four digits) or decimal within [minimum, maximum].
 CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
 CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
@@ -163,7 +163,7 @@ QLabel* MakeNameLabel(ControlName id, QWidget* parent);
 // Shows value in a decimal field, or empties the field when the value is outside its range (a
 // stored number that the field cannot show is not turned into another one).
 void ShowNumber(CEditEx& edit, std::uint64_t value);
-// Shows a stored item number in an item field (telvane::ItemFieldNumber; empty when the field
+// Shows a stored item number in an item field (Telvane::ItemFieldNumber; empty when the field
 // cannot show it).
 void ShowItem(CEditEx& edit, int storedItem);
 // The width of the label column of the dialog and its forms, so that the fields line up.
@@ -172,4 +172,4 @@ int LabelColumnWidth(const QWidget& widget);
 QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into);
 // Two hexadecimal fields of a tag and the name label after them, as one row of a grid.
 QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name);
-} // namespace actionform
+} // namespace ActionForm

@@ -18,7 +18,7 @@
 #include "controls/ControlNames.h"
 #include "controls/DialogParts.h"
 
-using namespace actionform;
+using namespace ActionForm;
 using Condition = Dicom::DcmAttributeCondition;
 
 namespace {
@@ -81,23 +81,23 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
 
 void CAttributeConditionDlg::OnInitDialog()
 {
-    for (int type = 0; type < telvane::kConditionTypeCount; ++type)
-        type_->addItem(FromUtf8(telvane::ConditionTypeName(type)));
-    description_->setMaxLength(telvane::kConditionDescriptionLimit);
-    pattern_->setMaxLength(telvane::kConditionPatternLimit);
+    for (int type = 0; type < Telvane::kConditionTypeCount; ++type)
+        type_->addItem(FromUtf8(Telvane::ConditionTypeName(type)));
+    description_->setMaxLength(Telvane::kConditionDescriptionLimit);
+    pattern_->setMaxLength(Telvane::kConditionPatternLimit);
 
     if (condition_) {
         type_->setEnabled(false);
-        ShowValues(telvane::ConditionValuesOf(*condition_));
+        ShowValues(Telvane::ConditionValuesOf(*condition_));
     } else {
-        ShowValues(telvane::AttributeConditionValues());
+        ShowValues(Telvane::AttributeConditionValues());
     }
     UpdateControls();
 }
 
-void CAttributeConditionDlg::ShowValues(const telvane::AttributeConditionValues& values)
+void CAttributeConditionDlg::ShowValues(const Telvane::AttributeConditionValues& values)
 {
-    type_->setCurrentIndex(values.type >= 0 && values.type < telvane::kConditionTypeCount ? values.type : -1);
+    type_->setCurrentIndex(values.type >= 0 && values.type < Telvane::kConditionTypeCount ? values.type : -1);
     description_->setText(FromUtf8(values.description));
     isTrue_->setChecked(values.isTrue);
     isRegex_->setChecked(values.isRegex);
@@ -113,8 +113,8 @@ void CAttributeConditionDlg::ShowValues(const telvane::AttributeConditionValues&
 
 void CAttributeConditionDlg::UpdateControls()
 {
-    const telvane::ConditionControlStates states =
-        telvane::ConditionFieldStates(type_->currentIndex(), target_->SequenceBox().isChecked());
+    const Telvane::ConditionControlStates states =
+        Telvane::ConditionFieldStates(type_->currentIndex(), target_->SequenceBox().isChecked());
     description_->setEnabled(states.description);
     isTrue_->setEnabled(states.isTrue);
     isRegex_->setEnabled(states.isRegex);
@@ -129,9 +129,9 @@ void CAttributeConditionDlg::OnTest()
     CRegexTestDlg::TestFields(prompter_, this, *pattern_, nullptr);
 }
 
-telvane::AttributeConditionValues CAttributeConditionDlg::ReadValues() const
+Telvane::AttributeConditionValues CAttributeConditionDlg::ReadValues() const
 {
-    telvane::AttributeConditionValues values;
+    Telvane::AttributeConditionValues values;
     values.type = type_->currentIndex();
     values.description = description_->text().toStdString();
     values.isTrue = isTrue_->isChecked();
@@ -144,8 +144,8 @@ telvane::AttributeConditionValues CAttributeConditionDlg::ReadValues() const
 void CAttributeConditionDlg::OnOK()
 {
     values_ = ReadValues();
-    AcceptCheckedValues(*this, prompter_, values_, condition_, telvane::CheckConditionValues,
-                        telvane::StoreConditionValues);
+    AcceptCheckedValues(*this, prompter_, values_, condition_, Telvane::CheckConditionValues,
+                        Telvane::StoreConditionValues);
 }
 
 int CAttributeConditionDlg::DoModal()
@@ -155,10 +155,10 @@ int CAttributeConditionDlg::DoModal()
 
 void CAttributeConditionDlg::StoreCondition(Condition& condition) const
 {
-    telvane::StoreConditionValues(values_, condition);
+    Telvane::StoreConditionValues(values_, condition);
 }
 
 std::unique_ptr<Condition> CAttributeConditionDlg::CreateCondition() const
 {
-    return telvane::CreateConditionFromValues(values_);
+    return Telvane::CreateConditionFromValues(values_);
 }

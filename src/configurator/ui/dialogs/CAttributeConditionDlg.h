@@ -35,7 +35,7 @@ public:
     std::unique_ptr<Dicom::DcmAttributeCondition> CreateCondition() const;
     // Writes the values of the last OK into the condition.
     void StoreCondition(Dicom::DcmAttributeCondition& condition) const;
-    const telvane::AttributeConditionValues& Values() const { return values_; }
+    const Telvane::AttributeConditionValues& Values() const { return values_; }
 
     void UpdateControls();
     void OnTest();
@@ -43,13 +43,13 @@ public:
 
 private:
     void OnInitDialog();
-    void ShowValues(const telvane::AttributeConditionValues& values);
+    void ShowValues(const Telvane::AttributeConditionValues& values);
     // The values of the fields, as OK reads them.
-    telvane::AttributeConditionValues ReadValues() const;
+    Telvane::AttributeConditionValues ReadValues() const;
 
     Prompter& prompter_;
     Dicom::DcmAttributeCondition* condition_;
-    telvane::AttributeConditionValues values_;
+    Telvane::AttributeConditionValues values_;
 
     QComboBox* type_;
     CEditEx* description_;

@@ -28,9 +28,9 @@ namespace {
 constexpr int kAETitleRole = Qt::UserRole + 1;
 
 // The chosen entry of a list: position, alias and the entity's AE title.
-telvane::AliasChoice Choice(const QComboBox& list)
+Telvane::AliasChoice Choice(const QComboBox& list)
 {
-    telvane::AliasChoice choice;
+    Telvane::AliasChoice choice;
     choice.index = list.currentIndex();
     if (choice.index >= 0) {
         choice.alias = list.currentData().toByteArray().toStdString();
@@ -118,7 +118,7 @@ void CAttributeTestDlg::OnInitDialog()
     sender_->clear();
     receiver_->clear();
     if (config_ != nullptr) {
-        for (const DcmEntity* entity : telvane::SortedEntities(config_->entities)) {
+        for (const DcmEntity* entity : Telvane::SortedEntities(config_->entities)) {
             const QString text = QString::fromStdString(entity->alias);
             const QByteArray bytes = QByteArray::fromStdString(entity->alias);
             const QByteArray title = QByteArray::fromStdString(entity->aetitle);
@@ -142,7 +142,7 @@ void CAttributeTestDlg::OnBrowse()
     if (answer.isEmpty())
         return;
     const QString chosen = QFileInfo(answer).absoluteFilePath();
-    const std::string error = telvane::LoadTestDataset(QFile::encodeName(chosen).toStdString(),
+    const std::string error = Telvane::LoadTestDataset(QFile::encodeName(chosen).toStdString(),
                                                        [this](DcmDataset* dataset) { list_->ShowDataset(dataset); });
     if (error.empty()) {
         path_->setText(chosen);
@@ -154,7 +154,7 @@ void CAttributeTestDlg::OnBrowse()
 
 void CAttributeTestDlg::OnRun()
 {
-    const std::string error = telvane::RunAttributeTest(
+    const std::string error = Telvane::RunAttributeTest(
         config_, Choice(*sender_), Choice(*receiver_), QFile::encodeName(path_->text()).toStdString(),
         [this](DcmDataset* dataset) { list_->CompareDataset(dataset); });
     if (!error.empty())

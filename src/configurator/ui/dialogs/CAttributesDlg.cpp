@@ -44,7 +44,7 @@ QVBoxLayout* ListGroup(const QString& title, CReportListCtrl* list, QWidget* par
 }
 
 template <class Entry>
-void FillList(CReportListCtrl& list, const std::vector<telvane::EntryRow<Entry>>& rows)
+void FillList(CReportListCtrl& list, const std::vector<Telvane::EntryRow<Entry>>& rows)
 {
     list.DeleteAllItems();
     for (const auto& row : rows)
@@ -57,7 +57,7 @@ Entry* Selected(const CReportListCtrl& view, List& list)
     if (view.GetSelectedCount() != 1)
         return nullptr;
     auto* entry = static_cast<Entry*>(view.ItemData(view.SelectedRow()));
-    return telvane::FindEntry(list, entry) != list.list().end() ? entry : nullptr;
+    return Telvane::FindEntry(list, entry) != list.list().end() ? entry : nullptr;
 }
 
 } // namespace
@@ -150,7 +150,7 @@ void CAttributesDlg::OnInitDialog()
     if (rule_) {
         name_->setText(FromUtf8(rule_->GetName()));
         description_->setText(FromUtf8(rule_->GetDescription()));
-        logic_->setCurrentIndex(telvane::LogicIndex(rule_->GetConditions().getListType()).value_or(-1));
+        logic_->setCurrentIndex(Telvane::LogicIndex(rule_->GetConditions().getListType()).value_or(-1));
     }
     FillLists();
     UpdateButtons();
@@ -168,13 +168,13 @@ void CAttributesDlg::FillLists()
         conditions_->DeleteAllItems();
         return;
     }
-    FillList(*actions_, telvane::ActionRows(rule_->GetActions()));
-    FillList(*conditions_, telvane::ConditionRows(rule_->GetConditions()));
+    FillList(*actions_, Telvane::ActionRows(rule_->GetActions()));
+    FillList(*conditions_, Telvane::ConditionRows(rule_->GetConditions()));
 }
 
 void CAttributesDlg::UpdateButtons()
 {
-    const telvane::RuleDialogStates states = telvane::RuleDialogButtonStates(
+    const Telvane::RuleDialogStates states = Telvane::RuleDialogButtonStates(
         actions_->GetSelectedCount() == 1, conditions_->GetSelectedCount() == 1);
     editAction_->setEnabled(states.editAction);
     deleteAction_->setEnabled(states.deleteAction);
@@ -227,24 +227,24 @@ void CAttributesDlg::OnDeleteAction()
     Dicom::DcmAttributeAction* action = SelectedAction();
     if (!action)
         return;
-    const QString question = FromUtf8(telvane::DeleteQuestion("action", actions_->SelectedRow() + 1));
+    const QString question = FromUtf8(Telvane::DeleteQuestion("action", actions_->SelectedRow() + 1));
     if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
-    if (telvane::RemoveEntry(rule_->GetActions(), action))
+    if (Telvane::RemoveEntry(rule_->GetActions(), action))
         Refresh();
 }
 
 void CAttributesDlg::OnActionUp()
 {
     Dicom::DcmAttributeAction* action = SelectedAction();
-    if (action && telvane::MoveEntryUp(rule_->GetActions(), action))
+    if (action && Telvane::MoveEntryUp(rule_->GetActions(), action))
         Refresh();
 }
 
 void CAttributesDlg::OnActionDown()
 {
     Dicom::DcmAttributeAction* action = SelectedAction();
-    if (action && telvane::MoveEntryDown(rule_->GetActions(), action))
+    if (action && Telvane::MoveEntryDown(rule_->GetActions(), action))
         Refresh();
 }
 
@@ -275,10 +275,10 @@ void CAttributesDlg::OnDeleteCondition()
     Dicom::DcmAttributeCondition* condition = SelectedCondition();
     if (!condition)
         return;
-    const QString question = FromUtf8(telvane::DeleteQuestion("condition", conditions_->SelectedRow() + 1));
+    const QString question = FromUtf8(Telvane::DeleteQuestion("condition", conditions_->SelectedRow() + 1));
     if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
-    if (telvane::RemoveEntry(rule_->GetConditions(), condition))
+    if (Telvane::RemoveEntry(rule_->GetConditions(), condition))
         Refresh();
 }
 
@@ -286,10 +286,10 @@ void CAttributesDlg::OnOK()
 {
     const int index = logic_->currentIndex();
     CheckPrompter prompt(prompter_, this);
-    if (!telvane::CheckRuleLogic(index >= 0 ? std::optional<int>(index) : std::nullopt, prompt))
+    if (!Telvane::CheckRuleLogic(index >= 0 ? std::optional<int>(index) : std::nullopt, prompt))
         return;
     if (rule_)
-        telvane::StoreRule(*rule_, name_->text().toStdString(), description_->text().toStdString(), index);
+        Telvane::StoreRule(*rule_, name_->text().toStdString(), description_->text().toStdString(), index);
     accept();
 }
 

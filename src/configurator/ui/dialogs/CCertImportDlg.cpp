@@ -81,7 +81,7 @@ void CCertImportDlg::OnInitDialog()
     directory_->setText(QString::fromStdString(directory));
     progress_->setRange(0, static_cast<int>(std::min<std::size_t>(files.size(), INT_MAX)));
     progress_->setValue(0);
-    counter_->setText(QString::fromStdString(telvane::InitialImportCounter(files.size())));
+    counter_->setText(QString::fromStdString(Telvane::InitialImportCounter(files.size())));
 }
 
 void CCertImportDlg::OnImport()
@@ -95,7 +95,7 @@ void CCertImportDlg::OnImport()
         ~Done() { flag = false; }
     } done{importing_};
 
-    telvane::ImportProgress progress;
+    Telvane::ImportProgress progress;
     progress.statusLine = [this](const std::string& line) { AddStatusLine(line); };
     progress.fileDone = [this](int number, const std::string& counter) {
         counter_->setText(QString::fromStdString(counter));
@@ -107,7 +107,7 @@ void CCertImportDlg::OnImport()
         if (pause)
             pause();
     };
-    telvane::RunCertificateImport(files, directory, progress);
+    Telvane::RunCertificateImport(files, directory, progress);
 }
 
 void CCertImportDlg::AddStatusLine(const std::string& line)

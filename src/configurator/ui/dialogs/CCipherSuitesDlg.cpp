@@ -85,15 +85,15 @@ void CCipherSuitesDlg::OnInitDialog()
 {
     const std::vector<std::string> present = ListBoxItems(target_);
     std::vector<std::string> names;
-    for (const std::string& name : telvane::GetCipherSuiteNames())
+    for (const std::string& name : Telvane::GetCipherSuiteNames())
         if (std::find(present.begin(), present.end(), name) == present.end())
-            telvane::InsertSorted(names, name);
+            Telvane::InsertSorted(names, name);
 
     const QSignalBlocker quiet(suites_);
     suites_->clear();
     for (const std::string& name : names) {
         suites_->addItem(QString::fromStdString(name));
-        if (!telvane::IsCipherSuiteOffered(telvane::CipherSuiteToOpenSSL(name))) {
+        if (!Telvane::IsCipherSuiteOffered(Telvane::CipherSuiteToOpenSSL(name))) {
             const int index = suites_->count() - 1;
             suites_->setItemData(index, QColor(Qt::gray), Qt::ForegroundRole);
             suites_->setItemData(index, kNotOffered, Qt::ToolTipRole);
@@ -109,19 +109,19 @@ void CCipherSuitesDlg::OnSelChange()
         return;
     const std::string name = suites_->currentText().toStdString();
     std::string keyExchange, encryption, secureHash, note;
-    if (!telvane::DescribeCipherSuite(name, keyExchange, encryption, secureHash, note))
+    if (!Telvane::DescribeCipherSuite(name, keyExchange, encryption, secureHash, note))
         return;
     keyExchange_->setText(QString::fromStdString(keyExchange));
     encryption_->setText(QString::fromStdString(encryption));
     secureHash_->setText(QString::fromStdString(secureHash));
     note_->setText(QString::fromStdString(note));
-    availability_->setText(telvane::IsCipherSuiteOffered(telvane::CipherSuiteToOpenSSL(name)) ? QString() : kNotOffered);
+    availability_->setText(Telvane::IsCipherSuiteOffered(Telvane::CipherSuiteToOpenSSL(name)) ? QString() : kNotOffered);
 }
 
 void CCipherSuitesDlg::OnOK()
 {
     if (suites_->currentIndex() >= 0) {
-        if (telvane::IsSortableCipherList(ListBoxItems(target_)))
+        if (Telvane::IsSortableCipherList(ListBoxItems(target_)))
             AddSortedItem(target_, suites_->currentText());
         else
             target_.addItem(suites_->currentText());

@@ -25,7 +25,7 @@ public:
     // Shows the description of the selected suite; with no selection the texts stay.
     void OnSelChange();
     // Adds the selected suite (if any) to the target list, at its sorted place when the list
-    // holds only catalogue suites, else at its end (telvane::IsSortableCipherList); closes.
+    // holds only catalogue suites, else at its end (Telvane::IsSortableCipherList); closes.
     void OnOK();
 
 private:

@@ -16,7 +16,7 @@
 #include "controls/ControlNames.h"
 #include "controls/DialogParts.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 CCodecDlg::CCodecDlg(Prompter& prompter, DcmConfiguration& configuration, const QString& title, QWidget* parent)
     : QDialog(parent), configuration_(configuration), prompter_(prompter)

@@ -2,7 +2,7 @@
 // The four "Advanced" dialogs of the "Compression settings" page: JPEG, JPEG 2000, JPEG-LS and
 // RLE. Each reads the codec record of the configuration when it opens and writes it back only on
 // OK (which does nothing while a required choice is empty); CANCEL leaves the record as it was.
-// The values and rules are telvane::*CodecForm; the dialogs bind them to controls.
+// The values and rules are Telvane::*CodecForm; the dialogs bind them to controls.
 
 #include <initializer_list>
 
@@ -41,11 +41,11 @@ protected:
 
     QComboBox* AddCombo(QFormLayout& form, const QString& label, ControlName id);
     QCheckBox* AddCheck(QFormLayout& form, const QString& label, ControlName id);
-    CEditEx* AddEdit(QFormLayout& form, const QString& label, ControlName id, const telvane::CodecFieldRange& range);
+    CEditEx* AddEdit(QFormLayout& form, const QString& label, ControlName id, const Telvane::CodecFieldRange& range);
     // A titled group with a form inside, added to the dialog's layout.
     QFormLayout& AddGroup(const QString& title);
 
-    static void Fill(QComboBox& combo, const telvane::ComboItems& items, int index);
+    static void Fill(QComboBox& combo, const Telvane::ComboItems& items, int index);
     static void SetValue(CEditEx& edit, std::uint32_t value);
     Prompter& prompter() const { return prompter_; }
 

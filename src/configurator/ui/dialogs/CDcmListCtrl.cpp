@@ -65,12 +65,12 @@ void CDcmListCtrl::CompareDataset(DcmDataset* dataset)
     viewport()->repaint();
 }
 
-QColor CDcmListCtrl::TextColour(telvane::RowColour colour)
+QColor CDcmListCtrl::TextColour(Telvane::RowColour colour)
 {
     switch (colour) {
-    case telvane::RowColour::Grey: return QColor(128, 128, 128);
-    case telvane::RowColour::Red: return QColor(255, 0, 0);
-    case telvane::RowColour::Black: break;
+    case Telvane::RowColour::Grey: return QColor(128, 128, 128);
+    case Telvane::RowColour::Red: return QColor(255, 0, 0);
+    case Telvane::RowColour::Black: break;
     }
     return QColor(0, 0, 0);
 }
@@ -81,7 +81,7 @@ void CDcmListCtrl::Render()
     const auto& rows = model_.Rows();
     setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rowCount(); ++r) {
-        const telvane::DcmListRow& row = rows[static_cast<size_t>(r)];
+        const Telvane::DcmListRow& row = rows[static_cast<size_t>(r)];
         const QColor colour = TextColour(row.colour);
         const QString cells[] = {QString::fromStdString(row.tagText), QString::fromStdString(row.vr),
                                  QString::fromStdString(row.shownValue), QString::fromStdString(row.name)};

@@ -1,7 +1,7 @@
 #pragma once
 // The dataset list of the attribute rule test: a dataset as an indented list of its elements
 // (Tag, VR, Value, Name), and a second dataset compared with those rows in colours (the rows
-// themselves are telvane::DcmListModel's).
+// themselves are Telvane::DcmListModel's).
 
 #include <QTableWidget>
 
@@ -29,13 +29,13 @@ public:
     // Marks the differences between the rows and the dataset and redraws at once.
     void CompareDataset(DcmDataset* dataset);
 
-    const telvane::DcmListModel& Model() const { return model_; }
+    const Telvane::DcmListModel& Model() const { return model_; }
     // The colour the row's texts are drawn in.
-    static QColor TextColour(telvane::RowColour colour);
+    static QColor TextColour(Telvane::RowColour colour);
 
 private:
     void Render();
 
-    telvane::DcmListModel model_;
+    Telvane::DcmListModel model_;
     bool infoTips_ = false;
 };

@@ -133,7 +133,7 @@ void CEchoDlg::OnInitDialog()
 void CEchoDlg::CreateEchoTest()
 {
     // Lines are posted, not delivered at once: they show after the echo returned, in order.
-    echoTest_ = telvane::DcmEchoTest::Create([this](std::string line) {
+    echoTest_ = Telvane::DcmEchoTest::Create([this](std::string line) {
         QMetaObject::invokeMethod(
             this,
             [this, text = QString::fromStdString(line)] { RunGuarded("CEchoDlg::OnEchoReport", [&] { OnEchoReport(text); }); },
@@ -155,7 +155,7 @@ void CEchoDlg::OnSendEcho()
     localAETitle = localEdit_->text();
     callingChoice = hostListChoice_->isChecked() ? 1 : 0;
 
-    telvane::EchoSettings settings;
+    Telvane::EchoSettings settings;
     settings.remoteAETitle = remoteAETitle.toStdString();
     settings.address = address.toStdString();
     settings.port = port < 0 ? 0u : static_cast<unsigned int>(port);
@@ -164,7 +164,7 @@ void CEchoDlg::OnSendEcho()
     if (hostList_->currentIndex() >= 0)
         settings.hostListChoice = hostList_->currentText().toStdString();
 
-    const telvane::EchoPlan plan = telvane::PlanEcho(modalities_, settings);
+    const Telvane::EchoPlan plan = Telvane::PlanEcho(modalities_, settings);
     if (!plan.warning.empty())
         AppendOutput(QString::fromStdString(plan.warning));
     if (!echoTest_)

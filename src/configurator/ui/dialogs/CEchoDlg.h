@@ -18,7 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace telvane {
+namespace Telvane {
 class DcmEchoTest;
 }
 
@@ -62,7 +62,7 @@ private:
 
     Prompter& prompter_;
     const DcmEntities& modalities_;
-    std::unique_ptr<telvane::DcmEchoTest> echoTest_;
+    std::unique_ptr<Telvane::DcmEchoTest> echoTest_;
 
     QLineEdit* remoteEdit_ = nullptr;
     QLineEdit* addressEdit_ = nullptr;

@@ -81,7 +81,7 @@ void CForwardConditionDlg::OnInitDialog()
     for (int type = 0; type <= 5; ++type)
         type_->addItem(QString::fromStdString(Dicom::Condition::GetTypeName(type)));
     if (condition_ != nullptr)
-        values_ = telvane::LoadConditionValues(*condition_);
+        values_ = Telvane::LoadConditionValues(*condition_);
     type_->setCurrentIndex(values_.type);
     WriteControls();
     OnTypeChanged();
@@ -105,7 +105,7 @@ void CForwardConditionDlg::WriteControls()
     firstDay_->setCurrentIndex(values_.firstDay);
     secondDay_->setCurrentIndex(values_.secondDay);
 
-    const telvane::ConditionFieldLayout fields = telvane::ConditionFieldsFor(values_.type);
+    const Telvane::ConditionFieldLayout fields = Telvane::ConditionFieldsFor(values_.type);
     firstLabel_->setText(QString::fromStdString(fields.firstLabel));
     secondLabel_->setText(QString::fromStdString(fields.secondLabel));
     first_->setVisible(fields.firstEditShown);
@@ -119,7 +119,7 @@ void CForwardConditionDlg::WriteControls()
 void CForwardConditionDlg::OnTypeChanged()
 {
     ReadControls();
-    telvane::ShowTypeValues(values_);
+    Telvane::ShowTypeValues(values_);
     WriteControls();
 }
 
@@ -127,7 +127,7 @@ void CForwardConditionDlg::OnOK()
 {
     ReadControls();
     CheckPrompter prompt(prompter_, this);
-    if (!telvane::CheckConditionValues(values_, prompt))
+    if (!Telvane::CheckConditionValues(values_, prompt))
         return;
     accept();
 }
@@ -139,5 +139,5 @@ int CForwardConditionDlg::DoModal()
 
 void CForwardConditionDlg::GetCondition(Dicom::Condition& condition) const
 {
-    telvane::StoreConditionValues(values_, condition);
+    Telvane::StoreConditionValues(values_, condition);
 }

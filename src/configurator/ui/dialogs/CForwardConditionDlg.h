@@ -3,7 +3,7 @@
 // the two value rows hold (an AE title pattern, an hour window, a weekday window, a tag and a
 // compare pattern); OK checks the values of the type and keeps the dialog open on the first
 // failure. GetCondition writes the values of the last OK into a condition. The tag fields take
-// telvane::IsValidConditionTag texts.
+// Telvane::IsValidConditionTag texts.
 
 #include <QDialog>
 
@@ -44,7 +44,7 @@ private:
 
     Prompter& prompter_;
     const Dicom::Condition* condition_;
-    telvane::ForwardConditionValues values_;
+    Telvane::ForwardConditionValues values_;
 
     QComboBox* type_;
     QCheckBox* isTrue_;

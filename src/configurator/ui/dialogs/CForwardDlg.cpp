@@ -110,7 +110,7 @@ void CForwardDlg::OnInitDialog()
 {
     const QSignalBlocker blockType(type_);
     destination_->clear();
-    for (const std::string& alias : telvane::DestinationAliases(entities_))
+    for (const std::string& alias : Telvane::DestinationAliases(entities_))
         destination_->addItem(QString::fromStdString(alias));
     type_->clear();
     type_->addItem(QString::fromStdString(Dicom::Rule::GetTypeName(0)));
@@ -119,7 +119,7 @@ void CForwardDlg::OnInitDialog()
     logic_->addItem(QStringLiteral("AND"));
     logic_->addItem(QStringLiteral("OR"));
 
-    const telvane::ForwardRuleValues values = telvane::LoadRuleValues(rule, entities_);
+    const Telvane::ForwardRuleValues values = Telvane::LoadRuleValues(rule, entities_);
     enabled_->setChecked(values.enabled);
     description_->setText(QString::fromStdString(values.description));
     type_->setCurrentIndex(values.type);
@@ -144,7 +144,7 @@ void CForwardDlg::OnTypeChanged()
 
 void CForwardDlg::UpdateControls()
 {
-    const telvane::ForwardRuleControls controls = telvane::ForwardRuleControlsFor(
+    const Telvane::ForwardRuleControls controls = Telvane::ForwardRuleControlsFor(
         enabled_->isChecked(), type_->currentIndex(), conditions_->SelectedRow() >= 0);
     description_->setEnabled(controls.description);
     type_->setEnabled(controls.description);
@@ -159,7 +159,7 @@ void CForwardDlg::UpdateControls()
 void CForwardDlg::FillConditionList()
 {
     conditions_->DeleteAllItems();
-    for (const telvane::ConditionRow& row : telvane::ConditionRows(*rule.conditions))
+    for (const Telvane::ConditionRow& row : Telvane::ConditionRows(*rule.conditions))
         conditions_->AddRow({QString::fromStdString(row.number), QString::fromStdString(row.type),
                              QString::fromStdString(row.pattern)},
                             const_cast<Dicom::Condition*>(row.condition));
@@ -168,7 +168,7 @@ void CForwardDlg::FillConditionList()
 int CForwardDlg::SelectedConditionIndex() const
 {
     const int row = conditions_->SelectedRow();
-    return row < 0 ? -1 : telvane::ConditionIndexOf(*rule.conditions, conditions_->ItemData(row));
+    return row < 0 ? -1 : Telvane::ConditionIndexOf(*rule.conditions, conditions_->ItemData(row));
 }
 
 void CForwardDlg::OnAddCondition()
@@ -201,7 +201,7 @@ void CForwardDlg::OnDeleteCondition()
     if (index < 0)
         return;
     if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane,
-                      QString::fromLatin1(telvane::kDeleteConditionQuestion)) != Prompter::Answer::Yes)
+                      QString::fromLatin1(Telvane::kDeleteConditionQuestion)) != Prompter::Answer::Yes)
         return;
     rule.conditions->Remove(index);
     FillConditionList();
@@ -232,15 +232,15 @@ void CForwardDlg::OnContextMenu(const QPoint& globalPos)
 
 void CForwardDlg::OnOK()
 {
-    telvane::ForwardRuleValues values;
+    Telvane::ForwardRuleValues values;
     values.enabled = enabled_->isChecked();
     values.description = description_->text().toStdString();
     values.type = type_->currentIndex();
     values.destination = destination_->currentIndex();
     values.logic = logic_->currentIndex();
     CheckPrompter prompt(prompter_, this);
-    if (!telvane::CheckRuleValues(values, prompt))
+    if (!Telvane::CheckRuleValues(values, prompt))
         return;
-    telvane::StoreRuleValues(values, entities_, rule);
+    Telvane::StoreRuleValues(values, entities_, rule);
     accept();
 }

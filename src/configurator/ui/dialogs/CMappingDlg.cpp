@@ -28,8 +28,8 @@ CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configurati
     outgoingField_ = new CEditEx(this);
     SetControlName(*outgoingField_, ControlNames::Mapping::kOutgoing);
     outgoingField_->SetAlphanumeric();
-    outgoingField_->AddAllowedChars(telvane::kOutgoingExtraChars);
-    outgoingField_->setMaxLength(telvane::kOutgoingTitleLimit);
+    outgoingField_->AddAllowedChars(Telvane::kOutgoingExtraChars);
+    outgoingField_->setMaxLength(Telvane::kOutgoingTitleLimit);
     form->addRow(QStringLiteral("Mapped to (Outgoing 'calling' AE)"), outgoingField_);
     layout->addLayout(form);
 
@@ -49,7 +49,7 @@ void CMappingDlg::OnInitDialog()
 {
     presetIncoming_ = incoming_;
     incomingList_->clear();
-    for (const std::string& title : telvane::MappingIncomingChoices(configuration_, incoming_.toStdString()))
+    for (const std::string& title : Telvane::MappingIncomingChoices(configuration_, incoming_.toStdString()))
         incomingList_->addItem(QString::fromStdString(title));
     // A drop-down list starts without a choice; an edited entry's own title is found exactly (a
     // prefix search would pick "CT2" for "CT").
@@ -60,13 +60,13 @@ void CMappingDlg::OnInitDialog()
 
 void CMappingDlg::OnOK()
 {
-    telvane::MappingValues values;
+    Telvane::MappingValues values;
     values.incomingChosen = incomingList_->currentIndex() >= 0;
     values.incoming = values.incomingChosen ? incomingList_->currentText().toStdString() : std::string();
     values.outgoing = outgoingField_->text().toStdString();
     values.oldIncoming = presetIncoming_.toStdString();
     CheckPrompter prompt(prompter_, this);
-    if (!telvane::CheckMappingValues(values, configuration_.aemapping, prompt))
+    if (!Telvane::CheckMappingValues(values, configuration_.aemapping, prompt))
         return;
     incoming_ = QString::fromStdString(values.incoming);
     outgoing_ = QString::fromStdString(values.outgoing);

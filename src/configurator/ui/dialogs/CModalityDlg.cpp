@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace telvane;
+using namespace Telvane;
 
 QString FromUtf8(const std::string& text)
 {
@@ -70,7 +70,7 @@ void CModalityDlg::Build()
     aeTitle_ = NamedEdit(ControlNames::Modality::kAETitle, this);
     aeTitle_->SetAlphanumeric();
     aeTitle_->AddAllowedChars(kAETitleExtraChars);
-    aeTitle_->AddAllowedChars(telvane::kUnreadableCharacter);
+    aeTitle_->AddAllowedChars(Telvane::kUnreadableCharacter);
     aeTitle_->setMaxLength(kAETitleMaxLength);
     grid->addWidget(aeTitle_, row++, 1, 1, 2);
 

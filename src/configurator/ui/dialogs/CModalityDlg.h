@@ -1,7 +1,7 @@
 #pragma once
 // "Add/Edit a modality": edits one modality record (name, AE title, host name or IP address,
 // port, preferred transfer syntax, conversion flags and the TLS settings towards that peer).
-// The rules live in telvane::ModalityForm; this class only binds the controls to them.
+// The rules live in Telvane::ModalityForm; this class only binds the controls to them.
 //
 // Use: construct over the entity list that new names and AE titles must not clash with, set
 // `entity` to the record to edit (leave the defaults to add one: an empty alias means "add"),
@@ -37,7 +37,7 @@ public:
     DcmEntity entity;
     // The configuration's access list, when the edit belongs to the sheet (not owned, never
     // changed here): OK then asks before a new AE title takes over an access entry left from an
-    // earlier modality (telvane::StaleAccessQuestion); No keeps the dialog open.
+    // earlier modality (Telvane::StaleAccessQuestion); No keeps the dialog open.
     const DcmAccessList* access = nullptr;
     // The wizard's other network (not owned): its names are refused too.
     const DcmEntityList* otherNetwork = nullptr;
@@ -45,7 +45,7 @@ public:
     // Loads the record into the controls and applies the enabling rules.
     void OnInitDialog();
     // The controls as the core sees them.
-    telvane::ModalityForm ReadForm() const;
+    Telvane::ModalityForm ReadForm() const;
     // Enables the controls by the current choices.
     void UpdateEnabling();
     // Pings the host of the chosen address field, or says why it cannot.

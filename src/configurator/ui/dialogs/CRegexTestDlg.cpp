@@ -29,7 +29,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
     auto* data = new QGroupBox(QStringLiteral("Test data"), this);
     auto* grid = new QGridLayout(data);
     input_ = NamedEdit(ControlNames::RegexTest::kInput, data);
-    input_->setMaxLength(telvane::kRegexTestInputLimit);
+    input_->setMaxLength(Telvane::kRegexTestInputLimit);
     expressionEdit_ = NamedEdit(ControlNames::RegexTest::kExpression, data);
     formatEdit_ = NamedEdit(ControlNames::RegexTest::kFormat, data);
     grid->addWidget(new QLabel(QStringLiteral("Example input"), data), 0, 0);
@@ -86,7 +86,7 @@ void CRegexTestDlg::OnTest()
 {
     matches_->clear();
     replacement_->setText(QString());
-    const telvane::RegexTestResult result = telvane::RunRegexTest(
+    const Telvane::RegexTestResult result = Telvane::RunRegexTest(
         input_->text().toStdString(), expressionEdit_->text().toStdString(), formatEdit_->text().toStdString());
     QString lines;
     for (const auto& line : result.lines) {
@@ -114,7 +114,7 @@ void CRegexTestDlg::TestFields(Prompter& prompter, QWidget* parent, CEditEx& exp
     const QString passedFormat = format ? format->text() : QString();
     CRegexTestDlg tester(passedExpression, passedFormat, parent);
     prompter.Exec(tester);
-    const std::string question = telvane::TesterApplyQuestion(
+    const std::string question = Telvane::TesterApplyQuestion(
         format != nullptr, passedExpression.toStdString(), passedFormat.toStdString(),
         tester.GetExpression().toStdString(), tester.GetFormat().toStdString());
     if (question.empty() || !CheckPrompter(prompter, parent).Confirm(question))

@@ -19,7 +19,7 @@ constexpr int kPollMilliseconds = 1000;
 } // namespace
 
 CServiceControlDlg::CServiceControlDlg(Prompter& prompter, const QString& information, QWidget* parent)
-    : CServiceControlDlg(prompter, information, plat::CreateServiceManager(telvane::kRouterServiceName), parent)
+    : CServiceControlDlg(prompter, information, plat::CreateServiceManager(Telvane::kRouterServiceName), parent)
 {
 }
 
@@ -109,7 +109,7 @@ void CServiceControlDlg::reject()
 
 void CServiceControlDlg::Show()
 {
-    const telvane::ServiceControlView& view = control_.View();
+    const Telvane::ServiceControlView& view = control_.View();
     status_->setText(QString::fromStdString(view.status));
     restart_->setEnabled(view.restartEnabled);
     close_->setEnabled(view.closeEnabled);

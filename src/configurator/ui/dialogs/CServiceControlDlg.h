@@ -45,7 +45,7 @@ public:
     // after ServiceControl::kCloseTicks polls, whatever the service does.
     void reject() override;
 
-    const telvane::ServiceControl& Control() const { return control_; }
+    const Telvane::ServiceControl& Control() const { return control_; }
     QTimer& Timer() { return *timer_; }
 
 private:
@@ -54,7 +54,7 @@ private:
 
     Prompter& prompter_;
     QString information_;
-    telvane::ServiceControl control_;
+    Telvane::ServiceControl control_;
 
     QLabel* informationLabel_ = nullptr;
     QProgressBar* progress_ = nullptr;

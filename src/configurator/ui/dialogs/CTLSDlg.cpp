@@ -160,14 +160,14 @@ int CTLSDlg::DoModal()
 void CTLSDlg::OnInitDialog()
 {
     verification_->clear();
-    for (const char* item : telvane::kCertVerificationItems)
+    for (const char* item : Telvane::kCertVerificationItems)
         verification_->addItem(QString::fromUtf8(item));
     Load();
 }
 
 void CTLSDlg::Load()
 {
-    telvane::TlsSettingsForm form;
+    Telvane::TlsSettingsForm form;
     form.Load(configuration_);
     privateKeyFile_->setText(QString::fromStdString(form.privateKeyFile));
     certificateFile_->setText(QString::fromStdString(form.certificateFile));
@@ -182,7 +182,7 @@ void CTLSDlg::Load()
 
 void CTLSDlg::Store()
 {
-    telvane::TlsSettingsForm form;
+    Telvane::TlsSettingsForm form;
     form.privateKeyFile = privateKeyFile_->text().toStdString();
     form.certificateFile = certificateFile_->text().toStdString();
     form.privatePassword = password_->text().toStdString();
@@ -240,15 +240,15 @@ void CTLSDlg::OnImport()
 {
     Store();
     const std::string directory = configuration_.trustedcertificatedir;
-    switch (telvane::PrepareTrustedDirectory(directory)) {
-    case telvane::TrustedDirState::NotSet:
-        prompter_.Message(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(telvane::kTrustedDirNotSetMessage));
+    switch (Telvane::PrepareTrustedDirectory(directory)) {
+    case Telvane::TrustedDirState::NotSet:
+        prompter_.Message(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(Telvane::kTrustedDirNotSetMessage));
         return;
-    case telvane::TrustedDirState::NotCreated:
+    case Telvane::TrustedDirState::NotCreated:
         prompter_.Message(this, Prompter::Icon::Warning, kTelvane,
-                          QString::fromUtf8(telvane::kTrustedDirNotCreatedMessage));
+                          QString::fromUtf8(Telvane::kTrustedDirNotCreatedMessage));
         return;
-    case telvane::TrustedDirState::Ready:
+    case Telvane::TrustedDirState::Ready:
         break;
     }
 

@@ -29,7 +29,7 @@ public:
 
     void OnInitDialog();
     // The configuration into the controls: the trusted files sorted, the cipher list sorted only
-    // when it holds nothing but catalogue suites (telvane::TlsSettingsForm).
+    // when it holds nothing but catalogue suites (Telvane::TlsSettingsForm).
     void Load();
     // The controls into the configuration.
     void Store();

@@ -28,8 +28,8 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
 
     asynchron_ = new QCheckBox(QStringLiteral("Asynchronous (parallel) forwards:"), this);
     SetControlName(*asynchron_, ControlNames::ForwardSettings::kAsynchron);
-    retries_ = NumberEdit(ControlNames::ForwardSettings::kRetries, 0, telvane::kMaxForwardRetries, this);
-    waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, telvane::kMinForwardWaitTime, telvane::kMaxForwardWaitTime, this);
+    retries_ = NumberEdit(ControlNames::ForwardSettings::kRetries, 0, Telvane::kMaxForwardRetries, this);
+    waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, Telvane::kMinForwardWaitTime, Telvane::kMaxForwardWaitTime, this);
     retries_->setMaximumWidth(90);
     waitTime_->setMaximumWidth(90);
     storeFolder_ = new CEditEx(this);
@@ -63,7 +63,7 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
 
 void ForwardSettingsDlg::OnInitDialog()
 {
-    const telvane::ForwardSettingsValues values = telvane::LoadForwardSettings(configuration_);
+    const Telvane::ForwardSettingsValues values = Telvane::LoadForwardSettings(configuration_);
     asynchron_->setChecked(values.asynchron);
     retries_->SetValue(values.retries);
     waitTime_->SetValue(values.waitTime);
@@ -80,16 +80,16 @@ void ForwardSettingsDlg::OnBrowse()
 
 void ForwardSettingsDlg::OnOK()
 {
-    telvane::ForwardSettingsValues values;
+    Telvane::ForwardSettingsValues values;
     values.asynchron = asynchron_->isChecked();
     values.retries = retries_->GetValue();
     values.waitTime = waitTime_->GetValue();
     values.waitTimeEmpty = waitTime_->text().isEmpty();
     values.storeFolder = storeFolder_->text().toStdString();
     CheckPrompter prompt(prompter_, this);
-    if (!telvane::CheckForwardSettings(values, prompt))
+    if (!Telvane::CheckForwardSettings(values, prompt))
         return;
-    telvane::StoreForwardSettings(values, configuration_);
+    Telvane::StoreForwardSettings(values, configuration_);
     accept();
 }
 

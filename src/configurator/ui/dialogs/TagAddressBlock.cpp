@@ -11,7 +11,7 @@
 #include "controls/TagText.h"
 #include "dialogs/CAttributeActionForms.h"
 
-using namespace actionform;
+using namespace ActionForm;
 
 TagAddressBlock::TagAddressBlock(QDialog& dialog, const QString& sequenceBoxText, SlotNames slotNames) : dialog_(dialog)
 {
@@ -23,7 +23,7 @@ TagAddressBlock::TagAddressBlock(QDialog& dialog, const QString& sequenceBoxText
     seqGroup_ = MakeHexEdit(Names::kSeqGroup, &dialog);
     seqElement_ = MakeHexEdit(Names::kSeqElement, &dialog);
     seqName_ = MakeNameLabel(Names::kSeqName, &dialog);
-    item_ = MakeNumberEdit(Names::kItem, telvane::kMinItemNumber, telvane::kMaxItemNumber, &dialog);
+    item_ = MakeNumberEdit(Names::kItem, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, &dialog);
 
     // The name labels follow every change of their fields, also those made while filling (empty
     // fields keep an empty label until they are typed into).
@@ -75,7 +75,7 @@ void TagAddressBlock::ShowInSequence(bool inSequence)
 
 void TagAddressBlock::ShowItem(int storedItem)
 {
-    actionform::ShowItem(*item_, storedItem);
+    ActionForm::ShowItem(*item_, storedItem);
 }
 
 void TagAddressBlock::SetItem(int item)
@@ -100,11 +100,11 @@ int TagAddressBlock::Item() const
 
 void TagAddressBlock::OnTagChanged()
 {
-    tagName_->setText(QString::fromStdString(telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
+    tagName_->setText(QString::fromStdString(Telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
 }
 
 void TagAddressBlock::OnSequenceTagChanged()
 {
     seqName_->setText(
-        QString::fromStdString(telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
+        QString::fromStdString(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
 }

@@ -93,8 +93,8 @@ void CConfiguratorPageAEMapping::RefreshList()
 
 void CConfiguratorPageAEMapping::UpdateButtons()
 {
-    const telvane::MappingCommands commands =
-        telvane::MappingButtons(enable_->isChecked(), list_->GetSelectedCount() > 0);
+    const Telvane::MappingCommands commands =
+        Telvane::MappingButtons(enable_->isChecked(), list_->GetSelectedCount() > 0);
     add_->setEnabled(commands.add);
     edit_->setEnabled(commands.edit);
     delete_->setEnabled(commands.remove);
@@ -149,7 +149,7 @@ void CConfiguratorPageAEMapping::OnDelete()
         return;
     const std::string title = incoming.toStdString();
     if (prompter().Ask(this, Prompter::Icon::Question, kTelvane,
-                       QString::fromStdString(telvane::DeleteMappingQuestion(title))) != Prompter::Answer::Yes)
+                       QString::fromStdString(Telvane::DeleteMappingQuestion(title))) != Prompter::Answer::Yes)
         return;
     configuration->aemapping.DeleteEntry(title);
     RefreshList();
@@ -162,7 +162,7 @@ std::unique_ptr<QMenu> CConfiguratorPageAEMapping::MakeContextMenu(const QPoint&
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     SetControlName(*menu, ControlNames::AEMappingMenu::kMenu);
-    const telvane::MappingCommands commands = telvane::MappingMenu(list_->GetSelectedCount() > 0);
+    const Telvane::MappingCommands commands = Telvane::MappingMenu(list_->GetSelectedCount() > 0);
     namespace Names = ControlNames::AEMappingMenu;
     AddListCommands(
         *menu, *this,

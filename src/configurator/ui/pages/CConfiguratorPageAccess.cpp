@@ -132,7 +132,7 @@ void CConfiguratorPageAccess::OnSetActive()
 bool CConfiguratorPageAccess::OnKillActive()
 {
     CheckPrompter prompt(prompter(), this);
-    return telvane::CanLeaveAccessPage(GetConfiguration()->entities, prompt);
+    return Telvane::CanLeaveAccessPage(GetConfiguration()->entities, prompt);
 }
 
 void CConfiguratorPageAccess::Refresh()
@@ -141,11 +141,11 @@ void CConfiguratorPageAccess::Refresh()
     if (configuration == nullptr)
         return;
     const int previous = modalities_->currentRow();
-    const std::vector<std::string> aliases = telvane::AccessModalities(configuration->entities);
+    const std::vector<std::string> aliases = Telvane::AccessModalities(configuration->entities);
     {
         const QSignalBlocker quiet(modalities_);
         Fill(*modalities_, aliases);
-        modalities_->setCurrentRow(telvane::AccessModalityRow(previous, modalities_->count()));
+        modalities_->setCurrentRow(Telvane::AccessModalityRow(previous, modalities_->count()));
     }
     ShowDetails();
 }
@@ -157,9 +157,9 @@ void CConfiguratorPageAccess::ShowDetails()
         return;
     // Without a modality (none configured) nothing of an earlier one stays on show.
     const QListWidgetItem* modality = modalities_->currentItem();
-    const telvane::AccessDetails details =
-        modality != nullptr ? telvane::GetAccessDetails(configuration->entities, modality->text().toStdString())
-                            : telvane::AccessDetails{};
+    const Telvane::AccessDetails details =
+        modality != nullptr ? Telvane::GetAccessDetails(configuration->entities, modality->text().toStdString())
+                            : Telvane::AccessDetails{};
     alias_->setText(QString::fromStdString(details.alias));
     aetitle_->setText(QString::fromStdString(details.aetitle));
     hostname_->setText(QString::fromStdString(details.hostname));
@@ -190,7 +190,7 @@ void CConfiguratorPageAccess::OnAllowAll()
     if (configuration == nullptr)
         return;
     if (modalities_->currentRow() >= 0)
-        telvane::ToggleAllowAll(configuration->entities, modalities_->currentItem()->text().toStdString());
+        Telvane::ToggleAllowAll(configuration->entities, modalities_->currentItem()->text().toStdString());
     // The check box shows the entry's flag, also when nothing could be switched.
     ShowDetails();
 }
@@ -200,7 +200,7 @@ void CConfiguratorPageAccess::OnAllow()
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr || modalities_->currentRow() < 0 || available_->count() == 0)
         return;
-    telvane::AllowModalities(configuration->entities, modalities_->currentItem()->text().toStdString(),
+    Telvane::AllowModalities(configuration->entities, modalities_->currentItem()->text().toStdString(),
                              SelectedTexts(*available_));
     Refresh();
 }
@@ -210,7 +210,7 @@ void CConfiguratorPageAccess::OnDisallow()
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr || modalities_->currentRow() < 0 || allowed_->count() == 0)
         return;
-    telvane::DisallowModalities(configuration->entities, modalities_->currentItem()->text().toStdString(),
+    Telvane::DisallowModalities(configuration->entities, modalities_->currentItem()->text().toStdString(),
                                 SelectedTexts(*allowed_));
     Refresh();
 }

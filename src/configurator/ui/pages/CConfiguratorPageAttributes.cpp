@@ -107,19 +107,19 @@ void CConfiguratorPageAttributes::FillRuleList()
     DcmConfiguration* configuration = GetConfiguration();
     if (!configuration)
         return;
-    const auto rows = telvane::RuleRows(configuration->attributes, configuration->enableattributes);
+    const auto rows = Telvane::RuleRows(configuration->attributes, configuration->enableattributes);
     for (const auto& row : rows)
         rules_->AddRow({FromUtf8(row.number), FromUtf8(row.name), FromUtf8(row.description),
                         FromUtf8(row.conditions), FromUtf8(row.actions)},
                        row.rule);
-    const int selected = telvane::RestoredSelection(remembered, static_cast<int>(rows.size()));
+    const int selected = Telvane::RestoredSelection(remembered, static_cast<int>(rows.size()));
     if (selected >= 0)
         rules_->SelectRow(selected);
 }
 
 void CConfiguratorPageAttributes::UpdateControls()
 {
-    const telvane::RulePageStates states = telvane::RulePageControlStates(
+    const Telvane::RulePageStates states = Telvane::RulePageControlStates(
         enable_->isChecked(), rules_->rowCount(), rules_->GetSelectedCount() == 1);
     rules_->setEnabled(states.list);
     add_->setEnabled(states.add);
@@ -135,7 +135,7 @@ Dicom::DcmAttribute* CConfiguratorPageAttributes::SelectedRule() const
         return nullptr;
     auto* rule = static_cast<Dicom::DcmAttribute*>(rules_->ItemData(rules_->SelectedRow()));
     auto& list = configuration->attributes;
-    return telvane::FindEntry(list, rule) != list.list().end() ? rule : nullptr;
+    return Telvane::FindEntry(list, rule) != list.list().end() ? rule : nullptr;
 }
 
 void CConfiguratorPageAttributes::OnAdd()
@@ -145,7 +145,7 @@ void CConfiguratorPageAttributes::OnAdd()
         return;
     // The new rule belongs to this handler until OK hands it to the configuration; otherwise it
     // goes, with whatever actions and conditions were added to it in the dialog.
-    std::unique_ptr<Dicom::DcmAttribute> rule = telvane::NewAttributeRule();
+    std::unique_ptr<Dicom::DcmAttribute> rule = Telvane::NewAttributeRule();
     CAttributesDlg dialog(prompter(), rule.get(), this);
     if (dialog.DoModal() != QDialog::Accepted)
         return;
@@ -168,10 +168,10 @@ void CConfiguratorPageAttributes::OnDelete()
     Dicom::DcmAttribute* rule = SelectedRule();
     if (!rule)
         return;
-    const QString question = FromUtf8(telvane::DeleteQuestion("attribute", rules_->SelectedRow() + 1));
+    const QString question = FromUtf8(Telvane::DeleteQuestion("attribute", rules_->SelectedRow() + 1));
     if (prompter().Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
-    if (telvane::RemoveEntry(GetConfiguration()->attributes, rule))
+    if (Telvane::RemoveEntry(GetConfiguration()->attributes, rule))
         Refresh();
 }
 

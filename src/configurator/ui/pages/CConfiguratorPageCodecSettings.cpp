@@ -13,7 +13,7 @@
 #include "config/DcmConfiguration.h"
 #include "controls/ControlNames.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

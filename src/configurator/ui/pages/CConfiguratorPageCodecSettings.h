@@ -33,10 +33,10 @@ private:
     struct SliderRow {
         QSlider* slider = nullptr;
         QLabel* text = nullptr;
-        const telvane::CodecSlider* range = nullptr;
+        const Telvane::CodecSlider* range = nullptr;
     };
     void AddSlider(QGridLayout& grid, int row, const QString& label, SliderRow& slider,
-                   const telvane::CodecSlider& range, ControlName sliderId, ControlName textId);
+                   const Telvane::CodecSlider& range, ControlName sliderId, ControlName textId);
     // Shows the value as stored and puts the slider at its position in the range.
     static void Show(SliderRow& row, int value);
     template <typename Dialog>

@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace telvane;
+using namespace Telvane;
 
 } // namespace
 

@@ -103,8 +103,8 @@ void CConfiguratorPageForward::FillRuleList()
     // The rows are built here; only the user's ticks are changes of a rule.
     const QSignalBlocker block(list_);
     list_->DeleteAllItems();
-    for (const telvane::ForwardRuleRow& row :
-         telvane::ForwardRuleRows(configuration->enableforward, configuration->forwardrules)) {
+    for (const Telvane::ForwardRuleRow& row :
+         Telvane::ForwardRuleRows(configuration->enableforward, configuration->forwardrules)) {
         list_->AddRow({QString(), QString::fromStdString(row.description), QString::fromStdString(row.type),
                        QString::fromStdString(row.destination)},
                       const_cast<Dicom::Rule*>(row.rule));
@@ -119,8 +119,8 @@ void CConfiguratorPageForward::FillRuleList()
 
 void CConfiguratorPageForward::UpdateControls()
 {
-    const telvane::ForwardPageControls controls =
-        telvane::ForwardPageControlsFor(enable_->isChecked(), list_->SelectedRow() >= 0);
+    const Telvane::ForwardPageControls controls =
+        Telvane::ForwardPageControlsFor(enable_->isChecked(), list_->SelectedRow() >= 0);
     list_->setEnabled(controls.list);
     add_->setEnabled(controls.add);
     edit_->setEnabled(controls.edit);
@@ -132,9 +132,9 @@ void CConfiguratorPageForward::OnItemChanged(QTableWidgetItem* item)
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr || item == nullptr || item->column() != 0)
         return;
-    const int index = telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(item->row()));
+    const int index = Telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(item->row()));
     if (index >= 0)
-        telvane::SetRuleChecked(configuration->forwardrules, index, item->checkState() == Qt::Checked);
+        Telvane::SetRuleChecked(configuration->forwardrules, index, item->checkState() == Qt::Checked);
 }
 
 Dicom::Rule* CConfiguratorPageForward::SelectedRule() const
@@ -143,7 +143,7 @@ Dicom::Rule* CConfiguratorPageForward::SelectedRule() const
     const int row = list_->SelectedRow();
     if (configuration == nullptr || row < 0)
         return nullptr;
-    const int index = telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(row));
+    const int index = Telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(row));
     return index < 0 ? nullptr : configuration->forwardrules.Find(index);
 }
 
@@ -154,7 +154,7 @@ void CConfiguratorPageForward::OnAdd()
         return;
     if (configuration->entities.entitylist.empty()) {
         prompter().Message(this, Prompter::Icon::Critical, kTelvane,
-                           QString::fromLatin1(telvane::kNoModalitiesMessage));
+                           QString::fromLatin1(Telvane::kNoModalitiesMessage));
         return;
     }
     CForwardDlg dialog(prompter(), configuration->entities, this);
@@ -190,9 +190,9 @@ void CConfiguratorPageForward::OnDelete()
     if (configuration == nullptr || row < 0)
         return;
     if (prompter().Ask(this, Prompter::Icon::Question, kTelvane,
-                       QString::fromStdString(telvane::DeleteRuleQuestion(row))) != Prompter::Answer::Yes)
+                       QString::fromStdString(Telvane::DeleteRuleQuestion(row))) != Prompter::Answer::Yes)
         return;
-    const int index = telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(row));
+    const int index = Telvane::RuleIndexOf(configuration->forwardrules, list_->ItemData(row));
     if (configuration->forwardrules.IsValidIndex(index)) {
         configuration->forwardrules.Remove(index);
         FillRuleList();

@@ -22,7 +22,7 @@
 
 namespace {
 
-CEditEx* NumberField(ControlName id, telvane::FieldRange range, QWidget* parent)
+CEditEx* NumberField(ControlName id, Telvane::FieldRange range, QWidget* parent)
 {
     return NumberEdit(id, range.minimum, range.maximum, parent);
 }
@@ -59,22 +59,22 @@ void CConfiguratorPageGeneral::Build()
     SetControlName(*logMode_, ControlNames::General::kLogMode);
     logLevel_ = new QComboBox(this);
     SetControlName(*logLevel_, ControlNames::General::kLogLevel);
-    logMaxSize_ = NumberField(ControlNames::General::kLogMaxSize, telvane::kLogMaxSizeRange, this);
-    logMaxCount_ = NumberField(ControlNames::General::kLogMaxCount, telvane::kLogMaxCountRange, this);
+    logMaxSize_ = NumberField(ControlNames::General::kLogMaxSize, Telvane::kLogMaxSizeRange, this);
+    logMaxCount_ = NumberField(ControlNames::General::kLogMaxCount, Telvane::kLogMaxCountRange, this);
     openLogFolder_ = new QPushButton(QStringLiteral("Open log folder"), this);
     SetControlName(*openLogFolder_, ControlNames::General::kOpenLogFolder);
 
     aetitle_ = new CEditEx(this);
     SetControlName(*aetitle_, ControlNames::General::kAETitle);
-    maxAssociations_ = NumberField(ControlNames::General::kMaxAssociations, telvane::kAssociationsRange, this);
-    maxAssociationsAE_ = NumberField(ControlNames::General::kMaxAssociationsPerAE, telvane::kAssociationsRange, this);
-    maxPdu_ = NumberField(ControlNames::General::kMaxPdu, telvane::kMaxPduRange, this);
+    maxAssociations_ = NumberField(ControlNames::General::kMaxAssociations, Telvane::kAssociationsRange, this);
+    maxAssociationsAE_ = NumberField(ControlNames::General::kMaxAssociationsPerAE, Telvane::kAssociationsRange, this);
+    maxPdu_ = NumberField(ControlNames::General::kMaxPdu, Telvane::kMaxPduRange, this);
     pseudo_ = NamedCheck(QStringLiteral("Pseudonymization"), ControlNames::General::kPseudonymisation, this);
     searchForAll_ = NamedCheck(QStringLiteral("\"Search for all\" (allow wildcards)"), ControlNames::General::kSearchForAll, this);
     allowInsecure_ = NamedCheck(QStringLiteral("Allow insecure connections"), ControlNames::General::kAllowInsecure, this);
-    insecurePort_ = NumberField(ControlNames::General::kInsecurePort, telvane::kPortRange, this);
+    insecurePort_ = NumberField(ControlNames::General::kInsecurePort, Telvane::kPortRange, this);
     allowSecure_ = NamedCheck(QStringLiteral("Allow secure connections (TLS/SSL)"), ControlNames::General::kAllowSecure, this);
-    securePort_ = NumberField(ControlNames::General::kSecurePort, telvane::kPortRange, this);
+    securePort_ = NumberField(ControlNames::General::kSecurePort, Telvane::kPortRange, this);
     advanced_ = new QPushButton(QStringLiteral("Advanced"), this);
     SetControlName(*advanced_, ControlNames::General::kTlsSettings);
 
@@ -141,17 +141,17 @@ void CConfiguratorPageGeneral::Build()
 
 void CConfiguratorPageGeneral::OnInitDialog()
 {
-    for (const char* item : telvane::kLogModeItems)
+    for (const char* item : Telvane::kLogModeItems)
         logMode_->addItem(QString::fromUtf8(item));
-    for (const char* item : telvane::kLogLevelItems)
+    for (const char* item : Telvane::kLogLevelItems)
         logLevel_->addItem(QString::fromUtf8(item));
     // A filled list selects its first item here; the configuration's choice comes on activation.
     logMode_->setCurrentIndex(-1);
     logLevel_->setCurrentIndex(-1);
     aetitle_->SetAlphanumeric();
-    aetitle_->AddAllowedChars(telvane::kRouterAETitleExtraChars);
-    aetitle_->AddAllowedChars(telvane::kUnreadableCharacter);
-    aetitle_->setMaxLength(static_cast<int>(telvane::kRouterAETitleLength));
+    aetitle_->AddAllowedChars(Telvane::kRouterAETitleExtraChars);
+    aetitle_->AddAllowedChars(Telvane::kUnreadableCharacter);
+    aetitle_->setMaxLength(static_cast<int>(Telvane::kRouterAETitleLength));
 }
 
 void CConfiguratorPageGeneral::OnSetActive()
@@ -161,7 +161,7 @@ void CConfiguratorPageGeneral::OnSetActive()
 
 bool CConfiguratorPageGeneral::OnKillActive()
 {
-    telvane::GeneralPageForm form = ReadControls();
+    Telvane::GeneralPageForm form = ReadControls();
     CheckPrompter prompt(prompter(), this);
     if (!form.Validate(prompt)) {
         // The per-entity check puts the allowed value into its field.
@@ -177,7 +177,7 @@ void CConfiguratorPageGeneral::LoadFromConfiguration()
     DcmConfiguration* configuration = GetConfiguration();
     if (configuration == nullptr)
         return;
-    telvane::GeneralPageForm form;
+    Telvane::GeneralPageForm form;
     form.Load(*configuration);
     logMode_->setCurrentIndex(form.logMode >= 0 && form.logMode < logMode_->count() ? form.logMode : -1);
     logLevel_->setCurrentIndex(form.logLevel);
@@ -199,9 +199,9 @@ void CConfiguratorPageGeneral::LoadFromConfiguration()
     OnLogModeChanged();
 }
 
-telvane::GeneralPageForm CConfiguratorPageGeneral::ReadControls() const
+Telvane::GeneralPageForm CConfiguratorPageGeneral::ReadControls() const
 {
-    telvane::GeneralPageForm form;
+    Telvane::GeneralPageForm form;
     form.logMode = logMode_->currentIndex();
     form.logLevel = logLevel_->currentIndex();
     form.logMaxSize = FieldValue(*logMaxSize_);
@@ -221,7 +221,7 @@ telvane::GeneralPageForm CConfiguratorPageGeneral::ReadControls() const
     return form;
 }
 
-void CConfiguratorPageGeneral::SaveToConfiguration(const telvane::GeneralPageForm& form)
+void CConfiguratorPageGeneral::SaveToConfiguration(const Telvane::GeneralPageForm& form)
 {
     if (DcmConfiguration* configuration = GetConfiguration())
         form.Store(*configuration);
@@ -230,8 +230,8 @@ void CConfiguratorPageGeneral::SaveToConfiguration(const telvane::GeneralPageFor
 void CConfiguratorPageGeneral::OnLogModeChanged()
 {
     const int mode = logMode_->currentIndex();
-    logMaxSize_->setEnabled(telvane::LogMaxSizeEnabled(mode));
-    logMaxCount_->setEnabled(telvane::LogMaxCountEnabled(mode));
+    logMaxSize_->setEnabled(Telvane::LogMaxSizeEnabled(mode));
+    logMaxCount_->setEnabled(Telvane::LogMaxCountEnabled(mode));
 }
 
 void CConfiguratorPageGeneral::OnAllowInsecure()

@@ -31,8 +31,8 @@ private:
     void Build();
     void OnInitDialog();
     void LoadFromConfiguration();
-    telvane::GeneralPageForm ReadControls() const;
-    void SaveToConfiguration(const telvane::GeneralPageForm& form);
+    Telvane::GeneralPageForm ReadControls() const;
+    void SaveToConfiguration(const Telvane::GeneralPageForm& form);
 
     QComboBox* logMode_ = nullptr;
     QComboBox* logLevel_ = nullptr;

@@ -64,11 +64,11 @@ void CConfiguratorPagePlugins::FillPluginList()
     list_->setColumnWidth(0, 180);
     list_->setColumnWidth(1, 100);
     list_->setColumnWidth(2, 200);
-    const std::vector<telvane::PluginRow> rows = telvane::ListPluginRows(folder_.string(), log_);
+    const std::vector<Telvane::PluginRow> rows = Telvane::ListPluginRows(folder_.string(), log_);
     if (rows.empty())
         return;
     list_->clear();
-    for (const telvane::PluginRow& row : rows) {
+    for (const Telvane::PluginRow& row : rows) {
         auto* item = new QTreeWidgetItem(list_, {QString::fromStdString(row.name), QString::fromStdString(row.version),
                                                  QString::fromStdString(row.path)});
         item->setData(0, kHasDialogRole, row.hasConfigDialog);
@@ -80,7 +80,7 @@ bool CConfiguratorPagePlugins::HasConfigurableSelection() const
     std::vector<bool> selected;
     for (const QTreeWidgetItem* item : list_->selectedItems())
         selected.push_back(item->data(0, kHasDialogRole).toBool());
-    return telvane::HasConfigurableSelection(selected);
+    return Telvane::HasConfigurableSelection(selected);
 }
 
 void CConfiguratorPagePlugins::EnableOptions()
@@ -99,5 +99,5 @@ void CConfiguratorPagePlugins::ShowPluginOptions()
     if (GetConfiguration() == nullptr || !HasConfigurableSelection())
         return;
     const std::string path = list_->selectedItems().front()->text(2).toStdString();
-    telvane::ShowPluginOptions(path, GetConfiguration());
+    Telvane::ShowPluginOptions(path, GetConfiguration());
 }

@@ -24,7 +24,7 @@ public:
         const auto* cell = dynamic_cast<const EntityCell*>(&other);
         if (cell == nullptr)
             return QTableWidgetItem::operator<(other);
-        return telvane::CompareEntities(entity_, cell->entity_, column_) < 0;
+        return Telvane::CompareEntities(entity_, cell->entity_, column_) < 0;
     }
 
 private:
@@ -53,25 +53,25 @@ CEntityListCtrl::CEntityListCtrl(QWidget* parent) : QTableWidget(parent), fitter
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
 
-    setColumnCount(telvane::kEntityColumnCount);
+    setColumnCount(Telvane::kEntityColumnCount);
     QStringList titles;
-    for (const char* title : telvane::kEntityColumnTitles)
+    for (const char* title : Telvane::kEntityColumnTitles)
         titles << QString::fromLatin1(title);
     setHorizontalHeaderLabels(titles);
     std::vector<ColumnWidth> widths;
-    for (int column = 0; column < telvane::kEntityColumnCount; ++column) {
-        setColumnWidth(column, telvane::kEntityColumnWidths[column]);
-        ColumnWidth width{telvane::kEntityColumnWidths[column], {}};
-        if (column == telvane::kEntityColumnPort)
+    for (int column = 0; column < Telvane::kEntityColumnCount; ++column) {
+        setColumnWidth(column, Telvane::kEntityColumnWidths[column]);
+        ColumnWidth width{Telvane::kEntityColumnWidths[column], {}};
+        if (column == Telvane::kEntityColumnPort)
             width.whole = QString::fromLatin1(kWidestPort);
-        else if (column == telvane::kEntityColumnHostName)
+        else if (column == Telvane::kEntityColumnHostName)
             width.whole = QString::fromLatin1(kTypicalHostName);
         widths.push_back(width);
     }
     fitter_->SetWidths(std::move(widths));
 
     // A header click sorts; the list starts sorted by name, ascending.
-    header->setSortIndicator(telvane::kEntityColumnName, Qt::AscendingOrder);
+    header->setSortIndicator(Telvane::kEntityColumnName, Qt::AscendingOrder);
     header->setSortIndicatorShown(true);
     header->setSectionsClickable(true);
     connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { SortAgain(); });
@@ -88,8 +88,8 @@ void CEntityListCtrl::AddEntity(DcmEntity* entity)
 {
     const int row = rowCount();
     insertRow(row);
-    for (int column = 0; column < telvane::kEntityColumnCount; ++column) {
-        const std::string text = entity != nullptr ? telvane::EntityColumnText(*entity, column) : std::string();
+    for (int column = 0; column < Telvane::kEntityColumnCount; ++column) {
+        const std::string text = entity != nullptr ? Telvane::EntityColumnText(*entity, column) : std::string();
         setItem(row, column, new EntityCell(QString::fromStdString(text), entity, column));
     }
     fitter_->Schedule();

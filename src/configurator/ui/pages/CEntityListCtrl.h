@@ -2,7 +2,7 @@
 // The modality list of the "DICOM Modalities" page: one row per configured entity with the
 // columns Name, AE Title, Hostname, Port and Preferred TS; grid lines, whole rows selected (any
 // number of them), and a header whose clicks sort the rows: texts without regard to case, the
-// port by number (telvane::CompareEntities). Each row carries the address of the entity it
+// port by number (Telvane::CompareEntities). Each row carries the address of the entity it
 // shows (not owned); the addresses are valid until the page rebuilds the list. The columns fit
 // what they hold (ColumnFit.h), and never cut a five-digit port or a typical host name; every
 // cell's tooltip is its whole text.

@@ -18,9 +18,9 @@ CMappingListCtrl::CMappingListCtrl(ControlName id, QWidget* parent) : CReportLis
 
 int CMappingListCtrl::OnCompareItems(const QStringList& a, const QStringList& b, int column) const
 {
-    const telvane::MappingRow left{a.value(0).toStdString(), a.value(1).toStdString()};
-    const telvane::MappingRow right{b.value(0).toStdString(), b.value(1).toStdString()};
-    return telvane::CompareMappingRows(left, right, column);
+    const Telvane::MappingRow left{a.value(0).toStdString(), a.value(1).toStdString()};
+    const Telvane::MappingRow right{b.value(0).toStdString(), b.value(1).toStdString()};
+    return Telvane::CompareMappingRows(left, right, column);
 }
 
 void CMappingListCtrl::OnHeaderClicked(int column)

@@ -2,7 +2,7 @@
 // The list of the AE title mapping page: a report list whose header sorts. A click on a column
 // header sorts by that column (a second click on the same column reverses the order); the
 // header shows the sort column and direction, and Sort() applies them again after the rows were
-// rebuilt. Rows compare with telvane::CompareMappingRows (case-insensitive).
+// rebuilt. Rows compare with Telvane::CompareMappingRows (case-insensitive).
 
 #include <QStringList>
 

@@ -40,7 +40,7 @@
 
 namespace {
 
-using namespace telvane;
+using namespace Telvane;
 
 const QColor kTitleColour(1, 182, 232);
 
@@ -135,7 +135,7 @@ CWizardPage1::CWizardPage1(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     text->setText(QStringLiteral("The wizard will help you to easily configure the Quendra application. Click on "
                                  "'Next' to continue."));
     StyleExteriorText(*text, 14, 0);
-    setPixmap(QWizard::WatermarkPixmap, wizardpictures::Watermark());
+    setPixmap(QWizard::WatermarkPixmap, WizardPictures::Watermark());
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addSpacing(12);
@@ -169,9 +169,9 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
             UpdateControls();
         };
     };
-    auto* twoPicture = new ClickablePicture(wizardpictures::TwoNetworks(), select(twoNetworks_), this);
+    auto* twoPicture = new ClickablePicture(WizardPictures::TwoNetworks(), select(twoNetworks_), this);
     SetControlName(*twoPicture, ControlNames::Wizard::kTwoNetworksPicture);
-    auto* singlePicture = new ClickablePicture(wizardpictures::SingleNetwork(), select(singleNetwork_), this);
+    auto* singlePicture = new ClickablePicture(WizardPictures::SingleNetwork(), select(singleNetwork_), this);
     SetControlName(*singlePicture, ControlNames::Wizard::kSingleNetworkPicture);
 
     hostA_ = HostEdit(this, ControlNames::Wizard::kHostA);
@@ -751,7 +751,7 @@ void CWizardPage6::Closed()
 CWizardPageFinish::CWizardPageFinish(CWizardSheet& sheet) : CWizardPageBase(sheet, ControlNames::Wizard::kFinishPage)
 {
     setFinalPage(true);
-    setPixmap(QWizard::WatermarkPixmap, wizardpictures::Watermark());
+    setPixmap(QWizard::WatermarkPixmap, WizardPictures::Watermark());
     text1_ = Named<CFontStatic>(ControlNames::Wizard::kFinishText, this);
     text1_->setText(QStringLiteral("The wizard finished successfully. Click on \"Finish\" to exit the wizard. "));
     text2_ = Named<CFontStatic>(ControlNames::Wizard::kFinishNote, this);

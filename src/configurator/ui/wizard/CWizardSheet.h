@@ -1,8 +1,8 @@
 #pragma once
 // "Quendra - Configuration Wizard": a first configuration for one router, or for two routers
 // that join two networks, in five steps between a welcome and a finish page. The pages collect
-// into the sheet's telvane::WizardSettings and the fifth step writes the router.xml files on a
-// worker thread (telvane::WizardWorker). Rules and generation live in the core
+// into the sheet's Telvane::WizardSettings and the fifth step writes the router.xml files on a
+// worker thread (Telvane::WizardWorker). Rules and generation live in the core
 // (wizard/WizardSettings.h, wizard/WizardGeneration.h); the pages only bind their controls to them.
 //
 // Each page sets the buttons it allows (Back, Next, Finish) through SetWizardButtons, as its
@@ -66,7 +66,7 @@ public:
     bool OnWizardNext() override;
     // Enables the fields of the chosen environment and sets the buttons by the step's rules.
     void UpdateControls();
-    telvane::WizardStep1Fields ReadFields() const;
+    Telvane::WizardStep1Fields ReadFields() const;
 
 private:
     QButtonGroup* environment_ = nullptr;
@@ -121,7 +121,7 @@ private:
     // The AE title of the one selected row; empty unless exactly one row is selected.
     std::string SelectedAETitle(int network) const;
 
-    int environment_ = telvane::kWizardNoEnvironment;
+    int environment_ = Telvane::kWizardNoEnvironment;
     QTreeWidget* listA_ = nullptr;
     QTreeWidget* listB_ = nullptr;
     QPushButton* buttonsB_[3] = {};
@@ -163,14 +163,14 @@ public:
     static constexpr const char* kNoThreadMessage = "There was a problem to create the configuration files (out of memory)";
 
 private:
-    void OnProgress(const telvane::WizardProgress& progress);
+    void OnProgress(const Telvane::WizardProgress& progress);
     void TakeNextReport();
     void Closed();
 
     QProgressBar* progress_ = nullptr;
     CFontStatic* status_ = nullptr;
-    telvane::WizardWorker worker_;
-    std::deque<telvane::WizardProgress> reports_;
+    Telvane::WizardWorker worker_;
+    std::deque<Telvane::WizardProgress> reports_;
     std::string errors_;
     bool running_ = false;
     bool taking_ = false;
@@ -202,11 +202,11 @@ public:
     // Runs the wizard modally through the prompter; its result.
     int DoModal();
 
-    telvane::WizardSettings& Settings() { return settings_; }
+    Telvane::WizardSettings& Settings() { return settings_; }
     Prompter& GetPrompter() { return prompter_; }
     FileChooser& GetFiles() { return files_; }
 
-    // The buttons the current page allows (telvane::WizardButton flags).
+    // The buttons the current page allows (Telvane::WizardButton flags).
     void SetWizardButtons(unsigned buttons);
     unsigned WizardButtons() const { return buttons_; }
     // While busy no button works and Cancel, Escape and closing the window are ignored.
@@ -214,7 +214,7 @@ public:
     bool Busy() const { return busy_; }
 
     // The worker's pauses and the page's pause after each report (0 in tests).
-    std::chrono::milliseconds workerPause = telvane::WizardWorker::kPause;
+    std::chrono::milliseconds workerPause = Telvane::WizardWorker::kPause;
     std::chrono::milliseconds reportPause{200};
 
     void reject() override;
@@ -225,8 +225,8 @@ private:
 
     Prompter& prompter_;
     FileChooser& files_;
-    telvane::WizardSettings settings_;
-    unsigned buttons_ = telvane::kWizardNone;
+    Telvane::WizardSettings settings_;
+    unsigned buttons_ = Telvane::kWizardNone;
     bool busy_ = false;
     CWizardPage6* step5_ = nullptr;
 };

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace wizardpictures {
+namespace WizardPictures {
 
 namespace {
 
@@ -108,4 +108,4 @@ QPixmap SingleNetwork()
     return pixmap;
 }
 
-} // namespace wizardpictures
+} // namespace WizardPictures

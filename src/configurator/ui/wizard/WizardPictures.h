@@ -4,10 +4,10 @@
 
 #include <QPixmap>
 
-namespace wizardpictures {
+namespace WizardPictures {
 
 QPixmap Watermark();       // 164 x 600
 QPixmap TwoNetworks();     // router A and router B, each with its network
 QPixmap SingleNetwork();   // one router for all modalities
 
-} // namespace wizardpictures
+} // namespace WizardPictures

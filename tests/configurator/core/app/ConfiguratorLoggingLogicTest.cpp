@@ -45,7 +45,7 @@ protected:
     void InitAndWriteAll(const DcmConfiguration& configuration)
     {
         std::string problem;
-        log_ = telvane::InitLogging(&configuration, problem);
+        log_ = Telvane::InitLogging(&configuration, problem);
         ASSERT_TRUE(log_);
         EXPECT_EQ(problem, "");
         log_->trace("a trace record");
@@ -168,7 +168,7 @@ TEST_F(ConfiguratorLog, RollingBySizeOrDaily)
         configuration.logmaxsize = c.maxSize;
         configuration.logmaxcount = c.maxCount;
         std::string problem;
-        log_ = telvane::InitLogging(&configuration, problem);
+        log_ = Telvane::InitLogging(&configuration, problem);
         ASSERT_TRUE(log_);
         const std::string before = ReadFile(LogFile());
         EXPECT_EQ(before.rfind("an earlier line\n", 0), 0u) << before.substr(0, 200);
@@ -193,7 +193,7 @@ TEST_F(ConfiguratorLog, WithoutRouterXmlTheDefaultsApply)
     DcmConfiguration configuration;
     ASSERT_FALSE(configuration.ReadXMLConfiguration((root_.path() / "Quendra" / "conf" / "router.xml").string()));
     std::string problem;
-    log_ = telvane::InitLogging(&configuration, problem);
+    log_ = Telvane::InitLogging(&configuration, problem);
     ASSERT_TRUE(log_);
     log_->debug("Load configuration from: somewhere");
     log_->error("Failed to initialize configuration");
@@ -206,7 +206,7 @@ TEST_F(ConfiguratorLog, WithoutRouterXmlTheDefaultsApply)
 TEST_F(ConfiguratorLog, NoConfigurationNoLog)
 {
     std::string problem = "left over";
-    EXPECT_EQ(telvane::InitLogging(nullptr, problem), nullptr);
+    EXPECT_EQ(Telvane::InitLogging(nullptr, problem), nullptr);
     EXPECT_EQ(problem, "");
     EXPECT_FALSE(fs::exists(LogFile()));
 }
@@ -224,7 +224,7 @@ TEST_F(ConfiguratorLog, ALogFolderThatCannotBeCreatedLeavesAWorkingLogWithoutFil
         DcmConfiguration configuration;
         configuration.loglevel = 0;
         std::string problem;
-        log_ = telvane::InitLogging(&configuration, problem);
+        log_ = Telvane::InitLogging(&configuration, problem);
         ASSERT_TRUE(log_);
         EXPECT_EQ(problem.rfind("The log folder '" + folder.string() + "' cannot be created: ", 0), 0u) << problem;
         EXPECT_NE(problem.find("\nThe configuration program runs without a log file."), std::string::npos) << problem;

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace telvane;
+using namespace Telvane;
 
 struct RecordingLog : SheetLog {
     void Debug(const std::string& message) override { lines.push_back("DEBUG " + message); }

@@ -8,7 +8,7 @@
 
 #include "controls/EditExLogic.h"
 
-using telvane::EditFilter;
+using Telvane::EditFilter;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

@@ -68,7 +68,7 @@ TEST(Ping, IsValidIpAddress)
         {" 10.0.0.1", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(telvane::IsValidIpAddress(c.text), c.valid) << c.text;
+        EXPECT_EQ(Telvane::IsValidIpAddress(c.text), c.valid) << c.text;
 }
 
 // Only the echo reply of the target to this request counts; among the rest, our own request
@@ -117,7 +117,7 @@ TEST(Ping, Checksum)
 
 TEST(Ping, PayloadAndHostsThatCannotBePinged)
 {
-    telvane::CPing ping;
+    Telvane::CPing ping;
     unsigned char payload[32] = {};
     ping.FillPayload(payload, sizeof payload);
     for (unsigned char byte : payload)
@@ -126,13 +126,13 @@ TEST(Ping, PayloadAndHostsThatCannotBePinged)
     // A numeric IPv6 address is valid but cannot be pinged (IPv4 only): the resolver refuses it,
     // before anything is sent.
     for (const char* host : {"::1", ""}) {
-        telvane::PingReply reply;
+        Telvane::PingReply reply;
         EXPECT_FALSE(ping.Ping(host, reply, 10, 5000, 32, 0, false, false, nullptr)) << host;
         EXPECT_NE(ping.LastError().find("cannot resolve '" + std::string(host) + "'"), std::string::npos)
             << ping.LastError();
         EXPECT_EQ(reply.responseTime, 0u);
     }
-    const auto failed = telvane::RunPingHost("::1", ping);
+    const auto failed = Telvane::RunPingHost("::1", ping);
     EXPECT_FALSE(failed.success);
     EXPECT_EQ(failed.message, "FAILED!\n\nPing to '::1' failed.");
 }

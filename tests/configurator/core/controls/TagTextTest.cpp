@@ -7,7 +7,7 @@
 
 #include "controls/TagText.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

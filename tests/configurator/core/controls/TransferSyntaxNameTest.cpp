@@ -24,5 +24,5 @@ TEST(TransferSyntaxName, ToolkitNamesAndUnknown)
         {1000, "Unknown Transfer Syntax"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(telvane::GetTransferSyntaxName(c.number), c.name) << c.number;
+        EXPECT_EQ(Telvane::GetTransferSyntaxName(c.number), c.name) << c.number;
 }

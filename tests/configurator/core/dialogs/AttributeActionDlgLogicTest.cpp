@@ -17,7 +17,7 @@
 #include "FakeCheckPrompt.h"
 #include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
 
-using namespace telvane;
+using namespace Telvane;
 using Action = Dicom::DcmAttributeAction;
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/DcmUtils.h"
 #include "FakeCheckPrompt.h"
 
-using namespace telvane;
+using namespace Telvane;
 using Condition = Dicom::DcmAttributeCondition;
 using testsupport::FakeCheckPrompt;
 

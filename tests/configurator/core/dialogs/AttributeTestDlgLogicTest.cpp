@@ -14,10 +14,10 @@
 #include "LogCapture.h"
 
 using namespace testsupport;
-using telvane::AliasChoice;
-using telvane::DcmListModel;
-using telvane::DcmListRow;
-using telvane::RowColour;
+using Telvane::AliasChoice;
+using Telvane::DcmListModel;
+using Telvane::DcmListRow;
+using Telvane::RowColour;
 
 namespace {
 
@@ -138,13 +138,13 @@ struct RuleTest : testing::Test {
     void Show(const std::string& file = {})
     {
         path = file.empty() ? SamplePath("CT_small.dcm").string() : file;
-        ASSERT_EQ(telvane::LoadTestDataset(path, [&](DcmDataset* d) { model.ShowDataset(d); }), "");
+        ASSERT_EQ(Telvane::LoadTestDataset(path, [&](DcmDataset* d) { model.ShowDataset(d); }), "");
     }
 
     std::string Run(int sender = 1, int receiver = 0)
     {
-        const auto aliases = telvane::SortedAliases(config.entities);
-        return telvane::RunAttributeTest(&config, {sender, aliases.at(sender), ""}, {receiver, aliases.at(receiver), ""},
+        const auto aliases = Telvane::SortedAliases(config.entities);
+        return Telvane::RunAttributeTest(&config, {sender, aliases.at(sender), ""}, {receiver, aliases.at(receiver), ""},
                                          path, [&](DcmDataset* d) { model.CompareDataset(d); });
     }
 
@@ -255,7 +255,7 @@ TEST(AttributeTestRun, ChecksInOrder)
     TempDir dir;
     DcmConfiguration config;
     ASSERT_TRUE(ruletest::ReadConfiguration(config, dir, ruletest::kRename));
-    const auto aliases = telvane::SortedAliases(config.entities);
+    const auto aliases = Telvane::SortedAliases(config.entities);
     ASSERT_EQ(aliases, (std::vector<std::string>{"archive", "CT scanner"}));
     WriteFile(dir / "notes.txt", "not a DICOM file\n");
     const std::string sample = SamplePath("CT_small.dcm").string();
@@ -285,7 +285,7 @@ TEST(AttributeTestRun, ChecksInOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool compared = false;
-        EXPECT_EQ(telvane::RunAttributeTest(c.withConfiguration ? &config : nullptr, c.sender, c.receiver,
+        EXPECT_EQ(Telvane::RunAttributeTest(c.withConfiguration ? &config : nullptr, c.sender, c.receiver,
                                             c.path, [&](DcmDataset*) { compared = true; }),
                   c.message);
         EXPECT_FALSE(compared);
@@ -295,14 +295,14 @@ TEST(AttributeTestRun, ChecksInOrder)
     // (two entities may share one).
     const AliasChoice byTitle{0, "radiology", config.entities.GetEntityByAlias("archive")->aetitle};
     bool compared = false;
-    EXPECT_EQ(telvane::RunAttributeTest(&config, ct, byTitle, sample, [&](DcmDataset*) { compared = true; }), "");
+    EXPECT_EQ(Telvane::RunAttributeTest(&config, ct, byTitle, sample, [&](DcmDataset*) { compared = true; }), "");
     EXPECT_TRUE(compared);
 
     // An exception on the way ends in the box of its own.
-    EXPECT_EQ(telvane::RunAttributeTest(&config, ct, archive, sample,
+    EXPECT_EQ(Telvane::RunAttributeTest(&config, ct, archive, sample,
                                         [](DcmDataset*) { throw std::runtime_error("list broke"); }),
               "Failed to test rules:\n\nlist broke");
-    EXPECT_EQ(telvane::RunAttributeTest(&config, ct, archive, sample, [](DcmDataset*) { throw 42; }),
+    EXPECT_EQ(Telvane::RunAttributeTest(&config, ct, archive, sample, [](DcmDataset*) { throw 42; }),
               "Failed to test rules:\n\nUnknown exception");
 }
 
@@ -322,7 +322,7 @@ TEST(AttributeTestLoad, BrokenFilesGiveTheReasonOrTheirReadablePart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
         DcmListModel model;
-        EXPECT_EQ(telvane::LoadTestDataset(SamplePath(c.sample).string(),
+        EXPECT_EQ(Telvane::LoadTestDataset(SamplePath(c.sample).string(),
                                            [&](DcmDataset* d) { model.ShowDataset(d); }),
                   c.message);
         EXPECT_EQ(model.Rows().empty(), *c.message != '\0');
@@ -338,9 +338,9 @@ TEST(AttributeTestLoad, AliasesSortWithoutRegardToCase)
         entity.aetitle = std::string("AE_") + alias;
         entities.AddEntity(entity);
     }
-    EXPECT_EQ(telvane::SortedAliases(entities), (std::vector<std::string>{"Archive", "b", "CT", "ct", "mr"}));
+    EXPECT_EQ(Telvane::SortedAliases(entities), (std::vector<std::string>{"Archive", "b", "CT", "ct", "mr"}));
     std::vector<std::string> titles;
-    for (const DcmEntity* entity : telvane::SortedEntities(entities))
+    for (const DcmEntity* entity : Telvane::SortedEntities(entities))
         titles.push_back(entity->aetitle);
     EXPECT_EQ(titles, (std::vector<std::string>{"AE_Archive", "AE_b", "AE_CT", "AE_ct", "AE_mr"}));
 }

@@ -14,7 +14,7 @@
 #include "pages/ConfiguratorPageAttributesLogic.h"
 #include "FakeCheckPrompt.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "dialogs/CertImportDlgLogic.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(CertificateImportText, LinesCountersAndNames)
 {

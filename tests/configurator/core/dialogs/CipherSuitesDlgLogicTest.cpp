@@ -9,7 +9,7 @@
 
 #include "dialogs/CipherSuitesDlgLogic.h"
 
-using namespace telvane;
+using namespace Telvane;
 using Names = std::vector<std::string>;
 
 namespace {

@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(CodecDlgsLogic, CompressedBitsMapBothWays)
 {

@@ -59,14 +59,14 @@ TEST(EchoPlan, CallingTitleAndAccessWarning)
          Warning("CT1", "NOENTRY")},
     };
     for (const auto& c : cases) {
-        telvane::EchoSettings settings;
+        Telvane::EchoSettings settings;
         settings.remoteAETitle = c.remote;
         settings.address = "127.0.0.1";
         settings.port = 104;
         settings.useHostList = c.useHostList;
         settings.localAETitle = "ROUTER";
         settings.hostListChoice = c.choice;
-        const telvane::EchoPlan plan = telvane::PlanEcho(modalities, settings);
+        const Telvane::EchoPlan plan = Telvane::PlanEcho(modalities, settings);
         EXPECT_EQ(plan.callingAETitle, c.calling) << c.what;
         EXPECT_EQ(plan.warning, c.warning) << c.what;
     }
@@ -82,7 +82,7 @@ TEST(EchoReport, PrefixPerLevel)
         {40000, "ERROR:\tx"}, {50000, "FATAL:\tx"}, {25000, "x"}, {-1, "x"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(telvane::FormatEchoReport(c.level, "x"), c.line) << c.level;
+        EXPECT_EQ(Telvane::FormatEchoReport(c.level, "x"), c.line) << c.level;
 }
 
 // Long texts are cut after 9999 characters, never inside a UTF-8 sequence; nothing overruns.
@@ -91,19 +91,19 @@ TEST(EchoReport, LongTextsAreCutBetweenCharacters)
     std::string text;
     for (int i = 0; i < 6000; ++i)
         text += "\xc3\xa4\xe2\x82\xac";  // "ä€": 2 + 3 bytes
-    const std::string line = telvane::FormatEchoReport(40000, text);
+    const std::string line = Telvane::FormatEchoReport(40000, text);
     ASSERT_EQ(line.substr(0, 7), "ERROR:\t");
     const std::string body = line.substr(7);
     EXPECT_EQ(body.size(), 4999u * 5 + 2) << "9999 characters: 4999 pairs and one \"ä\"";
     EXPECT_EQ(body, text.substr(0, body.size()));
 
     const std::string shortText = "Status '0x0000: Success'";
-    EXPECT_EQ(telvane::FormatEchoReport(20000, shortText), "INFO:\t" + shortText);
+    EXPECT_EQ(Telvane::FormatEchoReport(20000, shortText), "INFO:\t" + shortText);
 
     // The SCU formats into a string of any length before the cut: a report of an AE title far
     // longer than any buffer arrives whole up to the limit.
     std::vector<std::string> lines;
-    telvane::DcmEchoScuGui scu([&](std::string reported) { lines.push_back(std::move(reported)); });
+    Telvane::DcmEchoScuGui scu([&](std::string reported) { lines.push_back(std::move(reported)); });
     const std::string longTitle(20000, 'A');
     scu.Report(DcmBaseSCU::kError, "Can not connect to '%s' (%s)", longTitle.c_str(), "refused");
     ASSERT_EQ(lines.size(), 1u);

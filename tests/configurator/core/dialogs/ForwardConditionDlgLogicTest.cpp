@@ -11,7 +11,7 @@
 #include "dialogs/ForwardConditionDlgLogic.h"
 #include "config/DcmForwardRule.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 namespace {

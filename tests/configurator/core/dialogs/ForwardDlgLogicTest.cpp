@@ -12,7 +12,7 @@
 #include "config/DcmConfiguration.h"
 #include "config/DcmForwardRule.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 namespace {

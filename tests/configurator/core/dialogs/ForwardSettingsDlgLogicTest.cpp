@@ -9,7 +9,7 @@
 #include "dialogs/ForwardSettingsDlgLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 TEST(ForwardSettingsDlgLogic, SettingsRefuseAnEmptyWaitTime)

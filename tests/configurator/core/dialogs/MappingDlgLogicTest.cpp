@@ -10,7 +10,7 @@
 #include "dialogs/MappingDlgLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 namespace {

@@ -9,7 +9,7 @@
 #include "dialogs/ModalityDlgLogic.h"
 #include "config/DcmEntities.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

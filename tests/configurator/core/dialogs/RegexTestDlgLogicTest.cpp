@@ -8,7 +8,7 @@
 
 #include "dialogs/RegexTestDlgLogic.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ScriptedServiceManager.h"
 
 using plat::ServiceState;
-using telvane::ServiceControl;
+using Telvane::ServiceControl;
 
 namespace {
 
@@ -155,11 +155,11 @@ TEST(ServiceControl, ProgressWrapsWhileTheStateStaysPending)
 
 TEST(ServiceControl, StateTexts)
 {
-    EXPECT_EQ(telvane::GetStateText(ServiceState::Stopped), "Service is stopped");
-    EXPECT_EQ(telvane::GetStateText(ServiceState::StartPending), "Service is starting");
-    EXPECT_EQ(telvane::GetStateText(ServiceState::StopPending), "Service is stopping");
-    EXPECT_EQ(telvane::GetStateText(ServiceState::Running), "Service is running");
-    EXPECT_EQ(telvane::GetStateText(static_cast<ServiceState>(7)), "Unknown service state");
+    EXPECT_EQ(Telvane::GetStateText(ServiceState::Stopped), "Service is stopped");
+    EXPECT_EQ(Telvane::GetStateText(ServiceState::StartPending), "Service is starting");
+    EXPECT_EQ(Telvane::GetStateText(ServiceState::StopPending), "Service is stopping");
+    EXPECT_EQ(Telvane::GetStateText(ServiceState::Running), "Service is running");
+    EXPECT_EQ(Telvane::GetStateText(static_cast<ServiceState>(7)), "Unknown service state");
 }
 
 // A start that keeps failing, or never completes, ends the polling; Close is usable again after a

@@ -11,7 +11,7 @@
 #include "dialogs/TLSDlgLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 using Names = std::vector<std::string>;
 
 TEST(TlsSettingsForm, DefaultCipherListStoresInTheListBoxOrder)

@@ -9,7 +9,7 @@
 #include "pages/ConfiguratorPageAEMappingLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(AEMappingPage, RowsFollowTheSwitchAndSortByEitherColumn)
 {

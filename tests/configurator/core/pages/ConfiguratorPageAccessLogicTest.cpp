@@ -11,7 +11,7 @@
 #include "pages/ConfiguratorPageAccessLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 using testsupport::FakeCheckPrompt;
 
 namespace {

@@ -12,7 +12,7 @@
 #include "dialogs/AttributesDlgLogic.h"
 #include "pages/ConfiguratorPageAttributesLogic.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "pages/ConfiguratorPageCodecSettingsLogic.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(ConfiguratorPageCodecSettingsLogic, StoredSliderValuesAreBroughtIntoTheirRanges)
 {

@@ -4,7 +4,7 @@
 
 #include "pages/ConfiguratorPageEntitiesLogic.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(ConfiguratorPageEntitiesLogic, DeleteQuestionNamesTheForwardRules)
 {

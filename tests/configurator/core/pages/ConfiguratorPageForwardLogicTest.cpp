@@ -5,7 +5,7 @@
 #include "pages/ConfiguratorPageForwardLogic.h"
 #include "config/DcmForwardRule.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(ConfiguratorPageForwardLogic, RowsFollowTheSwitchAndTheStatus)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace telvane;
+using namespace Telvane;
 
 TEST(GeneralPageFormTest, LogLevelLoadAndStoreTables)
 {

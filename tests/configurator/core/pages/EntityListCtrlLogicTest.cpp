@@ -8,7 +8,7 @@
 #include "controls/SortedListBoxLogic.h"
 #include "config/DcmEntities.h"
 
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "wizard/WizardGeneration.h"
 #include "config/DcmConfiguration.h"
 
-using namespace telvane;
+using namespace Telvane;
 namespace fs = std::filesystem;
 
 namespace {

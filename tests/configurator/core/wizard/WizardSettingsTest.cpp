@@ -12,7 +12,7 @@
 #include "TestSupport.h"
 #include "wizard/WizardSettings.h"
 
-using namespace telvane;
+using namespace Telvane;
 namespace fs = std::filesystem;
 
 namespace {

@@ -56,14 +56,14 @@ Parts Find(QDialog& dialog)
 TEST_F(CPathDialogTest, EnsureFolderExistsAsksBeforeCreating)
 {
     const fs::path missing = temp / "forward" / "cache";
-    const QString question = QString::fromStdString(telvane::FolderCreateQuestion(missing.string()));
+    const QString question = QString::fromStdString(Telvane::FolderCreateQuestion(missing.string()));
 
     prompter.answers = {Answer::No};
-    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), telvane::kFolderDeclined);
+    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), Telvane::kFolderDeclined);
     EXPECT_FALSE(fs::exists(temp / "forward"));
 
     prompter.answers = {Answer::Yes};
-    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), telvane::kFolderReady);
+    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), Telvane::kFolderReady);
     EXPECT_TRUE(fs::is_directory(missing)) << "every missing level is created";
 
     ASSERT_EQ(prompter.messages.size(), 2u);
@@ -75,7 +75,7 @@ TEST_F(CPathDialogTest, EnsureFolderExistsAsksBeforeCreating)
         EXPECT_EQ(shown.text, question);
     }
 
-    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), telvane::kFolderReady);
+    EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(missing)), Telvane::kFolderReady);
     EXPECT_EQ(prompter.messages.size(), 2u) << "an existing folder asks nothing";
 }
 
@@ -90,9 +90,9 @@ TEST_F(CPathDialogTest, EnsureFolderExistsReportsFailures)
         bool asked;
     };
     const Case cases[] = {
-        {"invalid", temp / "bad|name", Answer::Yes, telvane::kFolderInvalid, false},
-        {"below a file", temp / "file" / "sub", Answer::Yes, telvane::kFolderNotCreated, true},
-        {"a file, no folder to create", temp / "file", Answer::Yes, telvane::kFolderNotCreated, false},
+        {"invalid", temp / "bad|name", Answer::Yes, Telvane::kFolderInvalid, false},
+        {"below a file", temp / "file" / "sub", Answer::Yes, Telvane::kFolderNotCreated, true},
+        {"a file, no folder to create", temp / "file", Answer::Yes, Telvane::kFolderNotCreated, false},
     };
     for (const Case& c : cases) {
         testsupport::FakePrompter fake;
@@ -102,7 +102,7 @@ TEST_F(CPathDialogTest, EnsureFolderExistsReportsFailures)
         const auto& failure = fake.messages.back();
         EXPECT_FALSE(failure.question) << c.name;
         EXPECT_EQ(failure.icon, Prompter::Icon::Warning) << c.name;
-        EXPECT_EQ(failure.text, QString::fromStdString(telvane::FolderFailureMessage(c.code, c.path.string()))) << c.name;
+        EXPECT_EQ(failure.text, QString::fromStdString(Telvane::FolderFailureMessage(c.code, c.path.string()))) << c.name;
     }
 }
 
@@ -187,7 +187,7 @@ TEST_F(CPathDialogTest, TreeChoiceFillsTheFieldAndUndecodableNamesAreNotOffered)
     // created as a look-alike.
     prompter.answers = {Answer::Yes};
     EXPECT_EQ(CPathDialog::EnsureFolderExists(prompter, nullptr, Q(temp.path()) + "/bad" + QChar(0xFFFD)),
-              telvane::kFolderInvalid);
+              Telvane::kFolderInvalid);
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 2);
 }
 

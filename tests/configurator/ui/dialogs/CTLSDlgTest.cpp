@@ -334,7 +334,7 @@ TEST_F(CTLSDlgTest, AddCipherSuiteThroughTheTlsDialog)
 TEST_F(CTLSDlgTest, AddCipherSuiteWithEverySuiteListed)
 {
     QListWidget target;
-    for (const std::string& name : telvane::GetCipherSuiteNames())
+    for (const std::string& name : Telvane::GetCipherSuiteNames())
         target.addItem(QString::fromStdString(name));
 
     CCipherSuitesDlg dialog(prompter, target);

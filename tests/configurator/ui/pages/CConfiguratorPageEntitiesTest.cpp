@@ -392,16 +392,16 @@ TEST_F(CConfiguratorPageEntitiesTest, PortsAndHostNamesShowWholeAndCutTextsInToo
     page->enter();
     QApplication::processEvents();
     ASSERT_EQ(list().rowCount(), 4);
-    EXPECT_EQ(Column(telvane::kEntityColumnPort), (std::vector<std::string>{"104", "11112", "2000", "65535"}));
+    EXPECT_EQ(Column(Telvane::kEntityColumnPort), (std::vector<std::string>{"104", "11112", "2000", "65535"}));
     // The page at its size in the sheet and narrower: port and host name stay whole.
     for (const int width : {560, 440}) {
         SCOPED_TRACE(width);
         page->resize(width, 300);
         QApplication::processEvents();
-        EXPECT_EQ(testsupport::CutCells(list(), {telvane::kEntityColumnHostName, telvane::kEntityColumnPort}),
+        EXPECT_EQ(testsupport::CutCells(list(), {Telvane::kEntityColumnHostName, Telvane::kEntityColumnPort}),
                   std::vector<std::string>());
         for (int row = 0; row < list().rowCount(); ++row)
-            for (int column = 0; column < telvane::kEntityColumnCount; ++column)
+            for (int column = 0; column < Telvane::kEntityColumnCount; ++column)
                 EXPECT_EQ(list().item(row, column)->toolTip(), list().item(row, column)->text());
     }
     testsupport::SaveScreenshot(*page, "configurator-entities-page-narrow");
@@ -413,7 +413,7 @@ TEST_F(CConfiguratorPageEntitiesTest, Screenshot)
 {
     Select("PACS");
     QApplication::processEvents(); // the columns fit
-    EXPECT_EQ(Column(telvane::kEntityColumnName), (std::vector<std::string>{"archive", "CT room", "mr room"}));
+    EXPECT_EQ(Column(Telvane::kEntityColumnName), (std::vector<std::string>{"archive", "CT room", "mr room"}));
     EXPECT_EQ(list().SelectedRow(), 0);
     EXPECT_TRUE(button(ControlNames::Entities::kAdd).isEnabled());
     EXPECT_TRUE(button(ControlNames::Entities::kEdit).isEnabled());

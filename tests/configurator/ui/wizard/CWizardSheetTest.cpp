@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::Control;
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 
