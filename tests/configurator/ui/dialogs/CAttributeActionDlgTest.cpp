@@ -55,7 +55,7 @@ bool InForm(const QObject* object)
     return false;
 }
 
-// A control of the dialog itself (the forms reuse some ids).
+// A control of the dialog itself, outside the forms.
 template <class T>
 T* Own(QWidget& dialog, ControlName id)
 {

@@ -125,7 +125,7 @@ struct CConfiguratorPageEntitiesTest : testing::Test {
                           QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
     }
 
-    // The enabled state of the context menu's items, by id.
+    // The enabled state of the context menu's items, by name.
     std::map<std::string, bool> MenuState()
     {
         std::map<std::string, bool> state;

@@ -1,4 +1,4 @@
-// The General page standalone on the offscreen platform: controls by their ids with their
+// The General page standalone on the offscreen platform: controls by their names with their
 // filters, load and store, the enabling rules, the per-entity correction, and its two buttons.
 
 #include <gtest/gtest.h>
