@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "CTelvaneApp.h"
+#include "app/CTelvaneApp.h"
 
 int main(int argc, char** argv)
 {

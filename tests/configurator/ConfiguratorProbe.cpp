@@ -25,9 +25,9 @@
 #include <fstream>
 #include <string>
 
-#include "FolderPath.h"
-#include "Ping.h"
-#include "WizardSettings.h"
+#include "controls/PathDialogLogic.h"
+#include "controls/Ping.h"
+#include "wizard/WizardSettings.h"
 
 namespace {
 
@@ -77,11 +77,11 @@ int Ping(int argc, char** argv)
         }
     }
 
-    telvane::CPing ping;
+    Telvane::CPing ping;
     ping.SetMethod(method);
-    telvane::PingReply reply;
-    const bool ok = ping.Ping(argv[3], reply, telvane::kPingTimeToLive, static_cast<std::uint32_t>(std::stoul(argv[4])),
-                              telvane::kPingPayloadSize, 0, false, false, nullptr);
+    Telvane::PingReply reply;
+    const bool ok = ping.Ping(argv[3], reply, Telvane::kPingTimeToLive, static_cast<std::uint32_t>(std::stoul(argv[4])),
+                              Telvane::kPingPayloadSize, 0, false, false, nullptr);
     const char* used = Platform::IcmpMethodName(ping.UsedMethod());
     if (ok) {
         char address[INET_ADDRSTRLEN] = {};
@@ -98,12 +98,12 @@ int Ping(int argc, char** argv)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "create-folder") == 0) {
-        std::printf("%d\n", telvane::CheckFolderPath(argv[2], false));
+        std::printf("%d\n", Telvane::CheckFolderPath(argv[2], false));
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "router-b-folder") == 0) {
-        const telvane::WizardFolderChoice choice =
-            telvane::ChooseRouterBFolder(argv[2], argv[3], [](const std::string&) { return telvane::kFolderReady; });
+        const Telvane::WizardFolderChoice choice =
+            Telvane::ChooseRouterBFolder(argv[2], argv[3], [](const std::string&) { return Telvane::kFolderReady; });
         if (choice.fileB.empty())
             std::printf("refused %s", choice.message.c_str());
         else

@@ -11,11 +11,11 @@
 
 namespace MonitorTest {
 
-struct FakeStatusSource : ombrel::StatusSource {
+struct FakeStatusSource : Ombrel::StatusSource {
     bool Open() override { open = opens; return opens; }
     bool IsAccessDenied() const override { return accessDenied; }
     std::string LastErrorText() const override { return errorText; }
-    bool Read(ombrel::StatusSnapshot& out) override
+    bool Read(Ombrel::StatusSnapshot& out) override
     {
         if (!open)
             return false;
@@ -37,12 +37,12 @@ struct FakeStatusSource : ombrel::StatusSource {
     bool accessDenied = false;
     bool readOnly = false;
     std::string errorText;
-    ombrel::StatusSnapshot snapshot;
+    Ombrel::StatusSnapshot snapshot;
     int resets = 0;
     int reopenChecks = 0;
 };
 
-struct MapSettingsStore : ombrel::SettingsStore {
+struct MapSettingsStore : Ombrel::SettingsStore {
     std::optional<std::int32_t> ReadInt(const std::string& name) override
     {
         const auto found = values.find(name);
@@ -55,13 +55,13 @@ struct MapSettingsStore : ombrel::SettingsStore {
     std::map<std::string, std::int32_t> values;
 };
 
-struct FakeClock : ombrel::MonitorClock {
-    ombrel::LocalTime Now() const override { return now; }
+struct FakeClock : Ombrel::MonitorClock {
+    Ombrel::LocalTime Now() const override { return now; }
     void Set(int year, int month, int day, int hour, int minute, int second = 0)
     {
         now = {{year, month, day}, hour, minute, second};
     }
-    ombrel::LocalTime now{{2024, 3, 9}, 12, 0, 0};
+    Ombrel::LocalTime now{{2024, 3, 9}, 12, 0, 0};
 };
 
 } // namespace MonitorTest

@@ -6,7 +6,7 @@
 #include "MonitorFakes.h"
 #include "OmbrelMonitor.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 using namespace MonitorTest;
 
 namespace {

@@ -56,17 +56,17 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     router.Config().Entity("MODALITY", 104).Entity("ARCHIVE", archive.Port()).Access("ARCHIVE");
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
-    ombrel::DcmStatusSource status(router.StatusName());
+    Ombrel::DcmStatusSource status(router.StatusName());
     MonitorTest::MapSettingsStore settings;
-    ombrel::SystemMonitorClock clock;
-    ombrel::OmbrelMonitor monitor(status, settings, clock);
+    Ombrel::SystemMonitorClock clock;
+    Ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});
     std::string message;
     ASSERT_TRUE(monitor.OpenStatus(message)) << message;
 
-    ombrel::MonitorView view = monitor.Refresh();
-    EXPECT_EQ(view.stateIcon, ombrel::kIconActive);
-    EXPECT_EQ(view.counters[ombrel::kStore].transfers, "0");
+    Ombrel::MonitorView view = monitor.Refresh();
+    EXPECT_EQ(view.stateIcon, Ombrel::kIconActive);
+    EXPECT_EQ(view.counters[Ombrel::kStore].transfers, "0");
 
     const RunResult store = TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1",
                                  std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
@@ -74,14 +74,14 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     ASSERT_EQ(store.code, 0) << store.err << router.Diagnostics();
 
     view = monitor.Refresh();
-    EXPECT_EQ(view.counters[ombrel::kStore].transfers, "2");
-    EXPECT_EQ(view.counters[ombrel::kStore].errors, "0");
-    EXPECT_EQ(view.counters[ombrel::kFind].transfers, "0");
+    EXPECT_EQ(view.counters[Ombrel::kStore].transfers, "2");
+    EXPECT_EQ(view.counters[Ombrel::kStore].errors, "0");
+    EXPECT_EQ(view.counters[Ombrel::kFind].transfers, "0");
 
     EXPECT_EQ(router.Stop(), 0) << router.Diagnostics();
     // The router clears the block on its way out: the monitor falls back to "no service".
     view = monitor.Refresh();
-    EXPECT_EQ(view.stateIcon, ombrel::kIconIdle);
+    EXPECT_EQ(view.stateIcon, Ombrel::kIconIdle);
 }
 
 TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
@@ -104,8 +104,8 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
     // A monitor started with a router's data folder shows that router's counters; the test
     // override of the name wins over the data folder.
     const auto dataOf = [](const RouterFixture& router) { return (router.Folder() / "data").string(); };
-    const std::string running = "state=" + std::to_string(ombrel::kIconActive) + "\n";
-    const std::string idle = std::to_string(ombrel::kIconIdle);
+    const std::string running = "state=" + std::to_string(Ombrel::kIconActive) + "\n";
+    const std::string idle = std::to_string(Ombrel::kIconIdle);
     EXPECT_EQ(MonitorShows({{"PROGRAMDATA", dataOf(first)}, {"QUENDRA_STATUS_NAME", std::nullopt}}),
               "message=\n" + running + "Store=" + idle + "/2/0\n");
     EXPECT_EQ(MonitorShows({{"PROGRAMDATA", dataOf(second)}, {"QUENDRA_STATUS_NAME", std::nullopt}}),
@@ -114,18 +114,18 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
               "message=\n" + running + "Store=" + idle + "/1/0\n");
 
     // A monitor that holds the first router's block while that router stops and starts again.
-    ombrel::DcmStatusSource status(DcmStatus::NameForDataFolder(first.DataFolder()));
+    Ombrel::DcmStatusSource status(DcmStatus::NameForDataFolder(first.DataFolder()));
     MonitorTest::MapSettingsStore settings;
-    ombrel::SystemMonitorClock clock;
-    ombrel::OmbrelMonitor monitor(status, settings, clock);
+    Ombrel::SystemMonitorClock clock;
+    Ombrel::OmbrelMonitor monitor(status, settings, clock);
     std::string message;
     ASSERT_TRUE(monitor.OpenStatus(message)) << message;
-    EXPECT_EQ(monitor.Refresh().counters[ombrel::kStore].transfers, "2");
+    EXPECT_EQ(monitor.Refresh().counters[Ombrel::kStore].transfers, "2");
 
     EXPECT_EQ(first.Stop(), 0) << first.Diagnostics();
-    ombrel::MonitorView view = monitor.Refresh();
-    EXPECT_EQ(view.stateIcon, ombrel::kIconIdle);
-    EXPECT_EQ(view.counters[ombrel::kStore].transfers, "0");
+    Ombrel::MonitorView view = monitor.Refresh();
+    EXPECT_EQ(view.stateIcon, Ombrel::kIconIdle);
+    EXPECT_EQ(view.counters[Ombrel::kStore].transfers, "0");
     EXPECT_FALSE(StatusTest::BlockLeftBehind(first.StatusName())) << "removed although the monitor has it open";
     EXPECT_EQ(MonitorShows({{"PROGRAMDATA", dataOf(second)}, {"QUENDRA_STATUS_NAME", std::nullopt}}),
               "message=\n" + running + "Store=" + idle + "/1/0\n")
@@ -133,9 +133,9 @@ TEST(MonitorWithRouter, TwoRoutersKeepTheirOwnBlocksAndLeaveNothingBehind)
 
     ASSERT_TRUE(first.Start()) << first.Diagnostics();
     view = monitor.Refresh();
-    EXPECT_EQ(view.stateIcon, ombrel::kIconActive) << "the monitor finds the restarted router's block";
+    EXPECT_EQ(view.stateIcon, Ombrel::kIconActive) << "the monitor finds the restarted router's block";
     ASSERT_EQ(StoreSamples(first, {"CT_small.dcm"}).code, 0) << first.Diagnostics();
-    EXPECT_EQ(monitor.Refresh().counters[ombrel::kStore].transfers, "1");
+    EXPECT_EQ(monitor.Refresh().counters[Ombrel::kStore].transfers, "1");
 
     EXPECT_EQ(first.Stop(), 0) << first.Diagnostics();
     EXPECT_EQ(second.Stop(), 0) << second.Diagnostics();

@@ -22,7 +22,7 @@
 #include "StatusBlockSupport.h"
 #include "TestSupport.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 using namespace MonitorTest;
 
 namespace {

@@ -23,8 +23,9 @@
 #include "QtSettingsStore.h"
 #include "TestSupport.h"
 #include "cTray.h"
+#include "ControlNames.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 using namespace MonitorTest;
 
 namespace {
@@ -35,15 +36,15 @@ struct FakeTray : cTray {
     bool available = false;
 };
 
-QString Text(QWidget& window, const char* id)
+QString Text(QWidget& window, ControlName id)
 {
-    auto* label = window.findChild<QLabel*>(QString::fromLatin1(id));
+    auto* label = window.findChild<QLabel*>(QString::fromLatin1(id.name));
     return label ? label->text() : QStringLiteral("<missing>");
 }
 
-bool ShowsIcon(QWidget& window, const char* id, IconId icon)
+bool ShowsIcon(QWidget& window, ControlName id, IconId icon)
 {
-    auto* label = window.findChild<QLabel*>(QString::fromLatin1(id));
+    auto* label = window.findChild<QLabel*>(QString::fromLatin1(id.name));
     if (label == nullptr)
         return false;
     const QSize size = label->pixmap().size();
@@ -86,9 +87,9 @@ TEST_F(MonitorWindowTest, ShowsDashesUntilTheTimerRefreshes)
     EXPECT_TRUE(window->IsShown());
     EXPECT_EQ(window->windowTitle(), "Ombrel");
     EXPECT_TRUE(prompter.messages.empty());
-    for (const char* id : {"1005", "1006", "1007", "1008", "1009", "1010", "1011", "1012"})
-        EXPECT_EQ(Text(*window, id), "-") << id;
-    EXPECT_TRUE(ShowsIcon(*window, "1000", kIconIdle));
+    for (ControlName id : {ControlNames::Window::kStoreTransfers, ControlNames::Window::kFindTransfers, ControlNames::Window::kMoveTransfers, ControlNames::Window::kForwardTransfers, ControlNames::Window::kStoreErrors, ControlNames::Window::kFindErrors, ControlNames::Window::kMoveErrors, ControlNames::Window::kForwardErrors})
+        EXPECT_EQ(Text(*window, id), "-") << id.name;
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconIdle));
     EXPECT_EQ(window->RefreshTimer().interval(), 20);
     EXPECT_TRUE(window->DailyTimer().isActive());
     EXPECT_EQ(window->DailyTimer().interval(), 60000);
@@ -98,23 +99,23 @@ TEST_F(MonitorWindowTest, ShowsDashesUntilTheTimerRefreshes)
     status.snapshot.counters[kMove] = {0, 2, 20};
     status.snapshot.counters[kStore] = {3, 3, 123456789};
     status.snapshot.counters[kForward] = {0, 4, 40};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(*window, "1005") != "-"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Text(*window, ControlNames::Window::kStoreTransfers) != "-"; }, 5000));
 
     // Rows top to bottom: Store (2), Find (0), Move (1), Forward (3).
     struct Row {
         const char* name;
-        const char* light;
+        ControlName light;
         IconId icon;
-        const char* transfersId;
+        ControlName transfersId;
         const char* transfers;
-        const char* errorsId;
+        ControlName errorsId;
         const char* errors;
     };
     const Row rows[] = {
-        {"Store", "1001", kIconActive, "1005", "123456789", "1009", "3"},
-        {"Find", "1002", kIconIdle, "1006", "10", "1010", "1"},
-        {"Move", "1003", kIconIdle, "1007", "20", "1011", "2"},
-        {"Forward", "1004", kIconIdle, "1008", "40", "1012", "4"},
+        {"Store", ControlNames::Window::kStoreLight, kIconActive, ControlNames::Window::kStoreTransfers, "123456789", ControlNames::Window::kStoreErrors, "3"},
+        {"Find", ControlNames::Window::kFindLight, kIconIdle, ControlNames::Window::kFindTransfers, "10", ControlNames::Window::kFindErrors, "1"},
+        {"Move", ControlNames::Window::kMoveLight, kIconIdle, ControlNames::Window::kMoveTransfers, "20", ControlNames::Window::kMoveErrors, "2"},
+        {"Forward", ControlNames::Window::kForwardLight, kIconIdle, ControlNames::Window::kForwardTransfers, "40", ControlNames::Window::kForwardErrors, "4"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,14 +123,14 @@ TEST_F(MonitorWindowTest, ShowsDashesUntilTheTimerRefreshes)
         EXPECT_EQ(Text(*window, row.transfersId), row.transfers);
         EXPECT_EQ(Text(*window, row.errorsId), row.errors);
     }
-    EXPECT_TRUE(ShowsIcon(*window, "1000", kIconActive));
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconActive));
     EXPECT_EQ(window->TrayIconId(), kIconTrayActive);
 
     status.snapshot.state = 7;
     status.snapshot.counters[kStore].active = 0;
     window->RefreshStatus();
-    EXPECT_TRUE(ShowsIcon(*window, "1000", kIconUnknownState));
-    EXPECT_TRUE(ShowsIcon(*window, "1001", kIconIdle));
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconUnknownState));
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kStoreLight, kIconIdle));
     EXPECT_EQ(window->TrayIconId(), kIconMain);
 }
 
@@ -146,12 +147,12 @@ TEST_F(MonitorWindowTest, OpenFailureShowsTheTextAndStartsNoTimer)
     EXPECT_FALSE(window->DailyTimer().isActive());
     EXPECT_TRUE(window->IsShown()) << "the program stays usable";
     // No timer refreshes the counts: they stay "-" while events are processed.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return Text(*window, "1005") != "-"; }, 30));
-    EXPECT_EQ(Text(*window, "1005"), "-");
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Text(*window, ControlNames::Window::kStoreTransfers) != "-"; }, 30));
+    EXPECT_EQ(Text(*window, ControlNames::Window::kStoreTransfers), "-");
 
     // A new refresh time starts the refresh timer even so; the counts then read 0.
     prompter.onExec = [](QDialog& dialog) {
-        auto* edit = dialog.findChild<QSpinBox*>("1015");
+        auto* edit = dialog.findChild<QSpinBox*>(ControlNames::Options::kRefreshTime.name);
         edit->setValue(15);
         dialog.accept();
     };
@@ -159,7 +160,7 @@ TEST_F(MonitorWindowTest, OpenFailureShowsTheTextAndStartsNoTimer)
     EXPECT_TRUE(window->RefreshTimer().isActive());
     EXPECT_EQ(window->RefreshTimer().interval(), 15);
     EXPECT_FALSE(window->DailyTimer().isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(*window, "1005") == "0"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Text(*window, ControlNames::Window::kStoreTransfers) == "0"; }, 5000));
 }
 
 TEST_F(MonitorWindowTest, CloseAndEscMinimiseWithoutATray)
@@ -302,7 +303,7 @@ TEST_F(MonitorWindowTest, OptionsRoundTripThroughTheIniFile)
 
     // Cancel changes nothing.
     prompter.onExec = [](QDialog& dialog) {
-        dialog.findChild<QSpinBox*>("1015")->setValue(999);
+        dialog.findChild<QSpinBox*>(ControlNames::Options::kRefreshTime.name)->setValue(999);
         dialog.reject();
     };
     window.OnOptions();
@@ -311,9 +312,9 @@ TEST_F(MonitorWindowTest, OptionsRoundTripThroughTheIniFile)
     // Typed values: 5 ms is taken as the shortest period, 10 ms; the new period applies at once.
     prompter.onExec = [](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Options");
-        auto* visible = dialog.findChild<QCheckBox*>("1013");
-        auto* daily = dialog.findChild<QCheckBox*>("1014");
-        auto* edit = dialog.findChild<QSpinBox*>("1015");
+        auto* visible = dialog.findChild<QCheckBox*>(ControlNames::Options::kStartVisible.name);
+        auto* daily = dialog.findChild<QCheckBox*>(ControlNames::Options::kDailyCounter.name);
+        auto* edit = dialog.findChild<QSpinBox*>(ControlNames::Options::kRefreshTime.name);
         ASSERT_TRUE(visible && daily && edit);
         EXPECT_EQ(visible->text(), " Start application visible");
         EXPECT_EQ(daily->text(), " Daily counter (reset values on midnight)");
@@ -324,7 +325,7 @@ TEST_F(MonitorWindowTest, OptionsRoundTripThroughTheIniFile)
         daily->setChecked(true);
         edit->selectAll();
         QTest::keyClicks(edit, "5");
-        QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(ControlNames::kOk.name), Qt::LeftButton);
     };
     window.OnOptions();
     EXPECT_EQ(window.RefreshTimer().interval(), 10);
@@ -358,6 +359,20 @@ TEST_F(MonitorWindowTest, Screenshots)
     status.snapshot.counters[kFind] = {0, 2, 56};
     status.snapshot.counters[kForward] = {0, 1, 99999999};
     window->RefreshStatus();
+    // The picture: the router running, Store active, every count whole.
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconActive));
+    EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kStoreLight, kIconActive));
+    for (ControlName id : {ControlNames::Window::kFindLight, ControlNames::Window::kMoveLight, ControlNames::Window::kForwardLight})
+        EXPECT_TRUE(ShowsIcon(*window, id, kIconIdle)) << id.name;
+    const std::pair<ControlName, const char*> counts[] = {{ControlNames::Window::kStoreTransfers, "1234"}, {ControlNames::Window::kFindTransfers, "56"}, {ControlNames::Window::kMoveTransfers, "0"},
+                                                          {ControlNames::Window::kForwardTransfers, "99999999"}, {ControlNames::Window::kStoreErrors, "0"}, {ControlNames::Window::kFindErrors, "2"},
+                                                          {ControlNames::Window::kMoveErrors, "0"}, {ControlNames::Window::kForwardErrors, "1"}};
+    for (const auto& [id, text] : counts) {
+        EXPECT_EQ(Text(*window, id), text) << id.name;
+        auto* label = window->findChild<QLabel*>(QString::fromLatin1(id.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->sizeHint().width(), label->width()) << id.name << " is cut";
+    }
     EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(*window, "ombrel-window")));
 
     COptionDlg options;
@@ -366,9 +381,17 @@ TEST_F(MonitorWindowTest, Screenshots)
     options.dailyCounter = 0;
     options.DoDataExchange(false);
     options.show();
+    // The picture: the options as set.
+    EXPECT_TRUE(options.findChild<QCheckBox*>(ControlNames::Options::kStartVisible.name)->isChecked());
+    EXPECT_FALSE(options.findChild<QCheckBox*>(ControlNames::Options::kDailyCounter.name)->isChecked());
+    EXPECT_EQ(options.findChild<QSpinBox*>(ControlNames::Options::kRefreshTime.name)->value(), 500);
     EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(options, "ombrel-options")));
 
+    // The picture: the About box's own picture and nothing else.
     CAboutDlg about;
+    const QImage picture = AboutPicture().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(about.size(), picture.size());
+    EXPECT_EQ(about.grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(about, "ombrel-about")));
 }
 

@@ -26,26 +26,26 @@ int main(int argc, char** argv)
         std::cerr << "usage: ombrel_probe <block name> [reset]\n";
         return 2;
     }
-    ombrel::DcmStatusSource status(std::strcmp(argv[1], "-") == 0 ? std::string() : std::string(argv[1]));
+    Ombrel::DcmStatusSource status(std::strcmp(argv[1], "-") == 0 ? std::string() : std::string(argv[1]));
     MonitorTest::MapSettingsStore settings;
-    ombrel::SystemMonitorClock clock;
-    ombrel::OmbrelMonitor monitor(status, settings, clock);
+    Ombrel::SystemMonitorClock clock;
+    Ombrel::OmbrelMonitor monitor(status, settings, clock);
     monitor.LoadOptions({0, 0, 1024, 768}, {200, 100});
 
     std::string message;
     const bool open = monitor.OpenStatus(message);
     if (open && argc > 2 && std::strcmp(argv[2], "reset") == 0)
         status.ResetCounters();
-    const ombrel::MonitorView view = monitor.Refresh();
+    const Ombrel::MonitorView view = monitor.Refresh();
 
     std::cout << "open=" << (open ? 1 : 0) << "\n";
     std::cout << "message=" << message << "\n";
     std::cout << "canreset=" << (monitor.CanResetCounters() ? 1 : 0) << "\n";
     std::cout << "state=" << view.stateIcon << "\n";
     const std::pair<const char*, int> rows[] = {
-        {"Store", ombrel::kStore}, {"Find", ombrel::kFind}, {"Move", ombrel::kMove}, {"Forward", ombrel::kForward}};
+        {"Store", Ombrel::kStore}, {"Find", Ombrel::kFind}, {"Move", Ombrel::kMove}, {"Forward", Ombrel::kForward}};
     for (const auto& [name, index] : rows) {
-        const ombrel::CounterView& row = view.counters[index];
+        const Ombrel::CounterView& row = view.counters[index];
         std::cout << name << "=" << row.light << "/" << row.transfers << "/" << row.errors << "\n";
     }
     return 0;

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
@@ -44,7 +46,15 @@ std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name)
     const std::filesystem::path folder = std::filesystem::path(QUENDRA_BUILD_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
-    widget.grab().save(QString::fromStdString(file.string()), "PNG");
+    // A picture that could not be taken or written fails the test: a stale file from an
+    // earlier run must not pass for this one.
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    const QPixmap picture = widget.grab();
+    if (picture.isNull())
+        ADD_FAILURE() << "screenshot " << name << ": the widget gave no picture";
+    else if (!picture.save(QString::fromStdString(file.string()), "PNG"))
+        ADD_FAILURE() << "screenshot " << name << ": " << file << " could not be written";
     return file;
 }
 

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ControlName.h"
 #include "FileChooser.h"
 #include "Launcher.h"
 #include "Prompter.h"
@@ -38,21 +39,22 @@ void EnsureGuiApplication();
 // The folder the tests' QSettings files go into ($PROGRAMDATA/config).
 std::filesystem::path GuiConfigHome();
 
-// The child control with this object name (the control id); throws when there is none.
+// The child control with this name; throws when there is none.
 template <typename T>
-T& Control(QWidget& parent, const char* id)
+T& Control(QWidget& parent, ControlName control)
 {
-    T* control = parent.findChild<T*>(QString::fromLatin1(id));
-    if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id);
-    return *control;
+    T* found = parent.findChild<T*>(QString::fromLatin1(control.name));
+    if (found == nullptr)
+        throw std::runtime_error(std::string("no control ") + control.name);
+    return *found;
 }
 
 // The cells of a list whose text does not fit in its column, as "row,column: text" (only the
 // given columns, or all when none are given).
 std::vector<std::string> CutCells(QTableView& table, const std::vector<int>& columns = {});
 
-// Saves widget.grab() as <build>/screenshots/<name>.png and returns the path.
+// Saves widget.grab() as <build>/screenshots/<name>.png and returns the path. A widget that
+// gives no picture or a file that cannot be written fails the current test.
 std::filesystem::path SaveScreenshot(QWidget& widget, const std::string& name);
 
 // Records every message box and question in the order shown. Ask takes the next of answers

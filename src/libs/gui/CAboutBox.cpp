@@ -1,5 +1,7 @@
 #include "CAboutBox.h"
 
+#include "ControlName.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,7 +9,7 @@
 CAboutBox::CAboutBox(const QPixmap& picture, QWidget* parent)
     : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), picture_(picture)
 {
-    setObjectName(QStringLiteral("100"));
+    SetControlName(*this, ControlNames::kAboutBox);
     setAttribute(Qt::WA_NoMouseReplay);
     setFixedSize(picture_.size());
 }

@@ -2,7 +2,7 @@
 
 #include "DcmStatus.h"
 
-namespace ombrel {
+namespace Ombrel {
 
 namespace {
 
@@ -72,4 +72,4 @@ void DcmStatusSource::ReopenIfReplaced()
         status_ = std::move(fresh);
 }
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -11,7 +11,7 @@
 
 class DcmStatus;
 
-namespace ombrel {
+namespace Ombrel {
 
 class DcmStatusSource : public StatusSource {
 public:
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<DcmStatus> status_;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace ombrel {
+namespace Ombrel {
 
 LocalTime SystemMonitorClock::Now() const
 {
@@ -13,4 +13,4 @@ LocalTime SystemMonitorClock::Now() const
     return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-} // namespace ombrel
+} // namespace Ombrel

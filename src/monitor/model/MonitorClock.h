@@ -1,7 +1,7 @@
 #pragma once
 // The local wall-clock time, as the monitor's daily counter reset needs it.
 
-namespace ombrel {
+namespace Ombrel {
 
 struct LocalDate {
     int year = 0;
@@ -30,4 +30,4 @@ public:
     LocalTime Now() const override;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -5,7 +5,7 @@
 
 #include "RouterLog.h"
 
-namespace ombrel {
+namespace Ombrel {
 
 namespace {
 
@@ -151,4 +151,4 @@ void OmbrelMonitor::SaveOptions(int posX, int posY)
     settings_.WriteInt(kPosY, options_.posY);
 }
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -11,7 +11,7 @@
 #include "SettingsStore.h"
 #include "StatusSource.h"
 
-namespace ombrel {
+namespace Ombrel {
 
 // The monitor's pictures, by resource number.
 enum IconId : int {
@@ -72,7 +72,7 @@ inline constexpr const char* kConnectFailedText =
     "Could not connect to shared memory. Status information of the router process will not be "
     "available.\n\nReason:\t%s";
 
-// The icon of control 1000 for a service state.
+// The icon of the state light for a service state.
 IconId StateIcon(std::int32_t state);
 // A count as the window shows it.
 std::string CountText(std::int32_t value);
@@ -125,4 +125,4 @@ private:
     LocalDate lastCheckDate_;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

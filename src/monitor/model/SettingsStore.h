@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace ombrel {
+namespace Ombrel {
 
 class SettingsStore {
 public:
@@ -16,4 +16,4 @@ public:
     virtual void WriteInt(const std::string& name, std::int32_t value) = 0;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

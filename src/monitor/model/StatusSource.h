@@ -9,7 +9,7 @@
 
 #include "RouterState.h"
 
-namespace ombrel {
+namespace Ombrel {
 
 // Counter indexes of the status block.
 enum CounterIndex : int { kFind = 0, kMove = 1, kStore = 2, kForward = 3, kCounterCount = 4 };
@@ -45,4 +45,4 @@ public:
     virtual void ReopenIfReplaced() = 0;
 };
 
-} // namespace ombrel
+} // namespace Ombrel

@@ -19,10 +19,10 @@ int COmbrelApp::InitInstance(int argc, char** argv)
     // Closing the window only hides it; the program ends by Exit.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    ombrel::DcmStatusSource status;
+    Ombrel::DcmStatusSource status;
     QtSettingsStore settings;
-    ombrel::SystemMonitorClock clock;
-    ombrel::OmbrelMonitor monitor(status, settings, clock);
+    Ombrel::SystemMonitorClock clock;
+    Ombrel::OmbrelMonitor monitor(status, settings, clock);
     cTray tray;
     QtPrompter prompter;
     COmbrelDlg window(monitor, tray, prompter);

@@ -16,8 +16,9 @@
 #include "Prompter.h"
 #include "SlotGuard.h"
 #include "cTray.h"
+#include "ControlNames.h"
 
-using namespace ombrel;
+using namespace Ombrel;
 
 namespace {
 
@@ -25,19 +26,19 @@ constexpr int kLightSize = 16;
 constexpr int kStateIconSize = 20;
 const QString kTrayTip = QStringLiteral("Ombrel 1.0");
 
-// Window rows from top to bottom, with their counter index and control numbers.
+// Window rows from top to bottom, with their counter index and control names.
 struct Row {
     const char* label;
     int index;
-    const char* light;
-    const char* transfers;
-    const char* errors;
+    ControlName light;
+    ControlName transfers;
+    ControlName errors;
 };
 constexpr Row kRows[] = {
-    {"Store", kStore, "1001", "1005", "1009"},
-    {"Find", kFind, "1002", "1006", "1010"},
-    {"Move", kMove, "1003", "1007", "1011"},
-    {"Forward", kForward, "1004", "1008", "1012"},
+    {"Store", kStore, ControlNames::Window::kStoreLight, ControlNames::Window::kStoreTransfers, ControlNames::Window::kStoreErrors},
+    {"Find", kFind, ControlNames::Window::kFindLight, ControlNames::Window::kFindTransfers, ControlNames::Window::kFindErrors},
+    {"Move", kMove, ControlNames::Window::kMoveLight, ControlNames::Window::kMoveTransfers, ControlNames::Window::kMoveErrors},
+    {"Forward", kForward, ControlNames::Window::kForwardLight, ControlNames::Window::kForwardTransfers, ControlNames::Window::kForwardErrors},
 };
 
 } // namespace
@@ -46,7 +47,7 @@ COmbrelDlg::COmbrelDlg(OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, 
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       monitor_(monitor), tray_(tray), prompter_(prompter), trayMenu_(this)
 {
-    setObjectName(QStringLiteral("102"));
+    SetControlName(*this, ControlNames::Window::kWindow);
     setWindowTitle(QStringLiteral("Ombrel"));
     for (int id = kIconMain; id <= kIconPending; ++id)
         icons_[id - kIconMain] = MonitorIcon(static_cast<IconId>(id));
@@ -58,7 +59,7 @@ COmbrelDlg::COmbrelDlg(OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, 
     grid->setHorizontalSpacing(12);
     grid->addWidget(new QLabel(QStringLiteral("Status"), frame), 0, 0);
     stateIcon_ = new QLabel(frame);
-    stateIcon_->setObjectName(QStringLiteral("1000"));
+    SetControlName(*stateIcon_, ControlNames::Window::kState);
     stateIcon_->setFixedSize(kStateIconSize, kStateIconSize);
     grid->addWidget(stateIcon_, 0, 1, Qt::AlignCenter);
     for (const auto& [text, column] : {std::pair{"Transfers", 2}, std::pair{"Errors", 3}}) {
@@ -81,7 +82,7 @@ COmbrelDlg::COmbrelDlg(OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, 
     layout->addWidget(frame);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    trayMenu_.setObjectName(QStringLiteral("POPUP_TRAY"));
+    SetControlName(trayMenu_, ControlNames::Window::kTrayMenu);
     trayMenu_.addAction(QStringLiteral("Show/Hide"), this, &COmbrelDlg::OnShowHide);
     trayMenu_.addAction(QStringLiteral("Options"), this, &COmbrelDlg::OnOptions);
     trayMenu_.addSeparator();
@@ -89,24 +90,24 @@ COmbrelDlg::COmbrelDlg(OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, 
     trayMenu_.addSeparator();
     trayMenu_.addAction(QStringLiteral("Exit"), this, &COmbrelDlg::OnExit);
 
-    refreshTimer_.setObjectName(QStringLiteral("1021"));
-    dailyTimer_.setObjectName(QStringLiteral("1022"));
+    SetControlName(refreshTimer_, ControlNames::Window::kRefreshTimer);
+    SetControlName(dailyTimer_, ControlNames::Window::kDailyTimer);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { RunGuarded("Ombrel refresh", [this] { RefreshStatus(); }); });
     connect(&dailyTimer_, &QTimer::timeout, this, [this] { RunGuarded("Ombrel daily check", [this] { OnDailyTimer(); }); });
 }
 
-QLabel* COmbrelDlg::AddLight(const char* id)
+QLabel* COmbrelDlg::AddLight(ControlName id)
 {
     auto* light = new QLabel(this);
-    light->setObjectName(QString::fromLatin1(id));
+    SetControlName(*light, id);
     light->setFixedSize(kLightSize, kLightSize);
     return light;
 }
 
-QLabel* COmbrelDlg::AddCount(const char* id)
+QLabel* COmbrelDlg::AddCount(ControlName id)
 {
     auto* count = new QLabel(QStringLiteral("-"), this);
-    count->setObjectName(QString::fromLatin1(id));
+    SetControlName(*count, id);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     count->setMinimumWidth(count->fontMetrics().horizontalAdvance(QStringLiteral("88888888")));
     return count;

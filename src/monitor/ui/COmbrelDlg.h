@@ -1,7 +1,7 @@
 #pragma once
 // The status window: the router's service state, a row per service with its activity light,
 // transfers and errors, refreshed on a timer; the tray icon and its menu; the Options and
-// About commands. The logic lives in ombrel::OmbrelMonitor; this class only shows it.
+// About commands. The logic lives in Ombrel::OmbrelMonitor; this class only shows it.
 
 #include <array>
 
@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "OmbrelMonitor.h"
+#include "ControlName.h"
 
 class QLabel;
 class Prompter;
@@ -20,7 +21,7 @@ class COmbrelDlg : public QDialog {
     Q_OBJECT
 public:
     // The references must outlive the window.
-    COmbrelDlg(ombrel::OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, QWidget* parent = nullptr);
+    COmbrelDlg(Ombrel::OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, QWidget* parent = nullptr);
 
     // Start-up: runs InitMonitor, then shows the window, or shows it minimised when the window
     // is not to be visible at start.
@@ -37,7 +38,7 @@ public:
     const QTimer& RefreshTimer() const { return refreshTimer_; }
     const QTimer& DailyTimer() const { return dailyTimer_; }
     // The resource number of the tray icon last set.
-    ombrel::IconId TrayIconId() const { return trayIcon_; }
+    Ombrel::IconId TrayIconId() const { return trayIcon_; }
 
 signals:
     // Exit was chosen: the options are stored and the tray icon removed; the program ends.
@@ -61,22 +62,22 @@ protected:
 
 private:
     void OnDailyTimer();
-    QLabel* AddLight(const char* id);
-    QLabel* AddCount(const char* id);
+    QLabel* AddLight(ControlName id);
+    QLabel* AddCount(ControlName id);
 
-    ombrel::OmbrelMonitor& monitor_;
+    Ombrel::OmbrelMonitor& monitor_;
     cTray& tray_;
     Prompter& prompter_;
-    QLabel* stateIcon_ = nullptr;                 // 1000
-    std::array<QLabel*, ombrel::kCounterCount> lights_{};     // by counter index
-    std::array<QLabel*, ombrel::kCounterCount> transfers_{};
-    std::array<QLabel*, ombrel::kCounterCount> errors_{};
+    QLabel* stateIcon_ = nullptr;
+    std::array<QLabel*, Ombrel::kCounterCount> lights_{};     // by counter index
+    std::array<QLabel*, Ombrel::kCounterCount> transfers_{};
+    std::array<QLabel*, Ombrel::kCounterCount> errors_{};
     std::array<QIcon, 6> icons_;                  // icons 130..135
     QMenu trayMenu_;
-    QTimer refreshTimer_;                         // 1021
-    QTimer dailyTimer_;                           // 1022
-    ombrel::IconId stateIconId_ = ombrel::kIconIdle;
-    ombrel::IconId trayIcon_ = ombrel::kIconMain;
+    QTimer refreshTimer_;
+    QTimer dailyTimer_;
+    Ombrel::IconId stateIconId_ = Ombrel::kIconIdle;
+    Ombrel::IconId trayIcon_ = Ombrel::kIconMain;
     bool trayShown_ = false;
     bool exiting_ = false;
 };

@@ -11,17 +11,19 @@
 #include <limits>
 
 #include "OmbrelMonitor.h"
+#include "ControlNames.h"
+#include "OkCancelRow.h"
 
 COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("137"));
+    SetControlName(*this, ControlNames::Options::kDialog);
     setWindowTitle(QStringLiteral("Options"));
 
     auto* general = new QGroupBox(QStringLiteral("General"), this);
     startVisibleBox_ = new QCheckBox(QStringLiteral(" Start application visible"), general);
-    startVisibleBox_->setObjectName(QStringLiteral("1013"));
+    SetControlName(*startVisibleBox_, ControlNames::Options::kStartVisible);
     dailyCounterBox_ = new QCheckBox(QStringLiteral(" Daily counter (reset values on midnight)"), general);
-    dailyCounterBox_->setObjectName(QStringLiteral("1014"));
+    SetControlName(*dailyCounterBox_, ControlNames::Options::kDailyCounter);
     auto* generalLayout = new QVBoxLayout(general);
     generalLayout->addWidget(startVisibleBox_);
     generalLayout->addWidget(dailyCounterBox_);
@@ -29,30 +31,20 @@ COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
     auto* refresh = new QGroupBox(QStringLiteral("Refresh Cycle"), this);
     // The edit and its arrows in one control; the arrows step by one millisecond.
     refreshEdit_ = new QSpinBox(refresh);
-    refreshEdit_->setObjectName(QStringLiteral("1015"));
-    refreshEdit_->setRange(ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
+    SetControlName(*refreshEdit_, ControlNames::Options::kRefreshTime);
+    refreshEdit_->setRange(Ombrel::kMinRefreshTime, std::numeric_limits<int>::max());
     refreshEdit_->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     refreshEdit_->setAlignment(Qt::AlignRight);
     auto* refreshLayout = new QHBoxLayout(refresh);
     refreshLayout->addWidget(refreshEdit_, 1);
     refreshLayout->addWidget(new QLabel(QStringLiteral("ms"), refresh));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
-    connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(general);
     layout->addWidget(refresh);
-    layout->addLayout(buttons);
+    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"));
+    connect(ok, &QPushButton::clicked, this, &COptionDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &COptionDlg::reject);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -56,20 +56,20 @@ QPixmap Mark(bool active, int size)
     return pixmap;
 }
 
-QPixmap Draw(ombrel::IconId id, int size)
+QPixmap Draw(Ombrel::IconId id, int size)
 {
     switch (id) {
-    case ombrel::kIconMain:
+    case Ombrel::kIconMain:
         return Mark(false, size);
-    case ombrel::kIconTrayActive:
+    case Ombrel::kIconTrayActive:
         return Mark(true, size);
-    case ombrel::kIconIdle:
+    case Ombrel::kIconIdle:
         return Lamp(QColor(0x9a, 0x9a, 0x9a), size);
-    case ombrel::kIconUnknownState:
+    case Ombrel::kIconUnknownState:
         return Lamp(QColor(0xd0, 0x30, 0x30), size);
-    case ombrel::kIconActive:
+    case Ombrel::kIconActive:
         return Lamp(QColor(0x2e, 0xb0, 0x40), size);
-    case ombrel::kIconPending:
+    case Ombrel::kIconPending:
         return Lamp(QColor(0xe8, 0xa8, 0x20), size);
     default:
         return {};
@@ -78,7 +78,7 @@ QPixmap Draw(ombrel::IconId id, int size)
 
 } // namespace
 
-QIcon MonitorIcon(ombrel::IconId id)
+QIcon MonitorIcon(Ombrel::IconId id)
 {
     QIcon icon;
     for (int size : {16, 20, 24, 32, 48})

@@ -7,6 +7,6 @@
 #include "OmbrelMonitor.h"
 
 // Icons 130 to 135 (several sizes each).
-QIcon MonitorIcon(ombrel::IconId id);
+QIcon MonitorIcon(Ombrel::IconId id);
 // The About box's picture (bitmap 139).
 QPixmap AboutPicture();

@@ -4,7 +4,7 @@
 
 #include "SettingsStore.h"
 
-class QtSettingsStore : public ombrel::SettingsStore {
+class QtSettingsStore : public Ombrel::SettingsStore {
 public:
     std::optional<std::int32_t> ReadInt(const std::string& name) override;
     void WriteInt(const std::string& name, std::int32_t value) override;

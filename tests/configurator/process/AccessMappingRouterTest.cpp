@@ -15,12 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "CConfiguratorPageAEMapping.h"
-#include "CConfiguratorPageAccess.h"
+#include "pages/CConfiguratorPageAEMapping.h"
+#include "pages/CConfiguratorPageAccess.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using namespace TestSupport;
 using namespace std::chrono_literals;
@@ -29,7 +30,7 @@ namespace {
 
 void SelectModality(QWidget& page, const QString& alias)
 {
-    auto& list = Control<QListWidget>(page, "1004");
+    auto& list = Control<QListWidget>(page, ControlNames::Access::kModalities);
     list.setCurrentItem(list.findItems(alias, Qt::MatchExactly).front());
 }
 
@@ -89,13 +90,13 @@ TEST(AccessMappingRouterTest, SavedAccessListsDecideWhoGetsIn)
         access.enter();
         // ARCHIVE: only MODALITY may call it.
         SelectModality(access, "ARCHIVE");
-        Control<QCheckBox>(access, "1105").click();
-        auto& available = Control<QListWidget>(access, "1005");
+        Control<QCheckBox>(access, ControlNames::Access::kAllowAll).click();
+        auto& available = Control<QListWidget>(access, ControlNames::Access::kAvailable);
         available.findItems("MODALITY", Qt::MatchExactly).front()->setSelected(true);
-        Control<QPushButton>(access, "1001").click();
+        Control<QPushButton>(access, ControlNames::Access::kAllow).click();
         // VAULT: nobody; the question on leaving is answered No.
         SelectModality(access, "VAULT");
-        Control<QCheckBox>(access, "1105").click();
+        Control<QCheckBox>(access, ControlNames::Access::kAllowAll).click();
         prompter.answers = {Prompter::Answer::No};
         EXPECT_TRUE(access.leave());
         ASSERT_EQ(prompter.messages.size(), 1u);
@@ -105,14 +106,14 @@ TEST(AccessMappingRouterTest, SavedAccessListsDecideWhoGetsIn)
         mapping.SetConfiguration(&config);
         mapping.show();
         mapping.enter();
-        Control<QCheckBox>(mapping, "1012").click();
+        Control<QCheckBox>(mapping, ControlNames::AEMapping::kEnable).click();
         prompter.onExec = [](QDialog& dialog) {
-            auto& incoming = Control<QComboBox>(dialog, "1007");
+            auto& incoming = Control<QComboBox>(dialog, ControlNames::Mapping::kIncoming);
             incoming.setCurrentIndex(incoming.findText("MODALITY"));
-            Control<QLineEdit>(dialog, "1009").setText("MAPPED");
-            Control<QPushButton>(dialog, "1").click();
+            Control<QLineEdit>(dialog, ControlNames::Mapping::kOutgoing).setText("MAPPED");
+            Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
-        Control<QPushButton>(mapping, "1000").click();
+        Control<QPushButton>(mapping, ControlNames::AEMapping::kAdd).click();
         EXPECT_TRUE(mapping.leave());
 
         ASSERT_TRUE(config.SaveXMLConfiguration(path));

@@ -16,31 +16,32 @@
 
 #include <gtest/gtest.h>
 
-#include "AttributeRuleList.h"
-#include "CAttributesDlg.h"
-#include "CEditEx.h"
+#include "pages/ConfiguratorPageAttributesLogic.h"
+#include "dialogs/CAttributesDlg.h"
+#include "controls/CEditEx.h"
 #include "config/DcmConfiguration.h"
 #include "DicomFiles.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
+#include "controls/ControlNames.h"
 
 using namespace TestSupport;
 
 namespace {
 
-void SetText(QWidget& dialog, const char* id, const QString& text)
+void SetText(QWidget& dialog, ControlName id, const QString& text)
 {
-    auto* edit = dialog.findChild<CEditEx*>(QString::fromLatin1(id));
-    ASSERT_NE(edit, nullptr) << id;
+    auto* edit = dialog.findChild<CEditEx*>(QString::fromLatin1(id.name));
+    ASSERT_NE(edit, nullptr) << id.name;
     edit->setText(text);
 }
 
-void Click(QWidget& dialog, const char* id)
+void Click(QWidget& dialog, ControlName id)
 {
-    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(id));
-    ASSERT_NE(button, nullptr) << id;
+    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(id.name));
+    ASSERT_NE(button, nullptr) << id.name;
     button->click();
 }
 
@@ -65,28 +66,28 @@ std::unique_ptr<Dicom::DcmAttribute> RuleFromTheDialogs(FakePrompter& prompter)
         script(d);
     };
     scripts.push_back([](QDialog& d) {  // the condition
-        d.findChild<QComboBox*>("1132")->setCurrentIndex(1);
-        SetText(d, "1137", "CT only");
-        SetText(d, "1154", "CT");
-        SetText(d, "1156", "0008");
-        SetText(d, "1045", "0060");
-        Click(d, "1");
+        d.findChild<QComboBox*>(ControlNames::Condition::kType.name)->setCurrentIndex(1);
+        SetText(d, ControlNames::Condition::kDescription, "CT only");
+        SetText(d, ControlNames::Condition::kPattern, "CT");
+        SetText(d, ControlNames::TagAddress::kTagGroup, "0008");
+        SetText(d, ControlNames::TagAddress::kTagElement, "0060");
+        Click(d, ControlNames::kOk);
     });
     scripts.push_back([](QDialog& d) {  // the action ("Add tag" is preset)
-        SetText(d, "1137", "issuer for CT");
-        SetText(d, "1156", "0010");
-        SetText(d, "1045", "0021");
-        auto* form = d.findChild<QWidget*>("178");
-        form->findChild<CEditEx*>("1143")->setText("HOSP");
-        Click(d, "1");
+        SetText(d, ControlNames::Action::kDescription, "issuer for CT");
+        SetText(d, ControlNames::TagAddress::kTagGroup, "0010");
+        SetText(d, ControlNames::TagAddress::kTagElement, "0021");
+        auto* form = d.findChild<QWidget*>(ControlNames::Action::kAddForm.name);
+        form->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("HOSP");
+        Click(d, ControlNames::kOk);
     });
-    auto rule = telvane::NewAttributeRule();
+    auto rule = Telvane::NewAttributeRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    SetText(dialog, "1124", "CT issuer");
-    Click(dialog, "1148");
-    Click(dialog, "1117");
-    Click(dialog, "1");
+    SetText(dialog, ControlNames::Rule::kName, "CT issuer");
+    Click(dialog, ControlNames::Rule::kAddCondition);
+    Click(dialog, ControlNames::Rule::kAddAction);
+    Click(dialog, ControlNames::kOk);
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     prompter.onExec = nullptr;

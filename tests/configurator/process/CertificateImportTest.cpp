@@ -20,14 +20,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "CCertImportDlg.h"
-#include "CTLSDlg.h"
-#include "CertificateImport.h"
+#include "dialogs/CCertImportDlg.h"
+#include "dialogs/CTLSDlg.h"
+#include "dialogs/CertImportDlgLogic.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"
 #include "TlsCertificates.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -67,11 +68,11 @@ fs::path SelfSigned(const fs::path& dir, const std::string& name, const std::str
 }
 
 template <typename T>
-T& Control(QWidget& dialog, const char* id)
+T& Control(QWidget& dialog, ControlName id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
     if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id);
+        throw std::runtime_error(std::string("no control ") + id.name);
     return *control;
 }
 
@@ -102,7 +103,7 @@ struct CertificateImportTest : testing::Test {
     Lines Import(const fs::path& source, const fs::path& directory, bool expected)
     {
         Lines lines;
-        EXPECT_EQ(telvane::ImportCertificateFile(source.string(), directory.string(),
+        EXPECT_EQ(Telvane::ImportCertificateFile(source.string(), directory.string(),
                                                  [&](const std::string& line) { lines.push_back(line); }),
                   expected)
             << source;
@@ -180,7 +181,7 @@ TEST_F(CertificateImportTest, NameTakenMeanwhileIsNotOverwritten)
 {
     Lines lines;
     fs::path taken;
-    const bool ok = telvane::ImportCertificateFile(
+    const bool ok = Telvane::ImportCertificateFile(
         certificates.caCertificate.string(), trusted.string(), [&](const std::string& line) {
             lines.push_back(line);
             const std::string prefix = "INFO: new filename is '";
@@ -210,10 +211,10 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
         int lines;
     };
     std::vector<Seen> seen;
-    auto& counter = Control<QLabel>(dialog, "1121");
-    auto& bar = Control<QProgressBar>(dialog, "1122");
-    auto& status = Control<QPlainTextEdit>(dialog, "1120");
-    auto& import = Control<QPushButton>(dialog, "1123");
+    auto& counter = Control<QLabel>(dialog, ControlNames::CertImport::kCounter);
+    auto& bar = Control<QProgressBar>(dialog, ControlNames::CertImport::kProgress);
+    auto& status = Control<QPlainTextEdit>(dialog, ControlNames::CertImport::kStatus);
+    auto& import = Control<QPushButton>(dialog, ControlNames::CertImport::kImport);
     dialog.pause = [&] {
         seen.push_back({counter.text().toStdString(), bar.value(), status.document()->blockCount()});
         EXPECT_FALSE(import.isEnabled());
@@ -222,7 +223,7 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
     };
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Import trusted certificates");
-        EXPECT_EQ(Control<QLineEdit>(d, "1119").text().toStdString(), trusted.string());
+        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::CertImport::kDirectory).text().toStdString(), trusted.string());
         EXPECT_EQ(counter.text(), "0/3");
         EXPECT_EQ(bar.maximum(), 3);
         EXPECT_EQ(bar.value(), 0);
@@ -270,14 +271,14 @@ TEST_F(CertificateImportTest, TlsDialogImportsIntoANewDirectory)
         auto* import = dynamic_cast<CCertImportDlg*>(&d);
         ASSERT_NE(import, nullptr);
         import->pause = {};
-        Control<QPushButton>(d, "1123").click();
+        Control<QPushButton>(d, ControlNames::CertImport::kImport).click();
     };
 
     const fs::path directory = work.path() / "pki" / "trusted";
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
-    Control<QLineEdit>(dialog, "1091").setText(QString::fromStdString(directory.string()));
-    Control<QPushButton>(dialog, "1098").click();
+    Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).setText(QString::fromStdString(directory.string()));
+    Control<QPushButton>(dialog, ControlNames::Tls::kImport).click();
 
     EXPECT_EQ(prompter.execCount, 1);
     EXPECT_EQ(Entries(directory), (Lines{SubjectHash(certificates.caCertificate) + ".0"}));
@@ -300,18 +301,18 @@ TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
     TestSupport::FakeFileChooser chooser;
     prompter.onExec = [&](QDialog& d) {
         dynamic_cast<CCertImportDlg&>(d).pause = {};
-        Control<QPushButton>(d, "1123").click();
+        Control<QPushButton>(d, ControlNames::CertImport::kImport).click();
     };
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     chooser.files = {QString::fromStdString(certificates.serverKey.string())};
-    Control<QPushButton>(dialog, "1089").click();
+    Control<QPushButton>(dialog, ControlNames::Tls::kBrowseKey).click();
     chooser.files = {QString::fromStdString(certificates.serverCertificate.string())};
-    Control<QPushButton>(dialog, "1090").click();
-    Control<QLineEdit>(dialog, "1091").setText(QString::fromStdString((router.Folder() / "trusted").string()));
+    Control<QPushButton>(dialog, ControlNames::Tls::kBrowseCertificate).click();
+    Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).setText(QString::fromStdString((router.Folder() / "trusted").string()));
     chooser.files = {QString::fromStdString(certificates.caCertificate.string())};
-    Control<QPushButton>(dialog, "1098").click();
-    Control<QPushButton>(dialog, "1").click();
+    Control<QPushButton>(dialog, ControlNames::Tls::kImport).click();
+    Control<QPushButton>(dialog, ControlNames::kOk).click();
     ASSERT_TRUE(configuration.trustedcertfiles.empty());
 
     ASSERT_TRUE(configuration.SaveXMLConfiguration(router.ConfigurationFile().string()));

@@ -17,14 +17,15 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "CEchoDlg.h"
-#include "DcmEchoTest.h"
+#include "dialogs/CEchoDlg.h"
+#include "dialogs/DcmEchoTest.h"
 #include "DicomTestPeer.h"
 #include "EntityBuilder.h"
 #include "GuiTestSupport.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
 #include "config/DcmEntities.h"
+#include "controls/ControlNames.h"
 
 using TestSupport::Entity;
 
@@ -36,7 +37,7 @@ struct Echo {
 
     Echo(const std::string& calling, const std::string& called, int port)
     {
-        auto test = telvane::DcmEchoTest::Create([this](std::string line) { lines.push_back(std::move(line)); });
+        auto test = Telvane::DcmEchoTest::Create([this](std::string line) { lines.push_back(std::move(line)); });
         result = test->Echo(calling, called, "127.0.0.1", static_cast<unsigned>(port));
     }
     std::string Text() const
@@ -155,11 +156,11 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
     CEchoDlg dialog(prompter, modalities, pacs, "VEDAZORIV");
     QString afterSend, afterEvents;
     prompter.onExec = [&](QDialog& d) {
-        QTest::mouseClick(d.findChild<QRadioButton*>("1018"), Qt::LeftButton);
-        auto* list = d.findChild<QComboBox*>("1020");
+        QTest::mouseClick(d.findChild<QRadioButton*>(ControlNames::Echo::kHostListChoice.name), Qt::LeftButton);
+        auto* list = d.findChild<QComboBox*>(ControlNames::Echo::kHostList.name);
         list->setCurrentIndex(list->findText("MR1"));
-        auto* report = d.findChild<QPlainTextEdit*>("1039");
-        d.findChild<QPushButton*>("1000")->click();
+        auto* report = d.findChild<QPlainTextEdit*>(ControlNames::Echo::kReport.name);
+        d.findChild<QPushButton*>(ControlNames::Echo::kSend.name)->click();
         afterSend = report->toPlainText();
         TestSupport::WaitUntil([&] {
             QCoreApplication::processEvents();

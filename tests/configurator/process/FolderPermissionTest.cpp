@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FolderPath.h"
+#include "controls/PathDialogLogic.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;

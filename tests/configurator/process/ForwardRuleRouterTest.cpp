@@ -16,23 +16,24 @@
 #include <gtest/gtest.h>
 
 #include "AppFolders.h"
-#include "CConfiguratorSheet.h"
-#include "ConfiguratorSheetFlow.h"
-#include "CReportListCtrl.h"
+#include "app/CConfiguratorSheet.h"
+#include "app/ConfiguratorSheetLogic.h"
+#include "controls/CReportListCtrl.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "StoreScp.h"
 #include "TestSupport.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 using namespace TestSupport;
 
 namespace {
 
-void Click(QWidget& parent, const char* id)
+void Click(QWidget& parent, ControlName id)
 {
-    auto* button = parent.findChild<QPushButton*>(QString::fromLatin1(id));
-    ASSERT_NE(button, nullptr) << id;
+    auto* button = parent.findChild<QPushButton*>(QString::fromLatin1(id.name));
+    ASSERT_NE(button, nullptr) << id.name;
     button->click();
 }
 
@@ -40,30 +41,30 @@ void Click(QWidget& parent, const char* id)
 // calling AE = SRC?; "all back" to SRC, always, then switched off by its check box.
 void MakeRules(QWidget& page, FakePrompter& prompter)
 {
-    Control<QCheckBox>(page, "1036").click();
+    Control<QCheckBox>(page, ControlNames::Forward::kEnable).click();
     prompter.onExec = [&](QDialog& d) {
-        Control<QLineEdit>(d, "1137").setText("from SRC");
-        Control<QComboBox>(d, "1132").setCurrentIndex(1);
-        Control<QComboBox>(d, "1009").setCurrentText("SINK");
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("from SRC");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("SINK");
         prompter.onExec = [](QDialog& c) {
-            Control<QComboBox>(c, "1007").setCurrentIndex(0);
-            Control<QLineEdit>(c, "1006").setText("SR?");
-            Click(c, "1");
+            Control<QComboBox>(c, ControlNames::ForwardCondition::kType).setCurrentIndex(0);
+            Control<QLineEdit>(c, ControlNames::ForwardCondition::kFirst).setText("SR?");
+            Click(c, ControlNames::kOk);
         };
-        Click(d, "1114");
-        Click(d, "1");
+        Click(d, ControlNames::ForwardRule::kAdd);
+        Click(d, ControlNames::kOk);
     };
-    Click(page, "1114");
+    Click(page, ControlNames::Forward::kAdd);
     prompter.onExec = [](QDialog& d) {
-        Control<QLineEdit>(d, "1137").setText("all back");
-        Control<QComboBox>(d, "1132").setCurrentIndex(0);
-        Control<QComboBox>(d, "1009").setCurrentText("SRC");
-        Click(d, "1");
+        Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("all back");
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);
+        Control<QComboBox>(d, ControlNames::ForwardRule::kDestination).setCurrentText("SRC");
+        Click(d, ControlNames::kOk);
     };
-    Click(page, "1114");
+    Click(page, ControlNames::Forward::kAdd);
     prompter.onExec = nullptr;
 
-    auto& list = Control<CReportListCtrl>(page, "1136");
+    auto& list = Control<CReportListCtrl>(page, ControlNames::Forward::kList);
     ASSERT_EQ(list.rowCount(), 2);
     list.item(1, 0)->setCheckState(Qt::Unchecked);
 }
@@ -99,12 +100,12 @@ TEST(ForwardRuleRouterTest, RulesFromTheSheetForwardThroughTheRouter)
         setenv("QUENDRA_UNIT_DIR", router.Environment().at("QUENDRA_UNIT_DIR")->c_str(), 1);
         CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
         prompter.onExec = [&](QDialog&) {
-            ASSERT_TRUE(sheet.SetActivePage(telvane::kPageForward));
-            QWidget& page = *sheet.GetPage(telvane::kPageForward);
+            ASSERT_TRUE(sheet.SetActivePage(Telvane::kPageForward));
+            QWidget& page = *sheet.GetPage(Telvane::kPageForward);
             MakeRules(page, prompter);
             // After the save the service controller offers the restart; it is closed.
             prompter.onExec = [&](QDialog& service) { serviceTitle = service.windowTitle(); };
-            Control<QPushButton>(sheet, "IDOK").click();
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         };
         EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     }

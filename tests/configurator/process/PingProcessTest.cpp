@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Ping.h"
+#include "controls/Ping.h"
 #include "TestSupport.h"
 
 namespace {
@@ -45,9 +45,9 @@ TEST(PingProcess, RawSocketAsRoot)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "a raw socket needs root";
-    telvane::CPing ping;
+    Telvane::CPing ping;
     ping.SetMethod(Platform::IcmpMethod::Raw);
-    telvane::PingReply reply;
+    Telvane::PingReply reply;
     ASSERT_TRUE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, nullptr)) << ping.LastError();
     EXPECT_EQ(ping.UsedMethod(), Platform::IcmpMethod::Raw);
     EXPECT_EQ(reply.address.sin_family, AF_INET);
@@ -69,8 +69,8 @@ TEST(PingProcess, RawSocketAsRoot)
 
 TEST(PingProcess, PingHostTexts)
 {
-    telvane::CPing ping;
-    const auto pinged = telvane::RunPingHost("127.0.0.1", ping);
+    Telvane::CPing ping;
+    const auto pinged = Telvane::RunPingHost("127.0.0.1", ping);
     ASSERT_TRUE(pinged.success) << ping.LastError();
     EXPECT_TRUE(std::regex_match(pinged.message,
                                  std::regex("SUCCESS!\n\n'127\\.0\\.0\\.1' successfully pinged\\.\nResponse time was "
@@ -78,7 +78,7 @@ TEST(PingProcess, PingHostTexts)
         << pinged.message;
 
     // A name that does not resolve fails in the resolver: nothing is sent, nothing awaited.
-    const auto unresolved = telvane::RunPingHost("x.invalid", ping);
+    const auto unresolved = Telvane::RunPingHost("x.invalid", ping);
     EXPECT_FALSE(unresolved.success);
     EXPECT_EQ(unresolved.message, "FAILED!\n\nPing to 'x.invalid' failed.");
     EXPECT_NE(ping.LastError().find("cannot resolve 'x.invalid'"), std::string::npos) << ping.LastError();
@@ -134,9 +134,9 @@ TEST(PingProcess, NoReplyTimesOut)
 
 TEST(PingProcess, PingProgram)
 {
-    telvane::CPing ping;
+    Telvane::CPing ping;
     ping.SetMethod(Platform::IcmpMethod::Program);
-    telvane::PingReply reply;
+    Telvane::PingReply reply;
     ASSERT_TRUE(ping.Ping("127.0.0.1", reply, 10, 5000, 32, 0, false, false, nullptr)) << ping.LastError();
     EXPECT_EQ(ping.UsedMethod(), Platform::IcmpMethod::Program);
     EXPECT_EQ(ntohl(reply.address.sin_addr.s_addr), 0x7f000001u);

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AttributeActionForm.h"
+#include "dialogs/AttributeActionDlgLogic.h"
 #include "attributes/DcmAttributes.h"
 #include "DicomFiles.h"
 #include "RouterFixture.h"
@@ -41,7 +41,7 @@ const char* const kDump = R"((0008,0016) UI =CTImageStorage
 // OtherPatientIDsSequence, taken from PatientName.
 std::string RuleXml()
 {
-    telvane::AttributeActionValues values;
+    Telvane::AttributeActionValues values;
     values.type = Dicom::DcmAttributeAction::ReplaceFromSource;
     values.tagGroup = 0x0010;
     values.tagElement = 0x0020;
@@ -53,7 +53,7 @@ std::string RuleXml()
     values.replaceTag.element = 0x0010;
     Dicom::DcmAttribute rule;
     rule.SetName("first item");
-    rule.GetActions().push_back(telvane::CreateActionFromValues(values));
+    rule.GetActions().push_back(Telvane::CreateActionFromValues(values));
     TiXmlElement node("attribute");
     rule.save(&node);
     TiXmlPrinter printer;

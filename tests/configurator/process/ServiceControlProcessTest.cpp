@@ -26,14 +26,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "CServiceControlDlg.h"
+#include "dialogs/CServiceControlDlg.h"
 #include "GuiTestSupport.h"
-#include "ServiceControl.h"
+#include "dialogs/ServiceControlDlgLogic.h"
 #include "ServiceManager.h"
 #include "ServiceStatus.h"
 #include "ServiceUnit.h"
 #include "StatusBlockSupport.h"
 #include "TestSupport.h"
+#include "controls/ControlNames.h"
 
 using namespace TestSupport;
 using namespace std::chrono_literals;
@@ -90,7 +91,7 @@ struct Observed {
     }
 };
 
-void Note(Observed& run, const telvane::ServiceControl& control)
+void Note(Observed& run, const Telvane::ServiceControl& control)
 {
     if (run.statuses.empty() || run.statuses.back() != control.View().status)
         run.statuses.push_back(control.View().status);
@@ -98,7 +99,7 @@ void Note(Observed& run, const telvane::ServiceControl& control)
 
 // Ticks (more often than the dialog's one second; the controller counts ticks, not time) until
 // the polling ends or the time-out passes.
-void Drive(telvane::ServiceControl& control, Observed& run, std::chrono::seconds timeout = 60s)
+void Drive(Telvane::ServiceControl& control, Observed& run, std::chrono::seconds timeout = 60s)
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (control.View().polling && std::chrono::steady_clock::now() < end) {
@@ -276,7 +277,7 @@ TEST(ServiceControlProcess, ScenariosUnderTheOwnSupervisor)
         }
         const long pidAtOpen = c.runningAtOpen ? service.ServicePid() : 0;
 
-        telvane::ServiceControl control(service.Manager());
+        Telvane::ServiceControl control(service.Manager());
         control.Open();
         EXPECT_EQ(control.View().status, c.openStatus);
         EXPECT_EQ(control.View().restartEnabled, c.service != Service::None);
@@ -390,7 +391,7 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
         if (!c.refuse.empty())
             WriteFile(root / "refuse", c.refuse);
 
-        telvane::ServiceControl control(Platform::CreateServiceManager("Quendra"));
+        Telvane::ServiceControl control(Platform::CreateServiceManager("Quendra"));
         control.Open();
         Observed run;
         if (control.View().restartEnabled) {
@@ -424,9 +425,9 @@ TEST(ServiceControlProcess, RestartOfARouterThatCannotListenEnds)
                               service.Manager());
     dialog.OnInitDialog();
     dialog.show();
-    auto& status = TestSupport::Control<QLabel>(dialog, "1208");
-    auto& restart = TestSupport::Control<QPushButton>(dialog, "1207");
-    auto& close = TestSupport::Control<QPushButton>(dialog, "2");
+    auto& status = TestSupport::Control<QLabel>(dialog, ControlNames::ServiceControl::kStatus);
+    auto& restart = TestSupport::Control<QPushButton>(dialog, ControlNames::ServiceControl::kRestart);
+    auto& close = TestSupport::Control<QPushButton>(dialog, ControlNames::ServiceControl::kClose);
     EXPECT_EQ(status.text(), "Service is stopped");
     restart.click();
     EXPECT_FALSE(close.isEnabled());
@@ -533,7 +534,7 @@ TEST(ServiceControlProcess, StartedProgramsInheritOnlyWhatTheyNeed)
     TempDir logs("telvane-log");
     const LeakCandidates leaks(logs / "config.log");
 
-    telvane::ServiceControl control(service.Manager());
+    Telvane::ServiceControl control(service.Manager());
     control.Open();
     control.Restart();
     Observed run;

@@ -13,13 +13,14 @@
 #include <QPushButton>
 
 #include "AppFolders.h"
-#include "CConfiguratorSheet.h"
-#include "CEditEx.h"
+#include "app/CConfiguratorSheet.h"
+#include "controls/CEditEx.h"
 #include "GuiTestSupport.h"
 #include "RouterFixture.h"
 #include "TestSupport.h"
 #include "TlsCertificates.h"
 #include "config/DcmConfiguration.h"
+#include "controls/ControlNames.h"
 
 namespace {
 
@@ -58,12 +59,12 @@ TEST(TelvaneSheetRouterTest, AnEditedAndSavedConfigurationRunsTheRouter)
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
     prompter.onExec = [&](QDialog&) {
         QWidget& general = *sheet.GetPage(0);
-        Control<CEditEx>(general, "1015").setText(QStringLiteral("EDITED_AE"));
-        Control<CEditEx>(general, "1011").setText(QStringLiteral("65536"));
-        Control<QCheckBox>(general, "1086").setChecked(true);
+        Control<CEditEx>(general, ControlNames::General::kAETitle).setText(QStringLiteral("EDITED_AE"));
+        Control<CEditEx>(general, ControlNames::General::kMaxPdu).setText(QStringLiteral("65536"));
+        Control<QCheckBox>(general, ControlNames::General::kPseudonymisation).setChecked(true);
         // The restart offer after the save is closed at once.
         prompter.onExec = [](QDialog&) {};
-        Control<QPushButton>(sheet, "IDOK").click();
+        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
     };
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     environment.reset();
@@ -142,10 +143,10 @@ TEST(TelvaneSheetRouterTest, ACipherListThroughTheTlsDialogAdmitsWhatItAdmittedB
             CConfiguratorSheet sheet(QStringLiteral("Telvane"), PageServices{prompter, files, launcher});
             prompter.onExec = [&](QDialog&) {
                 // General -> Advanced -> OK without a change.
-                prompter.onExec = [](QDialog& tls) { Control<QPushButton>(tls, "1").click(); };
-                Control<QPushButton>(*sheet.GetPage(0), "1088").click();
+                prompter.onExec = [](QDialog& tls) { Control<QPushButton>(tls, ControlNames::kOk).click(); };
+                Control<QPushButton>(*sheet.GetPage(0), ControlNames::General::kTlsSettings).click();
                 prompter.onExec = [](QDialog&) {};
-                Control<QPushButton>(sheet, "IDOK").click();
+                Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
             };
             EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
         }

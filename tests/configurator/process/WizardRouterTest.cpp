@@ -9,12 +9,12 @@
 
 #include "RouterFixture.h"
 #include "TestSupport.h"
-#include "WizardGeneration.h"
+#include "wizard/WizardGeneration.h"
 #include "config/DcmConfiguration.h"
 #include "EntityBuilder.h"
 
 using namespace TestSupport;
-using namespace telvane;
+using namespace Telvane;
 
 namespace {
 

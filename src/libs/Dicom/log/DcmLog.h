@@ -3,7 +3,7 @@
 // configuration sheet from the log settings it has just read, handed to the pages that log.
 //
 //     std::string error;
-//     std::unique_ptr<Dicom::DcmLog> log = telvane::InitLogging(&configuration, error);
+//     std::unique_ptr<Dicom::DcmLog> log = Telvane::InitLogging(&configuration, error);
 //     log->debug("Configuration loaded");
 //
 // Levels are the logging library's numbers: 0 TRACE, 10000 DEBUG, 20000 INFO, 30000 WARN,

@@ -1,0 +1,451 @@
+#include "dialogs/CAttributeActionForms.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "controls/CEditEx.h"
+#include "dialogs/CRegexTestDlg.h"
+#include "SlotGuard.h"
+#include "controls/TagText.h"
+#include "controls/ControlNames.h"
+#include "controls/DialogParts.h"
+
+using namespace ActionForm;
+
+namespace {
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToUtf8(const CEditEx& edit)
+{
+    return edit.text().toStdString();
+}
+
+std::uint16_t Hex(const CEditEx& edit)
+{
+    return static_cast<std::uint16_t>(edit.GetValue());
+}
+
+// A long dictionary name the label always shows whole.
+const char* const kLongName = "ReferencedPerformedProcedureStepSequence";
+
+// A one-line label that cuts a text too long for it with "...", and keeps the whole text in its
+// tooltip (brought up to date when it is painted, which comes before any hover).
+class NameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (toolTip() != text())
+            setToolTip(text());
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                              isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
+
+namespace ActionForm {
+
+CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
+{
+    auto* edit = NamedEdit(id, parent);
+    edit->SetHexMode();
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDD")) + 12);
+    return edit;
+}
+
+CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
+{
+    auto* edit = NumberEdit(id, minimum, maximum, parent);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12);
+    return edit;
+}
+
+QLabel* MakeNameLabel(ControlName id, QWidget* parent)
+{
+    auto* label = Named<NameLabel>(id, parent);
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
+    return label;
+}
+
+void ShowNumber(CEditEx& edit, std::uint64_t value)
+{
+    const auto& filter = edit.Filter();
+    const bool fits = filter.GetMaximum() >= 0 && value <= static_cast<std::uint64_t>(filter.GetMaximum()) &&
+                      static_cast<std::int64_t>(value) >= filter.GetMinimum();
+    if (fits)
+        edit.SetValue(value);
+    else
+        edit.setText(QString());
+}
+
+void ShowItem(CEditEx& edit, int storedItem)
+{
+    if (const auto number = Telvane::ItemFieldNumber(storedItem))
+        edit.SetValue(static_cast<std::uint64_t>(*number));
+    else
+        edit.setText(QString());
+}
+
+int LabelColumnWidth(const QWidget& widget)
+{
+    return widget.fontMetrics().horizontalAdvance(QStringLiteral("Regular expression (for source)")) + 24;
+}
+
+QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into)
+{
+    auto* group = new QGroupBox(title, parent);
+    auto* grid = new QGridLayout(group);
+    grid->setColumnMinimumWidth(0, LabelColumnWidth(*parent));
+    grid->setColumnStretch(1, 1);
+    into->addWidget(group);
+    return grid;
+}
+
+QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(group);
+    row->addWidget(element);
+    row->addSpacing(4);
+    row->addWidget(name, 1);
+    return row;
+}
+
+} // namespace ActionForm
+
+// ---- CAttributeActionForm
+
+CAttributeActionForm::CAttributeActionForm(ControlName resourceId, QWidget* parent) : QWidget(parent)
+{
+    SetControlName(*this, resourceId);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QGridLayout* CAttributeActionForm::AddGroup(const QString& title)
+{
+    return AddGroupBox(title, this, static_cast<QVBoxLayout*>(layout()));
+}
+
+// ---- the value forms
+
+CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, const QString& title,
+                                                     ControlName editId, QWidget* parent)
+    : CAttributeActionForm(resourceId, parent)
+{
+    QGridLayout* grid = AddGroup(title);
+    value_ = NamedEdit(editId, this);
+    grid->addWidget(new QLabel(QStringLiteral("Value"), this), 0, 0);
+    grid->addWidget(value_, 0, 1);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+}
+
+CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
+    : CAttributeActionValueForm(ControlNames::Action::kAddForm, QStringLiteral("New attribute value"), ControlNames::Action::kAddValue, parent)
+{
+}
+
+void CAttributeActionAddDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    Value()->setText(FromUtf8(values.addValue));
+}
+
+void CAttributeActionAddDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.addValue = ToUtf8(*Value());
+}
+
+CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
+    : CAttributeActionValueForm(ControlNames::Action::kPrefixForm, QStringLiteral("Prefix"), ControlNames::Action::kPrefixValue, parent)
+{
+}
+
+void CAttributeActionPrefixDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    Value()->setText(FromUtf8(values.prefixValue));
+}
+
+void CAttributeActionPrefixDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.prefixValue = ToUtf8(*Value());
+}
+
+CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
+    : CAttributeActionValueForm(ControlNames::Action::kSuffixForm, QStringLiteral("Suffix"), ControlNames::Action::kSuffixValue, parent)
+{
+}
+
+void CAttributeActionSuffixDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    Value()->setText(FromUtf8(values.suffixValue));
+}
+
+void CAttributeActionSuffixDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.suffixValue = ToUtf8(*Value());
+}
+
+// ---- Replace from string
+
+CAttributeActionReplaceStringDlg::CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent)
+    : CAttributeActionForm(ControlNames::Action::kReplaceStringForm, parent), prompter_(prompter)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Replacement options"));
+    value_ = NamedEdit(ControlNames::Action::kReplaceValue, this);
+    useExpression_ = NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseExpression, this);
+    expression_ = NamedEdit(ControlNames::Action::kExpression, this);
+    test_ = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestExpression, this);
+    grid->addWidget(new QLabel(QStringLiteral("Value (or format for regex)"), this), 0, 0);
+    grid->addWidget(value_, 0, 1, 1, 2);
+    grid->addWidget(useExpression_, 1, 0, 1, 3);
+    auto* label = new QLabel(QStringLiteral("Regular expression"), this);
+    SetControlName(*label, ControlNames::Action::kExpressionLabel);
+    grid->addWidget(label, 2, 0);
+    grid->addWidget(expression_, 2, 1);
+    grid->addWidget(test_, 2, 2);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    connect(useExpression_, &QCheckBox::toggled, this,
+            GuardedSlot("CAttributeActionReplaceStringDlg::UpdateControls", [this] { UpdateControls(); }));
+    connect(test_, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceStringDlg::OnTest", [this] { OnTest(); }));
+    UpdateControls();
+}
+
+void CAttributeActionReplaceStringDlg::UpdateControls()
+{
+    const bool on = useExpression_->isChecked();
+    expression_->setEnabled(on);
+    test_->setEnabled(on);
+}
+
+void CAttributeActionReplaceStringDlg::OnTest()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *expression_, value_);
+}
+
+void CAttributeActionReplaceStringDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    value_->setText(FromUtf8(values.replaceString.value));
+    useExpression_->setChecked(values.replaceString.useExpression);
+    expression_->setText(FromUtf8(values.replaceString.expression));
+}
+
+void CAttributeActionReplaceStringDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.replaceString.value = ToUtf8(*value_);
+    values.replaceString.useExpression = useExpression_->isChecked();
+    values.replaceString.expression = ToUtf8(*expression_);
+}
+
+// ---- Replace from tag
+
+CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent)
+    : CAttributeActionForm(ControlNames::Action::kReplaceTagForm, parent), prompter_(prompter)
+{
+    QGridLayout* replacement = AddGroup(QStringLiteral("Replacement options"));
+    useReplaceExpression_ = NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseReplaceExpression, this);
+    replaceExpression_ = NamedEdit(ControlNames::Action::kReplaceExpression, this);
+    auto* testReplace = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestReplaceExpression, this);
+    replacement->addWidget(useReplaceExpression_, 0, 0, 1, 3);
+    replacement->addWidget(new QLabel(QStringLiteral("Regular expression"), this), 1, 0);
+    replacement->addWidget(replaceExpression_, 1, 1);
+    replacement->addWidget(testReplace, 1, 2);
+
+    QGridLayout* source = AddGroup(QStringLiteral("Source attribute"));
+    tagGroup_ = MakeHexEdit(ControlNames::Action::kSourceGroup, this);
+    tagElement_ = MakeHexEdit(ControlNames::Action::kSourceElement, this);
+    tagName_ = MakeNameLabel(ControlNames::Action::kSourceName, this);
+    inSequence_ = NamedCheck(QStringLiteral("In sequence"), ControlNames::Action::kSourceInSequence, this);
+    seqGroup_ = MakeHexEdit(ControlNames::Action::kSourceSeqGroup, this);
+    seqElement_ = MakeHexEdit(ControlNames::Action::kSourceSeqElement, this);
+    seqName_ = MakeNameLabel(ControlNames::Action::kSourceSeqName, this);
+    item_ = MakeNumberEdit(ControlNames::Action::kSourceItem, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, this);
+    source->addWidget(new QLabel(QStringLiteral("Tag (gggg,eeee)"), this), 0, 0);
+    source->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1, 1, 2);
+    source->addWidget(inSequence_, 1, 0, 1, 3);
+    source->addWidget(new QLabel(QStringLiteral("Sequence tag (gggg,eeee)"), this), 2, 0);
+    source->addLayout(TagRow(seqGroup_, seqElement_, seqName_), 2, 1, 1, 2);
+    source->addWidget(new QLabel(QStringLiteral("Sequence item (1 to 999)"), this), 3, 0);
+    source->addWidget(item_, 3, 1, Qt::AlignLeft);
+
+    QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
+    useSourceExpression_ = NamedCheck(QStringLiteral("Use regular expression for source attribute"), ControlNames::Action::kUseSourceExpression, this);
+    sourceExpression_ = NamedEdit(ControlNames::Action::kSourceExpression, this);
+    auto* testSource = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestSourceExpression, this);
+    format_ = NamedEdit(ControlNames::Action::kSourceFormat, this);
+    options->addWidget(useSourceExpression_, 0, 0, 1, 3);
+    options->addWidget(new QLabel(QStringLiteral("Regular expression (for source)"), this), 1, 0);
+    options->addWidget(sourceExpression_, 1, 1);
+    options->addWidget(testSource, 1, 2);
+    options->addWidget(new QLabel(QStringLiteral("Format string (for source)"), this), 2, 0);
+    options->addWidget(format_, 2, 1);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    for (QCheckBox* box : {inSequence_, useSourceExpression_, useReplaceExpression_})
+        connect(box, &QCheckBox::toggled, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::UpdateControls", [this] { UpdateControls(); }));
+    for (CEditEx* edit : {tagGroup_, tagElement_})
+        connect(edit, &QLineEdit::textChanged, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::OnTagChanged", [this] { OnTagChanged(); }));
+    for (CEditEx* edit : {seqGroup_, seqElement_})
+        connect(edit, &QLineEdit::textChanged, this,
+                GuardedSlot("CAttributeActionReplaceTagDlg::OnSequenceTagChanged", [this] { OnSequenceTagChanged(); }));
+    connect(testReplace, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceTagDlg::OnTestReplaceExpression", [this] { OnTestReplaceExpression(); }));
+    connect(testSource, &QPushButton::clicked, this,
+            GuardedSlot("CAttributeActionReplaceTagDlg::OnTestSourceExpression", [this] { OnTestSourceExpression(); }));
+
+    item_->SetValue(1);
+    UpdateControls();
+}
+
+void CAttributeActionReplaceTagDlg::UpdateControls()
+{
+    const bool inSequence = inSequence_->isChecked();
+    seqGroup_->setEnabled(inSequence);
+    seqElement_->setEnabled(inSequence);
+    item_->setEnabled(inSequence);
+    sourceExpression_->setEnabled(useSourceExpression_->isChecked());
+    format_->setEnabled(useSourceExpression_->isChecked());
+    replaceExpression_->setEnabled(useReplaceExpression_->isChecked());
+}
+
+void CAttributeActionReplaceTagDlg::OnTagChanged()
+{
+    tagName_->setText(FromUtf8(Telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
+}
+
+void CAttributeActionReplaceTagDlg::OnSequenceTagChanged()
+{
+    seqName_->setText(FromUtf8(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
+}
+
+void CAttributeActionReplaceTagDlg::OnTestReplaceExpression()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *replaceExpression_, nullptr);
+}
+
+void CAttributeActionReplaceTagDlg::OnTestSourceExpression()
+{
+    CRegexTestDlg::TestFields(prompter_, this, *sourceExpression_, format_);
+}
+
+void CAttributeActionReplaceTagDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    const auto& form = values.replaceTag;
+    tagGroup_->SetValue(form.group);
+    tagElement_->SetValue(form.element);
+    inSequence_->setChecked(form.inSequence);
+    if (form.inSequence) {
+        seqGroup_->SetValue(form.seqGroup);
+        seqElement_->SetValue(form.seqElement);
+        ShowItem(*item_, form.item);
+    }
+    useSourceExpression_->setChecked(form.useSourceExpression);
+    sourceExpression_->setText(FromUtf8(form.sourceExpression));
+    format_->setText(FromUtf8(form.format));
+    useReplaceExpression_->setChecked(form.useReplaceExpression);
+    replaceExpression_->setText(FromUtf8(form.replaceExpression));
+}
+
+void CAttributeActionReplaceTagDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    auto& form = values.replaceTag;
+    form.group = Hex(*tagGroup_);
+    form.element = Hex(*tagElement_);
+    form.inSequence = inSequence_->isChecked();
+    form.seqGroup = Hex(*seqGroup_);
+    form.seqElement = Hex(*seqElement_);
+    form.item = static_cast<int>(item_->GetValue());
+    form.useSourceExpression = useSourceExpression_->isChecked();
+    form.sourceExpression = ToUtf8(*sourceExpression_);
+    form.format = ToUtf8(*format_);
+    form.useReplaceExpression = useReplaceExpression_->isChecked();
+    form.replaceExpression = ToUtf8(*replaceExpression_);
+}
+
+// ---- Clear
+
+CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kClearForm, parent)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
+    all_ = NamedCheck(QStringLiteral("Clear all"), ControlNames::Action::kClearAll, this);
+    start_ = MakeNumberEdit(ControlNames::Action::kClearStart, 0, Telvane::kClearFieldMaximum, this);
+    count_ = MakeNumberEdit(ControlNames::Action::kClearCount, 0, Telvane::kClearFieldMaximum, this);
+    grid->addWidget(all_, 0, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Start (character position)"), this), 1, 0);
+    grid->addWidget(start_, 1, 1, Qt::AlignLeft);
+    grid->addWidget(new QLabel(QStringLiteral("Count (number of characters)"), this), 2, 0);
+    grid->addWidget(count_, 2, 1, Qt::AlignLeft);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+
+    connect(all_, &QCheckBox::toggled, this,
+            GuardedSlot("CAttributeActionClearDlg::UpdateControls", [this] { UpdateControls(); }));
+    const Telvane::AttributeActionValues::Clear defaults;
+    start_->SetValue(defaults.start);
+    count_->SetValue(defaults.count);
+    UpdateControls();
+}
+
+void CAttributeActionClearDlg::UpdateControls()
+{
+    start_->setEnabled(!all_->isChecked());
+    count_->setEnabled(!all_->isChecked());
+}
+
+void CAttributeActionClearDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    all_->setChecked(values.clear.all);
+    if (!values.clear.all) {
+        // A number the field cannot hold (a count "to the end" after a start) leaves it empty.
+        ShowNumber(*start_, values.clear.start);
+        ShowNumber(*count_, values.clear.count);
+    }
+}
+
+void CAttributeActionClearDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.clear.all = all_->isChecked();
+    values.clear.start = start_->GetValue();
+    values.clear.count = count_->GetValue();
+}
+
+// ---- Leading zeros
+
+CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kZerosForm, parent)
+{
+    QGridLayout* grid = AddGroup(QStringLiteral("Leading-Zero options"));
+    length_ = MakeNumberEdit(ControlNames::Action::kZerosLength, Telvane::kZerosMinimum, Telvane::kZerosMaximum, this);
+    grid->addWidget(new QLabel(QStringLiteral("Length (filled up with zeros)"), this), 0, 0);
+    grid->addWidget(length_, 0, 1, Qt::AlignLeft);
+    static_cast<QVBoxLayout*>(layout())->addStretch(1);
+    length_->SetValue(Telvane::AttributeActionValues().zerosLength);
+}
+
+void CAttributeActionZerosDlg::Fill(const Telvane::AttributeActionValues& values)
+{
+    ShowNumber(*length_, values.zerosLength);
+}
+
+void CAttributeActionZerosDlg::Read(Telvane::AttributeActionValues& values) const
+{
+    values.zerosLength = length_->GetValue();
+}

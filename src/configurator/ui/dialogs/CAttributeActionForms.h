@@ -1,0 +1,175 @@
+#pragma once
+// The type forms of the attribute action dialog: one per action type with options of its own,
+// shown one at a time below the general fields. Each form fills its fields from an action of its
+// type and reads them into the dialog's values at OK. The forms and their controls are named from
+// ControlNames::Action.
+
+#include <cstdint>
+
+#include <QWidget>
+
+#include "dialogs/AttributeActionDlgLogic.h"
+#include "ControlName.h"
+
+class CEditEx;
+class Prompter;
+class QCheckBox;
+class QBoxLayout;
+class QGridLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+namespace Dicom {
+class DcmAttributeAction;
+}
+
+class CAttributeActionForm : public QWidget {
+    Q_OBJECT
+public:
+    // Fills the fields from the form values of an action (Telvane::ActionFormValuesOf).
+    virtual void Fill(const Telvane::AttributeActionValues& values) = 0;
+    virtual void Read(Telvane::AttributeActionValues& values) const = 0;
+
+protected:
+    CAttributeActionForm(ControlName resourceId, QWidget* parent);
+    // A group box across the form with a grid: labels in column 0, fields in column 1, buttons
+    // in column 2.
+    QGridLayout* AddGroup(const QString& title);
+};
+
+// A form with one value field (any character): "Add tag", "Prefix" and "Suffix".
+class CAttributeActionValueForm : public CAttributeActionForm {
+    Q_OBJECT
+public:
+    CEditEx* Value() const { return value_; }
+
+protected:
+    CAttributeActionValueForm(ControlName resourceId, const QString& title, ControlName editId, QWidget* parent);
+
+private:
+    CEditEx* value_;
+};
+
+class CAttributeActionAddDlg : public CAttributeActionValueForm {
+    Q_OBJECT
+public:
+    explicit CAttributeActionAddDlg(QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+};
+
+class CAttributeActionPrefixDlg : public CAttributeActionValueForm {
+    Q_OBJECT
+public:
+    explicit CAttributeActionPrefixDlg(QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+};
+
+class CAttributeActionSuffixDlg : public CAttributeActionValueForm {
+    Q_OBJECT
+public:
+    explicit CAttributeActionSuffixDlg(QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+};
+
+// Replace from string: the value (or the format of the expression), "Use regular expression"
+// and the expression with its "Test" button (both enabled only with the box checked).
+class CAttributeActionReplaceStringDlg : public CAttributeActionForm {
+    Q_OBJECT
+public:
+    CAttributeActionReplaceStringDlg(Prompter& prompter, QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+    void UpdateControls();
+    void OnTest();
+
+private:
+    Prompter& prompter_;
+    CEditEx* value_;
+    QCheckBox* useExpression_;
+    CEditEx* expression_;
+    QPushButton* test_;
+};
+
+// Replace from tag: the target expression, the source tag (and its sequence and item) with
+// their name labels, the source expression and its format.
+class CAttributeActionReplaceTagDlg : public CAttributeActionForm {
+    Q_OBJECT
+public:
+    CAttributeActionReplaceTagDlg(Prompter& prompter, QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+    void UpdateControls();
+    void OnTagChanged();
+    void OnSequenceTagChanged();
+    void OnTestReplaceExpression();
+    void OnTestSourceExpression();
+
+private:
+    Prompter& prompter_;
+    QCheckBox* useReplaceExpression_;
+    CEditEx* replaceExpression_;
+    CEditEx* tagGroup_;
+    CEditEx* tagElement_;
+    QLabel* tagName_;
+    QCheckBox* inSequence_;
+    CEditEx* seqGroup_;
+    CEditEx* seqElement_;
+    QLabel* seqName_;
+    CEditEx* item_;
+    QCheckBox* useSourceExpression_;
+    CEditEx* sourceExpression_;
+    CEditEx* format_;
+};
+
+// Clear tag: "Clear all", or a start and a count (0 to 99999, at first 0 and 3).
+class CAttributeActionClearDlg : public CAttributeActionForm {
+    Q_OBJECT
+public:
+    explicit CAttributeActionClearDlg(QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+    void UpdateControls();
+
+private:
+    QCheckBox* all_;
+    CEditEx* start_;
+    CEditEx* count_;
+};
+
+// Leading zeros: the length (1 to 32, at first 8).
+class CAttributeActionZerosDlg : public CAttributeActionForm {
+    Q_OBJECT
+public:
+    explicit CAttributeActionZerosDlg(QWidget* parent);
+    void Fill(const Telvane::AttributeActionValues& values) override;
+    void Read(Telvane::AttributeActionValues& values) const override;
+
+private:
+    CEditEx* length_;
+};
+
+// Shared by the dialog and its forms.
+namespace ActionForm {
+// A CEditEx named id; hexadecimal (four digits) or decimal within [minimum, maximum].
+CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
+CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
+// The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
+// in "..." with the whole name in the label's tooltip (text() is always the whole name).
+QLabel* MakeNameLabel(ControlName id, QWidget* parent);
+// Shows value in a decimal field, or empties the field when the value is outside its range (a
+// stored number that the field cannot show is not turned into another one).
+void ShowNumber(CEditEx& edit, std::uint64_t value);
+// Shows a stored item number in an item field (Telvane::ItemFieldNumber; empty when the field
+// cannot show it).
+void ShowItem(CEditEx& edit, int storedItem);
+// The width of the label column of the dialog and its forms, so that the fields line up.
+int LabelColumnWidth(const QWidget& widget);
+// A group box appended to into, with a grid whose label column has that width.
+QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into);
+// Two hexadecimal fields of a tag and the name label after them, as one row of a grid.
+QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name);
+} // namespace ActionForm
