@@ -7,8 +7,8 @@
 //         "bare <iterations> <seconds> <compressed bytes>" (first frame, OpenJPEG called directly
 //         with the codec's settings on ready int32 samples: OpenJPEG's own cost)
 
-#include "DJ2KDecoderRegistration.h"
-#include "DJ2KEncoderRegistration.h"
+#include "dcmj2k/DJ2KDecoderRegistration.h"
+#include "dcmj2k/DJ2KEncoderRegistration.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -19,7 +19,7 @@
 #include <dcmtk/dcmjpls/djdecode.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include "DJ2KOpenJpeg.h"
+#include "dcmj2k/DJ2KOpenJpeg.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
 
 DJ2KCodecParameter::DJ2KCodecParameter(Uint32 fragmentSize, OFBool createOffsetTable,
                                        Sint32 uidCreation, OFBool convertToSC)

@@ -1,4 +1,4 @@
-#include "DJ2KCommon.h"
+#include "dcmj2k/DJ2KCommon.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "DJ2KDecoder.h"
+#include "dcmj2k/DJ2KDecoder.h"
 
-#include "DJ2KCodecParameter.h"
-#include "DJ2KCommon.h"
-#include "DJ2KInstanceUID.h"
-#include "DJ2KOpenJpeg.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KCommon.h"
+#include "dcmj2k/DJ2KInstanceUID.h"
+#include "dcmj2k/DJ2KOpenJpeg.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

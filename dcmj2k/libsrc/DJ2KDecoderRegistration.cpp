@@ -1,7 +1,7 @@
-#include "DJ2KDecoderRegistration.h"
+#include "dcmj2k/DJ2KDecoderRegistration.h"
 
-#include "DJ2KCodecParameter.h"
-#include "DJ2KDecoder.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KDecoder.h"
 
 namespace {
 bool registered = false;

@@ -1,10 +1,10 @@
-#include "DJ2KEncoder.h"
+#include "dcmj2k/DJ2KEncoder.h"
 
-#include "DJ2KCodecParameter.h"
-#include "DJ2KCommon.h"
-#include "DJ2KInstanceUID.h"
-#include "DJ2KOpenJpeg.h"
-#include "DJ2KRepresentationParameter.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KCommon.h"
+#include "dcmj2k/DJ2KInstanceUID.h"
+#include "dcmj2k/DJ2KOpenJpeg.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,7 +1,7 @@
-#include "DJ2KEncoderRegistration.h"
+#include "dcmj2k/DJ2KEncoderRegistration.h"
 
-#include "DJ2KCodecParameter.h"
-#include "DJ2KEncoder.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KEncoder.h"
 
 namespace {
 bool registered = false;

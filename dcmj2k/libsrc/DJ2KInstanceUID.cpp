@@ -1,7 +1,7 @@
-#include "DJ2KInstanceUID.h"
+#include "dcmj2k/DJ2KInstanceUID.h"
 
-#include "UidGenerator.h"
-#include "UidRoot.h"
+#include "common/UidGenerator.h"
+#include "common/UidRoot.h"
 
 #include <dcmtk/dcmdata/dccodec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -1,6 +1,6 @@
-#include "DJ2KOpenJpeg.h"
+#include "dcmj2k/DJ2KOpenJpeg.h"
 
-#include "DJ2KCommon.h"
+#include "dcmj2k/DJ2KCommon.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DJ2KRepresentationParameter.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "app/CTelvaneApp.h"
+#include "configurator/ui/app/CTelvaneApp.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 // Ombrel: shows the router's service state and counters in a small window and in the
 // notification area.
 
-#include "COmbrelApp.h"
+#include "monitor/ui/COmbrelApp.h"
 
 int main(int argc, char** argv)
 {

@@ -2,8 +2,8 @@
 // Helpers for the attribute-rule tests: element values, rules from XML text. Samples are loaded
 // with DicomFiles.h.
 
-#include "attributes/DcmAttributes.h"
-#include "DicomFiles.h"
+#include "Dicom/attributes/DcmAttributes.h"
+#include "support/DicomFiles.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 // exactly the result of a run on one thread.
 
 #include "AttributeTestSupport.h"
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 #include <atomic>
 #include <set>

@@ -1,14 +1,14 @@
 // The condition types: one table per type on pydicom's CT_small, and the factory.
 
 #include "AttributeTestSupport.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "attributes/DcmAttributeException.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <string>
 #include <type_traits>

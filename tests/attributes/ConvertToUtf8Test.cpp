@@ -1,10 +1,10 @@
 // Action type 9: the whole dataset to UTF-8.
 
 #include "AttributeTestSupport.h"
-#include "attributes/actions/DcmAttributeActionConvertToUtf8.h"
-#include "attributes/actions/DcmAttributeActionFactory.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "Dicom/attributes/actions/DcmAttributeActionConvertToUtf8.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <string>
 

@@ -1,11 +1,11 @@
 // Running rule lists over datasets: copies, list types, failures and their log lines.
 
 #include "AttributeTestSupport.h"
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributes.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributes.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <stdexcept>
 #include <string>

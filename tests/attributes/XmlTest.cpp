@@ -2,15 +2,15 @@
 // rules, the section envelope and the round trip.
 
 #include "AttributeTestSupport.h"
-#include "attributes/actions/DcmAttributeActionClear.h"
-#include "attributes/actions/DcmAttributeActionFactory.h"
-#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
-#include "XMLParser.h"
+#include "Dicom/attributes/actions/DcmAttributeActionClear.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
+#include "Dicom/attributes/actions/DcmAttributeActionLeadingZeros.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
+#include "common/XMLParser.h"
 
 #include <stdexcept>
 #include <string>

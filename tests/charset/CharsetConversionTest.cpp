@@ -1,7 +1,7 @@
 // Character-set tables and code-page conversion.
 
-#include "charset/CharsetConversion.h"
-#include "DebugCapture.h"
+#include "Dicom/charset/CharsetConversion.h"
+#include "support/DebugCapture.h"
 
 #include <gtest/gtest.h>
 

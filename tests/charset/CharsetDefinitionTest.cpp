@@ -1,6 +1,6 @@
 // Specific Character Set definitions and lists.
 
-#include "charset/CharsetDefinition.h"
+#include "Dicom/charset/CharsetDefinition.h"
 
 #include <gtest/gtest.h>
 

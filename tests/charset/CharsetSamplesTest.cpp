@@ -1,9 +1,9 @@
 // The standard's character-set examples (pydicom's charset_files): decoding, conversion to
 // UTF-8, and back.
 
-#include "CodePage.h"
-#include "charset/DcmUnicodeItem.h"
-#include "TestSupport.h"
+#include "platform/CodePage.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Reading and writing element text in Unicode, and converting whole items.
 
-#include "charset/DcmUnicodeItem.h"
-#include "core/DcmUtils.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Decoding and encoding of single values under an item's Specific Character Set.
 
-#include "charset/CharsetConversion.h"
-#include "charset/DcmUnicodeItem.h"
+#include "Dicom/charset/CharsetConversion.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
 
 #include <gtest/gtest.h>
 

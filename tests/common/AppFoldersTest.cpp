@@ -1,5 +1,5 @@
-#include "AppFolders.h"
-#include "TestSupport.h"
+#include "common/AppFolders.h"
+#include "support/TestSupport.h"
 
 #include <cstdlib>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "DcmRunnable.h"
-#include "TestSupport.h"
+#include "common/DcmRunnable.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DcmStopWatch.h"
+#include "common/DcmStopWatch.h"
 
 #include <gtest/gtest.h>
 

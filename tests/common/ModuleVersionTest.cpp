@@ -1,9 +1,9 @@
 // The version record embedded in a program file and read back by CModuleVersion.
 
-#include "ModuleVersion.h"
-#include "VersionRecord.h"
+#include "common/ModuleVersion.h"
+#include "common/VersionRecord.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

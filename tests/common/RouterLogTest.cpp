@@ -1,5 +1,5 @@
-#include "LogCapture.h"
-#include "RouterLog.h"
+#include "support/LogCapture.h"
+#include "common/RouterLog.h"
 
 #include <gtest/gtest.h>
 

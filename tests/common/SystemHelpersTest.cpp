@@ -1,5 +1,5 @@
-#include "SystemHelpers.h"
-#include "TestSupport.h"
+#include "common/SystemHelpers.h"
+#include "support/TestSupport.h"
 
 #include <cctype>
 #include <string>

@@ -1,5 +1,5 @@
-#include "config/DcmAETitleMapping.h"
-#include "LogCapture.h"
+#include "Dicom/config/DcmAETitleMapping.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

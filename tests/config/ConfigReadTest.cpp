@@ -1,8 +1,8 @@
 // Reading router.xml: every section, the corrections, broken files.
 
 #include "ConfigTestSupport.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

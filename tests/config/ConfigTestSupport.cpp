@@ -1,6 +1,6 @@
 #include "ConfigTestSupport.h"
 
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <sstream>
 

@@ -2,9 +2,9 @@
 // Helpers of the configuration tests: a text form of every setting (so two configurations can be
 // compared with a readable difference) and small router.xml fixtures.
 
-#include "config/DcmConfiguration.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <string>
 #include <vector>

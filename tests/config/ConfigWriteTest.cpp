@@ -2,8 +2,8 @@
 // version-2 files.
 
 #include "ConfigTestSupport.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

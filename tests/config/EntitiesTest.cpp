@@ -1,5 +1,5 @@
-#include "config/DcmEntities.h"
-#include "EntityBuilder.h"
+#include "Dicom/config/DcmEntities.h"
+#include "support/EntityBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "config/DcmForwardRule.h"
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/config/DcmForwardRule.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "config/DcmPassphraseCipher.h"
-#include "TestSupport.h"
+#include "Dicom/config/DcmPassphraseCipher.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@
 #include <fstream>
 #include <string>
 
-#include "controls/PathDialogLogic.h"
-#include "controls/Ping.h"
-#include "wizard/WizardSettings.h"
+#include "configurator/core/controls/PathDialogLogic.h"
+#include "configurator/core/controls/Ping.h"
+#include "configurator/core/wizard/WizardSettings.h"
 
 namespace {
 

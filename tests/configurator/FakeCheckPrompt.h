@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/CheckPrompt.h"
+#include "configurator/core/controls/CheckPrompt.h"
 
 namespace TestSupport {
 

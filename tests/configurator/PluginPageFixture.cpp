@@ -10,8 +10,8 @@
 // are made at run time: a QStringLiteral would leave Qt pointing into the library once it is
 // unloaded.
 
-#include "config/DcmConfiguration.h"
-#include "plugin/DcmPlugin.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -9,9 +9,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-#include "DicomFiles.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "support/DicomFiles.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace RuleTestSupport {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
 class ScriptedServiceManager : public Platform::ServiceManager {
 public:

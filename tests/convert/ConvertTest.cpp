@@ -1,10 +1,10 @@
 // Transfer-syntax conversion: every MR_small syntax into every lossless target decodes to the
 // same pixels and can be written and read back; the log lines of the steps; the failure paths.
 
-#include "convert/DcmConvert.h"
-#include "LogCapture.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "Dicom/convert/DcmConvert.h"
+#include "support/LogCapture.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>

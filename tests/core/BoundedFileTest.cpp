@@ -2,15 +2,15 @@
 // could read (in the dataset or in the file meta information), files within it, and what makes a
 // file unreadable.
 
-#include "core/DcmBoundedFile.h"
+#include "Dicom/core/DcmBoundedFile.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "DicomFiles.h"
-#include "TestSupport.h"
+#include "support/DicomFiles.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // UIDs); what it cannot vouch for it hands back, and the toolkit's answer stands; through the
 // bounded parser a scanned dataset comes out as its UIDs and its bytes kept.
 
-#include "core/DcmDatasetScan.h"
-#include "core/DcmBoundedParser.h"
+#include "Dicom/core/DcmDatasetScan.h"
+#include "Dicom/core/DcmBoundedParser.h"
 
-#include "DicomFiles.h"
-#include "TestSupport.h"
+#include "support/DicomFiles.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

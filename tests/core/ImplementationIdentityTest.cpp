@@ -1,7 +1,7 @@
 // The implementation identity replaces DCMTK's compiled-in values in association parameters.
 
-#include "core/ImplementationIdentity.h"
-#include "UidRoot.h"
+#include "Dicom/core/ImplementationIdentity.h"
+#include "common/UidRoot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Resolving and creating sequence items (Dicom::getItem, Dicom::findOrCreateSequenceItem).
 
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <string>
 #include <vector>

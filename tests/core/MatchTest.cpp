@@ -1,7 +1,7 @@
 // Wildcard and regular-expression matching of values (Dicom::compare, Dicom::wildcardMatch).
 
-#include "core/DcmUtils.h"
-#include "LogCapture.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/LogCapture.h"
 
 #include <chrono>
 #include <string>

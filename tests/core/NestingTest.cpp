@@ -3,10 +3,10 @@
 // structure or only the toolkit can; datasets cut short in every shape, refused before they are
 // read; and a read that does not depend on how the bytes were split.
 
-#include "core/DcmBoundedParser.h"
+#include "Dicom/core/DcmBoundedParser.h"
 
-#include "DicomFiles.h"
-#include "TestSupport.h"
+#include "support/DicomFiles.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

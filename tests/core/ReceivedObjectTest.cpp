@@ -1,10 +1,10 @@
 // A received object's forms: one only scanned has no dataset until it is read after all, and then
 // has the one the toolkit reads from its bytes; kept bytes can be let go, never taken up again.
 
-#include "core/DcmBoundedParser.h"
-#include "core/ReceivedObject.h"
+#include "Dicom/core/DcmBoundedParser.h"
+#include "Dicom/core/ReceivedObject.h"
 
-#include "DicomFiles.h"
+#include "support/DicomFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Regular-expression replacement with ECMAScript's replacement patterns (Dicom::regexReplace).
 
-#include "core/DcmRegex.h"
+#include "Dicom/core/DcmRegex.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ScanDifferential.h"
 
-#include "core/DcmDatasetScan.h"
-#include "core/DcmBoundedParser.h"
+#include "Dicom/core/DcmDatasetScan.h"
+#include "Dicom/core/DcmBoundedParser.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmb.h>

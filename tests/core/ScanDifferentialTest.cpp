@@ -5,8 +5,8 @@
 
 #include "ScanDifferential.h"
 
-#include "DicomFiles.h"
-#include "TestSupport.h"
+#include "support/DicomFiles.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Tag-key text, UID dictionary, list membership, number text and UID generation.
 
-#include "core/DcmUtils.h"
-#include "NumberText.h"
-#include "UidGenerator.h"
-#include "UidRoot.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/NumberText.h"
+#include "common/UidGenerator.h"
+#include "common/UidRoot.h"
 
 #include <limits>
 #include <list>

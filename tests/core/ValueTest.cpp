@@ -1,7 +1,7 @@
 // Element values, Bits Stored and SOP UIDs on pydicom's sample files.
 
-#include "core/DcmUtils.h"
-#include "DicomFiles.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/DicomFiles.h"
 
 #include <string>
 

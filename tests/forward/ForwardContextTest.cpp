@@ -5,12 +5,12 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "forward/DcmForwardScu.h"
-#include "EntityBuilder.h"
+#include "Dicom/forward/DcmForwardScu.h"
+#include "support/EntityBuilder.h"
 #include "ForwardTestSupport.h"
-#include "LogCapture.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "support/LogCapture.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using ForwardTest::ContextText;

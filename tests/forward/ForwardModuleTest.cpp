@@ -15,13 +15,13 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "config/DcmConfiguration.h"
-#include "forward/DcmForward.h"
-#include "forward/DcmForwardList.h"
-#include "EntityBuilder.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmForward.h"
+#include "Dicom/forward/DcmForwardList.h"
+#include "support/EntityBuilder.h"
 #include "ModuleTestSupport.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace ForwardTest;

@@ -19,16 +19,16 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "forward/DcmForwardManifest.h"
-#include "forward/DcmForwardProcess.h"
-#include "DcmStatus.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
+#include "Dicom/forward/DcmForwardManifest.h"
+#include "Dicom/forward/DcmForwardProcess.h"
+#include "common/DcmStatus.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
 #include "ForwardTestSupport.h"
-#include "LogCapture.h"
-#include "StatusBlockSupport.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "support/LogCapture.h"
+#include "support/StatusBlockSupport.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using Dicom::DcmForwardManifest;

@@ -12,16 +12,16 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "forward/DcmForwardTask.h"
-#include "DcmStatus.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
+#include "Dicom/forward/DcmForwardTask.h"
+#include "common/DcmStatus.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
 #include "ForwardTestSupport.h"
-#include "LogCapture.h"
-#include "StatusBlockSupport.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/LogCapture.h"
+#include "support/StatusBlockSupport.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
 using namespace TestSupport;
 using Dicom::DcmForwardTask;

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/DcmUtils.h"
-#include "TestSupport.h"
+#include "Dicom/core/DcmUtils.h"
+#include "support/TestSupport.h"
 
 namespace ForwardTest {
 

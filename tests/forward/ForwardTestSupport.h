@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "config/DcmConfiguration.h"
-#include "forward/DcmForwardTask.h"
-#include "scu/DcmPresentationContextList.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmForwardTask.h"
+#include "Dicom/scu/DcmPresentationContextList.h"
 
 namespace ForwardTest {
 

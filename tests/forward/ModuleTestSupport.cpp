@@ -1,6 +1,6 @@
 #include "ModuleTestSupport.h"
 
-#include "DicomFiles.h"
+#include "support/DicomFiles.h"
 
 #include <thread>
 

@@ -11,8 +11,8 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
-#include "StoreScp.h"
-#include "TestSupport.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
 
 namespace ForwardTest {
 

@@ -16,8 +16,8 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 
 #include "ModuleTestSupport.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace ForwardTest;

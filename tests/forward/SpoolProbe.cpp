@@ -18,9 +18,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include "config/DcmConfiguration.h"
-#include "forward/DcmForwardProcess.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmForwardProcess.h"
+#include "common/RouterLog.h"
 
 int main(int argc, char** argv)
 {

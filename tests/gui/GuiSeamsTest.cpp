@@ -15,12 +15,12 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "FileChooser.h"
-#include "GuiTestSupport.h"
-#include "Launcher.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "TestSupport.h"
+#include "gui/FileChooser.h"
+#include "support/GuiTestSupport.h"
+#include "gui/Launcher.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using Answer = Prompter::Answer;

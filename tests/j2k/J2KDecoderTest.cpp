@@ -1,11 +1,11 @@
 // The JPEG 2000 decoder: pydicom's samples against an independent decoder, fragment layouts,
 // colour labelling, and streams that are broken or disagree with the image attributes.
 
-#include "DJ2KCommon.h"
-#include "DJ2KDecoder.h"
-#include "DJ2KRepresentationParameter.h"
+#include "dcmj2k/DJ2KCommon.h"
+#include "dcmj2k/DJ2KDecoder.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
 #include "J2KTestUtil.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcpixel.h>

@@ -1,12 +1,12 @@
 // The JPEG 2000 encoders: lossless round trips, what an independent decoder reads, lossy
 // attributes, new instances and refused images.
 
-#include "DJ2KCommon.h"
-#include "DJ2KRepresentationParameter.h"
+#include "dcmj2k/DJ2KCommon.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
 #include "J2KTestUtil.h"
-#include "UidRoot.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "common/UidRoot.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcpixel.h>

@@ -1,9 +1,9 @@
 // Codec and representation parameters, module conditions and the OpenJPEG message handlers.
 
-#include "DJ2KCodecParameter.h"
-#include "DJ2KCommon.h"
-#include "DJ2KRepresentationParameter.h"
-#include "LogCapture.h"
+#include "dcmj2k/DJ2KCodecParameter.h"
+#include "dcmj2k/DJ2KCommon.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
+#include "support/LogCapture.h"
 
 #include <dcmtk/dcmjpeg/djrplol.h>
 

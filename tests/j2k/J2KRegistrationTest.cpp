@@ -1,10 +1,10 @@
 // Registering the JPEG 2000 codecs with the toolkit and removing them again.
 
-#include "DJ2KDecoderRegistration.h"
-#include "DJ2KEncoderRegistration.h"
-#include "DJ2KRepresentationParameter.h"
+#include "dcmj2k/DJ2KDecoderRegistration.h"
+#include "dcmj2k/DJ2KEncoderRegistration.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
 #include "J2KTestUtil.h"
-#include "UidRoot.h"
+#include "common/UidRoot.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcpixseq.h>

@@ -3,7 +3,7 @@
 // codestreams, the independent decoder and the codec registration. Samples are loaded with
 // DicomFiles.h.
 
-#include "DicomFiles.h"
+#include "support/DicomFiles.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>

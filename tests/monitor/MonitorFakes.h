@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "MonitorClock.h"
-#include "SettingsStore.h"
-#include "StatusSource.h"
+#include "monitor/model/MonitorClock.h"
+#include "monitor/model/SettingsStore.h"
+#include "monitor/model/StatusSource.h"
 
 namespace MonitorTest {
 

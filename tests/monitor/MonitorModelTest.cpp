@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MonitorFakes.h"
-#include "OmbrelMonitor.h"
+#include "monitor/model/OmbrelMonitor.h"
 
 using namespace Ombrel;
 using namespace MonitorTest;

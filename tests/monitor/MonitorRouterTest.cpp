@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "DcmStatus.h"
-#include "DcmStatusSource.h"
-#include "DicomTestPeer.h"
+#include "common/DcmStatus.h"
+#include "monitor/model/DcmStatusSource.h"
+#include "support/DicomTestPeer.h"
 #include "MonitorFakes.h"
-#include "OmbrelMonitor.h"
-#include "RouterFixture.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
+#include "monitor/model/OmbrelMonitor.h"
+#include "support/RouterFixture.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 

@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "DcmStatus.h"
-#include "DcmStatusSource.h"
+#include "common/DcmStatus.h"
+#include "monitor/model/DcmStatusSource.h"
 #include "MonitorFakes.h"
-#include "OmbrelMonitor.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
+#include "monitor/model/OmbrelMonitor.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
 
 using namespace Ombrel;
 using namespace MonitorTest;

@@ -14,16 +14,16 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "CAboutDlg.h"
-#include "COmbrelDlg.h"
-#include "COptionDlg.h"
-#include "GuiTestSupport.h"
+#include "monitor/ui/CAboutDlg.h"
+#include "monitor/ui/COmbrelDlg.h"
+#include "monitor/ui/COptionDlg.h"
+#include "support/GuiTestSupport.h"
 #include "MonitorFakes.h"
-#include "MonitorIcons.h"
-#include "QtSettingsStore.h"
-#include "TestSupport.h"
-#include "cTray.h"
-#include "ControlNames.h"
+#include "monitor/ui/MonitorIcons.h"
+#include "monitor/ui/QtSettingsStore.h"
+#include "support/TestSupport.h"
+#include "monitor/ui/cTray.h"
+#include "monitor/ui/ControlNames.h"
 
 using namespace Ombrel;
 using namespace MonitorTest;

@@ -16,9 +16,9 @@
 #include <map>
 #include <string>
 
-#include "DcmStatusSource.h"
+#include "monitor/model/DcmStatusSource.h"
 #include "MonitorFakes.h"
-#include "OmbrelMonitor.h"
+#include "monitor/model/OmbrelMonitor.h"
 
 int main(int argc, char** argv)
 {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "DcmStatus.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
+#include "common/DcmStatus.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
 
 TEST(OmbrelProgram, OpensTheBlockOfItsDataFolderAndKeepsRunning)
 {

@@ -4,11 +4,11 @@
 // relayed through the router reach it as an archive, its objects going straight to the move
 // destination.
 
-#include "OrthancPeer.h"
-#include "QrArchive.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
+#include "support/OrthancPeer.h"
+#include "support/QrArchive.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DebugCapture.h"
-#include "DebugOutput.h"
-#include "TestSupport.h"
+#include "support/DebugCapture.h"
+#include "platform/DebugOutput.h"
+#include "support/TestSupport.h"
 
 #include <string>
 #include <thread>

@@ -1,11 +1,11 @@
 // Small platform helpers: error texts, host name and own-host check, port probe, close-on-exec.
 
-#include "ErrnoText.h"
-#include "HostName.h"
-#include "PortProbe.h"
-#include "ProgramRun.h"
+#include "platform/ErrnoText.h"
+#include "platform/HostName.h"
+#include "platform/PortProbe.h"
+#include "platform/ProgramRun.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

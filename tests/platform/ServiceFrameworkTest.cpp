@@ -1,11 +1,11 @@
 // Pieces of the service framework: unit-file quoting and its reading back, service names,
 // the supervisor's state file, and the signal thread.
 
-#include "ServiceStatus.h"
-#include "ServiceUnit.h"
-#include "SignalThread.h"
+#include "platform/ServiceStatus.h"
+#include "platform/ServiceUnit.h"
+#include "platform/SignalThread.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // named by QUENDRA_PLUGIN_TEST_LOG: "<name> <handler> handle <association>", "<name> <handler>
 // release", "<name> <handler> delete" and "<name> unload" when the library is unloaded.
 
-#include "plugin/DcmPlugin.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,9 +2,9 @@
 // registration, dispatch to the handlers, the order of shutdown, and the refusal of libraries
 // that others could have changed.
 
-#include "plugin/DcmPlugin.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "Dicom/plugin/DcmPlugin.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>

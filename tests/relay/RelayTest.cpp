@@ -16,13 +16,13 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-#include "DcmStatus.h"
-#include "DicomTestPeer.h"
-#include "QrArchive.h"
-#include "StoreScp.h"
+#include "common/DcmStatus.h"
+#include "support/DicomTestPeer.h"
+#include "support/QrArchive.h"
+#include "support/StoreScp.h"
 #include "QrRequester.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace RelayTest;

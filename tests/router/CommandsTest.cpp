@@ -1,11 +1,11 @@
 // The command loop of the real router: commands it does not serve end the association, a late
 // C-CANCEL is ignored, and the status block counts the services.
 
-#include "RawPdu.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
+#include "support/RawPdu.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
 
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // the three endings of an association, stop handling and TLS set-up. Real sockets on loopback:
 // a raw upper-layer client for the bytes, echoscu as a real peer.
 
-#include "AssociationThreadList.h"
+#include "router/scp/AssociationThreadList.h"
 #include "TestScp.h"
-#include "UidRoot.h"
+#include "common/UidRoot.h"
 
-#include "LogCapture.h"
-#include "RawPdu.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/LogCapture.h"
+#include "support/RawPdu.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // entity (storescp, or the test peer for statuses and titles), failures of the entity, the
 // association policy as a peer sees it (rejects, responding AE title) and TLS.
 
-#include "DicomTestPeer.h"
-#include "RawPdu.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/DicomTestPeer.h"
+#include "support/RawPdu.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
 #include <gtest/gtest.h>
 

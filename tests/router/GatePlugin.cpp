@@ -3,7 +3,7 @@
 // QUENDRA_TEST_START_GATE exists, and the release of its handler (during shut-down) waits while
 // the file named by QUENDRA_TEST_STOP_GATE exists. Neither waits longer than 20 s.
 
-#include "plugin/DcmPlugin.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -3,12 +3,12 @@
 // while such a peer is connected, TLS callers beside idle TLS connections and busy plain traffic,
 // and running out of descriptors. Real router, real sockets.
 
-#include "DicomFiles.h"
-#include "RawPdu.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/DicomFiles.h"
+#include "support/RawPdu.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
 #include <gtest/gtest.h>
 

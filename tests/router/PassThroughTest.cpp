@@ -4,11 +4,11 @@
 // encoded again (and changed or converted) as before. The road taken shows in the DEBUG lines:
 // read or only scanned on the way in, passed through or encoded again on the way out.
 
-#include "RouterFixture.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
-#include "core/DcmEncodedDataset.h"
+#include "Dicom/core/DcmEncodedDataset.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcmetinf.h>

@@ -1,11 +1,11 @@
 // The router's association policy without a network: the AE-title and access checks, the
 // responding AE title and the presentation-context negotiation on hand-built request parameters.
 
-#include "config/DcmConfiguration.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
-#include "RouterConfiguration.h"
-#include "VedAzorivScp.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
+#include "router/routing/RouterConfiguration.h"
+#include "router/routing/VedAzorivScp.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // small and in large PDVs; a deflated dataset that would inflate without end, and a value that
 // claims 4 GiB, refused without the memory they ask for.
 
-#include "DicomFiles.h"
-#include "RawPdu.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "support/DicomFiles.h"
+#include "support/RawPdu.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>

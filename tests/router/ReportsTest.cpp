@@ -1,7 +1,7 @@
 // The SCP's report operations: prefixes, levels, the fatal form and the length limit.
 
-#include "LogCapture.h"
-#include "VedAzorivScp.h"
+#include "support/LogCapture.h"
+#include "router/routing/VedAzorivScp.h"
 
 #include <gtest/gtest.h>
 

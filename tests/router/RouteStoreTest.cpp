@@ -2,10 +2,10 @@
 // loopback. Objects arrive unchanged, or converted for the destination and decoding to the same
 // pixels; statuses reach the sender; pseudonymisation and plug-ins act on every object.
 
-#include "DicomTestPeer.h"
-#include "RouterFixture.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "support/DicomTestPeer.h"
+#include "support/RouterFixture.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>

@@ -2,11 +2,11 @@
 // plain and TLS, and a raw upper-layer client), SIGTERM, the unit file of -install, and the
 // service manager verbs against a fake systemctl and against the own supervisor.
 
-#include "UidRoot.h"
+#include "common/UidRoot.h"
 
-#include "RawPdu.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/RawPdu.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // fails, a stop during start-up, and the bounded shutdown that ends the process with exit code
 // 10.
 
-#include "RouterScpFactory.h"
-#include "RouterService.h"
+#include "router/routing/RouterScpFactory.h"
+#include "router/service/RouterService.h"
 #include "TestScp.h"
 
-#include "EventSink.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
+#include "platform/EventSink.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // of the status block seen from this (second) process, the checks that end a start-up, and the
 // warnings that do not.
 
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
 #include <gtest/gtest.h>
 

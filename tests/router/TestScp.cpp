@@ -1,7 +1,7 @@
 #include "TestScp.h"
 
-#include "RouterLog.h"
-#include "TestSupport.h"
+#include "common/RouterLog.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dimse.h>

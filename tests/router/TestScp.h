@@ -2,7 +2,7 @@
 // A small SCP on the generic base for tests: answers C-ECHO, with switches for the checks and
 // for the ways a command loop can end, and bookkeeping the tests look at.
 
-#include "DcmBaseSCP.h"
+#include "router/scp/DcmBaseSCP.h"
 
 #include <atomic>
 #include <functional>

@@ -13,12 +13,12 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 
-#include "DicomTestPeer.h"
-#include "LogCapture.h"
+#include "support/DicomTestPeer.h"
+#include "support/LogCapture.h"
 #include "ScuTestHelpers.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
-#include "UidRoot.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
+#include "common/UidRoot.h"
 
 using namespace TestSupport;
 using namespace ScuTest;

@@ -8,13 +8,13 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 
-#include "scu/DcmEchoScu.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
+#include "Dicom/scu/DcmEchoScu.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
 #include "ScuTestHelpers.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace ScuTest;

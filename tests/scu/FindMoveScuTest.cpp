@@ -13,14 +13,14 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 
-#include "scu/DcmFindScu.h"
-#include "scu/DcmMoveScu.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
-#include "RouterLog.h"
+#include "Dicom/scu/DcmFindScu.h"
+#include "Dicom/scu/DcmMoveScu.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
+#include "common/RouterLog.h"
 #include "ScuTestHelpers.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace ScuTest;

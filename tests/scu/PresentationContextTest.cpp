@@ -10,7 +10,7 @@
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/ofstd/ofstd.h>
 
-#include "scu/DcmPresentationContextList.h"
+#include "Dicom/scu/DcmPresentationContextList.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Pseudonymisation of received datasets and of C-FIND requests.
 
-#include "scu/DcmPseudo.h"
-#include "LogCapture.h"
-#include "StoreTestSupport.h"
+#include "Dicom/scu/DcmPseudo.h"
+#include "support/LogCapture.h"
+#include "support/StoreTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>

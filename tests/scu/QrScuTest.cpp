@@ -13,15 +13,15 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "scu/DcmFindScu.h"
-#include "scu/DcmMoveScu.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
-#include "QrArchive.h"
-#include "RouterLog.h"
+#include "Dicom/scu/DcmFindScu.h"
+#include "Dicom/scu/DcmMoveScu.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
+#include "support/QrArchive.h"
+#include "common/RouterLog.h"
 #include "ScuTestHelpers.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 using namespace ScuTest;

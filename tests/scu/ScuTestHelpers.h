@@ -10,9 +10,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>
 
-#include "config/DcmEntities.h"
-#include "RouterLog.h"
-#include "scu/VedAzorivScu.h"
+#include "Dicom/config/DcmEntities.h"
+#include "common/RouterLog.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 namespace ScuTest {
 

@@ -1,12 +1,12 @@
 // The store SCU: presentation contexts derived from the sender's and thinned to 128, and storing
 // against real peers (storescp and the test peer): statuses, conversion on a copy, reconnects.
 
-#include "scu/DcmStoreScu.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
-#include "StoreTestSupport.h"
-#include "TestSupport.h"
+#include "Dicom/scu/DcmStoreScu.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
+#include "support/StoreTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>

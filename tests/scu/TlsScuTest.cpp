@@ -10,13 +10,13 @@
 
 #include <dcmtk/dcmdata/dcuid.h>
 
-#include "scu/DcmEchoScu.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
+#include "Dicom/scu/DcmEchoScu.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
 #include "ScuTestHelpers.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
 
 using namespace TestSupport;
 using namespace ScuTest;

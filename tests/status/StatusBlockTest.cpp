@@ -1,7 +1,7 @@
-#include "DcmStatus.h"
-#include "LogCapture.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
+#include "common/DcmStatus.h"
+#include "support/LogCapture.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

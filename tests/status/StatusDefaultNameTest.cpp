@@ -1,8 +1,8 @@
 // Tests of the process-wide default block "DcmStatus" (run under the CTest lock "DcmStatus").
 
-#include "DcmStatus.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
+#include "common/DcmStatus.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 //   status_probe create <name>  opens (creating) the block, sets state 7; exit 0
 // A failed open prints "failed denied=<0|1> code=<errno> text=<text>" and exits 3.
 
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DebugCapture.h"
+#include "support/DebugCapture.h"
 
 namespace TestSupport {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "DebugOutput.h"
+#include "platform/DebugOutput.h"
 
 namespace TestSupport {
 

@@ -1,10 +1,10 @@
-#include "DicomFiles.h"
+#include "support/DicomFiles.h"
 
 #include <zlib.h>
 
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DicomTestPeer.h"
+#include "support/DicomTestPeer.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +13,7 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/scp.h>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace TestSupport {
 

@@ -8,7 +8,7 @@
 //
 // An EntityBuilder converts to a DcmEntity wherever one is expected; `auto` keeps the builder.
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 #include <string>
 #include <utility>

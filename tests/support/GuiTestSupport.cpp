@@ -1,4 +1,4 @@
-#include "GuiTestSupport.h"
+#include "support/GuiTestSupport.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace TestSupport {
 

@@ -17,10 +17,10 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "ControlName.h"
-#include "FileChooser.h"
-#include "Launcher.h"
-#include "Prompter.h"
+#include "gui/ControlName.h"
+#include "gui/FileChooser.h"
+#include "gui/Launcher.h"
+#include "gui/Prompter.h"
 
 // Lets GoogleTest print QStrings readably.
 inline void PrintTo(const QString& text, std::ostream* out)

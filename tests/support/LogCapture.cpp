@@ -1,4 +1,4 @@
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <dcmtk/oflog/appender.h>
 #include <dcmtk/oflog/logger.h>

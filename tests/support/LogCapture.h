@@ -7,7 +7,7 @@
 
 #include <dcmtk/oflog/oflog.h>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace TestSupport {
 

@@ -1,4 +1,4 @@
-#include "OrthancPeer.h"
+#include "support/OrthancPeer.h"
 
 #include <csignal>
 #include <thread>

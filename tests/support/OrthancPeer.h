@@ -9,7 +9,7 @@
 //     pacs.AddModality("QUERIER", 104).AddModality("SINK", sink.Port());
 //     ASSERT_TRUE(pacs.Start()) << pacs.Diagnostics();
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <string>
 #include <utility>

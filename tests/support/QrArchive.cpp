@@ -1,4 +1,4 @@
-#include "QrArchive.h"
+#include "support/QrArchive.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>

@@ -9,7 +9,7 @@
 //     archive.AddDestination("SINK", sink.Port());
 //     ASSERT_TRUE(archive.Start({SamplePath("CT_small.dcm")})) << archive.Diagnostics();
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "RawPdu.h"
+#include "support/RawPdu.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

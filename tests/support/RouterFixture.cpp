@@ -1,7 +1,7 @@
-#include "RouterFixture.h"
+#include "support/RouterFixture.h"
 
-#include "DcmStatus.h"
-#include "StatusBlockSupport.h"
+#include "common/DcmStatus.h"
+#include "support/StatusBlockSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 //     EXPECT_EQ(router.Stop(), 0);
 //     EXPECT_TRUE(router.HasLogLine("INFO", "SCP-1: Association received from MODALITY@127.0.0.1"));
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <chrono>
 #include <cstdint>

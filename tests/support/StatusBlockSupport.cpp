@@ -1,4 +1,4 @@
-#include "StatusBlockSupport.h"
+#include "support/StatusBlockSupport.h"
 
 #include <atomic>
 

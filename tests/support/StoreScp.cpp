@@ -1,6 +1,6 @@
-#include "StoreScp.h"
+#include "support/StoreScp.h"
 
-#include "QrArchive.h"
+#include "support/QrArchive.h"
 
 #include <algorithm>
 #include <chrono>

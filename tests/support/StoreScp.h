@@ -9,7 +9,7 @@
 //
 // The port is drawn at construction, so a destination can name it before the peer starts.
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 #include <memory>
 #include <set>

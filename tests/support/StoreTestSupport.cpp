@@ -1,8 +1,8 @@
-#include "StoreTestSupport.h"
+#include "support/StoreTestSupport.h"
 
-#include "DJ2KDecoderRegistration.h"
-#include "DJ2KEncoderRegistration.h"
-#include "TestSupport.h"
+#include "dcmj2k/DJ2KDecoderRegistration.h"
+#include "dcmj2k/DJ2KEncoderRegistration.h"
+#include "support/TestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>

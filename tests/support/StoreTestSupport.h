@@ -2,8 +2,8 @@
 // Helpers for the C-STORE and forwarding tests: codec registration, pixel and dataset
 // comparison, a small C-STORE SCU. Samples are loaded with DicomFiles.h.
 
-#include "DicomFiles.h"
-#include "StoreScp.h"
+#include "support/DicomFiles.h"
+#include "support/StoreScp.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StatusBlockSupport.h"
+#include "support/StatusBlockSupport.h"
 
 int main(int argc, char** argv)
 {

@@ -1,6 +1,6 @@
-#include "TlsCertificates.h"
+#include "support/TlsCertificates.h"
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace TestSupport {
 

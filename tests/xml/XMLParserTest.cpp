@@ -1,6 +1,6 @@
-#include "DebugCapture.h"
-#include "TestSupport.h"
-#include "XMLParser.h"
+#include "support/DebugCapture.h"
+#include "support/TestSupport.h"
+#include "common/XMLParser.h"
 
 #include <cerrno>
 #include <algorithm>

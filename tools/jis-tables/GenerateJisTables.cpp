@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::fprintf(f, "// Generated at build time by GenerateJisTables. Do not edit.\n"
-                    "#include \"charset/JisTables.h\"\n\nnamespace JisTables {\n\n");
+                    "#include \"Dicom/charset/JisTables.h\"\n\nnamespace JisTables {\n\n");
     WriteTable(f, "kRow12", row12);
     WriteTable(f, "kKanji", kanji);
     WriteTable(f, "kSingleByte", singleByte);

@@ -1,6 +1,6 @@
-#include "AppFolders.h"
+#include "common/AppFolders.h"
 
-#include "ExecutablePath.h"
+#include "platform/ExecutablePath.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "KnownFolder.h"
+#include "platform/KnownFolder.h"
 
 // Error category "PathError" of the known-folder lookup: 1 "The folder id used does not have a
 // path.", 2 "The folder id is not present on this system.", 3 "Unknown error.".

@@ -1,4 +1,4 @@
-#include "DcmRunnable.h"
+#include "common/DcmRunnable.h"
 
 #include <exception>
 #include <system_error>

@@ -1,7 +1,7 @@
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
-#include "AppFolders.h"
-#include "RouterLog.h"
+#include "common/AppFolders.h"
+#include "common/RouterLog.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 // on one machine, each with its own data folder, never share counters, and a monitor started
 // with a router's data folder finds that router's block.
 
-#include "ProcessStatus.h"
+#include "common/ProcessStatus.h"
 
 #include <cstddef>
 #include <cstdint>

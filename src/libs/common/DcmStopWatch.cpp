@@ -1,4 +1,4 @@
-#include "DcmStopWatch.h"
+#include "common/DcmStopWatch.h"
 
 DcmStopWatch::DcmStopWatch(const Platform::MonotonicClock& clock)
     : clock_(&clock)

@@ -3,7 +3,7 @@
 // high-resolution counter; when that cannot be read it falls back to the 32-bit millisecond tick
 // count (then an elapsed time of no tick at all is reported as 0.01 s, never 0).
 
-#include "MonotonicClock.h"
+#include "platform/MonotonicClock.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
-#include "ModuleVersion.h"
+#include "common/ModuleVersion.h"
 
-#include "ElfSection.h"
-#include "VersionRecord.h"
+#include "platform/ElfSection.h"
+#include "common/VersionRecord.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ProcessStatus.h"
+#include "common/ProcessStatus.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #pragma once
 // cProcessStatus: the 144-byte process block at the start of a status block in shared memory.
 
-#include "RouterState.h"
-#include "SharedMemory.h"
+#include "common/RouterState.h"
+#include "common/SharedMemory.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/oflog/config.h>
 #include <dcmtk/oflog/logmacro.h>

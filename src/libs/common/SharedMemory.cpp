@@ -1,8 +1,8 @@
-#include "SharedMemory.h"
+#include "common/SharedMemory.h"
 
-#include "RouterLog.h"
-#include "SharedMemoryObject.h"
-#include "SharedRobustMutex.h"
+#include "common/RouterLog.h"
+#include "platform/SharedMemoryObject.h"
+#include "platform/SharedRobustMutex.h"
 
 #include <cerrno>
 #include <cstring>

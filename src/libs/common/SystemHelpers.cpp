@@ -1,7 +1,7 @@
-#include "SystemHelpers.h"
+#include "common/SystemHelpers.h"
 
-#include "RouterLog.h"
-#include "SystemMessage.h"
+#include "common/RouterLog.h"
+#include "platform/SystemMessage.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "UidGenerator.h"
+#include "common/UidGenerator.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "XMLParser.h"
+#include "common/XMLParser.h"
 
-#include "DebugOutput.h"
-#include "DurableFile.h"
+#include "platform/DebugOutput.h"
+#include "platform/DurableFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "CAboutBox.h"
+#include "gui/CAboutBox.h"
 
-#include "ControlName.h"
+#include "gui/ControlName.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ControlName.h"
+#include "gui/ControlName.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "FileChooser.h"
+#include "gui/FileChooser.h"
 
 #include <QFileDialog>
 
-#include "Prompter.h"
+#include "gui/Prompter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Launcher.h"
+#include "gui/Launcher.h"
 
 #include <cerrno>
 
@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "ProgramRun.h"
-#include "SystemHelpers.h"
+#include "platform/ProgramRun.h"
+#include "common/SystemHelpers.h"
 
 bool QtLauncher::Open(const QString& path, QString& error)
 {

@@ -1,9 +1,9 @@
-#include "OkCancelRow.h"
+#include "gui/OkCancelRow.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
 
-#include "ControlName.h"
+#include "gui/ControlName.h"
 
 OkCancelRow AddOkCancelRow(QBoxLayout& layout, QWidget& dialog, const QString& okText, const QString& cancelText,
                            RowPlace place)

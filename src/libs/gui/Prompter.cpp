@@ -1,4 +1,4 @@
-#include "Prompter.h"
+#include "gui/Prompter.h"
 
 #include <QDialog>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
-#include "UnicodeUnits.h"
+#include "platform/UnicodeUnits.h"
 
 #include <cerrno>
 #include <cstdint>

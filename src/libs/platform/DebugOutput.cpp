@@ -1,4 +1,4 @@
-#include "DebugOutput.h"
+#include "platform/DebugOutput.h"
 
 #include <mutex>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ElfSection.h"
+#include "platform/ElfSection.h"
 
 #include <elf.h>
 #include <endian.h>

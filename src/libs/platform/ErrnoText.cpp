@@ -1,4 +1,4 @@
-#include "ErrnoText.h"
+#include "platform/ErrnoText.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "EventSink.h"
+#include "platform/EventSink.h"
 
 #include <syslog.h>
 

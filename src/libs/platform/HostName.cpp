@@ -1,4 +1,4 @@
-#include "HostName.h"
+#include "platform/HostName.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

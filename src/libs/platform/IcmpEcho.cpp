@@ -1,4 +1,4 @@
-#include "IcmpEcho.h"
+#include "platform/IcmpEcho.h"
 
 #include <arpa/inet.h>
 #include <netinet/ip.h>
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ProgramRun.h"
+#include "platform/ProgramRun.h"
 
 namespace Platform {
 

@@ -1,4 +1,4 @@
-#include "KnownFolder.h"
+#include "platform/KnownFolder.h"
 
 #include <cstdlib>
 #include <system_error>

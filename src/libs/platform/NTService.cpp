@@ -1,12 +1,12 @@
-#include "NTService.h"
+#include "platform/NTService.h"
 
-#include "DurableFile.h"
-#include "ExecutablePath.h"
-#include "ProgramRun.h"
-#include "ServiceEnvironment.h"
-#include "ServiceManager.h"
-#include "ServiceUnit.h"
-#include "SignalThread.h"
+#include "platform/DurableFile.h"
+#include "platform/ExecutablePath.h"
+#include "platform/ProgramRun.h"
+#include "platform/ServiceEnvironment.h"
+#include "platform/ServiceManager.h"
+#include "platform/ServiceUnit.h"
+#include "platform/SignalThread.h"
 
 #include <fcntl.h>
 #include <signal.h>

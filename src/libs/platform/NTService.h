@@ -13,8 +13,8 @@
 // Options, when switched on: -name:X, -display:X, -description:X, -append:"args"; the names
 // are carried into the installed command line.
 
-#include "EventSink.h"
-#include "ServiceStatus.h"
+#include "platform/EventSink.h"
+#include "platform/ServiceStatus.h"
 
 #include <cstdint>
 #include <map>

@@ -1,4 +1,4 @@
-#include "PortProbe.h"
+#include "platform/PortProbe.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

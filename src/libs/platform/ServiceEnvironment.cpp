@@ -1,4 +1,4 @@
-#include "ServiceEnvironment.h"
+#include "platform/ServiceEnvironment.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // Starting, stopping and querying an installed service through the machine's service manager:
 // systemd where it runs, the own pid/lock-file supervisor elsewhere (ServiceEnvironment.h).
 
-#include "ServiceStatus.h"
+#include "platform/ServiceStatus.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ServiceStatus.h"
+#include "platform/ServiceStatus.h"
 
-#include "DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <fcntl.h>
 #include <systemd/sd-daemon.h>

@@ -1,7 +1,7 @@
-#include "ServiceUnit.h"
+#include "platform/ServiceUnit.h"
 
-#include "ServiceEnvironment.h"
-#include "ServiceManager.h"
+#include "platform/ServiceEnvironment.h"
+#include "platform/ServiceManager.h"
 
 #include <cstdlib>
 #include <fstream>

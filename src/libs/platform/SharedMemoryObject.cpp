@@ -1,4 +1,4 @@
-#include "SharedMemoryObject.h"
+#include "platform/SharedMemoryObject.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "SharedRobustMutex.h"
+#include "platform/SharedRobustMutex.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "SignalThread.h"
+#include "platform/SignalThread.h"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
-#include "ServiceEnvironment.h"
-#include "ServiceUnit.h"
+#include "platform/ServiceEnvironment.h"
+#include "platform/ServiceUnit.h"
 
 #include <fcntl.h>
 #include <signal.h>

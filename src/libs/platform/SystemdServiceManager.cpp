@@ -1,7 +1,7 @@
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
-#include "ProgramRun.h"
-#include "ServiceEnvironment.h"
+#include "platform/ProgramRun.h"
+#include "platform/ServiceEnvironment.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "TrustedPath.h"
+#include "platform/TrustedPath.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ServiceUnit.h"
+#include "platform/ServiceUnit.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
-#include "WideText.h"
+#include "platform/WideText.h"
 
-#include "UnicodeUnits.h"
+#include "platform/UnicodeUnits.h"
 
 #include <stdexcept>
 #include <string>

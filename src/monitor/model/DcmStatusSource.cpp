@@ -1,6 +1,6 @@
-#include "DcmStatusSource.h"
+#include "monitor/model/DcmStatusSource.h"
 
-#include "DcmStatus.h"
+#include "common/DcmStatus.h"
 
 namespace Ombrel {
 

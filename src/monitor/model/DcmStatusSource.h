@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "StatusSource.h"
+#include "monitor/model/StatusSource.h"
 
 class DcmStatus;
 

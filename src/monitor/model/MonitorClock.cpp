@@ -1,4 +1,4 @@
-#include "MonitorClock.h"
+#include "monitor/model/MonitorClock.h"
 
 #include <ctime>
 

@@ -1,9 +1,9 @@
-#include "OmbrelMonitor.h"
+#include "monitor/model/OmbrelMonitor.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace Ombrel {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "MonitorClock.h"
-#include "SettingsStore.h"
-#include "StatusSource.h"
+#include "monitor/model/MonitorClock.h"
+#include "monitor/model/SettingsStore.h"
+#include "monitor/model/StatusSource.h"
 
 namespace Ombrel {
 

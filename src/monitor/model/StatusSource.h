@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "RouterState.h"
+#include "common/RouterState.h"
 
 namespace Ombrel {
 

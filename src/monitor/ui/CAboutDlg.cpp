@@ -1,5 +1,5 @@
-#include "CAboutDlg.h"
+#include "monitor/ui/CAboutDlg.h"
 
-#include "MonitorIcons.h"
+#include "monitor/ui/MonitorIcons.h"
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CAboutBox(AboutPicture(), parent) {}

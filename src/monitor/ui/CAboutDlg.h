@@ -1,7 +1,7 @@
 #pragma once
 // The status monitor's About box (see CAboutBox).
 
-#include "CAboutBox.h"
+#include "gui/CAboutBox.h"
 
 class CAboutDlg : public CAboutBox {
     Q_OBJECT

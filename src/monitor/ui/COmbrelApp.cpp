@@ -1,14 +1,14 @@
-#include "COmbrelApp.h"
+#include "monitor/ui/COmbrelApp.h"
 
 #include <QApplication>
 
-#include "COmbrelDlg.h"
-#include "DcmStatusSource.h"
-#include "MonitorClock.h"
-#include "OmbrelMonitor.h"
-#include "Prompter.h"
-#include "QtSettingsStore.h"
-#include "cTray.h"
+#include "monitor/ui/COmbrelDlg.h"
+#include "monitor/model/DcmStatusSource.h"
+#include "monitor/model/MonitorClock.h"
+#include "monitor/model/OmbrelMonitor.h"
+#include "gui/Prompter.h"
+#include "monitor/ui/QtSettingsStore.h"
+#include "monitor/ui/cTray.h"
 
 COmbrelApp theMonitorApp;
 

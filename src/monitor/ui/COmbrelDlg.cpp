@@ -1,4 +1,4 @@
-#include "COmbrelDlg.h"
+#include "monitor/ui/COmbrelDlg.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -10,13 +10,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "CAboutDlg.h"
-#include "COptionDlg.h"
-#include "MonitorIcons.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "cTray.h"
-#include "ControlNames.h"
+#include "monitor/ui/CAboutDlg.h"
+#include "monitor/ui/COptionDlg.h"
+#include "monitor/ui/MonitorIcons.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "monitor/ui/cTray.h"
+#include "monitor/ui/ControlNames.h"
 
 using namespace Ombrel;
 

@@ -10,8 +10,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include "OmbrelMonitor.h"
-#include "ControlName.h"
+#include "monitor/model/OmbrelMonitor.h"
+#include "gui/ControlName.h"
 
 class QLabel;
 class Prompter;

@@ -1,4 +1,4 @@
-#include "COptionDlg.h"
+#include "monitor/ui/COptionDlg.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -10,9 +10,9 @@
 
 #include <limits>
 
-#include "OmbrelMonitor.h"
-#include "ControlNames.h"
-#include "OkCancelRow.h"
+#include "monitor/model/OmbrelMonitor.h"
+#include "monitor/ui/ControlNames.h"
+#include "gui/OkCancelRow.h"
 
 COptionDlg::COptionDlg(QWidget* parent) : QDialog(parent)
 {

@@ -4,7 +4,7 @@
 // in the dialog resources, kept for tracing. OK, Cancel and the About box are in
 // ControlName.h.
 
-#include "ControlName.h"
+#include "gui/ControlName.h"
 
 namespace ControlNames {
 

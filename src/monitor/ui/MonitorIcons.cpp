@@ -1,4 +1,4 @@
-#include "MonitorIcons.h"
+#include "monitor/ui/MonitorIcons.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "OmbrelMonitor.h"
+#include "monitor/model/OmbrelMonitor.h"
 
 // Icons 130 to 135 (several sizes each).
 QIcon MonitorIcon(Ombrel::IconId id);

@@ -1,4 +1,4 @@
-#include "QtSettingsStore.h"
+#include "monitor/ui/QtSettingsStore.h"
 
 #include <QSettings>
 

@@ -2,7 +2,7 @@
 // The monitor's options in QSettings("VUDOR Azodor", "Ombrel"): an INI file under
 // $XDG_CONFIG_HOME of the current user.
 
-#include "SettingsStore.h"
+#include "monitor/model/SettingsStore.h"
 
 class QtSettingsStore : public Ombrel::SettingsStore {
 public:

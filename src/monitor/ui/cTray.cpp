@@ -1,4 +1,4 @@
-#include "cTray.h"
+#include "monitor/ui/cTray.h"
 
 #include <QMenu>
 #include <QSystemTrayIcon>

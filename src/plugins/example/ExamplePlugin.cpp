@@ -5,7 +5,7 @@
 // appends one line "<association number> <SOP Instance UID>" to that file. It never changes a
 // dataset. At shutdown it logs how many datasets it saw.
 
-#include "plugin/DcmPlugin.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>

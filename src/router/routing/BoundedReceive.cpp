@@ -1,6 +1,6 @@
-#include "BoundedReceive.h"
+#include "router/routing/BoundedReceive.h"
 
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/cond.h>

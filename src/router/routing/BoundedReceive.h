@@ -5,8 +5,8 @@
 // the toolkit's recursive reader could overflow the thread's stack (the rest of it is taken from
 // the network and dropped), and a dataset cut short is refused before anything of it is read.
 
-#include "core/DcmBoundedParser.h"
-#include "core/ReceivedObject.h"
+#include "Dicom/core/DcmBoundedParser.h"
+#include "Dicom/core/ReceivedObject.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>

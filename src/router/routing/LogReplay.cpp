@@ -1,4 +1,4 @@
-#include "LogReplay.h"
+#include "router/routing/LogReplay.h"
 
 #include <dcmtk/oflog/appender.h>
 #include <dcmtk/oflog/spi/logevent.h>

@@ -1,3 +1,3 @@
-#include "RouterConfiguration.h"
+#include "router/routing/RouterConfiguration.h"
 
 DcmConfiguration* theConfiguration = nullptr;

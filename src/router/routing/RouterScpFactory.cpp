@@ -1,6 +1,6 @@
-#include "RouterScpFactory.h"
+#include "router/routing/RouterScpFactory.h"
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
 #include <atomic>
 #include <mutex>

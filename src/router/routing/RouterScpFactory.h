@@ -2,7 +2,7 @@
 // Where the router's SCP comes from: VedAzoriv asks this factory for the one SCP it owns; and
 // whether that SCP runs in the console.
 
-#include "DcmBaseSCP.h"
+#include "router/scp/DcmBaseSCP.h"
 
 #include <functional>
 #include <memory>

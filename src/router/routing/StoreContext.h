@@ -7,8 +7,8 @@
 // here at the same time; nothing writes them). The association's thread waits for it (step 7 of the pipeline) before
 // the object is answered; only the next object's receive writes the buffer again.
 
-#include "DcmStopWatch.h"
-#include "scu/DcmStoreScu.h"
+#include "common/DcmStopWatch.h"
+#include "Dicom/scu/DcmStoreScu.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>

@@ -1,22 +1,22 @@
 // VedAzorivScp: construction, start-up (Init), logging set-up and shut-down (Exit).
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "AppFolders.h"
-#include "core/DcmConditions.h"
-#include "config/DcmConfiguration.h"
-#include "forward/DcmForward.h"
-#include "plugin/DcmPlugin.h"
-#include "HostName.h"
-#include "LogReplay.h"
-#include "PortProbe.h"
-#include "RouterConfiguration.h"
-#include "RouterLog.h"
-#include "RouterScpFactory.h"
-#include "SystemHelpers.h"
+#include "common/AppFolders.h"
+#include "Dicom/core/DcmConditions.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmForward.h"
+#include "Dicom/plugin/DcmPlugin.h"
+#include "platform/HostName.h"
+#include "router/routing/LogReplay.h"
+#include "platform/PortProbe.h"
+#include "router/routing/RouterConfiguration.h"
+#include "common/RouterLog.h"
+#include "router/routing/RouterScpFactory.h"
+#include "common/SystemHelpers.h"
 
-#include "DJ2KDecoderRegistration.h"
-#include "DJ2KEncoderRegistration.h"
+#include "dcmj2k/DJ2KDecoderRegistration.h"
+#include "dcmj2k/DJ2KEncoderRegistration.h"
 
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcobject.h>

@@ -16,9 +16,9 @@
 // configuration, the two lists, the plug-in manager, the status block) is built by Init before
 // any network opens and released by Exit after every association thread has ended.
 
-#include "DcmBaseSCP.h"
-#include "DcmStatus.h"
-#include "core/ReceivedObject.h"
+#include "router/scp/DcmBaseSCP.h"
+#include "common/DcmStatus.h"
+#include "Dicom/core/ReceivedObject.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>

@@ -1,9 +1,9 @@
 // VedAzorivScp: the command loop of an accepted association and the report operations.
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "RouterLog.h"
-#include "StoreContext.h"
+#include "common/RouterLog.h"
+#include "router/routing/StoreContext.h"
 
 #include <dcmtk/dcmnet/dimse.h>
 #include <dcmtk/dcmnet/diutil.h>

@@ -1,12 +1,12 @@
 // VedAzorivScp: C-ECHO. Answered by the router when it is called itself; otherwise echoed on to
 // the called entity, whose status goes back to the caller.
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "config/DcmConfiguration.h"
-#include "scu/DcmEchoScu.h"
-#include "core/DcmStatusText.h"
-#include "RouterConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/scu/DcmEchoScu.h"
+#include "Dicom/core/DcmStatusText.h"
+#include "router/routing/RouterConfiguration.h"
 
 #include <dcmtk/dcmnet/dimse.h>
 

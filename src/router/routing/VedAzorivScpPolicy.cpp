@@ -6,12 +6,12 @@
 // transfer syntax when proposed, else with the first proposed syntax the router supports;
 // query and verification contexts only for the services the router relays.
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "config/DcmConfiguration.h"
-#include "core/DcmUtils.h"
-#include "RouterConfiguration.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/core/DcmUtils.h"
+#include "router/routing/RouterConfiguration.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/dcmdata/dcuid.h>
 

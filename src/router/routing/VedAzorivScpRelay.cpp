@@ -5,18 +5,18 @@
 // thread, started by the first callback, runs the outgoing C-FIND or C-MOVE and fills that queue.
 // Requests addressed to the router's own AE title are not answered.
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "BoundedReceive.h"
+#include "router/routing/BoundedReceive.h"
 
-#include "core/DcmConditions.h"
-#include "config/DcmConfiguration.h"
-#include "scu/DcmFindScu.h"
-#include "scu/DcmMoveScu.h"
-#include "scu/DcmPseudo.h"
-#include "RelayContext.h"
-#include "RouterConfiguration.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmConditions.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/scu/DcmFindScu.h"
+#include "Dicom/scu/DcmMoveScu.h"
+#include "Dicom/scu/DcmPseudo.h"
+#include "router/routing/RelayContext.h"
+#include "router/routing/RouterConfiguration.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmnet/cond.h>

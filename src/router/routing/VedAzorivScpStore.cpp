@@ -7,20 +7,20 @@
 // except the spooling of an object whose bytes are kept, which runs on a thread of its own while
 // the object is routed and reads only those bytes.
 
-#include "VedAzorivScp.h"
+#include "router/routing/VedAzorivScp.h"
 
-#include "config/DcmConfiguration.h"
-#include "forward/DcmForward.h"
-#include "plugin/DcmPlugin.h"
-#include "scu/DcmPseudo.h"
-#include "BoundedReceive.h"
-#include "core/DcmBoundedParser.h"
-#include "core/DcmStatusText.h"
-#include "core/DcmUtils.h"
-#include "NumberText.h"
-#include "RouterConfiguration.h"
-#include "RouterLog.h"
-#include "StoreContext.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmForward.h"
+#include "Dicom/plugin/DcmPlugin.h"
+#include "Dicom/scu/DcmPseudo.h"
+#include "router/routing/BoundedReceive.h"
+#include "Dicom/core/DcmBoundedParser.h"
+#include "Dicom/core/DcmStatusText.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/NumberText.h"
+#include "router/routing/RouterConfiguration.h"
+#include "common/RouterLog.h"
+#include "router/routing/StoreContext.h"
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcuid.h>

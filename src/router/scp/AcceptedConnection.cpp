@@ -1,6 +1,6 @@
-#include "AcceptedConnection.h"
+#include "router/scp/AcceptedConnection.h"
 
-#include "AssociationThreadList.h"
+#include "router/scp/AssociationThreadList.h"
 
 namespace AcceptedConnection {
 

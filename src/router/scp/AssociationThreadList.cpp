@@ -1,4 +1,4 @@
-#include "AssociationThreadList.h"
+#include "router/scp/AssociationThreadList.h"
 
 #include <sys/socket.h>
 

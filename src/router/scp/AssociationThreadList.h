@@ -3,7 +3,7 @@
 // the accept loop adds and purges nodes; the association threads, which read their own request,
 // reserve their place under the limits. One mutex guards the list.
 
-#include "AssociationNumber.h"
+#include "common/AssociationNumber.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,13 +1,13 @@
-#include "DcmBaseSCP.h"
+#include "router/scp/DcmBaseSCP.h"
 
-#include "AcceptedConnection.h"
-#include "AssociationThreadList.h"
-#include "ErrnoText.h"
-#include "core/DcmConditions.h"
-#include "core/ImplementationIdentity.h"
-#include "core/MaxPdu.h"
-#include "core/TlsLayerSetup.h"
-#include "RouterLog.h"
+#include "router/scp/AcceptedConnection.h"
+#include "router/scp/AssociationThreadList.h"
+#include "platform/ErrnoText.h"
+#include "Dicom/core/DcmConditions.h"
+#include "Dicom/core/ImplementationIdentity.h"
+#include "Dicom/core/MaxPdu.h"
+#include "Dicom/core/TlsLayerSetup.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/dcmdata/dcdict.h>
 #include <dcmtk/dcmdata/dcuid.h>

@@ -6,9 +6,9 @@
 // association. What is done with an association (the command loop, the presentation-context
 // policy, the AE-title checks, the reports, start-up and shut-down) comes from a derived class.
 
-#include "AssociationNumber.h"
-#include "RouterLog.h"
-#include "core/MaxPdu.h"
+#include "common/AssociationNumber.h"
+#include "common/RouterLog.h"
+#include "Dicom/core/MaxPdu.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmnet/assoc.h>

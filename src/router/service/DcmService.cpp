@@ -1,6 +1,6 @@
-#include "DcmService.h"
+#include "router/service/DcmService.h"
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/oflog/oflog.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Owns the router thread and the router (VedAzoriv) it runs.
 
-#include "VedAzoriv.h"
+#include "router/service/VedAzoriv.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "RouterService.h"
+#include "router/service/RouterService.h"
 
-#include "DcmService.h"
-#include "ModuleVersion.h"
-#include "RouterLog.h"
-#include "RouterScpFactory.h"
+#include "router/service/DcmService.h"
+#include "common/ModuleVersion.h"
+#include "common/RouterLog.h"
+#include "router/routing/RouterScpFactory.h"
 
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 // body that starts the router thread, waits for a stop request and stops the router within a
 // bounded time.
 
-#include "NTService.h"
+#include "platform/NTService.h"
 
 #include <atomic>
 #include <chrono>

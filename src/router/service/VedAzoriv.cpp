@@ -1,6 +1,6 @@
-#include "VedAzoriv.h"
+#include "router/service/VedAzoriv.h"
 
-#include "RouterScpFactory.h"
+#include "router/routing/RouterScpFactory.h"
 
 VedAzoriv::VedAzoriv(const std::string& productName, const std::string& productVersion,
                      const std::string& fileVersion)

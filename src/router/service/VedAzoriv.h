@@ -1,7 +1,7 @@
 #pragma once
 // The router: owns the one SCP and runs its server loop.
 
-#include "DcmBaseSCP.h"
+#include "router/scp/DcmBaseSCP.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // The router program: the service verbs on the command line, the service body in RouterService.
 
-#include "RouterLog.h"
-#include "RouterService.h"
-#include "SignalThread.h"
+#include "common/RouterLog.h"
+#include "router/service/RouterService.h"
+#include "platform/SignalThread.h"
 
 #include <csignal>
 #include <cstdlib>

@@ -15,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/CConfiguratorPageAEMapping.h"
-#include "pages/CConfiguratorPageAccess.h"
-#include "GuiTestSupport.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/pages/CConfiguratorPageAEMapping.h"
+#include "configurator/ui/pages/CConfiguratorPageAccess.h"
+#include "support/GuiTestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace TestSupport;
 using namespace std::chrono_literals;

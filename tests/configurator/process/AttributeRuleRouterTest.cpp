@@ -16,16 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ConfiguratorPageAttributesLogic.h"
-#include "dialogs/CAttributesDlg.h"
-#include "controls/CEditEx.h"
-#include "config/DcmConfiguration.h"
-#include "DicomFiles.h"
-#include "GuiTestSupport.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/pages/ConfiguratorPageAttributesLogic.h"
+#include "configurator/ui/dialogs/CAttributesDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/DicomFiles.h"
+#include "support/GuiTestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace TestSupport;
 

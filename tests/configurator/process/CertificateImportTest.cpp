@@ -20,15 +20,15 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "dialogs/CCertImportDlg.h"
-#include "dialogs/CTLSDlg.h"
-#include "dialogs/CertImportDlgLogic.h"
-#include "GuiTestSupport.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CCertImportDlg.h"
+#include "configurator/ui/dialogs/CTLSDlg.h"
+#include "configurator/core/dialogs/CertImportDlgLogic.h"
+#include "support/GuiTestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

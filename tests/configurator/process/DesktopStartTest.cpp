@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "dialogs/CEchoDlg.h"
-#include "dialogs/DcmEchoTest.h"
-#include "DicomTestPeer.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CEchoDlg.h"
+#include "configurator/core/dialogs/DcmEchoTest.h"
+#include "support/DicomTestPeer.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Entity;
 

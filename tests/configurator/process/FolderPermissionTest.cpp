@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/PathDialogLogic.h"
-#include "TestSupport.h"
+#include "configurator/core/controls/PathDialogLogic.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -15,16 +15,16 @@
 
 #include <gtest/gtest.h>
 
-#include "AppFolders.h"
-#include "app/CConfiguratorSheet.h"
-#include "app/ConfiguratorSheetLogic.h"
-#include "controls/CReportListCtrl.h"
-#include "GuiTestSupport.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/core/app/ConfiguratorSheetLogic.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "support/GuiTestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace TestSupport;
 

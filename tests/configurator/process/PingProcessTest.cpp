@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/Ping.h"
-#include "TestSupport.h"
+#include "configurator/core/controls/Ping.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/AttributeActionDlgLogic.h"
-#include "attributes/DcmAttributes.h"
-#include "DicomFiles.h"
-#include "RouterFixture.h"
-#include "StoreScp.h"
-#include "TestSupport.h"
+#include "configurator/core/dialogs/AttributeActionDlgLogic.h"
+#include "Dicom/attributes/DcmAttributes.h"
+#include "support/DicomFiles.h"
+#include "support/RouterFixture.h"
+#include "support/StoreScp.h"
+#include "support/TestSupport.h"
 
 using namespace TestSupport;
 

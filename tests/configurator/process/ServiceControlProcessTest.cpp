@@ -26,15 +26,15 @@
 #include <QTest>
 #include <QTimer>
 
-#include "dialogs/CServiceControlDlg.h"
-#include "GuiTestSupport.h"
-#include "dialogs/ServiceControlDlgLogic.h"
-#include "ServiceManager.h"
-#include "ServiceStatus.h"
-#include "ServiceUnit.h"
-#include "StatusBlockSupport.h"
-#include "TestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CServiceControlDlg.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/core/dialogs/ServiceControlDlgLogic.h"
+#include "platform/ServiceManager.h"
+#include "platform/ServiceStatus.h"
+#include "platform/ServiceUnit.h"
+#include "support/StatusBlockSupport.h"
+#include "support/TestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace TestSupport;
 using namespace std::chrono_literals;

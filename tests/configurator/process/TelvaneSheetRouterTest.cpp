@@ -12,15 +12,15 @@
 #include <QCheckBox>
 #include <QPushButton>
 
-#include "AppFolders.h"
-#include "app/CConfiguratorSheet.h"
-#include "controls/CEditEx.h"
-#include "GuiTestSupport.h"
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "TlsCertificates.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "support/GuiTestSupport.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "support/TlsCertificates.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

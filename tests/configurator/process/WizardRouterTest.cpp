@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "RouterFixture.h"
-#include "TestSupport.h"
-#include "wizard/WizardGeneration.h"
-#include "config/DcmConfiguration.h"
-#include "EntityBuilder.h"
+#include "support/RouterFixture.h"
+#include "support/TestSupport.h"
+#include "configurator/core/wizard/WizardGeneration.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/EntityBuilder.h"
 
 using namespace TestSupport;
 using namespace Telvane;

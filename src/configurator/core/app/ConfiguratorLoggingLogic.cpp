@@ -1,11 +1,11 @@
-#include "app/ConfiguratorLoggingLogic.h"
+#include "configurator/core/app/ConfiguratorLoggingLogic.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "AppFolders.h"
-#include "config/DcmConfiguration.h"
-#include "log/DcmLog4Cplus.h"
+#include "common/AppFolders.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/log/DcmLog4Cplus.h"
 
 namespace Telvane {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "log/DcmLog.h"
+#include "Dicom/log/DcmLog.h"
 
 class DcmConfiguration;
 

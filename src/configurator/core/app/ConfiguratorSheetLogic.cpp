@@ -1,11 +1,11 @@
-#include "app/ConfiguratorSheetLogic.h"
+#include "configurator/core/app/ConfiguratorSheetLogic.h"
 
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
-#include "app/SheetPage.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/app/SheetPage.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "controls/EditExLogic.h"
+#include "configurator/core/controls/EditExLogic.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "controls/PathDialogLogic.h"
+#include "configurator/core/controls/PathDialogLogic.h"
 
 #include <climits>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "WideText.h"
+#include "platform/WideText.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "controls/Ping.h"
+#include "configurator/core/controls/Ping.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

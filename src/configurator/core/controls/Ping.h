@@ -9,7 +9,7 @@
 
 #include <netinet/in.h>
 
-#include "IcmpEcho.h"
+#include "platform/IcmpEcho.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "controls/SortedListBoxLogic.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
 
 #include <algorithm>
 

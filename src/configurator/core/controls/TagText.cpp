@@ -1,4 +1,4 @@
-#include "controls/TagText.h"
+#include "configurator/core/controls/TagText.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctag.h>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "controls/TransferSyntaxName.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>

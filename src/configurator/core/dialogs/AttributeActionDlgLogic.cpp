@@ -1,4 +1,4 @@
-#include "dialogs/AttributeActionDlgLogic.h"
+#include "configurator/core/dialogs/AttributeActionDlgLogic.h"
 
 #include <cstdio>
 #include <limits>
@@ -7,16 +7,16 @@
 #include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionClear.h"
-#include "attributes/actions/DcmAttributeActionFactory.h"
-#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
-#include "attributes/actions/DcmAttributeActionPrefix.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
-#include "attributes/actions/DcmAttributeActionSuffix.h"
-#include "controls/CheckPrompt.h"
-#include "controls/TagText.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionClear.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
+#include "Dicom/attributes/actions/DcmAttributeActionLeadingZeros.h"
+#include "Dicom/attributes/actions/DcmAttributeActionPrefix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "Dicom/attributes/actions/DcmAttributeActionSuffix.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "configurator/core/controls/TagText.h"
 
 namespace Telvane {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 namespace Telvane {
 

@@ -1,14 +1,14 @@
-#include "dialogs/AttributeConditionDlgLogic.h"
+#include "configurator/core/dialogs/AttributeConditionDlgLogic.h"
 
-#include "attributes/conditions/DcmAttributeConditionAETitle.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "controls/CheckPrompt.h"
-#include "core/DcmUtils.h"
-#include "controls/TagText.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionAETitle.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "Dicom/core/DcmUtils.h"
+#include "configurator/core/controls/TagText.h"
 
 namespace Telvane {
 

@@ -1,10 +1,10 @@
-#include "dialogs/AttributeTestDlgLogic.h"
+#include "configurator/core/dialogs/AttributeTestDlgLogic.h"
 
 #include <exception>
 
-#include "dialogs/DcmFileFormatHolder.h"
-#include "controls/SortedListBoxLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/dialogs/DcmFileFormatHolder.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -1,6 +1,6 @@
-#include "dialogs/AttributesDlgLogic.h"
+#include "configurator/core/dialogs/AttributesDlgLogic.h"
 
-#include "controls/CheckPrompt.h"
+#include "configurator/core/controls/CheckPrompt.h"
 
 namespace Telvane {
 

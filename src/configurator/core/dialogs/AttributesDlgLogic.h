@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "attributes/DcmAttributeList.h"
-#include "attributes/DcmAttributes.h"
+#include "Dicom/attributes/DcmAttributeList.h"
+#include "Dicom/attributes/DcmAttributes.h"
 
 namespace Telvane {
 

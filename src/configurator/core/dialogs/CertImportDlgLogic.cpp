@@ -1,4 +1,4 @@
-#include "dialogs/CertImportDlgLogic.h"
+#include "configurator/core/dialogs/CertImportDlgLogic.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "DurableFile.h"
-#include "SystemMessage.h"
+#include "platform/DurableFile.h"
+#include "platform/SystemMessage.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "dialogs/CipherSuitesDlgLogic.h"
+#include "configurator/core/dialogs/CipherSuitesDlgLogic.h"
 
 #include <map>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "dialogs/CodecDlgsLogic.h"
+#include "configurator/core/dialogs/CodecDlgsLogic.h"
 
-#include "controls/CheckPrompt.h"
+#include "configurator/core/controls/CheckPrompt.h"
 
 namespace Telvane {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DcmCodecParams.h"
+#include "Dicom/config/DcmCodecParams.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "dialogs/DatasetToXml.h"
+#include "configurator/core/dialogs/DatasetToXml.h"
 
 #include <sstream>
 

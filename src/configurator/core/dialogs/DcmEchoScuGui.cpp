@@ -1,4 +1,4 @@
-#include "dialogs/DcmEchoScuGui.h"
+#include "configurator/core/dialogs/DcmEchoScuGui.h"
 
 #include <cstdarg>
 #include <utility>
@@ -6,9 +6,9 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/dimse.h>
 
-#include "RouterLog.h"
-#include "core/DcmStatusText.h"
-#include "scu/DcmEchoScu.h"
+#include "common/RouterLog.h"
+#include "Dicom/core/DcmStatusText.h"
+#include "Dicom/scu/DcmEchoScu.h"
 
 namespace Telvane {
 

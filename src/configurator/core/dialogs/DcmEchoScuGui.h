@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "scu/DcmBaseSCU.h"
+#include "Dicom/scu/DcmBaseSCU.h"
 
 namespace Telvane {
 

@@ -1,6 +1,6 @@
-#include "dialogs/DcmEchoTest.h"
+#include "configurator/core/dialogs/DcmEchoTest.h"
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 namespace Telvane {
 

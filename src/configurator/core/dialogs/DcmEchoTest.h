@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/DcmEchoScuGui.h"
+#include "configurator/core/dialogs/DcmEchoScuGui.h"
 
 class DcmEntities;
 

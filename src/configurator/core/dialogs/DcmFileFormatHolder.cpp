@@ -1,6 +1,6 @@
-#include "dialogs/DcmFileFormatHolder.h"
+#include "configurator/core/dialogs/DcmFileFormatHolder.h"
 
-#include "core/DcmBoundedFile.h"
+#include "Dicom/core/DcmBoundedFile.h"
 
 namespace Telvane {
 

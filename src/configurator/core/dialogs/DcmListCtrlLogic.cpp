@@ -1,4 +1,4 @@
-#include "dialogs/DcmListCtrlLogic.h"
+#include "configurator/core/dialogs/DcmListCtrlLogic.h"
 
 #include <string_view>
 
@@ -6,9 +6,9 @@
 #include <dcmtk/dcmdata/dctag.h>
 #include <tinyxml.h>
 
-#include "dialogs/DatasetToXml.h"
-#include "WideText.h"
-#include "core/DcmUtils.h"
+#include "configurator/core/dialogs/DatasetToXml.h"
+#include "platform/WideText.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Telvane {
 

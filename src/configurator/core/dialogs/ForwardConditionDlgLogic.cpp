@@ -1,13 +1,13 @@
-#include "dialogs/ForwardConditionDlgLogic.h"
+#include "configurator/core/dialogs/ForwardConditionDlgLogic.h"
 
 #include <cctype>
 #include <climits>
 #include <cstdio>
 
-#include "controls/CheckPrompt.h"
-#include "WideText.h"
-#include "config/DcmForwardRule.h"
-#include "core/DcmUtils.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "platform/WideText.h"
+#include "Dicom/config/DcmForwardRule.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Telvane {
 

@@ -1,9 +1,9 @@
-#include "dialogs/ForwardDlgLogic.h"
+#include "configurator/core/dialogs/ForwardDlgLogic.h"
 
-#include "controls/CheckPrompt.h"
-#include "dialogs/ForwardConditionDlgLogic.h"
-#include "config/DcmEntities.h"
-#include "config/DcmForwardRule.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "configurator/core/dialogs/ForwardConditionDlgLogic.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
-#include "dialogs/ForwardSettingsDlgLogic.h"
+#include "configurator/core/dialogs/ForwardSettingsDlgLogic.h"
 
-#include "controls/CheckPrompt.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -1,7 +1,7 @@
-#include "dialogs/MappingDlgLogic.h"
+#include "configurator/core/dialogs/MappingDlgLogic.h"
 
-#include "controls/CheckPrompt.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -1,7 +1,7 @@
-#include "dialogs/ModalityDlgLogic.h"
+#include "configurator/core/dialogs/ModalityDlgLogic.h"
 
-#include "controls/EditExLogic.h"
-#include "controls/Ping.h"
+#include "configurator/core/controls/EditExLogic.h"
+#include "configurator/core/controls/Ping.h"
 
 namespace Telvane {
 

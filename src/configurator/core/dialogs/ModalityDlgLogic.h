@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 namespace Telvane {
 

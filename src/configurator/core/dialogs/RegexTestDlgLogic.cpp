@@ -1,9 +1,9 @@
-#include "dialogs/RegexTestDlgLogic.h"
+#include "configurator/core/dialogs/RegexTestDlgLogic.h"
 
 #include <exception>
 #include <stdexcept>
 
-#include "core/DcmRegex.h"
+#include "Dicom/core/DcmRegex.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "dialogs/ServiceControlDlgLogic.h"
+#include "configurator/core/dialogs/ServiceControlDlgLogic.h"
 
 namespace Telvane {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "ServiceManager.h"
+#include "platform/ServiceManager.h"
 
 namespace Telvane {
 

@@ -1,9 +1,9 @@
-#include "dialogs/TLSDlgLogic.h"
+#include "configurator/core/dialogs/TLSDlgLogic.h"
 
-#include "dialogs/CipherSuitesDlgLogic.h"
-#include "controls/PathDialogLogic.h"
-#include "controls/SortedListBoxLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/dialogs/CipherSuitesDlgLogic.h"
+#include "configurator/core/controls/PathDialogLogic.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -1,6 +1,6 @@
-#include "pages/ConfiguratorPageAEMappingLogic.h"
+#include "configurator/core/pages/ConfiguratorPageAEMappingLogic.h"
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pages/MappingListCtrlLogic.h"
+#include "configurator/core/pages/MappingListCtrlLogic.h"
 
 class DcmConfiguration;
 

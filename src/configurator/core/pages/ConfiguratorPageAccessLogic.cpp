@@ -1,7 +1,7 @@
-#include "pages/ConfiguratorPageAccessLogic.h"
+#include "configurator/core/pages/ConfiguratorPageAccessLogic.h"
 
-#include "controls/CheckPrompt.h"
-#include "config/DcmEntities.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "Dicom/config/DcmEntities.h"
 
 namespace Telvane {
 

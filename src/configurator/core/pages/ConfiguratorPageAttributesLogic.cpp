@@ -1,4 +1,4 @@
-#include "pages/ConfiguratorPageAttributesLogic.h"
+#include "configurator/core/pages/ConfiguratorPageAttributesLogic.h"
 
 namespace Telvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "attributes/DcmAttributes.h"
+#include "Dicom/attributes/DcmAttributes.h"
 
 namespace Telvane {
 

@@ -1,9 +1,9 @@
-#include "pages/ConfiguratorPageCodecSettingsLogic.h"
+#include "configurator/core/pages/ConfiguratorPageCodecSettingsLogic.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

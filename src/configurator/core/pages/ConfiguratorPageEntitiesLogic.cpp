@@ -1,4 +1,4 @@
-#include "pages/ConfiguratorPageEntitiesLogic.h"
+#include "configurator/core/pages/ConfiguratorPageEntitiesLogic.h"
 
 namespace Telvane {
 

@@ -1,6 +1,6 @@
-#include "pages/ConfiguratorPageForwardLogic.h"
+#include "configurator/core/pages/ConfiguratorPageForwardLogic.h"
 
-#include "config/DcmForwardRule.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 namespace Telvane {
 

@@ -1,9 +1,9 @@
-#include "pages/ConfiguratorPageGeneralLogic.h"
+#include "configurator/core/pages/ConfiguratorPageGeneralLogic.h"
 
-#include "controls/CheckPrompt.h"
-#include "controls/EditExLogic.h"
-#include "WideText.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/controls/CheckPrompt.h"
+#include "configurator/core/controls/EditExLogic.h"
+#include "platform/WideText.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

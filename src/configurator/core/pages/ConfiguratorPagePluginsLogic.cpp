@@ -1,11 +1,11 @@
-#include "pages/ConfiguratorPagePluginsLogic.h"
+#include "configurator/core/pages/ConfiguratorPagePluginsLogic.h"
 
 #include <exception>
 #include <list>
 
-#include "RouterLog.h"
-#include "log/DcmLog.h"
-#include "plugin/DcmPlugin.h"
+#include "common/RouterLog.h"
+#include "Dicom/log/DcmLog.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 namespace Telvane {
 

@@ -1,7 +1,7 @@
-#include "pages/EntityListCtrlLogic.h"
+#include "configurator/core/pages/EntityListCtrlLogic.h"
 
-#include "controls/SortedListBoxLogic.h"
-#include "controls/TransferSyntaxName.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
 
 namespace Telvane {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 namespace Telvane {
 

@@ -1,6 +1,6 @@
-#include "pages/MappingListCtrlLogic.h"
+#include "configurator/core/pages/MappingListCtrlLogic.h"
 
-#include "controls/SortedListBoxLogic.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
 
 namespace Telvane {
 

@@ -1,4 +1,4 @@
-#include "wizard/WizardGeneration.h"
+#include "configurator/core/wizard/WizardGeneration.h"
 
 #include <filesystem>
 #include <memory>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace Telvane {
 

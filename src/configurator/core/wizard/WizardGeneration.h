@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "wizard/WizardSettings.h"
+#include "configurator/core/wizard/WizardSettings.h"
 
 class DcmConfiguration;
 

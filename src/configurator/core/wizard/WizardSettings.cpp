@@ -1,4 +1,4 @@
-#include "wizard/WizardSettings.h"
+#include "configurator/core/wizard/WizardSettings.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "controls/SortedListBoxLogic.h"
-#include "controls/TransferSyntaxName.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
 
 namespace fs = std::filesystem;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 namespace Telvane {
 

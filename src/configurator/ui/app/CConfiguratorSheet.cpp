@@ -1,4 +1,4 @@
-#include "app/CConfiguratorSheet.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
 
 #include <algorithm>
 
@@ -9,25 +9,25 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "AppFolders.h"
-#include "pages/CConfiguratorPageAEMapping.h"
-#include "pages/CConfiguratorPageAccess.h"
-#include "pages/CConfiguratorPageAttributes.h"
-#include "pages/CConfiguratorPageEntities.h"
-#include "pages/CConfiguratorPageForward.h"
-#include "pages/CConfiguratorPageCodecSettings.h"
-#include "pages/CConfiguratorPageGeneral.h"
-#include "pages/CConfiguratorPagePlugins.h"
-#include "dialogs/CServiceControlDlg.h"
-#include "app/ConfiguratorLogging.h"
-#include "controls/DialogParts.h"
-#include "Launcher.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "app/TelvanePictures.h"
-#include "config/DcmConfiguration.h"
-#include "log/DcmLog.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/pages/CConfiguratorPageAEMapping.h"
+#include "configurator/ui/pages/CConfiguratorPageAccess.h"
+#include "configurator/ui/pages/CConfiguratorPageAttributes.h"
+#include "configurator/ui/pages/CConfiguratorPageEntities.h"
+#include "configurator/ui/pages/CConfiguratorPageForward.h"
+#include "configurator/ui/pages/CConfiguratorPageCodecSettings.h"
+#include "configurator/ui/pages/CConfiguratorPageGeneral.h"
+#include "configurator/ui/pages/CConfiguratorPagePlugins.h"
+#include "configurator/ui/dialogs/CServiceControlDlg.h"
+#include "configurator/ui/app/ConfiguratorLogging.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/Launcher.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/app/TelvanePictures.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/log/DcmLog.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 // ---------------------------------------------------------------------------------------------
 // Tab bar and tab widget that ask before the page changes

@@ -18,9 +18,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include "CAboutBox.h"
-#include "pages/CConfiguratorPage.h"
-#include "app/ConfiguratorSheetLogic.h"
+#include "gui/CAboutBox.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
+#include "configurator/core/app/ConfiguratorSheetLogic.h"
 
 class DcmConfiguration;
 class QPushButton;

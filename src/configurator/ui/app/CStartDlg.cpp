@@ -1,14 +1,14 @@
-#include "app/CStartDlg.h"
+#include "configurator/ui/app/CStartDlg.h"
 
 #include <QLabel>
 #include <QToolButton>
 
-#include "app/CConfiguratorSheet.h"
-#include "wizard/CWizardSheet.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "app/TelvanePictures.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/wizard/CWizardSheet.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 class QLabel;
 class QToolButton;

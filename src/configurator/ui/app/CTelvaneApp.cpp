@@ -1,12 +1,12 @@
-#include "app/CTelvaneApp.h"
+#include "configurator/ui/app/CTelvaneApp.h"
 
 #include <QApplication>
 
-#include "app/CStartDlg.h"
-#include "FileChooser.h"
-#include "Launcher.h"
-#include "Prompter.h"
-#include "app/TelvanePictures.h"
+#include "configurator/ui/app/CStartDlg.h"
+#include "gui/FileChooser.h"
+#include "gui/Launcher.h"
+#include "gui/Prompter.h"
+#include "configurator/ui/app/TelvanePictures.h"
 
 CTelvaneApp theApp;
 

@@ -1,12 +1,12 @@
-#include "app/ConfiguratorLogging.h"
+#include "configurator/ui/app/ConfiguratorLogging.h"
 
 #include <string>
 
 #include <QString>
 
-#include "app/ConfiguratorLoggingLogic.h"
-#include "Prompter.h"
-#include "controls/DialogParts.h"
+#include "configurator/core/app/ConfiguratorLoggingLogic.h"
+#include "gui/Prompter.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 std::unique_ptr<Dicom::DcmLog> InitLogging(Prompter& prompter, QWidget* parent, const DcmConfiguration* configuration)
 {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "log/DcmLog.h"
+#include "Dicom/log/DcmLog.h"
 
 class DcmConfiguration;
 class Prompter;

@@ -1,4 +1,4 @@
-#include "app/TelvanePictures.h"
+#include "configurator/ui/app/TelvanePictures.h"
 
 #include <algorithm>
 #include <cmath>

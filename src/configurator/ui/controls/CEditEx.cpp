@@ -1,11 +1,11 @@
-#include "controls/CEditEx.h"
+#include "configurator/ui/controls/CEditEx.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QValidator>
 
-#include "SlotGuard.h"
+#include "gui/SlotGuard.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <QColor>
 #include <QLineEdit>
 
-#include "controls/EditExLogic.h"
+#include "configurator/core/controls/EditExLogic.h"
 
 class CEditEx : public QLineEdit {
     Q_OBJECT

@@ -1,10 +1,10 @@
-#include "controls/CFontStatic.h"
+#include "configurator/ui/controls/CFontStatic.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
 
-#include "SlotGuard.h"
+#include "gui/SlotGuard.h"
 
 CFontStatic::CFontStatic(QWidget* parent) : QLabel(parent), face_(font().family())
 {

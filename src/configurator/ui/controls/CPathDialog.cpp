@@ -1,4 +1,4 @@
-#include "controls/CPathDialog.h"
+#include "configurator/ui/controls/CPathDialog.h"
 
 #include <climits>
 
@@ -12,11 +12,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "controls/DialogParts.h"
-#include "controls/PathDialogLogic.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "configurator/core/controls/PathDialogLogic.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QString& title,
                          const QString& initialFolder, QWidget* parent)

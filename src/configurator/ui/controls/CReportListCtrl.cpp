@@ -1,8 +1,8 @@
-#include "controls/CReportListCtrl.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
 
 #include <QHeaderView>
 
-#include "SlotGuard.h"
+#include "gui/SlotGuard.h"
 
 CReportListCtrl::CReportListCtrl(ControlName id, QWidget* parent)
     : QTableWidget(parent), fitter_(new ColumnFitter(*this))

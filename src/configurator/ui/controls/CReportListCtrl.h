@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <QTableWidget>
 
-#include "controls/ColumnFit.h"
-#include "ControlName.h"
+#include "configurator/ui/controls/ColumnFit.h"
+#include "gui/ControlName.h"
 
 class CReportListCtrl : public QTableWidget {
     Q_OBJECT

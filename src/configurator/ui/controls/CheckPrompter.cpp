@@ -1,9 +1,9 @@
-#include "controls/CheckPrompter.h"
+#include "configurator/ui/controls/CheckPrompter.h"
 
 #include <QString>
 
-#include "controls/DialogParts.h"
-#include "Prompter.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/Prompter.h"
 
 void CheckPrompter::Error(const std::string& text)
 {

@@ -2,7 +2,7 @@
 // The CheckPrompt of a dialog's OK check over its Prompter: errors as error boxes, questions as
 // Yes/No questions, both owned by the dialog and titled "Telvane".
 
-#include "controls/CheckPrompt.h"
+#include "configurator/core/controls/CheckPrompt.h"
 
 class Prompter;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "controls/ColumnFit.h"
+#include "configurator/ui/controls/ColumnFit.h"
 
 #include <algorithm>
 #include <numeric>

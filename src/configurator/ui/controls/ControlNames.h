@@ -5,7 +5,7 @@
 // resources, kept for tracing. Numbers repeat from one dialog to the next; names never repeat
 // within one dialog. OK, Cancel and the About box are in ControlName.h.
 
-#include "ControlName.h"
+#include "gui/ControlName.h"
 
 namespace ControlNames {
 

@@ -1,9 +1,9 @@
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 #include <QAction>
 #include <QMenu>
 
-#include "SlotGuard.h"
+#include "gui/SlotGuard.h"
 
 void AddListCommands(QMenu& menu, QObject& context, const std::vector<ListCommand>& commands)
 {

@@ -13,9 +13,9 @@
 #include <QPushButton>
 #include <QString>
 
-#include "ControlName.h"
-#include "OkCancelRow.h"
-#include "controls/CEditEx.h"
+#include "gui/ControlName.h"
+#include "gui/OkCancelRow.h"
+#include "configurator/ui/controls/CEditEx.h"
 
 class QMenu;
 

@@ -1,11 +1,11 @@
-#include "controls/PingHost.h"
+#include "configurator/ui/controls/PingHost.h"
 
 #include <QApplication>
 #include <QCursor>
 
-#include "controls/Ping.h"
-#include "Prompter.h"
-#include "controls/DialogParts.h"
+#include "configurator/core/controls/Ping.h"
+#include "gui/Prompter.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
 {

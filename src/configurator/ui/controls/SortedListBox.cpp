@@ -1,8 +1,8 @@
-#include "controls/SortedListBox.h"
+#include "configurator/ui/controls/SortedListBox.h"
 
 #include <QListWidget>
 
-#include "controls/SortedListBoxLogic.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
 
 int AddSortedItem(QListWidget& list, const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "dialogs/CAttributeActionDlg.h"
+#include "configurator/ui/dialogs/CAttributeActionDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,15 +10,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "attributes/DcmAttributeBase.h"
-#include "dialogs/CAttributeActionForms.h"
-#include "dialogs/TagAddressBlock.h"
-#include "controls/CEditEx.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/TagText.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
+#include "configurator/ui/dialogs/CAttributeActionForms.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/core/controls/TagText.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 using namespace ActionForm;
 using Action = Dicom::DcmAttributeAction;

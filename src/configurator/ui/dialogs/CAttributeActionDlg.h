@@ -10,8 +10,8 @@
 
 #include <QDialog>
 
-#include "dialogs/AttributeActionDlgLogic.h"
-#include "dialogs/TagAddressBlock.h"
+#include "configurator/core/dialogs/AttributeActionDlgLogic.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
 
 class CAttributeActionForm;
 class CEditEx;

@@ -1,4 +1,4 @@
-#include "dialogs/CAttributeActionForms.h"
+#include "configurator/ui/dialogs/CAttributeActionForms.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -10,12 +10,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "controls/CEditEx.h"
-#include "dialogs/CRegexTestDlg.h"
-#include "SlotGuard.h"
-#include "controls/TagText.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
+#include "gui/SlotGuard.h"
+#include "configurator/core/controls/TagText.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 using namespace ActionForm;
 

@@ -8,8 +8,8 @@
 
 #include <QWidget>
 
-#include "dialogs/AttributeActionDlgLogic.h"
-#include "ControlName.h"
+#include "configurator/core/dialogs/AttributeActionDlgLogic.h"
+#include "gui/ControlName.h"
 
 class CEditEx;
 class Prompter;

@@ -1,4 +1,4 @@
-#include "dialogs/CAttributeConditionDlg.h"
+#include "configurator/ui/dialogs/CAttributeConditionDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/CAttributeActionForms.h"
-#include "dialogs/TagAddressBlock.h"
-#include "controls/CEditEx.h"
-#include "dialogs/CRegexTestDlg.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/TagText.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/dialogs/CAttributeActionForms.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/core/controls/TagText.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 using namespace ActionForm;
 using Condition = Dicom::DcmAttributeCondition;

@@ -10,8 +10,8 @@
 
 #include <QDialog>
 
-#include "dialogs/AttributeConditionDlgLogic.h"
-#include "dialogs/TagAddressBlock.h"
+#include "configurator/core/dialogs/AttributeConditionDlgLogic.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
 
 class CEditEx;
 class Prompter;

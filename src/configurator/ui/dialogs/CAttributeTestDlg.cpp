@@ -1,4 +1,4 @@
-#include "dialogs/CAttributeTestDlg.h"
+#include "configurator/ui/dialogs/CAttributeTestDlg.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -11,15 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/AttributeTestDlgLogic.h"
-#include "dialogs/CDcmListCtrl.h"
-#include "controls/CEditEx.h"
-#include "FileChooser.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/core/dialogs/AttributeTestDlgLogic.h"
+#include "configurator/ui/dialogs/CDcmListCtrl.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "gui/FileChooser.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 

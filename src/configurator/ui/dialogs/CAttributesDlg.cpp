@@ -1,4 +1,4 @@
-#include "dialogs/CAttributesDlg.h"
+#include "configurator/ui/dialogs/CAttributesDlg.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -10,16 +10,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/AttributesDlgLogic.h"
-#include "dialogs/CAttributeActionDlg.h"
-#include "dialogs/CAttributeConditionDlg.h"
-#include "controls/CEditEx.h"
-#include "controls/CheckPrompter.h"
-#include "controls/CReportListCtrl.h"
-#include "controls/DialogParts.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/dialogs/AttributesDlgLogic.h"
+#include "configurator/ui/dialogs/CAttributeActionDlg.h"
+#include "configurator/ui/dialogs/CAttributeConditionDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

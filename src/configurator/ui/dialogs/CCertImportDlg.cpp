@@ -1,4 +1,4 @@
-#include "dialogs/CCertImportDlg.h"
+#include "configurator/ui/dialogs/CCertImportDlg.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,10 +17,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "dialogs/CertImportDlgLogic.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/dialogs/CertImportDlgLogic.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 CCertImportDlg::CCertImportDlg(Prompter& prompter, QWidget* parent)
     : QDialog(parent), pause([] { WaitShowingProgress(500); }), prompter_(prompter)

@@ -1,4 +1,4 @@
-#include "dialogs/CCipherSuitesDlg.h"
+#include "configurator/ui/dialogs/CCipherSuitesDlg.h"
 
 #include <algorithm>
 #include <string>
@@ -13,13 +13,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/CipherSuitesDlgLogic.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/SortedListBoxLogic.h"
-#include "controls/SortedListBox.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/core/dialogs/CipherSuitesDlgLogic.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "configurator/ui/controls/SortedListBox.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs/CCodecDlgs.h"
+#include "configurator/ui/dialogs/CCodecDlgs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/CEditEx.h"
-#include "controls/CheckPrompter.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 using namespace Telvane;
 

@@ -8,8 +8,8 @@
 
 #include <QDialog>
 
-#include "dialogs/CodecDlgsLogic.h"
-#include "ControlName.h"
+#include "configurator/core/dialogs/CodecDlgsLogic.h"
+#include "gui/ControlName.h"
 
 class CEditEx;
 class DcmConfiguration;

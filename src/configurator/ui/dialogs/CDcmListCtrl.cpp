@@ -1,4 +1,4 @@
-#include "dialogs/CDcmListCtrl.h"
+#include "configurator/ui/dialogs/CDcmListCtrl.h"
 
 #include <QHeaderView>
 

@@ -5,7 +5,7 @@
 
 #include <QTableWidget>
 
-#include "dialogs/DcmListCtrlLogic.h"
+#include "configurator/core/dialogs/DcmListCtrlLogic.h"
 
 class DcmDataset;
 

@@ -1,4 +1,4 @@
-#include "dialogs/CEchoDlg.h"
+#include "configurator/ui/dialogs/CEchoDlg.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -13,11 +13,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "dialogs/DcmEchoTest.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/dialogs/DcmEchoTest.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 CEchoDlg::CEchoDlg(Prompter& prompter, const DcmEntities& modalities, QWidget* parent)
     : QDialog(parent), prompter_(prompter), modalities_(modalities)

@@ -1,4 +1,4 @@
-#include "dialogs/CForwardConditionDlg.h"
+#include "configurator/ui/dialogs/CForwardConditionDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/CheckPrompter.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmForwardRule.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmForwardRule.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "dialogs/ForwardConditionDlgLogic.h"
+#include "configurator/core/dialogs/ForwardConditionDlgLogic.h"
 
 namespace Dicom {
 class Condition;

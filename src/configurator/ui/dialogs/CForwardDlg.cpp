@@ -1,4 +1,4 @@
-#include "dialogs/CForwardDlg.h"
+#include "configurator/ui/dialogs/CForwardDlg.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,15 +11,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/CForwardConditionDlg.h"
-#include "controls/CReportListCtrl.h"
-#include "controls/CheckPrompter.h"
-#include "controls/DialogParts.h"
-#include "dialogs/ForwardDlgLogic.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CForwardConditionDlg.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "configurator/core/dialogs/ForwardDlgLogic.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

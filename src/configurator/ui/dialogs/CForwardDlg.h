@@ -10,7 +10,7 @@
 
 #include <QDialog>
 
-#include "config/DcmForwardRule.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 class CReportListCtrl;
 class DcmEntities;

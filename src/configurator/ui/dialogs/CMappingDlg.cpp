@@ -1,18 +1,18 @@
-#include "dialogs/CMappingDlg.h"
+#include "configurator/ui/dialogs/CMappingDlg.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/MappingDlgLogic.h"
-#include "controls/CEditEx.h"
-#include "controls/CheckPrompter.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/core/dialogs/MappingDlgLogic.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 CMappingDlg::CMappingDlg(Prompter& prompter, const DcmConfiguration& configuration, QWidget* parent)
     : QDialog(parent), prompter_(prompter), configuration_(configuration)

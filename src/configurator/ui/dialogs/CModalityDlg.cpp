@@ -1,4 +1,4 @@
-#include "dialogs/CModalityDlg.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,14 +11,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "controls/CEditEx.h"
-#include "controls/DialogParts.h"
-#include "FileChooser.h"
-#include "controls/PingHost.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/TransferSyntaxName.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/FileChooser.h"
+#include "configurator/ui/controls/PingHost.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QDialog>
 #include <QString>
 
-#include "dialogs/ModalityDlgLogic.h"
-#include "config/DcmEntities.h"
+#include "configurator/core/dialogs/ModalityDlgLogic.h"
+#include "Dicom/config/DcmEntities.h"
 
 class CEditEx;
 class FileChooser;

@@ -1,4 +1,4 @@
-#include "dialogs/CRegexTestDlg.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
 
 #include <limits>
 
@@ -11,13 +11,13 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "controls/CEditEx.h"
-#include "controls/CheckPrompter.h"
-#include "Prompter.h"
-#include "dialogs/RegexTestDlgLogic.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/Prompter.h"
+#include "configurator/core/dialogs/RegexTestDlgLogic.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 
 CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, QWidget* parent)

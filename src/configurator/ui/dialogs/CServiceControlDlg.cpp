@@ -1,4 +1,4 @@
-#include "dialogs/CServiceControlDlg.h"
+#include "configurator/ui/dialogs/CServiceControlDlg.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

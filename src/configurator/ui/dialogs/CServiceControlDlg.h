@@ -12,7 +12,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "dialogs/ServiceControlDlgLogic.h"
+#include "configurator/core/dialogs/ServiceControlDlgLogic.h"
 
 class Prompter;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "dialogs/CTLSDlg.h"
+#include "configurator/ui/dialogs/CTLSDlg.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,18 +10,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/CCertImportDlg.h"
-#include "dialogs/CCipherSuitesDlg.h"
-#include "controls/CEditEx.h"
-#include "controls/CPathDialog.h"
-#include "controls/DialogParts.h"
-#include "FileChooser.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/SortedListBox.h"
-#include "dialogs/TLSDlgLogic.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CCertImportDlg.h"
+#include "configurator/ui/dialogs/CCipherSuitesDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/FileChooser.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/SortedListBox.h"
+#include "configurator/core/dialogs/TLSDlgLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs/ForwardSettingsDlg.h"
+#include "configurator/ui/dialogs/ForwardSettingsDlg.h"
 
 #include <climits>
 
@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "controls/CEditEx.h"
-#include "controls/CPathDialog.h"
-#include "controls/CheckPrompter.h"
-#include "dialogs/ForwardSettingsDlgLogic.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "configurator/core/dialogs/ForwardSettingsDlgLogic.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& configuration, QWidget* parent)
     : QDialog(parent), prompter_(prompter), configuration_(configuration)

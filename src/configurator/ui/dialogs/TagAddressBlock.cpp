@@ -1,15 +1,15 @@
-#include "dialogs/TagAddressBlock.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 
-#include "SlotGuard.h"
-#include "controls/CEditEx.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
-#include "controls/TagText.h"
-#include "dialogs/CAttributeActionForms.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "configurator/core/controls/TagText.h"
+#include "configurator/ui/dialogs/CAttributeActionForms.h"
 
 using namespace ActionForm;
 

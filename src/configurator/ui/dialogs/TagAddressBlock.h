@@ -9,7 +9,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "controls/CheckPrompter.h"
+#include "configurator/ui/controls/CheckPrompter.h"
 
 class CEditEx;
 class Prompter;

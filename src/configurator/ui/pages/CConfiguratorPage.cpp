@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 CConfiguratorPage::CConfiguratorPage(const QString& caption, PageServices services, QWidget* parent)
     : QWidget(parent), caption_(caption), services_(services) {

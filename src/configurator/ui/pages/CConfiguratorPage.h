@@ -8,7 +8,7 @@
 // The sheet gives each page the configuration (SetConfiguration) and the services it opens
 // boxes, file choosers and the desktop through; tests and the wizard do the same with their own.
 
-#include "app/SheetPage.h"
+#include "configurator/core/app/SheetPage.h"
 
 #include <QString>
 #include <QWidget>

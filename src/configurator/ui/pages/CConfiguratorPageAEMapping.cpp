@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageAEMapping.h"
+#include "configurator/ui/pages/CConfiguratorPageAEMapping.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -6,14 +6,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "pages/ConfiguratorPageAEMappingLogic.h"
-#include "dialogs/CMappingDlg.h"
-#include "pages/CMappingListCtrl.h"
-#include "controls/DialogParts.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/pages/ConfiguratorPageAEMappingLogic.h"
+#include "configurator/ui/dialogs/CMappingDlg.h"
+#include "configurator/ui/pages/CMappingListCtrl.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 CConfiguratorPageAEMapping::CConfiguratorPageAEMapping(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("AE title mapping"), services, parent)

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 class CMappingListCtrl;
 class QCheckBox;

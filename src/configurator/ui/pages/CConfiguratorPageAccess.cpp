@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageAccess.h"
+#include "configurator/ui/pages/CConfiguratorPageAccess.h"
 
 #include <string>
 #include <vector>
@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "pages/ConfiguratorPageAccessLogic.h"
-#include "controls/CheckPrompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/pages/ConfiguratorPageAccessLogic.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

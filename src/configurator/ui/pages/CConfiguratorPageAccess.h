@@ -4,7 +4,7 @@
 // those of pages/ConfiguratorPageAccessLogic.h. The page keeps no copy of the access data: it reads the configuration
 // again on every activation, after every action and for every selection.
 
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageAttributes.h"
+#include "configurator/ui/pages/CConfiguratorPageAttributes.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -7,16 +7,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/AttributesDlgLogic.h"
-#include "pages/ConfiguratorPageAttributesLogic.h"
-#include "dialogs/CAttributeTestDlg.h"
-#include "dialogs/CAttributesDlg.h"
-#include "controls/CReportListCtrl.h"
-#include "controls/DialogParts.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/dialogs/AttributesDlgLogic.h"
+#include "configurator/core/pages/ConfiguratorPageAttributesLogic.h"
+#include "configurator/ui/dialogs/CAttributeTestDlg.h"
+#include "configurator/ui/dialogs/CAttributesDlg.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

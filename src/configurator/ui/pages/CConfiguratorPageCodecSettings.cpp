@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageCodecSettings.h"
+#include "configurator/ui/pages/CConfiguratorPageCodecSettings.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,10 +8,10 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "dialogs/CCodecDlgs.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CCodecDlgs.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace Telvane;
 

@@ -4,9 +4,9 @@
 // codec dialogs. A stored value outside a slider's range is shown as stored in the value text
 // until the slider moves, and is brought into the range when the page is left.
 
-#include "pages/CConfiguratorPage.h"
-#include "pages/ConfiguratorPageCodecSettingsLogic.h"
-#include "ControlName.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
+#include "configurator/core/pages/ConfiguratorPageCodecSettingsLogic.h"
+#include "gui/ControlName.h"
 
 class QGridLayout;
 class QLabel;

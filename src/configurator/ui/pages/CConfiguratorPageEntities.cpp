@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageEntities.h"
+#include "configurator/ui/pages/CConfiguratorPageEntities.h"
 
 #include <string>
 
@@ -7,17 +7,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/CEchoDlg.h"
-#include "pages/CEntityListCtrl.h"
-#include "dialogs/CModalityDlg.h"
-#include "controls/DialogParts.h"
-#include "pages/ConfiguratorPageEntitiesLogic.h"
-#include "pages/EntityListCtrlLogic.h"
-#include "controls/PingHost.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CEchoDlg.h"
+#include "configurator/ui/pages/CEntityListCtrl.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "configurator/core/pages/ConfiguratorPageEntitiesLogic.h"
+#include "configurator/core/pages/EntityListCtrlLogic.h"
+#include "configurator/ui/controls/PingHost.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

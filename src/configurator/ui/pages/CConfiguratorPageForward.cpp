@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageForward.h"
+#include "configurator/ui/pages/CConfiguratorPageForward.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -7,15 +7,15 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "dialogs/CForwardDlg.h"
-#include "controls/CReportListCtrl.h"
-#include "controls/DialogParts.h"
-#include "pages/ConfiguratorPageForwardLogic.h"
-#include "dialogs/ForwardSettingsDlg.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CForwardDlg.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "configurator/core/pages/ConfiguratorPageForwardLogic.h"
+#include "configurator/ui/dialogs/ForwardSettingsDlg.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("Forward rules"), services, parent)

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 class CReportListCtrl;
 class QCheckBox;

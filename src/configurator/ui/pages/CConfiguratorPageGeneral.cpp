@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPageGeneral.h"
+#include "configurator/ui/pages/CConfiguratorPageGeneral.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,15 +10,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "AppFolders.h"
-#include "controls/CEditEx.h"
-#include "dialogs/CTLSDlg.h"
-#include "controls/CheckPrompter.h"
-#include "Launcher.h"
-#include "SlotGuard.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
-#include "controls/DialogParts.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/dialogs/CTLSDlg.h"
+#include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/Launcher.h"
+#include "gui/SlotGuard.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 

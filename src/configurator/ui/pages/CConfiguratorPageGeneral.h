@@ -3,8 +3,8 @@
 // folder) and the router's own DICOM network settings (AE title, associations, PDU size,
 // pseudonymisation, wildcard searches, the plain and the TLS port), and the TLS settings dialog.
 
-#include "pages/CConfiguratorPage.h"
-#include "pages/ConfiguratorPageGeneralLogic.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
+#include "configurator/core/pages/ConfiguratorPageGeneralLogic.h"
 
 class CEditEx;
 class QCheckBox;

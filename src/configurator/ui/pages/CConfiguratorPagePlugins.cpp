@@ -1,4 +1,4 @@
-#include "pages/CConfiguratorPagePlugins.h"
+#include "configurator/ui/pages/CConfiguratorPagePlugins.h"
 
 #include <vector>
 
@@ -9,10 +9,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppFolders.h"
-#include "pages/ConfiguratorPagePluginsLogic.h"
-#include "SlotGuard.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/core/pages/ConfiguratorPagePluginsLogic.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

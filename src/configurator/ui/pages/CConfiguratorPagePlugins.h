@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "pages/CConfiguratorPage.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
 
 class QPushButton;
 class QTreeWidget;

@@ -1,10 +1,10 @@
-#include "pages/CEntityListCtrl.h"
+#include "configurator/ui/pages/CEntityListCtrl.h"
 
 #include <QHeaderView>
 
-#include "pages/EntityListCtrlLogic.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/core/pages/EntityListCtrlLogic.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

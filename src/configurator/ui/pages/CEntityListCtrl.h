@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <QTableWidget>
 
-#include "controls/ColumnFit.h"
+#include "configurator/ui/controls/ColumnFit.h"
 
 struct DcmEntity;
 

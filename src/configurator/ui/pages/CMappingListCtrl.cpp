@@ -1,12 +1,12 @@
-#include "pages/CMappingListCtrl.h"
+#include "configurator/ui/pages/CMappingListCtrl.h"
 
 #include <algorithm>
 #include <vector>
 
 #include <QHeaderView>
 
-#include "pages/MappingListCtrlLogic.h"
-#include "SlotGuard.h"
+#include "configurator/core/pages/MappingListCtrlLogic.h"
+#include "gui/SlotGuard.h"
 
 CMappingListCtrl::CMappingListCtrl(ControlName id, QWidget* parent) : CReportListCtrl(id, parent)
 {

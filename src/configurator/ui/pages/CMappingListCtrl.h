@@ -6,8 +6,8 @@
 
 #include <QStringList>
 
-#include "controls/CReportListCtrl.h"
-#include "ControlName.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "gui/ControlName.h"
 
 class CMappingListCtrl : public CReportListCtrl {
     Q_OBJECT

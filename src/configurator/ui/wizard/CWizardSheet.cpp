@@ -1,4 +1,4 @@
-#include "wizard/CWizardSheet.h"
+#include "configurator/ui/wizard/CWizardSheet.h"
 
 #include <functional>
 #include <utility>
@@ -24,19 +24,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "AppFolders.h"
-#include "controls/CEditEx.h"
-#include "controls/CFontStatic.h"
-#include "dialogs/CModalityDlg.h"
-#include "controls/CPathDialog.h"
-#include "controls/DialogParts.h"
-#include "FileChooser.h"
-#include "Prompter.h"
-#include "SlotGuard.h"
-#include "app/TelvanePictures.h"
-#include "controls/TransferSyntaxName.h"
-#include "wizard/WizardPictures.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CFontStatic.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/ui/controls/DialogParts.h"
+#include "gui/FileChooser.h"
+#include "gui/Prompter.h"
+#include "gui/SlotGuard.h"
+#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
+#include "configurator/ui/wizard/WizardPictures.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <QWizard>
 #include <QWizardPage>
 
-#include "wizard/WizardGeneration.h"
-#include "wizard/WizardSettings.h"
-#include "ControlName.h"
+#include "configurator/core/wizard/WizardGeneration.h"
+#include "configurator/core/wizard/WizardSettings.h"
+#include "gui/ControlName.h"
 
 class CEditEx;
 class CFontStatic;

@@ -1,4 +1,4 @@
-#include "wizard/WizardPictures.h"
+#include "configurator/ui/wizard/WizardPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,10 +1,10 @@
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeValue.h"
-#include "attributes/DcmAttributeXml.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeValue.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

@@ -5,7 +5,7 @@
 // configuration program) and then only read: process and check are const and keep no state,
 // so one object may run on several association threads at once.
 
-#include "AssociationNumber.h"
+#include "common/AssociationNumber.h"
 
 #include <functional>
 #include <string>

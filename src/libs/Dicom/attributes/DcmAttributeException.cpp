@@ -1,4 +1,4 @@
-#include "attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeException.h"
 
 namespace Dicom {
 

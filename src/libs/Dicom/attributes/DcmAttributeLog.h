@@ -1,8 +1,8 @@
 #pragma once
 // Log helpers shared by the attribute-rule classes (internal to the DICOM library).
 
-#include "AssociationNumber.h"
-#include "RouterLog.h"
+#include "common/AssociationNumber.h"
+#include "common/RouterLog.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "attributes/DcmAttributeReplace.h"
+#include "Dicom/attributes/DcmAttributeReplace.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeValue.h"
-#include "core/DcmRegex.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeValue.h"
+#include "Dicom/core/DcmRegex.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcerror.h>
 

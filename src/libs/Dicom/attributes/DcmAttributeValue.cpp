@@ -1,7 +1,7 @@
-#include "attributes/DcmAttributeValue.h"
+#include "Dicom/attributes/DcmAttributeValue.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Dicom {
 

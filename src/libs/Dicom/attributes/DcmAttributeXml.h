@@ -3,10 +3,10 @@
 // actions and conditions (internal to the DICOM library). An absent text attribute keeps the
 // member's value.
 
-#include "core/DcmConfigurationXml.h"
-#include "core/DcmUtils.h"
-#include "NumberText.h"
-#include "XMLParser.h"
+#include "Dicom/core/DcmConfigurationXml.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/NumberText.h"
+#include "common/XMLParser.h"
 
 #include <cstdint>
 #include <string>

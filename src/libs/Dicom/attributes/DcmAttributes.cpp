@@ -1,11 +1,11 @@
-#include "attributes/DcmAttributes.h"
+#include "Dicom/attributes/DcmAttributes.h"
 
-#include "attributes/actions/DcmAttributeActionFactory.h"
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeXml.h"
-#include "XMLParser.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
+#include "common/XMLParser.h"
 
 #include <exception>
 #include <new>

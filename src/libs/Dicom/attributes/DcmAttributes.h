@@ -12,8 +12,8 @@
 // read: process is const and keeps no state, so several association threads may run one list at
 // once without locks.
 
-#include "attributes/actions/DcmAttributeActions.h"
-#include "attributes/conditions/DcmAttributeConditions.h"
+#include "Dicom/attributes/actions/DcmAttributeActions.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditions.h"
 
 #include <functional>
 #include <memory>

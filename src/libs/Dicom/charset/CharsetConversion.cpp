@@ -1,9 +1,9 @@
-#include "charset/CharsetConversion.h"
+#include "Dicom/charset/CharsetConversion.h"
 
-#include "CodePage.h"
-#include "DebugOutput.h"
-#include "charset/JisTables.h"
-#include "SystemHelpers.h"
+#include "platform/CodePage.h"
+#include "platform/DebugOutput.h"
+#include "Dicom/charset/JisTables.h"
+#include "common/SystemHelpers.h"
 
 #include <array>
 #include <cerrno>

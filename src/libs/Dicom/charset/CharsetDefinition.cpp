@@ -1,6 +1,6 @@
-#include "charset/CharsetDefinition.h"
+#include "Dicom/charset/CharsetDefinition.h"
 
-#include "charset/CharsetConversion.h"
+#include "Dicom/charset/CharsetConversion.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcerror.h>

@@ -1,8 +1,8 @@
 // Element text and whole-item conversion (DcmUnicodeItem).
 
-#include "charset/DcmUnicodeItem.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
 
-#include "charset/CharsetConversion.h"
+#include "Dicom/charset/CharsetConversion.h"
 
 #include <algorithm>
 #include <memory>

@@ -7,7 +7,7 @@
 // datasets included. An item belongs to the thread that works on it; nothing here locks
 // except the process-wide AddMissingCharsetsFlag.
 
-#include "charset/CharsetDefinition.h"
+#include "Dicom/charset/CharsetDefinition.h"
 
 #include <cstddef>
 #include <string>

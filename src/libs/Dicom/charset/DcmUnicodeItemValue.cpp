@@ -7,9 +7,9 @@
 // back to the initial set at the end of each value (each Person Name component is a value of
 // its own here), as the standard's examples do.
 
-#include "charset/DcmUnicodeItem.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
 
-#include "charset/CharsetConversion.h"
+#include "Dicom/charset/CharsetConversion.h"
 
 #include <memory>
 #include <optional>

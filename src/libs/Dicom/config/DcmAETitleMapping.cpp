@@ -1,8 +1,8 @@
-#include "config/DcmAETitleMapping.h"
+#include "Dicom/config/DcmAETitleMapping.h"
 
 #include <utility>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace Dicom {
 

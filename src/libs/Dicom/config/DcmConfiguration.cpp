@@ -1,10 +1,10 @@
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
-#include "AppFolders.h"
-#include "DurableFile.h"
-#include "config/DcmPassphraseCipher.h"
-#include "RouterLog.h"
-#include "SystemHelpers.h"
+#include "common/AppFolders.h"
+#include "platform/DurableFile.h"
+#include "Dicom/config/DcmPassphraseCipher.h"
+#include "common/RouterLog.h"
+#include "common/SystemHelpers.h"
 
 #include <cerrno>
 #include <cstring>

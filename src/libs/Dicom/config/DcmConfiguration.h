@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "config/DcmAETitleMapping.h"
-#include "attributes/DcmAttributes.h"
-#include "config/DcmCodecParams.h"
-#include "config/DcmEntities.h"
-#include "config/DcmForwardRule.h"
-#include "core/MaxPdu.h"
+#include "Dicom/config/DcmAETitleMapping.h"
+#include "Dicom/attributes/DcmAttributes.h"
+#include "Dicom/config/DcmCodecParams.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/config/DcmForwardRule.h"
+#include "Dicom/core/MaxPdu.h"
 
 class TiXmlNode;
 class XMLParser;

@@ -1,13 +1,13 @@
 // Reading router.xml into the configuration.
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
-#include "core/DcmConfigurationXml.h"
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
-#include "SystemHelpers.h"
-#include "WideText.h"
-#include "XMLParser.h"
+#include "Dicom/core/DcmConfigurationXml.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
+#include "common/SystemHelpers.h"
+#include "platform/WideText.h"
+#include "common/XMLParser.h"
 
 #include <exception>
 

@@ -1,22 +1,22 @@
 // Conversion of the attribute list of version-2.0 configuration files into attribute rules.
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionClear.h"
-#include "attributes/actions/DcmAttributeActionDelete.h"
-#include "attributes/actions/DcmAttributeActionNewUID.h"
-#include "attributes/actions/DcmAttributeActionPrefix.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
-#include "attributes/actions/DcmAttributeActionSuffix.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "core/DcmConfigurationXml.h"
-#include "core/DcmUtils.h"
-#include "XMLParser.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionClear.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/actions/DcmAttributeActionNewUID.h"
+#include "Dicom/attributes/actions/DcmAttributeActionPrefix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "Dicom/attributes/actions/DcmAttributeActionSuffix.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/core/DcmConfigurationXml.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/XMLParser.h"
 
 using ConfigXml::Attributes;
 using ConfigXml::Elements;

@@ -1,14 +1,14 @@
 // Writing the configuration as router.xml.
 
-#include "config/DcmConfiguration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
-#include "config/DcmConfigurationException.h"
-#include "config/DcmPassphraseCipher.h"
-#include "core/DcmConfigurationXml.h"
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
-#include "SystemHelpers.h"
-#include "XMLParser.h"
+#include "Dicom/config/DcmConfigurationException.h"
+#include "Dicom/config/DcmPassphraseCipher.h"
+#include "Dicom/core/DcmConfigurationXml.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
+#include "common/SystemHelpers.h"
+#include "common/XMLParser.h"
 
 #include <cerrno>
 #include <exception>

@@ -1,4 +1,4 @@
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 void DcmAccess::AddEntity(const DcmEntity& entity)
 {

@@ -1,7 +1,7 @@
-#include "config/DcmForwardRule.h"
+#include "Dicom/config/DcmForwardRule.h"
 
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

@@ -3,7 +3,7 @@
 // destination AE title and applies always or when its conditions hold; conditions test the
 // calling or called AE title, the local hour, the local weekday, or a tag of the dataset.
 
-#include "AssociationNumber.h"
+#include "common/AssociationNumber.h"
 
 #include <ctime>
 #include <functional>

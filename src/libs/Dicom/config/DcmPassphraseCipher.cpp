@@ -1,7 +1,7 @@
-#include "config/DcmPassphraseCipher.h"
+#include "Dicom/config/DcmPassphraseCipher.h"
 
-#include "DurableFile.h"
-#include "SystemHelpers.h"
+#include "platform/DurableFile.h"
+#include "common/SystemHelpers.h"
 
 #include <cerrno>
 #include <cstring>

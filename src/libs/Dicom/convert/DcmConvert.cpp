@@ -1,4 +1,4 @@
-#include "convert/DcmConvert.h"
+#include "Dicom/convert/DcmConvert.h"
 
 #include <memory>
 #include <utility>
@@ -7,10 +7,10 @@
 #include <dcmtk/dcmjpeg/djrploss.h>
 #include <dcmtk/dcmjpls/djrparam.h>
 
-#include "DJ2KRepresentationParameter.h"
-#include "DcmStopWatch.h"
-#include "NumberText.h"
-#include "RouterLog.h"
+#include "dcmj2k/DJ2KRepresentationParameter.h"
+#include "common/DcmStopWatch.h"
+#include "common/NumberText.h"
+#include "common/RouterLog.h"
 
 std::string XferText(const DcmXfer& xfer)
 {

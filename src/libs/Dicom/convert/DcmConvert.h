@@ -12,7 +12,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/ofstd/ofcond.h>
 
-#include "config/DcmCodecParams.h"
+#include "Dicom/config/DcmCodecParams.h"
 
 class DcmConvert {
 public:

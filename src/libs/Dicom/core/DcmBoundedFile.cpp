@@ -1,4 +1,4 @@
-#include "core/DcmBoundedFile.h"
+#include "Dicom/core/DcmBoundedFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcvr.h>
 
-#include "SystemHelpers.h"
+#include "common/SystemHelpers.h"
 
 namespace Dicom {
 

@@ -23,7 +23,7 @@
 #include <memory>
 #include <string>
 
-#include "core/DcmBoundedParser.h"
+#include "Dicom/core/DcmBoundedParser.h"
 
 class DcmFileFormat;
 

@@ -1,4 +1,4 @@
-#include "core/DcmBoundedParser.h"
+#include "Dicom/core/DcmBoundedParser.h"
 
 #include <algorithm>
 #include <utility>

@@ -38,7 +38,7 @@
 #include <dcmtk/dcmdata/dcostrma.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include "core/DcmDatasetScan.h"
+#include "Dicom/core/DcmDatasetScan.h"
 
 namespace Dicom {
 

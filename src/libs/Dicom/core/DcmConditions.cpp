@@ -1,4 +1,4 @@
-#include "core/DcmConditions.h"
+#include "Dicom/core/DcmConditions.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "core/DcmConfigurationXml.h"
+#include "Dicom/core/DcmConfigurationXml.h"
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "XMLParser.h"
+#include "common/XMLParser.h"
 
 namespace ConfigXml {
 

@@ -1,4 +1,4 @@
-#include "core/DcmDatasetScan.h"
+#include "Dicom/core/DcmDatasetScan.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "core/DcmElementText.h"
+#include "Dicom/core/DcmElementText.h"
 
-#include "charset/DcmUnicodeItem.h"
-#include "WideText.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
+#include "platform/WideText.h"
 
 namespace Dicom::Detail {
 

@@ -1,4 +1,4 @@
-#include "core/DcmEncodedDataset.h"
+#include "Dicom/core/DcmEncodedDataset.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/DcmRegex.h"
+#include "Dicom/core/DcmRegex.h"
 
 #include <boost/regex.hpp>
 

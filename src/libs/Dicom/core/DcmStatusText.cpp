@@ -1,4 +1,4 @@
-#include "core/DcmStatusText.h"
+#include "Dicom/core/DcmStatusText.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
-#include "core/DcmElementText.h"
-#include "core/DcmRegex.h"
-#include "NumberText.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmElementText.h"
+#include "Dicom/core/DcmRegex.h"
+#include "common/NumberText.h"
+#include "common/RouterLog.h"
 
 #include <cctype>
 #include <cstdio>

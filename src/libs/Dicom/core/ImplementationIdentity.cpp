@@ -1,6 +1,6 @@
-#include "core/ImplementationIdentity.h"
+#include "Dicom/core/ImplementationIdentity.h"
 
-#include "UidRoot.h"
+#include "common/UidRoot.h"
 
 #include <dcmtk/ofstd/ofstd.h>
 

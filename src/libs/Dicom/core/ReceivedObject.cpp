@@ -1,10 +1,10 @@
-#include "core/ReceivedObject.h"
+#include "Dicom/core/ReceivedObject.h"
 
 #include <string>
 #include <utility>
 
-#include "core/DcmBoundedParser.h"
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmBoundedParser.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Dicom {
 

@@ -1,9 +1,9 @@
-#include "core/TlsLayerSetup.h"
+#include "Dicom/core/TlsLayerSetup.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmtls/tlslayer.h>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace {
 

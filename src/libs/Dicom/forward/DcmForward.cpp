@@ -1,4 +1,4 @@
-#include "forward/DcmForward.h"
+#include "Dicom/forward/DcmForward.h"
 
 #include <chrono>
 #include <exception>
@@ -11,9 +11,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "config/DcmConfiguration.h"
-#include "core/MaxPdu.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/core/MaxPdu.h"
+#include "common/RouterLog.h"
 
 namespace Dicom {
 

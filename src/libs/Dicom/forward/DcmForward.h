@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "forward/DcmForwardList.h"
-#include "forward/DcmSpoolObject.h"
-#include "DcmRunnable.h"
+#include "Dicom/forward/DcmForwardList.h"
+#include "Dicom/forward/DcmSpoolObject.h"
+#include "common/DcmRunnable.h"
 
 class DcmConfiguration;
 class DcmDataset;

@@ -1,4 +1,4 @@
-#include "forward/DcmForwardList.h"
+#include "Dicom/forward/DcmForwardList.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "config/DcmConfiguration.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "common/RouterLog.h"
 
 namespace fs = std::filesystem;
 

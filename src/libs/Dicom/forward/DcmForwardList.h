@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "forward/DcmForwardProcess.h"
+#include "Dicom/forward/DcmForwardProcess.h"
 
 class DcmConfiguration;
 class DcmDataset;

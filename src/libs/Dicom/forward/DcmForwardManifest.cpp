@@ -1,6 +1,6 @@
-#include "forward/DcmForwardManifest.h"
+#include "Dicom/forward/DcmForwardManifest.h"
 
-#include "DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <cerrno>
 #include <cstring>

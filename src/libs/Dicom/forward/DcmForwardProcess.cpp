@@ -1,4 +1,4 @@
-#include "forward/DcmForwardProcess.h"
+#include "Dicom/forward/DcmForwardProcess.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,12 +16,12 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
-#include "config/DcmConfiguration.h"
-#include "forward/DcmSpoolFile.h"
-#include "core/DcmEncodedDataset.h"
-#include "DcmStatus.h"
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/forward/DcmSpoolFile.h"
+#include "Dicom/core/DcmEncodedDataset.h"
+#include "common/DcmStatus.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
 
 namespace fs = std::filesystem;
 

@@ -60,11 +60,11 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
-#include "AssociationNumber.h"
-#include "convert/DcmConvert.h"
-#include "forward/DcmForwardManifest.h"
-#include "forward/DcmForwardTask.h"
-#include "forward/DcmSpoolObject.h"
+#include "common/AssociationNumber.h"
+#include "Dicom/convert/DcmConvert.h"
+#include "Dicom/forward/DcmForwardManifest.h"
+#include "Dicom/forward/DcmForwardTask.h"
+#include "Dicom/forward/DcmSpoolObject.h"
 
 class DcmConfiguration;
 class DcmStatus;

@@ -1,4 +1,4 @@
-#include "forward/DcmForwardScu.h"
+#include "Dicom/forward/DcmForwardScu.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include <dcmtk/dcmnet/dimse.h>
 #include <dcmtk/oflog/oflog.h>
 
-#include "core/DcmStatusText.h"
-#include "DcmStopWatch.h"
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmStatusText.h"
+#include "common/DcmStopWatch.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
 
 namespace Dicom {
 

@@ -24,12 +24,12 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/assoc.h>
 
-#include "config/DcmCodecParams.h"
-#include "convert/DcmConvert.h"
-#include "config/DcmEntities.h"
-#include "forward/DcmForwardSopClasses.h"
-#include "scu/DcmPresentationContextList.h"
-#include "scu/VedAzorivScu.h"
+#include "Dicom/config/DcmCodecParams.h"
+#include "Dicom/convert/DcmConvert.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/forward/DcmForwardSopClasses.h"
+#include "Dicom/scu/DcmPresentationContextList.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 namespace Dicom {
 

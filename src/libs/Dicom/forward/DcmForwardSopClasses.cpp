@@ -1,4 +1,4 @@
-#include "forward/DcmForwardSopClasses.h"
+#include "Dicom/forward/DcmForwardSopClasses.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "forward/DcmForwardTask.h"
+#include "Dicom/forward/DcmForwardTask.h"
 
 #include <chrono>
 #include <exception>
@@ -6,11 +6,11 @@
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 
-#include "config/DcmConfiguration.h"
-#include "config/DcmEntities.h"
-#include "forward/DcmForwardScu.h"
-#include "DcmStatus.h"
-#include "RouterLog.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/forward/DcmForwardScu.h"
+#include "common/DcmStatus.h"
+#include "common/RouterLog.h"
 
 namespace Dicom {
 

@@ -29,8 +29,8 @@
 #include <set>
 #include <string>
 
-#include "forward/DcmForwardSopClasses.h"
-#include "DcmRunnable.h"
+#include "Dicom/forward/DcmForwardSopClasses.h"
+#include "common/DcmRunnable.h"
 
 class DcmConfiguration;
 class DcmStatus;

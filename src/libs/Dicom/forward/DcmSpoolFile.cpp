@@ -1,6 +1,6 @@
-#include "forward/DcmSpoolFile.h"
+#include "Dicom/forward/DcmSpoolFile.h"
 
-#include "DurableFile.h"
+#include "platform/DurableFile.h"
 
 #include <cerrno>
 #include <cstring>

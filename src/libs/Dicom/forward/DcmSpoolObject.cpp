@@ -1,8 +1,8 @@
-#include "forward/DcmSpoolObject.h"
+#include "Dicom/forward/DcmSpoolObject.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "core/DcmUtils.h"
+#include "Dicom/core/DcmUtils.h"
 
 namespace Dicom {
 

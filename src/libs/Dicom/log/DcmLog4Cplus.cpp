@@ -1,9 +1,9 @@
-#include "log/DcmLog4Cplus.h"
+#include "Dicom/log/DcmLog4Cplus.h"
 
 #include <dcmtk/oflog/fileap.h>
 #include <dcmtk/oflog/layout.h>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace Dicom {
 

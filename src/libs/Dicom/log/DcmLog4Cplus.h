@@ -13,7 +13,7 @@
 
 #include <dcmtk/oflog/oflog.h>
 
-#include "log/DcmLog.h"
+#include "Dicom/log/DcmLog.h"
 
 namespace Dicom {
 

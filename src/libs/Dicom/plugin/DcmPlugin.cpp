@@ -1,12 +1,12 @@
-#include "plugin/DcmPlugin.h"
+#include "Dicom/plugin/DcmPlugin.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
-#include "DynamicLibrary.h"
-#include "RouterLog.h"
-#include "TrustedPath.h"
+#include "platform/DynamicLibrary.h"
+#include "common/RouterLog.h"
+#include "platform/TrustedPath.h"
 
 namespace DcmPlugin {
 

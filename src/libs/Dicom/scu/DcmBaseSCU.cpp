@@ -1,15 +1,15 @@
-#include "scu/DcmBaseSCU.h"
+#include "Dicom/scu/DcmBaseSCU.h"
 
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/diutil.h>
 #include <dcmtk/dcmtls/tlslayer.h>
 
-#include "core/DcmUtils.h"
-#include "HostName.h"
-#include "core/ImplementationIdentity.h"
-#include "core/TlsLayerSetup.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmUtils.h"
+#include "platform/HostName.h"
+#include "Dicom/core/ImplementationIdentity.h"
+#include "Dicom/core/TlsLayerSetup.h"
+#include "common/RouterLog.h"
 
 namespace {
 

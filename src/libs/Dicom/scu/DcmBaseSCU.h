@@ -17,9 +17,9 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/assoc.h>
 
-#include "RouterLog.h"
-#include "core/MaxPdu.h"
-#include "scu/DcmPresentationContextList.h"
+#include "common/RouterLog.h"
+#include "Dicom/core/MaxPdu.h"
+#include "Dicom/scu/DcmPresentationContextList.h"
 
 class DcmTLSTransportLayer;
 

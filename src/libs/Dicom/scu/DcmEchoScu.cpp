@@ -1,9 +1,9 @@
-#include "scu/DcmEchoScu.h"
+#include "Dicom/scu/DcmEchoScu.h"
 
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/dimse.h>
 
-#include "core/DcmStatusText.h"
+#include "Dicom/core/DcmStatusText.h"
 
 OFCondition DcmEchoScu::AddContexts(T_ASC_Parameters* params)
 {

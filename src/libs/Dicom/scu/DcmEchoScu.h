@@ -5,8 +5,8 @@
 #include <vector>
 #include <string>
 
-#include "config/DcmEntities.h"
-#include "scu/VedAzorivScu.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 class DcmEchoScu : public VedAzorivScu {
 public:

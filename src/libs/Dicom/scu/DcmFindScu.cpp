@@ -1,4 +1,4 @@
-#include "scu/DcmFindScu.h"
+#include "Dicom/scu/DcmFindScu.h"
 
 #include <cstring>
 

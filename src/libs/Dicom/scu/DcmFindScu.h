@@ -7,8 +7,8 @@
 
 #include <dcmtk/dcmnet/dimse.h>
 
-#include "scu/DcmRelayScu.h"
-#include "scu/DcmResponseQueue.h"
+#include "Dicom/scu/DcmRelayScu.h"
+#include "Dicom/scu/DcmResponseQueue.h"
 
 // One queued C-FIND response.
 struct DcmFindResponse {

@@ -1,4 +1,4 @@
-#include "scu/DcmMoveScu.h"
+#include "Dicom/scu/DcmMoveScu.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "scu/DcmPresentationContext.h"
+#include "Dicom/scu/DcmPresentationContext.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "scu/DcmPresentationContextList.h"
+#include "Dicom/scu/DcmPresentationContextList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "scu/DcmPresentationContext.h"
+#include "Dicom/scu/DcmPresentationContext.h"
 
 class DcmPresentationContextList : public std::list<DcmPresentationContext> {
 public:

@@ -1,8 +1,8 @@
-#include "scu/DcmPseudo.h"
+#include "Dicom/scu/DcmPseudo.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "RouterLog.h"
+#include "common/RouterLog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/ofstd/ofcond.h>
 
-#include "AssociationNumber.h"
-#include "core/DcmConditions.h"
+#include "common/AssociationNumber.h"
+#include "Dicom/core/DcmConditions.h"
 
 class DcmPseudo {
 public:

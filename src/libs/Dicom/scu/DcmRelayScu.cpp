@@ -1,4 +1,4 @@
-#include "scu/DcmRelayScu.h"
+#include "Dicom/scu/DcmRelayScu.h"
 
 OFCondition DcmRelayScu::Init(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                               const std::string& trustedCertificateDir,

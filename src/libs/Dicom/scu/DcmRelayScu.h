@@ -7,8 +7,8 @@
 
 #include <dcmtk/dcmnet/cond.h>
 
-#include "config/DcmEntities.h"
-#include "scu/VedAzorivScu.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 class DcmRelayScu : public VedAzorivScu {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/DcmEntities.h"
+#include "Dicom/config/DcmEntities.h"
 
 struct DcmScuDestination {
     std::string callingAETitle;                       // the AE title the SCU calls under

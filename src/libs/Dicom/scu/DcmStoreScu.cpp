@@ -1,4 +1,4 @@
-#include "scu/DcmStoreScu.h"
+#include "Dicom/scu/DcmStoreScu.h"
 
 #include <cstring>
 
@@ -6,11 +6,11 @@
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/diutil.h>
 
-#include "core/DcmStatusText.h"
-#include "core/DcmEncodedDataset.h"
-#include "DcmStopWatch.h"
-#include "core/DcmUtils.h"
-#include "RouterLog.h"
+#include "Dicom/core/DcmStatusText.h"
+#include "Dicom/core/DcmEncodedDataset.h"
+#include "common/DcmStopWatch.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/RouterLog.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "config/DcmCodecParams.h"
-#include "convert/DcmConvert.h"
-#include "config/DcmEntities.h"
-#include "core/ReceivedObject.h"
-#include "scu/VedAzorivScu.h"
+#include "Dicom/config/DcmCodecParams.h"
+#include "Dicom/convert/DcmConvert.h"
+#include "Dicom/config/DcmEntities.h"
+#include "Dicom/core/ReceivedObject.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 class DcmStoreScu : public VedAzorivScu {
 public:

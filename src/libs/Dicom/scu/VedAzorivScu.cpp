@@ -1,4 +1,4 @@
-#include "scu/VedAzorivScu.h"
+#include "Dicom/scu/VedAzorivScu.h"
 
 #include <cstring>
 #include <string>
@@ -9,8 +9,8 @@
 #include <dcmtk/oflog/oflog.h>
 #include <dcmtk/ofstd/ofstd.h>
 
-#include "NumberText.h"
-#include "RouterLog.h"
+#include "common/NumberText.h"
+#include "common/RouterLog.h"
 
 VedAzorivScu::VedAzorivScu(AssociationNumber number) : number_(number) {}
 

@@ -3,10 +3,10 @@
 // timeout for the subclasses' DIMSE calls and the reporting through the logger "router".
 // AddContexts stays open: the echo, find, move and store SCUs and the forward SCU fill it in.
 
-#include "AssociationNumber.h"
-#include "convert/DcmConvert.h"
-#include "scu/DcmBaseSCU.h"
-#include "scu/DcmScuDestination.h"
+#include "common/AssociationNumber.h"
+#include "Dicom/convert/DcmConvert.h"
+#include "Dicom/scu/DcmBaseSCU.h"
+#include "Dicom/scu/DcmScuDestination.h"
 
 #include <cstdarg>
 #include <memory>

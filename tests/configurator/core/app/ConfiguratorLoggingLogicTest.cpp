@@ -1,6 +1,6 @@
 // config.log: the log the configuration program sets up from its configuration's log settings.
 
-#include "app/ConfiguratorLoggingLogic.h"
+#include "configurator/core/app/ConfiguratorLoggingLogic.h"
 
 #include <cstdlib>
 #include <optional>
@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AppFolders.h"
-#include "RouterLog.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "common/AppFolders.h"
+#include "common/RouterLog.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace TestSupport;
 namespace fs = std::filesystem;

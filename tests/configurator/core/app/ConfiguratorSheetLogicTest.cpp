@@ -10,10 +10,10 @@
 
 #include <sys/stat.h>
 
-#include "app/ConfiguratorSheetLogic.h"
-#include "app/SheetPage.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/app/ConfiguratorSheetLogic.h"
+#include "configurator/core/app/SheetPage.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace {
 

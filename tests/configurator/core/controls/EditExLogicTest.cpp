@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/EditExLogic.h"
+#include "configurator/core/controls/EditExLogic.h"
 
 using Telvane::EditFilter;
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "IcmpEcho.h"
-#include "controls/Ping.h"
+#include "platform/IcmpEcho.h"
+#include "configurator/core/controls/Ping.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/TagText.h"
+#include "configurator/core/controls/TagText.h"
 
 using namespace Telvane;
 

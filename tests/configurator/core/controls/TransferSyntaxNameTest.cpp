@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "controls/TransferSyntaxName.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
 
 TEST(TransferSyntaxName, ToolkitNamesAndUnknown)
 {

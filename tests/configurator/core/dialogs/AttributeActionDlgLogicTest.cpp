@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/AttributeActionDlgLogic.h"
+#include "configurator/core/dialogs/AttributeActionDlgLogic.h"
 #include "FakeCheckPrompt.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromSource.h"
 
 using namespace Telvane;
 using Action = Dicom::DcmAttributeAction;

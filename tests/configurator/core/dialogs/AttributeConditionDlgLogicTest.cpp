@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/AttributeConditionDlgLogic.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "core/DcmUtils.h"
+#include "configurator/core/dialogs/AttributeConditionDlgLogic.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/core/DcmUtils.h"
 #include "FakeCheckPrompt.h"
 
 using namespace Telvane;

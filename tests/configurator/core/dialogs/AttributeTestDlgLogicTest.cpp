@@ -9,10 +9,10 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "RuleTestSupport.h"
-#include "dialogs/AttributeTestDlgLogic.h"
-#include "dialogs/DcmListCtrlLogic.h"
-#include "EntityBuilder.h"
-#include "LogCapture.h"
+#include "configurator/core/dialogs/AttributeTestDlgLogic.h"
+#include "configurator/core/dialogs/DcmListCtrlLogic.h"
+#include "support/EntityBuilder.h"
+#include "support/LogCapture.h"
 
 using namespace TestSupport;
 using Telvane::AliasChoice;

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "dialogs/CertImportDlgLogic.h"
+#include "configurator/core/dialogs/CertImportDlgLogic.h"
 
 using namespace Telvane;
 

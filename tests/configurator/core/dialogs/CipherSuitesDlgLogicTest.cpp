@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/CipherSuitesDlgLogic.h"
+#include "configurator/core/dialogs/CipherSuitesDlgLogic.h"
 
 using namespace Telvane;
 using Names = std::vector<std::string>;

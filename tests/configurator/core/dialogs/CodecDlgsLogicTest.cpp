@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "dialogs/CodecDlgsLogic.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/dialogs/CodecDlgsLogic.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 

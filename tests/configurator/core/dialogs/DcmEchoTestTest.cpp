@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/DcmEchoTest.h"
-#include "EntityBuilder.h"
-#include "controls/TransferSyntaxName.h"
-#include "config/DcmEntities.h"
+#include "configurator/core/dialogs/DcmEchoTest.h"
+#include "support/EntityBuilder.h"
+#include "configurator/core/controls/TransferSyntaxName.h"
+#include "Dicom/config/DcmEntities.h"
 
 using TestSupport::Entity;
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeCheckPrompt.h"
-#include "dialogs/ForwardConditionDlgLogic.h"
-#include "config/DcmForwardRule.h"
+#include "configurator/core/dialogs/ForwardConditionDlgLogic.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 using namespace Telvane;
 using TestSupport::FakeCheckPrompt;

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeCheckPrompt.h"
-#include "dialogs/ForwardDlgLogic.h"
-#include "config/DcmConfiguration.h"
-#include "config/DcmForwardRule.h"
+#include "configurator/core/dialogs/ForwardDlgLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 using namespace Telvane;
 using TestSupport::FakeCheckPrompt;

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "FakeCheckPrompt.h"
-#include "dialogs/ForwardSettingsDlgLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/dialogs/ForwardSettingsDlgLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 using TestSupport::FakeCheckPrompt;

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeCheckPrompt.h"
-#include "dialogs/MappingDlgLogic.h"
-#include "config/DcmConfiguration.h"
-#include "EntityBuilder.h"
+#include "configurator/core/dialogs/MappingDlgLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/EntityBuilder.h"
 
 using namespace Telvane;
 using TestSupport::FakeCheckPrompt;

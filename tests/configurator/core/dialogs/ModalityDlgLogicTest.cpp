@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "dialogs/ModalityDlgLogic.h"
-#include "config/DcmEntities.h"
-#include "EntityBuilder.h"
+#include "configurator/core/dialogs/ModalityDlgLogic.h"
+#include "Dicom/config/DcmEntities.h"
+#include "support/EntityBuilder.h"
 
 using namespace Telvane;
 using TestSupport::Entity;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/RegexTestDlgLogic.h"
+#include "configurator/core/dialogs/RegexTestDlgLogic.h"
 
 using namespace Telvane;
 

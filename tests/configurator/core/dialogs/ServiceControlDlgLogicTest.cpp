@@ -1,6 +1,6 @@
 // The service controller's state machine against a service moved by the test.
 
-#include "dialogs/ServiceControlDlgLogic.h"
+#include "configurator/core/dialogs/ServiceControlDlgLogic.h"
 
 #include <optional>
 #include <vector>

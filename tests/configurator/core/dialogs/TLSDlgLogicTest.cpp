@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/SortedListBoxLogic.h"
-#include "TestSupport.h"
-#include "dialogs/TLSDlgLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "support/TestSupport.h"
+#include "configurator/core/dialogs/TLSDlgLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 using Names = std::vector<std::string>;

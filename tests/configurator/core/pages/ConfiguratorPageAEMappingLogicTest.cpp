@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ConfiguratorPageAEMappingLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/pages/ConfiguratorPageAEMappingLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "FakeCheckPrompt.h"
-#include "pages/ConfiguratorPageAccessLogic.h"
-#include "config/DcmConfiguration.h"
-#include "EntityBuilder.h"
+#include "configurator/core/pages/ConfiguratorPageAccessLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/EntityBuilder.h"
 
 using namespace Telvane;
 using TestSupport::FakeCheckPrompt;

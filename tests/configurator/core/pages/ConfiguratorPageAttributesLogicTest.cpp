@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "attributes/actions/DcmAttributeActionDelete.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "dialogs/AttributesDlgLogic.h"
-#include "pages/ConfiguratorPageAttributesLogic.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "configurator/core/dialogs/AttributesDlgLogic.h"
+#include "configurator/core/pages/ConfiguratorPageAttributesLogic.h"
 
 using namespace Telvane;
 

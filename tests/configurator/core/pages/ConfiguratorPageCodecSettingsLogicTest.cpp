@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ConfiguratorPageCodecSettingsLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/pages/ConfiguratorPageCodecSettingsLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ConfiguratorPageEntitiesLogic.h"
+#include "configurator/core/pages/ConfiguratorPageEntitiesLogic.h"
 
 using namespace Telvane;
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/ConfiguratorPageForwardLogic.h"
-#include "config/DcmForwardRule.h"
+#include "configurator/core/pages/ConfiguratorPageForwardLogic.h"
+#include "Dicom/config/DcmForwardRule.h"
 
 using namespace Telvane;
 

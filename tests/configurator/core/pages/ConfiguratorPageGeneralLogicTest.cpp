@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FakeCheckPrompt.h"
-#include "pages/ConfiguratorPageGeneralLogic.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/core/pages/ConfiguratorPageGeneralLogic.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "pages/EntityListCtrlLogic.h"
-#include "controls/SortedListBoxLogic.h"
-#include "config/DcmEntities.h"
-#include "EntityBuilder.h"
+#include "configurator/core/pages/EntityListCtrlLogic.h"
+#include "configurator/core/controls/SortedListBoxLogic.h"
+#include "Dicom/config/DcmEntities.h"
+#include "support/EntityBuilder.h"
 
 using namespace Telvane;
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "EntityBuilder.h"
-#include "TestSupport.h"
-#include "wizard/WizardGeneration.h"
-#include "config/DcmConfiguration.h"
+#include "support/EntityBuilder.h"
+#include "support/TestSupport.h"
+#include "configurator/core/wizard/WizardGeneration.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace Telvane;
 using TestSupport::Entity;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "EntityBuilder.h"
-#include "TestSupport.h"
-#include "wizard/WizardSettings.h"
+#include "support/EntityBuilder.h"
+#include "support/TestSupport.h"
+#include "configurator/core/wizard/WizardSettings.h"
 
 using namespace Telvane;
 using TestSupport::Entity;

@@ -25,22 +25,22 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "AppFolders.h"
-#include "app/CConfiguratorSheet.h"
-#include "pages/CConfiguratorPageAEMapping.h"
-#include "pages/CConfiguratorPageAccess.h"
-#include "pages/CConfiguratorPageEntities.h"
-#include "pages/CConfiguratorPageForward.h"
-#include "pages/CConfiguratorPagePlugins.h"
-#include "pages/CEntityListCtrl.h"
-#include "dialogs/CForwardDlg.h"
-#include "dialogs/CModalityDlg.h"
-#include "controls/CEditEx.h"
-#include "GuiTestSupport.h"
-#include "app/TelvanePictures.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/pages/CConfiguratorPageAEMapping.h"
+#include "configurator/ui/pages/CConfiguratorPageAccess.h"
+#include "configurator/ui/pages/CConfiguratorPageEntities.h"
+#include "configurator/ui/pages/CConfiguratorPageForward.h"
+#include "configurator/ui/pages/CConfiguratorPagePlugins.h"
+#include "configurator/ui/pages/CEntityListCtrl.h"
+#include "configurator/ui/dialogs/CForwardDlg.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/app/TelvanePictures.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

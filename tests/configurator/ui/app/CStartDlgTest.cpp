@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/CConfiguratorSheet.h"
-#include "app/CStartDlg.h"
-#include "wizard/CWizardSheet.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/app/CStartDlg.h"
+#include "configurator/ui/wizard/CWizardSheet.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

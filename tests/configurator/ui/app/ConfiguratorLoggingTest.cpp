@@ -1,15 +1,15 @@
 // The sheet's log set-up: one error box when the log folder cannot be created, none otherwise.
 
-#include "app/ConfiguratorLogging.h"
+#include "configurator/ui/app/ConfiguratorLogging.h"
 
 #include <cstdlib>
 #include <optional>
 
 #include <gtest/gtest.h>
 
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 using namespace TestSupport;
 namespace fs = std::filesystem;

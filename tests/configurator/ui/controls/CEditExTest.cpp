@@ -10,8 +10,8 @@
 #include <QClipboard>
 #include <QTest>
 
-#include "controls/CEditEx.h"
-#include "GuiTestSupport.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "support/GuiTestSupport.h"
 
 namespace {
 

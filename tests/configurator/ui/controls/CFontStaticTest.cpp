@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "controls/CFontStatic.h"
-#include "GuiTestSupport.h"
+#include "configurator/ui/controls/CFontStatic.h"
+#include "support/GuiTestSupport.h"
 
 namespace {
 

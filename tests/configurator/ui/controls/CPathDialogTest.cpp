@@ -18,11 +18,11 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "controls/CPathDialog.h"
-#include "controls/PathDialogLogic.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/core/controls/PathDialogLogic.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using Answer = Prompter::Answer;

@@ -23,17 +23,17 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <tinyxml.h>
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionFactory.h"
-#include "attributes/actions/DcmAttributeActionPrefix.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
-#include "dialogs/CAttributeActionDlg.h"
-#include "controls/CEditEx.h"
-#include "dialogs/CRegexTestDlg.h"
-#include "config/DcmConfiguration.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "controls/ControlNames.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
+#include "Dicom/attributes/actions/DcmAttributeActionPrefix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "configurator/ui/dialogs/CAttributeActionDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using Action = Dicom::DcmAttributeAction;

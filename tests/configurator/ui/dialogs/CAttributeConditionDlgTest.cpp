@@ -17,15 +17,15 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
-#include "dialogs/CAttributeConditionDlg.h"
-#include "controls/CEditEx.h"
-#include "core/DcmUtils.h"
-#include "dialogs/CRegexTestDlg.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "configurator/ui/dialogs/CAttributeConditionDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "Dicom/core/DcmUtils.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 using Condition = Dicom::DcmAttributeCondition;

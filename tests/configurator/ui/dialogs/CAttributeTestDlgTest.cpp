@@ -13,10 +13,10 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 
 #include "RuleTestSupport.h"
-#include "dialogs/CAttributeTestDlg.h"
-#include "dialogs/CDcmListCtrl.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CAttributeTestDlg.h"
+#include "configurator/ui/dialogs/CDcmListCtrl.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::FakePrompter;
 using TestSupport::SamplePath;

@@ -21,18 +21,18 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionDelete.h"
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "attributes/DcmAttributes.h"
-#include "dialogs/CAttributeActionDlg.h"
-#include "dialogs/CAttributeConditionDlg.h"
-#include "dialogs/CAttributesDlg.h"
-#include "controls/CEditEx.h"
-#include "controls/CReportListCtrl.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/attributes/DcmAttributes.h"
+#include "configurator/ui/dialogs/CAttributeActionDlg.h"
+#include "configurator/ui/dialogs/CAttributeConditionDlg.h"
+#include "configurator/ui/dialogs/CAttributesDlg.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 

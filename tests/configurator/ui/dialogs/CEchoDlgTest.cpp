@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "dialogs/CEchoDlg.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "controls/PingHost.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CEchoDlg.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/PingHost.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Entity;
 

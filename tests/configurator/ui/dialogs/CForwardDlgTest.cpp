@@ -16,16 +16,16 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "dialogs/CForwardConditionDlg.h"
-#include "dialogs/CForwardDlg.h"
-#include "controls/CPathDialog.h"
-#include "controls/CReportListCtrl.h"
-#include "dialogs/ForwardSettingsDlg.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CForwardConditionDlg.h"
+#include "configurator/ui/dialogs/CForwardDlg.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "configurator/ui/dialogs/ForwardSettingsDlg.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 using TestSupport::Entity;

@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "dialogs/CMappingDlg.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CMappingDlg.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 using TestSupport::Entity;

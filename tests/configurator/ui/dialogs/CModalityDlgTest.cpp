@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "dialogs/CModalityDlg.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "config/DcmEntities.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmEntities.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Entity;
 

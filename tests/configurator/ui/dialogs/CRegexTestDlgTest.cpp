@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "controls/CEditEx.h"
-#include "dialogs/CRegexTestDlg.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/dialogs/CRegexTestDlg.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

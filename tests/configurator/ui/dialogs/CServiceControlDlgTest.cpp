@@ -1,7 +1,7 @@
 // "Quendra Service Controller": the widgets follow the controller through a restart; errors stay
 // in the status line.
 
-#include "dialogs/CServiceControlDlg.h"
+#include "configurator/ui/dialogs/CServiceControlDlg.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedServiceManager.h"
-#include "GuiTestSupport.h"
-#include "controls/ControlNames.h"
+#include "support/GuiTestSupport.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using namespace TestSupport;
 using Platform::ServiceState;

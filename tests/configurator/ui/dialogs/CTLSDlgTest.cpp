@@ -14,14 +14,14 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "dialogs/CCipherSuitesDlg.h"
-#include "controls/CPathDialog.h"
-#include "dialogs/CipherSuitesDlgLogic.h"
-#include "dialogs/CTLSDlg.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CCipherSuitesDlg.h"
+#include "configurator/ui/controls/CPathDialog.h"
+#include "configurator/core/dialogs/CipherSuitesDlgLogic.h"
+#include "configurator/ui/dialogs/CTLSDlg.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "pages/CConfiguratorPageAEMapping.h"
-#include "pages/CMappingListCtrl.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/pages/CConfiguratorPageAEMapping.h"
+#include "configurator/ui/pages/CMappingListCtrl.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 using TestSupport::Entity;

@@ -21,19 +21,19 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
-#include "AppFolders.h"
-#include "attributes/actions/DcmAttributeActionDelete.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "dialogs/CAttributeTestDlg.h"
-#include "dialogs/CAttributesDlg.h"
-#include "pages/CConfiguratorPageAttributes.h"
-#include "app/CConfiguratorSheet.h"
-#include "controls/CEditEx.h"
-#include "controls/CReportListCtrl.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "configurator/ui/dialogs/CAttributeTestDlg.h"
+#include "configurator/ui/dialogs/CAttributesDlg.h"
+#include "configurator/ui/pages/CConfiguratorPageAttributes.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using Answer = Prompter::Answer;
 using TestSupport::Control;

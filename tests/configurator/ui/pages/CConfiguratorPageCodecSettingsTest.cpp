@@ -12,12 +12,12 @@
 #include <QSlider>
 #include <QTest>
 
-#include "dialogs/CCodecDlgs.h"
-#include "pages/CConfiguratorPageCodecSettings.h"
-#include "controls/CEditEx.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/dialogs/CCodecDlgs.h"
+#include "configurator/ui/pages/CConfiguratorPageCodecSettings.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 

@@ -20,17 +20,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFolders.h"
-#include "pages/CConfiguratorPageEntities.h"
-#include "app/CConfiguratorSheet.h"
-#include "dialogs/CEchoDlg.h"
-#include "pages/CEntityListCtrl.h"
-#include "dialogs/CModalityDlg.h"
-#include "pages/EntityListCtrlLogic.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/pages/CConfiguratorPageEntities.h"
+#include "configurator/ui/app/CConfiguratorSheet.h"
+#include "configurator/ui/dialogs/CEchoDlg.h"
+#include "configurator/ui/pages/CEntityListCtrl.h"
+#include "configurator/ui/dialogs/CModalityDlg.h"
+#include "configurator/core/pages/EntityListCtrlLogic.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 
-#include "pages/CConfiguratorPageForward.h"
-#include "controls/CReportListCtrl.h"
-#include "EntityBuilder.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/pages/CConfiguratorPageForward.h"
+#include "configurator/ui/controls/CReportListCtrl.h"
+#include "support/EntityBuilder.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 using TestSupport::Entity;

@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppFolders.h"
-#include "pages/CConfiguratorPageGeneral.h"
-#include "controls/CEditEx.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/pages/CConfiguratorPageGeneral.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace {
 

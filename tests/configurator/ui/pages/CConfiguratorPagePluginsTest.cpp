@@ -21,13 +21,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "pages/CConfiguratorPagePlugins.h"
-#include "GuiTestSupport.h"
-#include "LogCapture.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "log/DcmLog.h"
-#include "controls/ControlNames.h"
+#include "configurator/ui/pages/CConfiguratorPagePlugins.h"
+#include "support/GuiTestSupport.h"
+#include "support/LogCapture.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "Dicom/log/DcmLog.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 using TestSupport::Control;
 namespace fs = std::filesystem;

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pages/CConfiguratorPage.h"
-#include "GuiTestSupport.h"
-#include "config/DcmConfiguration.h"
+#include "configurator/ui/pages/CConfiguratorPage.h"
+#include "support/GuiTestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "AppFolders.h"
-#include "controls/CEditEx.h"
-#include "wizard/CWizardSheet.h"
-#include "GuiTestSupport.h"
-#include "TestSupport.h"
-#include "config/DcmConfiguration.h"
-#include "controls/ControlNames.h"
+#include "common/AppFolders.h"
+#include "configurator/ui/controls/CEditEx.h"
+#include "configurator/ui/wizard/CWizardSheet.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "Dicom/config/DcmConfiguration.h"
+#include "configurator/ui/controls/ControlNames.h"
 
 namespace fs = std::filesystem;
 using TestSupport::Control;

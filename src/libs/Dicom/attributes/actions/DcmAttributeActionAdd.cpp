@@ -1,8 +1,8 @@
-#include "attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeXml.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Action type 0, add: adds an element with a fixed value when it is not present.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Action type 6, clear: cuts a stretch of bytes out of an element's value.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <cstdint>
 #include <limits>

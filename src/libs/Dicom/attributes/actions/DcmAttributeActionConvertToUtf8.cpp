@@ -1,9 +1,9 @@
-#include "attributes/actions/DcmAttributeActionConvertToUtf8.h"
+#include "Dicom/attributes/actions/DcmAttributeActionConvertToUtf8.h"
 
-#include "charset/CharsetDefinition.h"
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeLog.h"
-#include "charset/DcmUnicodeItem.h"
+#include "Dicom/charset/CharsetDefinition.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/charset/DcmUnicodeItem.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

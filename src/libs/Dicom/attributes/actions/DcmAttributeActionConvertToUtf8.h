@@ -3,7 +3,7 @@
 // and sets Specific Character Set (0008,0005) to "ISO_IR 192". It ignores the target tag and
 // the working item; only the description has a meaning for it.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 namespace Dicom {
 

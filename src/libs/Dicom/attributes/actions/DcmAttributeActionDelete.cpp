@@ -1,7 +1,7 @@
-#include "attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Action type 5, delete: deletes an element everywhere in the working item, nested items included.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 namespace Dicom {
 

@@ -1,16 +1,16 @@
-#include "attributes/actions/DcmAttributeActionFactory.h"
+#include "Dicom/attributes/actions/DcmAttributeActionFactory.h"
 
-#include "attributes/actions/DcmAttributeActionAdd.h"
-#include "attributes/actions/DcmAttributeActionClear.h"
-#include "attributes/actions/DcmAttributeActionConvertToUtf8.h"
-#include "attributes/actions/DcmAttributeActionDelete.h"
-#include "attributes/actions/DcmAttributeActionLeadingZeros.h"
-#include "attributes/actions/DcmAttributeActionNewUID.h"
-#include "attributes/actions/DcmAttributeActionPrefix.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
-#include "attributes/actions/DcmAttributeActionSuffix.h"
-#include "attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/actions/DcmAttributeActionAdd.h"
+#include "Dicom/attributes/actions/DcmAttributeActionClear.h"
+#include "Dicom/attributes/actions/DcmAttributeActionConvertToUtf8.h"
+#include "Dicom/attributes/actions/DcmAttributeActionDelete.h"
+#include "Dicom/attributes/actions/DcmAttributeActionLeadingZeros.h"
+#include "Dicom/attributes/actions/DcmAttributeActionNewUID.h"
+#include "Dicom/attributes/actions/DcmAttributeActionPrefix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "Dicom/attributes/actions/DcmAttributeActionSuffix.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
 
 namespace Dicom {
 

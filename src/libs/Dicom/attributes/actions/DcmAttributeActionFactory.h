@@ -1,7 +1,7 @@
 #pragma once
 // Creates attribute actions from their type number and from "action" elements of router.xml.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // Action type 8, leading zeros: pads every run of decimal digits in an element's value with
 // zeros in front up to a minimum width.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <cstdint>
 

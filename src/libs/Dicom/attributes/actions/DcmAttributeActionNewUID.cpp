@@ -1,9 +1,9 @@
-#include "attributes/actions/DcmAttributeActionNewUID.h"
+#include "Dicom/attributes/actions/DcmAttributeActionNewUID.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "core/DcmUtils.h"
-#include "UidGenerator.h"
-#include "UidRoot.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/core/DcmUtils.h"
+#include "common/UidGenerator.h"
+#include "common/UidRoot.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcelem.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Action type 7, new uid: gives an element a newly generated UID under the system's root.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 namespace Dicom {
 

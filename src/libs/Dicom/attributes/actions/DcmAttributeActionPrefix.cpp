@@ -1,7 +1,7 @@
-#include "attributes/actions/DcmAttributeActionPrefix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionPrefix.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeXml.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
 
 namespace Dicom {
 

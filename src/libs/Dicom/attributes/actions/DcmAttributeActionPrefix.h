@@ -1,7 +1,7 @@
 #pragma once
 // Action type 1, prefix: puts a text in front of an element's value.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "attributes/actions/DcmAttributeActionReplaceFromSource.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromSource.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeReplace.h"
-#include "attributes/DcmAttributeXml.h"
-#include "core/DcmRegex.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeReplace.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
+#include "Dicom/core/DcmRegex.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

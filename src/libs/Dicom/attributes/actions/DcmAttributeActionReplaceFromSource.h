@@ -3,7 +3,7 @@
 // source), optionally rewritten by a first regular expression, or rewrites the element's present
 // value with a second regular expression whose replacement format is the source value.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

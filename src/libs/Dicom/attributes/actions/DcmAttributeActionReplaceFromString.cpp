@@ -1,8 +1,8 @@
-#include "attributes/actions/DcmAttributeActionReplaceFromString.h"
+#include "Dicom/attributes/actions/DcmAttributeActionReplaceFromString.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeReplace.h"
-#include "attributes/DcmAttributeXml.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeReplace.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

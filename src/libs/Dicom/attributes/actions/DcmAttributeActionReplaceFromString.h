@@ -2,7 +2,7 @@
 // Action type 3, replace from string: sets an element to a configured text, or rewrites its
 // present value with a regular expression whose replacement format is that text.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

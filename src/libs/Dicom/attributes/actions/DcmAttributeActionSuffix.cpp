@@ -1,7 +1,7 @@
-#include "attributes/actions/DcmAttributeActionSuffix.h"
+#include "Dicom/attributes/actions/DcmAttributeActionSuffix.h"
 
-#include "attributes/DcmAttributeLog.h"
-#include "attributes/DcmAttributeXml.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
 
 namespace Dicom {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Action type 2, suffix: appends a text to an element's value (stored as "prefix").
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

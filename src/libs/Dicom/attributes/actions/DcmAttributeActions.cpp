@@ -1,7 +1,7 @@
-#include "attributes/actions/DcmAttributeActions.h"
+#include "Dicom/attributes/actions/DcmAttributeActions.h"
 
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
 
 #include <exception>
 

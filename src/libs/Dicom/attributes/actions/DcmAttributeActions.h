@@ -1,8 +1,8 @@
 #pragma once
 // The ordered, owning list of a rule's actions.
 
-#include "attributes/DcmAttributeBase.h"
-#include "attributes/DcmAttributeList.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeList.h"
 
 namespace Dicom {
 

@@ -1,7 +1,7 @@
-#include "attributes/conditions/DcmAttributeConditionAETitle.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionAETitle.h"
 
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeXml.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
 
 namespace Dicom {
 

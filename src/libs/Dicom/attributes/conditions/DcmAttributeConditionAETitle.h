@@ -1,7 +1,7 @@
 #pragma once
 // The common part of the conditions on an AE title of the association (sending, receiving).
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <string>
 

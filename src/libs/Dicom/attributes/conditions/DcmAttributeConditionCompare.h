@@ -1,7 +1,7 @@
 #pragma once
 // Condition type 1: an element's value matches a pattern (wildcard or regular expression).
 
-#include "attributes/conditions/DcmAttributeConditionElement.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionElement.h"
 
 namespace Dicom {
 

@@ -1,8 +1,8 @@
-#include "attributes/conditions/DcmAttributeConditionElement.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionElement.h"
 
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeXml.h"
-#include "core/DcmUtils.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeXml.h"
+#include "Dicom/core/DcmUtils.h"
 
 #include <algorithm>
 

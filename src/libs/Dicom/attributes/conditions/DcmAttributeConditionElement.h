@@ -3,7 +3,7 @@
 // element tagkey of the working item, which is the dataset (seqkey (ffff,ffff)) or item number
 // seqitem (1-based) of the sequence seqkey.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 namespace Dicom {
 

@@ -1,4 +1,4 @@
-#include "attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
 
 #include <dcmtk/dcmdata/dcdatset.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Condition type 0: an element is present.
 
-#include "attributes/conditions/DcmAttributeConditionElement.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionElement.h"
 
 namespace Dicom {
 

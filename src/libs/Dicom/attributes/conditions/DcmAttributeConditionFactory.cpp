@@ -1,10 +1,10 @@
-#include "attributes/conditions/DcmAttributeConditionFactory.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionFactory.h"
 
-#include "attributes/conditions/DcmAttributeConditionCompare.h"
-#include "attributes/conditions/DcmAttributeConditionExists.h"
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
-#include "attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionCompare.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionExists.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
 
 namespace Dicom {
 

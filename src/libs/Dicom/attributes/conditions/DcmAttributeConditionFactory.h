@@ -2,7 +2,7 @@
 // Creates attribute conditions from their type number and from "condition" elements of
 // router.xml.
 
-#include "attributes/DcmAttributeBase.h"
+#include "Dicom/attributes/DcmAttributeBase.h"
 
 #include <memory>
 

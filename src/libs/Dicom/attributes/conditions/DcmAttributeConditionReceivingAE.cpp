@@ -1,4 +1,4 @@
-#include "attributes/conditions/DcmAttributeConditionReceivingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionReceivingAE.h"
 
 namespace Dicom {
 

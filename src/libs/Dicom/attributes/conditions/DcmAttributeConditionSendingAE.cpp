@@ -1,4 +1,4 @@
-#include "attributes/conditions/DcmAttributeConditionSendingAE.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionSendingAE.h"
 
 namespace Dicom {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Condition type 2: the calling (sending) AE title matches a pattern (wildcard or regular expression).
 
-#include "attributes/conditions/DcmAttributeConditionAETitle.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditionAETitle.h"
 
 namespace Dicom {
 

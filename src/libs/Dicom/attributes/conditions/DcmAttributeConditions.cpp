@@ -1,7 +1,7 @@
-#include "attributes/conditions/DcmAttributeConditions.h"
+#include "Dicom/attributes/conditions/DcmAttributeConditions.h"
 
-#include "attributes/DcmAttributeException.h"
-#include "attributes/DcmAttributeLog.h"
+#include "Dicom/attributes/DcmAttributeException.h"
+#include "Dicom/attributes/DcmAttributeLog.h"
 
 #include <exception>
 
