@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build test unit run clean
+.PHONY: deps configure build test unit run format clean
 
 deps:
 	./scripts/install-deps.sh
@@ -21,6 +21,10 @@ test: build
 # The quick tests only: those that stay in their own process (label unit).
 unit: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -L unit
+
+# Formats the C and C++ sources as .clang-format says (scripts/format.sh --check only checks).
+format: deps
+	./scripts/format.sh
 
 run: build
 	./scripts/run-example.sh $(BUILD_DIR)

@@ -10,6 +10,8 @@ PACKAGES=(
   libsystemd-dev zlib1g-dev libicu-dev qt6-base-dev libgtest-dev libgmock-dev
   # the administrator's guide beside the configuration program (Markdown to HTML)
   cmark-gfm
+  # the source layout (make format, and its check among the tests)
+  clang-format
   # tools and peers used by the tests
   dcmtk libopenjp2-tools openssl libxml2-utils python3-pydicom orthanc
   iputils-ping util-linux systemd
