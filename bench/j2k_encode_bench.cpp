@@ -85,15 +85,13 @@ int main(int argc, char** argv)
     for (size_t c = 0; c < samples; ++c)
         for (size_t k = 0; k < planeSamples; ++k)
             for (size_t b = 0; b < bytes; ++b) {
-                const size_t from = planar ? (c * planeSamples + k) * bytes + b
-                                           : (k * samples + c) * bytes + b;
+                const size_t from = planar ? (c * planeSamples + k) * bytes + b : (k * samples + c) * bytes + b;
                 raw[(c * planeSamples + k) * bytes + b] = pixels[from];
             }
     std::ofstream(argv[3], std::ios::binary)
         .write(reinterpret_cast<const char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
 
-    std::printf("image %u %u %u %u %s %d\n", columns, rows, samples, bitsStored, sign ? "s" : "u",
-                int(frames));
+    std::printf("image %u %u %u %u %s %d\n", columns, rows, samples, bitsStored, sign ? "s" : "u", int(frames));
 
     double seconds = 0;
     unsigned long compressed = 0;
@@ -155,14 +153,12 @@ int main(int argc, char** argv)
         image->x1 = columns;
         image->y1 = rows;
         for (int c = 0; c < samples; ++c)
-            std::copy(planes.begin() + c * planeSamples, planes.begin() + (c + 1) * planeSamples,
-                      image->comps[c].data);
+            std::copy(planes.begin() + c * planeSamples, planes.begin() + (c + 1) * planeSamples, image->comps[c].data);
         DJ2KCodecPtr codec(opj_create_compress(OPJ_CODEC_J2K));
         DJ2KOutputStream stream;
         const bool ok = opj_setup_encoder(codec.get(), &parameters, image.get()) &&
                         opj_start_compress(codec.get(), image.get(), stream.get()) &&
-                        opj_encode(codec.get(), stream.get()) &&
-                        opj_end_compress(codec.get(), stream.get());
+                        opj_encode(codec.get(), stream.get()) && opj_end_compress(codec.get(), stream.get());
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!ok) {
             std::fprintf(stderr, "OpenJPEG encoding failed\n");

@@ -12,8 +12,7 @@ public:
     // The encoders' parameter: fragmentSize is the largest fragment in kilobytes (0 = one
     // fragment per frame); createOffsetTable fills the Basic Offset Table; uidCreation is one of
     // the modes above; convertToSC turns the image into a Secondary Capture image.
-    DJ2KCodecParameter(Uint32 fragmentSize, OFBool createOffsetTable, Sint32 uidCreation,
-                       OFBool convertToSC);
+    DJ2KCodecParameter(Uint32 fragmentSize, OFBool createOffsetTable, Sint32 uidCreation, OFBool convertToSC);
     // The decoder's parameter: ignoreOffsetTable makes the decoder find frame boundaries
     // without the Basic Offset Table.
     DJ2KCodecParameter(Sint32 uidCreation, OFBool ignoreOffsetTable);

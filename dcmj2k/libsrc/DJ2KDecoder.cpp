@@ -22,8 +22,7 @@
 namespace {
 
 // The JP2 signature box and the first byte after it.
-const Uint8 kJp2Signature[13] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20,
-                                 0x20, 0x0D, 0x0A, 0x87, 0x0A, 0x00};
+const Uint8 kJp2Signature[13] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A, 0x00};
 
 // The image attributes both decoding operations read.
 struct ImageAttributes {
@@ -81,29 +80,29 @@ void Interleave(const opj_image_t* image, Uint8* buffer, size_t pixels)
 }
 
 // The component checks that keep the decoded image inside the frame buffer.
-OFCondition CheckComponents(const opj_image_t* image, const DJ2KDecoder::FrameGeometry& g,
-                            bool needData)
+OFCondition CheckComponents(const opj_image_t* image, const DJ2KDecoder::FrameGeometry& g, bool needData)
 {
     if (image->numcomps != g.samplesPerPixel || image->comps == nullptr) {
-        DCMJ2K_ERROR("JPEG2000 stream has " << image->numcomps
-                     << " components, the image attributes " << g.samplesPerPixel);
+        DCMJ2K_ERROR("JPEG2000 stream has " << image->numcomps << " components, the image attributes "
+                                            << g.samplesPerPixel);
         return EC_InvalidStream;
     }
     for (OPJ_UINT32 c = 0; c < image->numcomps; ++c) {
         const opj_image_comp_t& comp = image->comps[c];
         if (comp.dx != 1 || comp.dy != 1) {
-            DCMJ2K_ERROR("JPEG2000 stream component " << c << " is subsampled (" << comp.dx
-                         << "x" << comp.dy << "), which is not supported");
+            DCMJ2K_ERROR("JPEG2000 stream component " << c << " is subsampled (" << comp.dx << "x" << comp.dy
+                                                      << "), which is not supported");
             return EC_InvalidStream;
         }
         if (comp.w != g.columns || comp.h != g.rows) {
             DCMJ2K_ERROR("JPEG2000 stream component " << c << " has " << comp.w << "x" << comp.h
-                         << " pixels, the image attributes " << g.columns << "x" << g.rows);
+                                                      << " pixels, the image attributes " << g.columns << "x"
+                                                      << g.rows);
             return EC_InvalidStream;
         }
         if (comp.prec == 0 || comp.prec > g.bitsAllocated) {
             DCMJ2K_ERROR("JPEG2000 stream component " << c << " has a precision of " << comp.prec
-                         << " bits, more than Bits Allocated " << g.bitsAllocated);
+                                                      << " bits, more than Bits Allocated " << g.bitsAllocated);
             return EJ2K_UnsupportedBitDepth;
         }
         if (needData && comp.data == nullptr) {
@@ -116,17 +115,15 @@ OFCondition CheckComponents(const opj_image_t* image, const DJ2KDecoder::FrameGe
 
 } // namespace
 
-OFCondition DJ2KDecoder::decode(const DcmRepresentationParameter* /*fromRepParam*/,
-                                DcmPixelSequence* pixSeq, DcmPolymorphOBOW& uncompressedPixelData,
-                                const DcmCodecParameter* cp, const DcmStack& objStack,
-                                OFBool& removeOldRep) const
+OFCondition DJ2KDecoder::decode(const DcmRepresentationParameter* /*fromRepParam*/, DcmPixelSequence* pixSeq,
+                                DcmPolymorphOBOW& uncompressedPixelData, const DcmCodecParameter* cp,
+                                const DcmStack& objStack, OFBool& removeOldRep) const
 {
     DcmStack localStack(objStack);
     if (localStack.card() > 0)
         (void)localStack.pop();
     DcmObject* dobject = localStack.top();
-    if (dobject == nullptr ||
-        (dobject->ident() != EVR_dataset && dobject->ident() != EVR_item))
+    if (dobject == nullptr || (dobject->ident() != EVR_dataset && dobject->ident() != EVR_item))
         return EC_InvalidTag;
     if (pixSeq == nullptr)
         return EC_IllegalCall;
@@ -157,30 +154,27 @@ OFCondition DJ2KDecoder::decode(const DcmRepresentationParameter* /*fromRepParam
     if (total > 0xFFFFFFFEu)
         return EC_ElemLengthExceeds32BitField;
     Uint16* words = nullptr;
-    result = uncompressedPixelData.createUint16Array(
-        static_cast<Uint32>(total / 2 + (total & 1)), words);
+    result = uncompressedPixelData.createUint16Array(static_cast<Uint32>(total / 2 + (total & 1)), words);
     if (result.bad())
         return result;
 
-    const FrameGeometry geometry{attrs.columns, attrs.rows, attrs.samplesPerPixel,
-                                 attrs.bitsAllocated};
+    const FrameGeometry geometry{attrs.columns, attrs.rows, attrs.samplesPerPixel, attrs.bitsAllocated};
     Uint8* buffer = reinterpret_cast<Uint8*>(words);
     Uint32 currentItem = 1;
     OFBool colourTransformed = OFFalse;
     for (Sint32 i = 0; i < frames && result.good(); ++i) {
         DCMJ2K_DEBUG("JPEG2000 decoder processes frame " << (i + 1));
         OFBool transformed = OFFalse;
-        result = decodeFrameFragments(pixSeq, djcp, static_cast<Uint32>(i), currentItem,
-                                      buffer + Uint64(i) * frameSize, frameSize, frames, geometry,
-                                      transformed);
+        result = decodeFrameFragments(pixSeq, djcp, static_cast<Uint32>(i), currentItem, buffer + Uint64(i) * frameSize,
+                                      frameSize, frames, geometry, transformed);
         colourTransformed = colourTransformed || transformed;
     }
     if (result.bad())
         return result;
 
     if (attrs.bitsAllocated == 8)
-        result = swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, words,
-                                 static_cast<Uint32>(total + (total & 1)), sizeof(Uint16));
+        result = swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, words, static_cast<Uint32>(total + (total & 1)),
+                                 sizeof(Uint16));
     OFBool changed = OFFalse;
     if (result.good())
         result = updateColourAttributes(item, attrs.samplesPerPixel, colourTransformed, changed);
@@ -196,10 +190,9 @@ OFCondition DJ2KDecoder::decode(const DcmRepresentationParameter* /*fromRepParam
     return result;
 }
 
-OFCondition DJ2KDecoder::decodeFrame(const DcmRepresentationParameter* /*fromParam*/,
-                                     DcmPixelSequence* fromPixSeq, const DcmCodecParameter* cp,
-                                     DcmItem* dataset, Uint32 frameNo, Uint32& startFragment,
-                                     void* buffer, Uint32 bufSize,
+OFCondition DJ2KDecoder::decodeFrame(const DcmRepresentationParameter* /*fromParam*/, DcmPixelSequence* fromPixSeq,
+                                     const DcmCodecParameter* cp, DcmItem* dataset, Uint32 frameNo,
+                                     Uint32& startFragment, void* buffer, Uint32 bufSize,
                                      OFString& decompressedColorModel) const
 {
     if (dataset == nullptr || fromPixSeq == nullptr || buffer == nullptr)
@@ -234,15 +227,12 @@ OFCondition DJ2KDecoder::decodeFrame(const DcmRepresentationParameter* /*fromPar
     }
     DCMJ2K_DEBUG("Starting to decode frame " << frameNo << " with fragment " << startFragment);
 
-    const FrameGeometry geometry{attrs.columns, attrs.rows, attrs.samplesPerPixel,
-                                 attrs.bitsAllocated};
+    const FrameGeometry geometry{attrs.columns, attrs.rows, attrs.samplesPerPixel, attrs.bitsAllocated};
     OFBool colourTransformed = OFFalse;
-    result = decodeFrameFragments(fromPixSeq, djcp, frameNo, startFragment,
-                                  static_cast<Uint8*>(buffer), frameSize, frames, geometry,
-                                  colourTransformed);
+    result = decodeFrameFragments(fromPixSeq, djcp, frameNo, startFragment, static_cast<Uint8*>(buffer), frameSize,
+                                  frames, geometry, colourTransformed);
     if (result.good() && attrs.bitsAllocated == 8)
-        result = swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, buffer, bufSize & ~1u,
-                                 sizeof(Uint16));
+        result = swapIfNecessary(gLocalByteOrder, EBO_LittleEndian, buffer, bufSize & ~1u, sizeof(Uint16));
     OFBool changed = OFFalse;
     if (result.good())
         result = updateColourAttributes(dataset, attrs.samplesPerPixel, colourTransformed, changed);
@@ -251,33 +241,28 @@ OFCondition DJ2KDecoder::decodeFrame(const DcmRepresentationParameter* /*fromPar
     return result;
 }
 
-OFCondition DJ2KDecoder::encode(const Uint16*, const Uint32, const DcmRepresentationParameter*,
-                                DcmPixelSequence*&, const DcmCodecParameter*, DcmStack&,
-                                OFBool&) const
+OFCondition DJ2KDecoder::encode(const Uint16*, const Uint32, const DcmRepresentationParameter*, DcmPixelSequence*&,
+                                const DcmCodecParameter*, DcmStack&, OFBool&) const
 {
     return EC_IllegalCall;
 }
 
-OFCondition DJ2KDecoder::encode(const E_TransferSyntax, const DcmRepresentationParameter*,
-                                DcmPixelSequence*, const DcmRepresentationParameter*,
-                                DcmPixelSequence*&, const DcmCodecParameter*, DcmStack&,
-                                OFBool&) const
+OFCondition DJ2KDecoder::encode(const E_TransferSyntax, const DcmRepresentationParameter*, DcmPixelSequence*,
+                                const DcmRepresentationParameter*, DcmPixelSequence*&, const DcmCodecParameter*,
+                                DcmStack&, OFBool&) const
 {
     return EC_IllegalCall;
 }
 
-OFBool DJ2KDecoder::canChangeCoding(const E_TransferSyntax oldRepType,
-                                    const E_TransferSyntax newRepType) const
+OFBool DJ2KDecoder::canChangeCoding(const E_TransferSyntax oldRepType, const E_TransferSyntax newRepType) const
 {
     if (oldRepType != EXS_JPEG2000LosslessOnly && oldRepType != EXS_JPEG2000)
         return OFFalse;
     return DcmXfer(newRepType).isNotEncapsulated();
 }
 
-OFCondition DJ2KDecoder::determineDecompressedColorModel(const DcmRepresentationParameter*,
-                                                         DcmPixelSequence*,
-                                                         const DcmCodecParameter*,
-                                                         DcmItem* dataset,
+OFCondition DJ2KDecoder::determineDecompressedColorModel(const DcmRepresentationParameter*, DcmPixelSequence*,
+                                                         const DcmCodecParameter*, DcmItem* dataset,
                                                          OFString& decompressedColorModel) const
 {
     if (dataset == nullptr)
@@ -285,16 +270,12 @@ OFCondition DJ2KDecoder::determineDecompressedColorModel(const DcmRepresentation
     return dataset->findAndGetOFString(DCM_PhotometricInterpretation, decompressedColorModel);
 }
 
-OFCondition DJ2KDecoder::decodeFrameFragments(DcmPixelSequence* pixSeq,
-                                              const DJ2KCodecParameter* cp, Uint32 frameNo,
-                                              Uint32& currentItem, Uint8* buffer,
-                                              size_t frameSize, Sint32 frames,
-                                              const FrameGeometry& geometry,
-                                              OFBool& colourTransformed)
+OFCondition DJ2KDecoder::decodeFrameFragments(DcmPixelSequence* pixSeq, const DJ2KCodecParameter* cp, Uint32 frameNo,
+                                              Uint32& currentItem, Uint8* buffer, size_t frameSize, Sint32 frames,
+                                              const FrameGeometry& geometry, OFBool& colourTransformed)
 {
     const OFBool ignoreOffsetTable = cp != nullptr && cp->ignoreOffsetTable();
-    const Uint32 count =
-        computeNumberOfFragments(frames, frameNo, currentItem, ignoreOffsetTable, pixSeq);
+    const Uint32 count = computeNumberOfFragments(frames, frameNo, currentItem, ignoreOffsetTable, pixSeq);
     if (count == 0)
         return EJ2K_CannotComputeNumberOfFragments;
 
@@ -330,8 +311,8 @@ OFCondition DJ2KDecoder::decodeFrameFragments(DcmPixelSequence* pixSeq,
     return decodeJpeg(data, length, buffer, frameSize, geometry, colourTransformed);
 }
 
-Uint32 DJ2KDecoder::computeNumberOfFragments(Sint32 frames, Uint32 frameNo, Uint32 startItem,
-                                             OFBool ignoreOffsetTable, DcmPixelSequence* pixSeq)
+Uint32 DJ2KDecoder::computeNumberOfFragments(Sint32 frames, Uint32 frameNo, Uint32 startItem, OFBool ignoreOffsetTable,
+                                             DcmPixelSequence* pixSeq)
 {
     const unsigned long items = pixSeq->card();
     if (startItem >= items)
@@ -347,8 +328,8 @@ Uint32 DJ2KDecoder::computeNumberOfFragments(Sint32 frames, Uint32 frameNo, Uint
         Uint8* table = nullptr;
         if (pixItem->getUint8Array(table).good() && table != nullptr) {
             const Uint8* entry = table + 4 * (frameNo + 1);
-            const Uint64 offset = Uint64(entry[0]) | Uint64(entry[1]) << 8 |
-                                  Uint64(entry[2]) << 16 | Uint64(entry[3]) << 24;
+            const Uint64 offset =
+                Uint64(entry[0]) | Uint64(entry[1]) << 8 | Uint64(entry[2]) << 16 | Uint64(entry[3]) << 24;
             Uint64 byteCount = 0;
             for (unsigned long idx = 1; offset != 0 && idx < items; ++idx) {
                 if (pixSeq->getItem(pixItem, idx).bad() || pixItem == nullptr)
@@ -366,8 +347,8 @@ Uint32 DJ2KDecoder::computeNumberOfFragments(Sint32 frames, Uint32 frameNo, Uint
     // with the start-of-codestream marker.
     for (unsigned long idx = startItem + 1; idx < items; ++idx) {
         Uint8* bytes = nullptr;
-        if (pixSeq->getItem(pixItem, idx).bad() || pixItem == nullptr ||
-            pixItem->getLength() <= 3 || pixItem->getUint8Array(bytes).bad() || bytes == nullptr)
+        if (pixSeq->getItem(pixItem, idx).bad() || pixItem == nullptr || pixItem->getLength() <= 3 ||
+            pixItem->getUint8Array(bytes).bad() || bytes == nullptr)
             return 0;
         if (bytes[0] == 0xFF && bytes[1] == 0x4F)
             return static_cast<Uint32>(idx - startItem);
@@ -375,9 +356,8 @@ Uint32 DJ2KDecoder::computeNumberOfFragments(Sint32 frames, Uint32 frameNo, Uint
     return 0;
 }
 
-OFCondition DJ2KDecoder::decodeJpeg(const Uint8* data, size_t length, Uint8* buffer,
-                                    size_t bufferSize, const FrameGeometry& geometry,
-                                    OFBool& colourTransformed)
+OFCondition DJ2KDecoder::decodeJpeg(const Uint8* data, size_t length, Uint8* buffer, size_t bufferSize,
+                                    const FrameGeometry& geometry, OFBool& colourTransformed)
 {
     colourTransformed = OFFalse;
     // The codestream ends with FF D9; whatever follows the last D9 byte is padding.
@@ -385,12 +365,10 @@ OFCondition DJ2KDecoder::decodeJpeg(const Uint8* data, size_t length, Uint8* buf
         --length;
 
     OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
-    if (length >= sizeof(kJp2Signature) &&
-        std::memcmp(data, kJp2Signature, sizeof(kJp2Signature)) == 0) {
-        warning_callback(
-            "J2K start like JPEG-2000 compressed image data instead of code stream (DICOM "
-            "violation)",
-            nullptr);
+    if (length >= sizeof(kJp2Signature) && std::memcmp(data, kJp2Signature, sizeof(kJp2Signature)) == 0) {
+        warning_callback("J2K start like JPEG-2000 compressed image data instead of code stream (DICOM "
+                         "violation)",
+                         nullptr);
         format = OPJ_CODEC_JP2;
     }
 
@@ -419,8 +397,7 @@ OFCondition DJ2KDecoder::decodeJpeg(const Uint8* data, size_t length, Uint8* buf
     const size_t bytes = geometry.bitsAllocated / 8;
     if (buffer == nullptr || pixels * geometry.samplesPerPixel * bytes > bufferSize)
         return EC_IllegalParameter;
-    if (!opj_decode(codec.get(), stream.get(), image.get()) ||
-        !opj_end_decompress(codec.get(), stream.get())) {
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get())) {
         DCMJ2K_ERROR("Decoding failed");
         return EC_InvalidStream;
     }
@@ -441,21 +418,15 @@ OFCondition DJ2KDecoder::decodeJpeg(const Uint8* data, size_t length, Uint8* buf
     }
 
     switch (bytes) {
-    case 1:
-        Interleave<Uint8>(image.get(), buffer, pixels);
-        break;
-    case 2:
-        Interleave<Uint16>(image.get(), buffer, pixels);
-        break;
-    default:
-        Interleave<Uint32>(image.get(), buffer, pixels);
-        break;
+    case 1: Interleave<Uint8>(image.get(), buffer, pixels); break;
+    case 2: Interleave<Uint16>(image.get(), buffer, pixels); break;
+    default: Interleave<Uint32>(image.get(), buffer, pixels); break;
     }
     return EC_Normal;
 }
 
-OFCondition DJ2KDecoder::updateColourAttributes(DcmItem* dataset, Uint16 samplesPerPixel,
-                                                OFBool colourTransformed, OFBool& changed)
+OFCondition DJ2KDecoder::updateColourAttributes(DcmItem* dataset, Uint16 samplesPerPixel, OFBool colourTransformed,
+                                                OFBool& changed)
 {
     changed = OFFalse;
     if (samplesPerPixel != 3)
@@ -470,8 +441,7 @@ OFCondition DJ2KDecoder::updateColourAttributes(DcmItem* dataset, Uint16 samples
         }
     }
     Uint16 planar = 0;
-    if (result.good() &&
-        (dataset->findAndGetUint16(DCM_PlanarConfiguration, planar).bad() || planar != 0))
+    if (result.good() && (dataset->findAndGetUint16(DCM_PlanarConfiguration, planar).bad() || planar != 0))
         result = dataset->putAndInsertUint16(DCM_PlanarConfiguration, 0);
     return result;
 }

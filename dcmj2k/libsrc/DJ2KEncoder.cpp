@@ -28,23 +28,19 @@ namespace {
 
 // Copies count samples of each plane, starting at sample frame * count, into the components.
 template <typename T>
-void CopyPlanes(const void* data, int planes, opj_image_t* image, unsigned long count,
-                unsigned long frame)
+void CopyPlanes(const void* data, int planes, opj_image_t* image, unsigned long count, unsigned long frame)
 {
     // Monochrome intermediate data are one array; colour data are an array of plane pointers.
-    const T* const* planePointers =
-        planes == 1 ? nullptr : static_cast<const T* const*>(data);
+    const T* const* planePointers = planes == 1 ? nullptr : static_cast<const T* const*>(data);
     for (int c = 0; c < planes; ++c) {
-        const T* in = (planes == 1 ? static_cast<const T*>(data) : planePointers[c]) +
-                      frame * count;
+        const T* in = (planes == 1 ? static_cast<const T*>(data) : planePointers[c]) + frame * count;
         OPJ_INT32* out = image->comps[c].data;
         for (unsigned long k = 0; k < count; ++k)
             out[k] = static_cast<OPJ_INT32>(in[k]);
     }
 }
 
-bool pixelToImage(const DiPixel* pixel, opj_image_t* image, unsigned long count,
-                  unsigned long frame)
+bool pixelToImage(const DiPixel* pixel, opj_image_t* image, unsigned long count, unsigned long frame)
 {
     const void* data = pixel->getData();
     if (data == nullptr || pixel->getCount() < (frame + 1) * count) {
@@ -61,26 +57,15 @@ bool pixelToImage(const DiPixel* pixel, opj_image_t* image, unsigned long count,
             }
     }
     switch (pixel->getRepresentation()) {
-    case EPR_Uint8:
-        CopyPlanes<Uint8>(data, planes, image, count, frame);
-        return true;
-    case EPR_Sint8:
-        CopyPlanes<Sint8>(data, planes, image, count, frame);
-        return true;
-    case EPR_Uint16:
-        CopyPlanes<Uint16>(data, planes, image, count, frame);
-        return true;
-    case EPR_Sint16:
-        CopyPlanes<Sint16>(data, planes, image, count, frame);
-        return true;
-    default:
-        DCMJ2K_ERROR("Invalid pixel representation");
-        return false;
+    case EPR_Uint8: CopyPlanes<Uint8>(data, planes, image, count, frame); return true;
+    case EPR_Sint8: CopyPlanes<Sint8>(data, planes, image, count, frame); return true;
+    case EPR_Uint16: CopyPlanes<Uint16>(data, planes, image, count, frame); return true;
+    case EPR_Sint16: CopyPlanes<Sint16>(data, planes, image, count, frame); return true;
+    default: DCMJ2K_ERROR("Invalid pixel representation"); return false;
     }
 }
 
-opj_image_t* getImage(const DicomImage* image, unsigned long frame,
-                      const opj_cparameters_t& parameters)
+opj_image_t* getImage(const DicomImage* image, unsigned long frame, const opj_cparameters_t& parameters)
 {
     const DiPixel* pixel = image->getInterData();
     const int bits = pixel != nullptr ? image->getDepth() : 0;
@@ -105,15 +90,10 @@ opj_image_t* getImage(const DicomImage* image, unsigned long frame,
     OPJ_UINT32 sgnd;
     switch (pixel->getRepresentation()) {
     case EPR_Uint8:
-    case EPR_Uint16:
-        sgnd = 0;
-        break;
+    case EPR_Uint16: sgnd = 0; break;
     case EPR_Sint8:
-    case EPR_Sint16:
-        sgnd = 1;
-        break;
-    default:
-        return nullptr;
+    case EPR_Sint16: sgnd = 1; break;
+    default: return nullptr;
     }
     const OPJ_UINT32 columns = static_cast<OPJ_UINT32>(image->getWidth());
     const OPJ_UINT32 rows = static_cast<OPJ_UINT32>(image->getHeight());
@@ -199,53 +179,45 @@ OFCondition PutUint16(DcmItem* dataset, const DcmTagKey& key, Uint16 value, OFBo
 
 } // namespace
 
-OFCondition DJ2KEncoderBase::decode(const DcmRepresentationParameter*, DcmPixelSequence*,
-                                    DcmPolymorphOBOW&, const DcmCodecParameter*, const DcmStack&,
-                                    OFBool&) const
+OFCondition DJ2KEncoderBase::decode(const DcmRepresentationParameter*, DcmPixelSequence*, DcmPolymorphOBOW&,
+                                    const DcmCodecParameter*, const DcmStack&, OFBool&) const
 {
     return EC_IllegalCall;
 }
 
-OFCondition DJ2KEncoderBase::decodeFrame(const DcmRepresentationParameter*, DcmPixelSequence*,
-                                         const DcmCodecParameter*, DcmItem*, Uint32, Uint32&,
-                                         void*, Uint32, OFString&) const
+OFCondition DJ2KEncoderBase::decodeFrame(const DcmRepresentationParameter*, DcmPixelSequence*, const DcmCodecParameter*,
+                                         DcmItem*, Uint32, Uint32&, void*, Uint32, OFString&) const
 {
     return EC_IllegalCall;
 }
 
-OFCondition DJ2KEncoderBase::encode(const E_TransferSyntax, const DcmRepresentationParameter*,
-                                    DcmPixelSequence*, const DcmRepresentationParameter*,
-                                    DcmPixelSequence*&, const DcmCodecParameter*, DcmStack&,
-                                    OFBool&) const
+OFCondition DJ2KEncoderBase::encode(const E_TransferSyntax, const DcmRepresentationParameter*, DcmPixelSequence*,
+                                    const DcmRepresentationParameter*, DcmPixelSequence*&, const DcmCodecParameter*,
+                                    DcmStack&, OFBool&) const
 {
     return EC_IllegalCall;
 }
 
-OFBool DJ2KEncoderBase::canChangeCoding(const E_TransferSyntax oldRepType,
-                                        const E_TransferSyntax newRepType) const
+OFBool DJ2KEncoderBase::canChangeCoding(const E_TransferSyntax oldRepType, const E_TransferSyntax newRepType) const
 {
     return DcmXfer(oldRepType).isNotEncapsulated() && newRepType == supportedTransferSyntax();
 }
 
-OFCondition DJ2KEncoderBase::determineDecompressedColorModel(const DcmRepresentationParameter*,
-                                                             DcmPixelSequence*,
-                                                             const DcmCodecParameter*, DcmItem*,
-                                                             OFString&) const
+OFCondition DJ2KEncoderBase::determineDecompressedColorModel(const DcmRepresentationParameter*, DcmPixelSequence*,
+                                                             const DcmCodecParameter*, DcmItem*, OFString&) const
 {
     return EC_IllegalCall;
 }
 
 OFCondition DJ2KEncoderBase::encode(const Uint16* /*pixelData*/, const Uint32 /*length*/,
-                                    const DcmRepresentationParameter* toRepParam,
-                                    DcmPixelSequence*& pixSeq, const DcmCodecParameter* cp,
-                                    DcmStack& objStack, OFBool& removeOldRep) const
+                                    const DcmRepresentationParameter* toRepParam, DcmPixelSequence*& pixSeq,
+                                    const DcmCodecParameter* cp, DcmStack& objStack, OFBool& removeOldRep) const
 {
     DcmStack localStack(objStack);
     if (localStack.card() > 0)
         (void)localStack.pop();
     DcmObject* dobject = localStack.top();
-    if (dobject == nullptr ||
-        (dobject->ident() != EVR_dataset && dobject->ident() != EVR_item))
+    if (dobject == nullptr || (dobject->ident() != EVR_dataset && dobject->ident() != EVR_item))
         return EC_InvalidTag;
     if (cp == nullptr)
         return EC_IllegalCall;
@@ -263,17 +235,15 @@ OFCondition DJ2KEncoderBase::encode(const Uint16* /*pixelData*/, const Uint32 /*
 
     double compressionRatio = 0.0;
     OFBool changed = OFFalse;
-    OFCondition result =
-        encodeCooked(dataset, ratio, lossless, pixSeq, djcp, compressionRatio, changed);
+    OFCondition result = encodeCooked(dataset, ratio, lossless, pixSeq, djcp, compressionRatio, changed);
     if (result.bad())
         return result;
 
     if (dataset->ident() == EVR_dataset) {
         const Sint32 uidCreation = djcp->getUIDCreation();
         const OFBool newUID =
-            djcp->getConvertToSC() ||
-            (lossless ? uidCreation == DJ2KCodecParameter::UIDCreationAlways
-                      : uidCreation != DJ2KCodecParameter::UIDCreationNever);
+            djcp->getConvertToSC() || (lossless ? uidCreation == DJ2KCodecParameter::UIDCreationAlways
+                                                : uidCreation != DJ2KCodecParameter::UIDCreationNever);
         if (newUID) {
             result = DJ2KNewInstance(dataset, "DCM", "121320", "Uncompressed predecessor");
             changed = OFTrue;
@@ -297,8 +267,7 @@ OFCondition DJ2KEncoderBase::encode(const Uint16* /*pixelData*/, const Uint32 /*
     return result;
 }
 
-OFCondition DJ2KEncoderBase::encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool lossless,
-                                          DcmPixelSequence*& pixSeq,
+OFCondition DJ2KEncoderBase::encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool lossless, DcmPixelSequence*& pixSeq,
                                           const DJ2KCodecParameter* cp, double& compressionRatio,
                                           OFBool& attributesChanged) const
 {
@@ -314,9 +283,9 @@ OFCondition DJ2KEncoderBase::encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool
     }
 
     // The stored values, without rescaling or modality LUT, and YCbCr data left in YCbCr.
-    std::unique_ptr<DicomImage> image(new DicomImage(
-        dataset, EXS_LittleEndianImplicit,
-        CIF_UseAbsolutePixelRange | CIF_IgnoreModalityTransformation | CIF_KeepYCbCrColorModel));
+    std::unique_ptr<DicomImage> image(
+        new DicomImage(dataset, EXS_LittleEndianImplicit,
+                       CIF_UseAbsolutePixelRange | CIF_IgnoreModalityTransformation | CIF_KeepYCbCrColorModel));
     if (image->getStatus() != EIS_Normal)
         return EC_IllegalCall;
 
@@ -340,23 +309,20 @@ OFCondition DJ2KEncoderBase::encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool
     Uint16 samples = 1;
     if (dataset->findAndGetUint16(DCM_SamplesPerPixel, samples).bad())
         samples = 1;
-    const double uncompressedSize = double(image->getHeight()) * samples * image->getWidth() *
-                                    frames * bits / 8.0;
+    const double uncompressedSize = double(image->getHeight()) * samples * image->getWidth() * frames * bits / 8.0;
     double compressedSize = 0.0;
     const Uint32 fragmentSize = cp->getFragmentSize();
 
     for (unsigned long i = 0; i < frames && result.good(); ++i) {
         DCMJ2K_DEBUG("JPEG2000 encoder processes frame " << (i + 1) << " of " << frames);
         std::vector<Uint8> codestream;
-        result = compressCookedFrame(image.get(), static_cast<Uint32>(i), codestream, ratio,
-                                     lossless);
+        result = compressCookedFrame(image.get(), static_cast<Uint32>(i), codestream, ratio, lossless);
         if (result.good() && !codestream.empty()) {
             if (codestream.size() > 0xFFFFFFF0u)
                 result = EC_ElemLengthExceeds32BitField;
             else
                 result = sequence->storeCompressedFrame(offsetList, codestream.data(),
-                                                        static_cast<Uint32>(codestream.size()),
-                                                        fragmentSize);
+                                                        static_cast<Uint32>(codestream.size()), fragmentSize);
             compressedSize += double(codestream.size());
         }
     }
@@ -380,9 +346,8 @@ OFCondition DJ2KEncoderBase::encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool
     return result;
 }
 
-OFCondition DJ2KEncoderBase::compressCookedFrame(const DicomImage* image, Uint32 frame,
-                                                 std::vector<Uint8>& codestream, Sint32 ratio,
-                                                 OFBool lossless)
+OFCondition DJ2KEncoderBase::compressCookedFrame(const DicomImage* image, Uint32 frame, std::vector<Uint8>& codestream,
+                                                 Sint32 ratio, OFBool lossless)
 {
     if (image == nullptr)
         return EC_IllegalCall;
@@ -413,11 +378,9 @@ OFCondition DJ2KEncoderBase::compressCookedFrame(const DicomImage* image, Uint32
     DJ2KSetEventHandlers(codec.get());
     DJ2KOutputStream stream;
     // opj_encode releases the image's sample arrays: the image is not read afterwards.
-    const bool encoded = stream.get() != nullptr &&
-                         opj_setup_encoder(codec.get(), &parameters, j2kImage.get()) &&
+    const bool encoded = stream.get() != nullptr && opj_setup_encoder(codec.get(), &parameters, j2kImage.get()) &&
                          opj_start_compress(codec.get(), j2kImage.get(), stream.get()) &&
-                         opj_encode(codec.get(), stream.get()) &&
-                         opj_end_compress(codec.get(), stream.get());
+                         opj_encode(codec.get(), stream.get()) && opj_end_compress(codec.get(), stream.get());
     if (!encoded)
         return EC_CannotChangeRepresentation;
     codestream.swap(stream.data());
@@ -436,15 +399,13 @@ OFCondition DJ2KEncoderBase::adjustOverlays(DcmItem* dataset, DicomImage& image)
         Uint8* buffer = nullptr;
         unsigned int width = 0, height = 0;
         unsigned long frames = 0;
-        const unsigned long length =
-            image.create6xxx3000OverlayData(buffer, i, width, height, frames);
+        const unsigned long length = image.create6xxx3000OverlayData(buffer, i, width, height, frames);
         std::unique_ptr<Uint8[]> owned(buffer);
         if (length == 0 || buffer == nullptr)
             return EC_IllegalCall;
         if (length > 0xFFFFFFFEu)
             return EC_ElemLengthExceeds32BitField;
-        std::unique_ptr<DcmPolymorphOBOW> element(
-            new DcmPolymorphOBOW(DcmTag(DcmTagKey(group, 0x3000), EVR_OW)));
+        std::unique_ptr<DcmPolymorphOBOW> element(new DcmPolymorphOBOW(DcmTag(DcmTagKey(group, 0x3000), EVR_OW)));
         OFCondition result = element->putUint8Array(buffer, static_cast<Uint32>(length));
         if (result.good())
             result = dataset->insert(element.get(), OFTrue);
@@ -476,8 +437,8 @@ OFCondition DJ2KEncoderBase::updateDerivationDescription(DcmItem* dataset, doubl
     }
     OFCondition result = dataset->putAndInsertString(DCM_DerivationDescription, text.c_str());
     if (result.good())
-        result = DcmCodec::insertCodeSequence(dataset, DCM_DerivationCodeSequence, "DCM", "113040",
-                                              "Lossy Compression");
+        result =
+            DcmCodec::insertCodeSequence(dataset, DCM_DerivationCodeSequence, "DCM", "113040", "Lossy Compression");
     return result;
 }
 

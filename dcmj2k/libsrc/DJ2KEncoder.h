@@ -18,39 +18,33 @@ public:
 
     // Decoding is not this codec's business: both return EC_IllegalCall.
     OFCondition decode(const DcmRepresentationParameter* fromRepParam, DcmPixelSequence* pixSeq,
-                       DcmPolymorphOBOW& uncompressedPixelData, const DcmCodecParameter* cp,
-                       const DcmStack& objStack, OFBool& removeOldRep) const override;
-    OFCondition decodeFrame(const DcmRepresentationParameter* fromParam,
-                            DcmPixelSequence* fromPixSeq, const DcmCodecParameter* cp,
-                            DcmItem* dataset, Uint32 frameNo, Uint32& startFragment,
-                            void* buffer, Uint32 bufSize,
-                            OFString& decompressedColorModel) const override;
+                       DcmPolymorphOBOW& uncompressedPixelData, const DcmCodecParameter* cp, const DcmStack& objStack,
+                       OFBool& removeOldRep) const override;
+    OFCondition decodeFrame(const DcmRepresentationParameter* fromParam, DcmPixelSequence* fromPixSeq,
+                            const DcmCodecParameter* cp, DcmItem* dataset, Uint32 frameNo, Uint32& startFragment,
+                            void* buffer, Uint32 bufSize, OFString& decompressedColorModel) const override;
     // Transcoding from another compressed form: EC_IllegalCall.
-    OFCondition encode(const E_TransferSyntax fromRepType,
-                       const DcmRepresentationParameter* fromRepParam,
+    OFCondition encode(const E_TransferSyntax fromRepType, const DcmRepresentationParameter* fromRepParam,
                        DcmPixelSequence* fromPixSeq, const DcmRepresentationParameter* toRepParam,
-                       DcmPixelSequence*& toPixSeq, const DcmCodecParameter* cp,
-                       DcmStack& objStack, OFBool& removeOldRep) const override;
+                       DcmPixelSequence*& toPixSeq, const DcmCodecParameter* cp, DcmStack& objStack,
+                       OFBool& removeOldRep) const override;
 
     // Compresses the image that holds the pixel data on top of objStack into a new pixel
     // sequence (pixelData and length are not used: the image is read through DicomImage).
     // toRepParam: a DJ2KRepresentationParameter, or null for lossless. removeOldRep is set when
     // the dataset was changed so that the uncompressed pixel data no longer fit it (image
     // attributes rewritten, new SOP Instance UID, lossy-compression attributes).
-    OFCondition encode(const Uint16* pixelData, const Uint32 length,
-                       const DcmRepresentationParameter* toRepParam, DcmPixelSequence*& pixSeq,
-                       const DcmCodecParameter* cp, DcmStack& objStack,
+    OFCondition encode(const Uint16* pixelData, const Uint32 length, const DcmRepresentationParameter* toRepParam,
+                       DcmPixelSequence*& pixSeq, const DcmCodecParameter* cp, DcmStack& objStack,
                        OFBool& removeOldRep) const override;
 
     // True from any unencapsulated syntax to supportedTransferSyntax().
-    OFBool canChangeCoding(const E_TransferSyntax oldRepType,
-                           const E_TransferSyntax newRepType) const override;
+    OFBool canChangeCoding(const E_TransferSyntax oldRepType, const E_TransferSyntax newRepType) const override;
 
     // EC_IllegalCall.
     OFCondition determineDecompressedColorModel(const DcmRepresentationParameter* fromParam,
-                                                DcmPixelSequence* fromPixSeq,
-                                                const DcmCodecParameter* cp, DcmItem* dataset,
-                                                OFString& decompressedColorModel) const override;
+                                                DcmPixelSequence* fromPixSeq, const DcmCodecParameter* cp,
+                                                DcmItem* dataset, OFString& decompressedColorModel) const override;
 
     // The transfer syntax this encoder produces.
     virtual E_TransferSyntax supportedTransferSyntax() const = 0;
@@ -58,14 +52,12 @@ public:
 protected:
     // Compresses every frame; on success pixSeq holds the new pixel sequence and
     // compressionRatio the uncompressed size divided by the compressed size.
-    OFCondition encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool lossless,
-                             DcmPixelSequence*& pixSeq, const DJ2KCodecParameter* cp,
-                             double& compressionRatio, OFBool& attributesChanged) const;
+    OFCondition encodeCooked(DcmItem* dataset, Sint32 ratio, OFBool lossless, DcmPixelSequence*& pixSeq,
+                             const DJ2KCodecParameter* cp, double& compressionRatio, OFBool& attributesChanged) const;
 
     // One frame into one raw J2K codestream.
-    static OFCondition compressCookedFrame(const DicomImage* image, Uint32 frame,
-                                           std::vector<Uint8>& codestream, Sint32 ratio,
-                                           OFBool lossless);
+    static OFCondition compressCookedFrame(const DicomImage* image, Uint32 frame, std::vector<Uint8>& codestream,
+                                           Sint32 ratio, OFBool lossless);
 
     // Overlays kept in unused high bits of the pixel data are moved into Overlay Data
     // elements, since compression keeps only the stored bits.

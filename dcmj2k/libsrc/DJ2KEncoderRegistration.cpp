@@ -10,8 +10,8 @@ DJ2KEncoder* encoder = nullptr;
 DJ2KCodecParameter* parameter = nullptr;
 } // namespace
 
-void DJ2KEncoderRegistration::registerCodecs(Uint32 fragmentSize, OFBool createOffsetTable,
-                                             Sint32 uidCreation, OFBool convertToSC)
+void DJ2KEncoderRegistration::registerCodecs(Uint32 fragmentSize, OFBool createOffsetTable, Sint32 uidCreation,
+                                             OFBool convertToSC)
 {
     if (registered)
         return;

@@ -20,8 +20,7 @@ OFCondition DJ2KNewInstance(DcmItem* dataset, const char* purposeScheme, const c
     } catch (const std::exception&) {
         return EC_IllegalCall;
     }
-    OFCondition result =
-        DcmCodec::newInstance(dataset, purposeScheme, purposeValue, purposeMeaning);
+    OFCondition result = DcmCodec::newInstance(dataset, purposeScheme, purposeValue, purposeMeaning);
     if (result.good())
         result = dataset->putAndInsertString(DCM_SOPInstanceUID, uid.c_str());
     return result;

@@ -10,6 +10,5 @@ class DcmItem;
 // Sequence (with the purpose-of-reference code when one is given), like the toolkit's
 // DcmCodec::newInstance, but with a UID under the system's instance root (at most 64
 // characters) instead of the toolkit's compiled-in root.
-OFCondition DJ2KNewInstance(DcmItem* dataset, const char* purposeScheme = nullptr,
-                            const char* purposeValue = nullptr,
+OFCondition DJ2KNewInstance(DcmItem* dataset, const char* purposeScheme = nullptr, const char* purposeValue = nullptr,
                             const char* purposeMeaning = nullptr);

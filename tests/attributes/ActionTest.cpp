@@ -35,8 +35,8 @@ using namespace Dicom;
 
 namespace {
 
-const DcmTagKey kOtherIds = DCM_OtherPatientIDsSequence;  // (0010,1002): 2 items in CT_small
-const DcmTagKey kStudySeq = DCM_ReferencedStudySequence;  // absent in CT_small
+const DcmTagKey kOtherIds = DCM_OtherPatientIDsSequence; // (0010,1002): 2 items in CT_small
+const DcmTagKey kStudySeq = DCM_ReferencedStudySequence; // absent in CT_small
 
 struct LogLine {
     int level;
@@ -46,11 +46,11 @@ struct LogLine {
 struct ActionCase {
     std::string name;
     std::function<std::unique_ptr<DcmAttributeAction>()> make;
-    std::function<void(DcmDataset&)> prepare;  // optional
+    std::function<void(DcmDataset&)> prepare; // optional
     bool result;
-    std::vector<LogLine> logs;                                // each logged exactly so
-    std::vector<std::pair<DcmTagKey, std::string>> values;   // top-level values afterwards
-    std::function<void(DcmDataset&)> check = {};             // optional
+    std::vector<LogLine> logs;                             // each logged exactly so
+    std::vector<std::pair<DcmTagKey, std::string>> values; // top-level values afterwards
+    std::function<void(DcmDataset&)> check = {};           // optional
 };
 
 // Runs each case on a fresh CT_small with operation number 7.
@@ -98,29 +98,51 @@ TEST(ActionAdd, Table)
         };
     };
     RunCases({
-        {"present", add(DCM_PatientName, "X"), {}, true,
+        {"present",
+         add(DCM_PatientName, "X"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: add: (0010,0010) exists - nothing to do"}},
          {{DCM_PatientName, "CompressedSamples^CT1"}}},
-        {"present without value", add(DCM_AccessionNumber, "X"), {}, true,
+        {"present without value",
+         add(DCM_AccessionNumber, "X"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: add: (0008,0050) exists - nothing to do"}},
          {{DCM_AccessionNumber, ""}}},
-        {"present only in a nested item", add(DCM_TypeOfPatientID, "X"), {}, true,
+        {"present only in a nested item",
+         add(DCM_TypeOfPatientID, "X"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: add: (0010,0022) exists - nothing to do"}},
          {{DCM_TypeOfPatientID, "<missing>"}}},
-        {"absent", add(DCM_IssuerOfPatientID, "HOSP"), {}, true,
+        {"absent",
+         add(DCM_IssuerOfPatientID, "HOSP"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: add: (0010,0021) added"}},
          {{DCM_IssuerOfPatientID, "HOSP"}}},
-        {"sequence: empty, the value unused", add(kStudySeq, "ignored"), {}, true,
-         {{kInfo, "Attributes<7>: add: (0008,1110) added"}}, {},
+        {"sequence: empty, the value unused",
+         add(kStudySeq, "ignored"),
+         {},
+         true,
+         {{kInfo, "Attributes<7>: add: (0008,1110) added"}},
+         {},
          [](DcmDataset& ds) { EXPECT_EQ(ItemCount(ds, kStudySeq), 0); }},
-        {"into item 2 of a sequence", add(DCM_IssuerOfPatientID, "H2", kOtherIds, 2), {}, true,
+        {"into item 2 of a sequence",
+         add(DCM_IssuerOfPatientID, "H2", kOtherIds, 2),
+         {},
+         true,
          {{kInfo, "Attributes<7>: add: (0010,0021) added"}},
          {{DCM_IssuerOfPatientID, "<missing>"}},
          [](DcmDataset& ds) {
              EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 1), DCM_IssuerOfPatientID), "H2");
              EXPECT_EQ(ItemCount(ds, kOtherIds), 2);
          }},
-        {"unreadable number", add(DCM_AcquisitionDuration, "abc"), {}, false,
+        {"unreadable number",
+         add(DCM_AcquisitionDuration, "abc"),
+         {},
+         false,
          {{kWarn, "Attributes<7>: add: failed to add (0018,9073) - action failed (Corrupted data)"}},
          {{DCM_AcquisitionDuration, "<missing>"}}},
         {"working item is not a sequence",
@@ -133,7 +155,8 @@ TEST(ActionAdd, Table)
              a->setTagValue("X");
              return std::unique_ptr<DcmAttributeAction>(std::move(a));
          },
-         {}, false,
+         {},
+         false,
          {{kWarn, "Attributes<7>: add: failed to create working item - action failed (Invalid VR)"}},
          {{DCM_IssuerOfPatientID, "<missing>"}}},
     });
@@ -156,33 +179,66 @@ TEST(ActionPrefixSuffix, Table)
         };
     };
     RunCases({
-        {"prefix", prefix(DCM_PatientID, "X-"), {}, true,
-         {{kInfo, "Attributes<7>: prefix: (0010,0020) changed"}}, {{DCM_PatientID, "X-1CT1"}}},
-        {"suffix", suffix(DCM_PatientID, "-Y"), {}, true,
-         {{kInfo, "Attributes<7>: suffix: (0010,0020) changed"}}, {{DCM_PatientID, "1CT1-Y"}}},
+        {"prefix",
+         prefix(DCM_PatientID, "X-"),
+         {},
+         true,
+         {{kInfo, "Attributes<7>: prefix: (0010,0020) changed"}},
+         {{DCM_PatientID, "X-1CT1"}}},
+        {"suffix",
+         suffix(DCM_PatientID, "-Y"),
+         {},
+         true,
+         {{kInfo, "Attributes<7>: suffix: (0010,0020) changed"}},
+         {{DCM_PatientID, "1CT1-Y"}}},
         {"prefix of a multi-valued element changes only the first value",
-         prefix(DCM_ImageType, "X"), {}, true, {},
+         prefix(DCM_ImageType, "X"),
+         {},
+         true,
+         {},
          {{DCM_ImageType, "XORIGINAL\\PRIMARY\\AXIAL"}}},
-        {"suffix changes only the last value", suffix(DCM_ImageType, "X"), {}, true, {},
+        {"suffix changes only the last value",
+         suffix(DCM_ImageType, "X"),
+         {},
+         true,
+         {},
          {{DCM_ImageType, "ORIGINAL\\PRIMARY\\AXIALX"}}},
-        {"prefix of an element without value", prefix(DCM_AccessionNumber, "A"), {}, true, {},
+        {"prefix of an element without value",
+         prefix(DCM_AccessionNumber, "A"),
+         {},
+         true,
+         {},
          {{DCM_AccessionNumber, "A"}}},
-        {"absent", prefix(DCM_IssuerOfPatientID, "X"), {}, true,
+        {"absent",
+         prefix(DCM_IssuerOfPatientID, "X"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: prefix: element (0010,0021) does not exist - nothing to do"}},
          {{DCM_IssuerOfPatientID, "<missing>"}}},
-        {"absent (suffix)", suffix(DCM_IssuerOfPatientID, "X"), {}, true,
+        {"absent (suffix)",
+         suffix(DCM_IssuerOfPatientID, "X"),
+         {},
+         true,
          {{kInfo, "Attributes<7>: suffix: element (0010,0021) does not exist - nothing to do"}},
          {}},
-        {"nested only: the new value goes to the top level", prefix(DCM_TypeOfPatientID, "X"),
-         {}, true, {}, {{DCM_TypeOfPatientID, "XTEXT"}},
-         [](DcmDataset& ds) {
-             EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 0), DCM_TypeOfPatientID), "TEXT");
-         }},
-        {"unknown private tag", prefix(DcmTagKey(0x0009, 0x1001), "X"), {}, false,
+        {"nested only: the new value goes to the top level",
+         prefix(DCM_TypeOfPatientID, "X"),
+         {},
+         true,
+         {},
+         {{DCM_TypeOfPatientID, "XTEXT"}},
+         [](DcmDataset& ds) { EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 0), DCM_TypeOfPatientID), "TEXT"); }},
+        {"unknown private tag",
+         prefix(DcmTagKey(0x0009, 0x1001), "X"),
+         {},
+         false,
          {{kWarn, "Attributes<7>: prefix: failed to retrieve element value of (0009,1001) - "
                   "action failed (Invalid VR)"}},
          {}},
-        {"number that no longer parses", prefix(DCM_Rows, "x"), {}, false,
+        {"number that no longer parses",
+         prefix(DCM_Rows, "x"),
+         {},
+         false,
          {{kWarn, "Attributes<7>: prefix: failed to apply prefix to (0028,0010) - action "
                   "failed (Corrupted data)"}},
          {{DCM_Rows, "128"}}},
@@ -195,18 +251,29 @@ TEST(ActionDelete, Table)
         return [=] { return std::unique_ptr<DcmAttributeAction>(Make<DcmAttributeActionDelete>(tag, seq, item)); };
     };
     RunCases({
-        {"everywhere, nested items too", del(DCM_PatientID), {}, true,
+        {"everywhere, nested items too",
+         del(DCM_PatientID),
+         {},
+         true,
          {{kInfo, "Attributes<7>: delete: element(s) (0010,0020) deleted"}},
          {{DCM_PatientID, "<missing>"}},
          [](DcmDataset& ds) { EXPECT_FALSE(ds.tagExists(DCM_PatientID, OFTrue)); }},
-        {"only inside item 2", del(DCM_PatientID, kOtherIds, 2), {}, true, {},
+        {"only inside item 2",
+         del(DCM_PatientID, kOtherIds, 2),
+         {},
+         true,
+         {},
          {{DCM_PatientID, "1CT1"}},
          [](DcmDataset& ds) {
              EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 0), DCM_PatientID), "ABCD1234");
              EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 1), DCM_PatientID), "<missing>");
          }},
-        {"absent tag in an absent sequence", del(DCM_IssuerOfPatientID, kStudySeq, 1), {}, true,
-         {{kInfo, "Attributes<7>: delete: element (0010,0021) not found - nothing to do"}}, {},
+        {"absent tag in an absent sequence",
+         del(DCM_IssuerOfPatientID, kStudySeq, 1),
+         {},
+         true,
+         {{kInfo, "Attributes<7>: delete: element (0010,0021) not found - nothing to do"}},
+         {},
          [](DcmDataset& ds) { EXPECT_EQ(ItemCount(ds, kStudySeq), 1); }},
     });
 }
@@ -224,21 +291,37 @@ TEST(ActionClear, Table)
     const uint64_t all = std::numeric_limits<uint64_t>::max();
     auto abcdefg = [](DcmDataset& ds) { Put(ds, DCM_PatientID, "ABCDEFG"); };
     RunCases({
-        {"everything", clear(DCM_PatientID, 0, all), abcdefg, true,
-         {{kInfo, "Attributes<7>: clear: (0010,0020) changed"}}, {{DCM_PatientID, ""}}},
+        {"everything",
+         clear(DCM_PatientID, 0, all),
+         abcdefg,
+         true,
+         {{kInfo, "Attributes<7>: clear: (0010,0020) changed"}},
+         {{DCM_PatientID, ""}}},
         {"a stretch", clear(DCM_PatientID, 2, 3), abcdefg, true, {}, {{DCM_PatientID, "ABFG"}}},
-        {"count past the end", clear(DCM_PatientID, 5, 100), abcdefg, true, {},
-         {{DCM_PatientID, "ABCDE"}}},
-        {"start at the end", clear(DCM_PatientID, 7, 1), abcdefg, true,
-         {{kInfo, "Attributes<7>: clear: (0010,0020) changed"}}, {{DCM_PatientID, "ABCDEFG"}}},
-        {"start beyond the end", clear(DCM_PatientID, 8, 1), abcdefg, true,
+        {"count past the end", clear(DCM_PatientID, 5, 100), abcdefg, true, {}, {{DCM_PatientID, "ABCDE"}}},
+        {"start at the end",
+         clear(DCM_PatientID, 7, 1),
+         abcdefg,
+         true,
+         {{kInfo, "Attributes<7>: clear: (0010,0020) changed"}},
+         {{DCM_PatientID, "ABCDEFG"}}},
+        {"start beyond the end",
+         clear(DCM_PatientID, 8, 1),
+         abcdefg,
+         true,
          {{kWarn, "Attributes<7>: clear: start value greater than value length - nothing to do"}},
          {{DCM_PatientID, "ABCDEFG"}}},
-        {"present without value", clear(DCM_AccessionNumber, 0, 1), {}, true,
+        {"present without value",
+         clear(DCM_AccessionNumber, 0, 1),
+         {},
+         true,
          {{kInfo, "Attributes<7>: clear: element (0008,0050) not found or has no value - "
                   "nothing to do"}},
          {}},
-        {"absent", clear(DCM_IssuerOfPatientID, 0, 1), {}, true,
+        {"absent",
+         clear(DCM_IssuerOfPatientID, 0, 1),
+         {},
+         true,
          {{kInfo, "Attributes<7>: clear: element (0010,0021) not found or has no value - "
                   "nothing to do"}},
          {{DCM_IssuerOfPatientID, "<missing>"}}},
@@ -258,16 +341,28 @@ TEST(ActionNewUid, Table)
         };
     };
     RunCases({
-        {"SOP Instance UID", newUid(DCM_SOPInstanceUID), {}, true,
-         {{kInfo, "Attributes<7>: new uid: (0008,0018) changed"}}, {},
+        {"SOP Instance UID",
+         newUid(DCM_SOPInstanceUID),
+         {},
+         true,
+         {{kInfo, "Attributes<7>: new uid: (0008,0018) changed"}},
+         {},
          isNewUid(DCM_SOPInstanceUID)},
-        {"absent tag is created", newUid(DCM_SeriesInstanceUID),
-         [](DcmDataset& ds) { ds.findAndDeleteElement(DCM_SeriesInstanceUID); }, true, {}, {},
+        {"absent tag is created",
+         newUid(DCM_SeriesInstanceUID),
+         [](DcmDataset& ds) { ds.findAndDeleteElement(DCM_SeriesInstanceUID); },
+         true,
+         {},
+         {},
          isNewUid(DCM_SeriesInstanceUID)},
-        {"not UI: warned, still written", newUid(DCM_PatientID), {}, true,
+        {"not UI: warned, still written",
+         newUid(DCM_PatientID),
+         {},
+         true,
          {{kWarn, "Attributes<7>: new uid: target element (0010,0020) is not of VR 'UI'"},
           {kInfo, "Attributes<7>: new uid: (0010,0020) changed"}},
-         {}, isNewUid(DCM_PatientID)},
+         {},
+         isNewUid(DCM_PatientID)},
     });
     // A private element is not warned about; it keeps the VR it has in the dataset.
     auto dataset = LoadSampleDataset("CT_small.dcm");
@@ -285,9 +380,8 @@ TEST(ActionNewUid, Table)
     EXPECT_NE(second, Value(dataset.get(), DCM_SOPInstanceUID));
 }
 
-std::function<std::unique_ptr<DcmAttributeAction>()> FromString(DcmTagKey tag, std::string text,
-                                                                 bool useRegex = false,
-                                                                 std::string regex = "")
+std::function<std::unique_ptr<DcmAttributeAction>()> FromString(DcmTagKey tag, std::string text, bool useRegex = false,
+                                                                std::string regex = "")
 {
     return [=] {
         auto a = Make<DcmAttributeActionReplaceFromString>(tag);
@@ -300,44 +394,72 @@ std::function<std::unique_ptr<DcmAttributeAction>()> FromString(DcmTagKey tag, s
 
 TEST(ActionReplaceFromString, Table)
 {
-    auto name = [](const char* value) {
-        return [=](DcmDataset& ds) { Put(ds, DCM_PatientName, value); };
-    };
+    auto name = [](const char* value) { return [=](DcmDataset& ds) { Put(ds, DCM_PatientName, value); }; };
     auto noName = [](DcmDataset& ds) { ds.findAndDeleteElement(DCM_PatientName); };
     RunCases({
-        {"absent target is created", FromString(DCM_PatientName, "ANONYMOUS"), noName, true,
+        {"absent target is created",
+         FromString(DCM_PatientName, "ANONYMOUS"),
+         noName,
+         true,
          {{kDebug, "Attributes<7>: replace from string: element (0010,0010) does not exist (create)"},
           {kDebug, "Attributes<7>: replace from string: ignore replace regex (disabled)"},
           {kInfo, "Attributes<7>: replace from string: (0010,0010) changed"}},
          {{DCM_PatientName, "ANONYMOUS"}}},
-        {"present target without regex", FromString(DCM_PatientName, "ANONYMOUS"), {}, true, {},
+        {"present target without regex",
+         FromString(DCM_PatientName, "ANONYMOUS"),
+         {},
+         true,
+         {},
          {{DCM_PatientName, "ANONYMOUS"}}},
-        {"regex cuts the given name", FromString(DCM_PatientName, "", true, "\\^.*"),
-         name("DOE^JOHN"), true, {}, {{DCM_PatientName, "DOE"}}},
-        {"regex with group references", FromString(DCM_PatientID, "ID-$1", true, "(\\d+)"),
-         [](DcmDataset& ds) { Put(ds, DCM_PatientID, "AB12CD345"); }, true, {},
+        {"regex cuts the given name",
+         FromString(DCM_PatientName, "", true, "\\^.*"),
+         name("DOE^JOHN"),
+         true,
+         {},
+         {{DCM_PatientName, "DOE"}}},
+        {"regex with group references",
+         FromString(DCM_PatientID, "ID-$1", true, "(\\d+)"),
+         [](DcmDataset& ds) { Put(ds, DCM_PatientID, "AB12CD345"); },
+         true,
+         {},
          {{DCM_PatientID, "ABID-12CDID-345"}}},
-        {"regex enabled but empty", FromString(DCM_PatientName, "ANON", true, ""),
-         name("DOE^JOHN"), true,
+        {"regex enabled but empty",
+         FromString(DCM_PatientName, "ANON", true, ""),
+         name("DOE^JOHN"),
+         true,
          {{kWarn, "Attributes<7>: replace from string: ignore replace regex (empty expression)"}},
          {{DCM_PatientName, "ANON"}}},
         {"regex on an absent target: the format is written literally",
-         FromString(DCM_PatientName, "ID-$1", true, "(\\d+)"), noName, true,
+         FromString(DCM_PatientName, "ID-$1", true, "(\\d+)"),
+         noName,
+         true,
          {{kDebug, "Attributes<7>: replace from string: element (0010,0010) does not exist (create)"}},
          {{DCM_PatientName, "ID-$1"}}},
-        {"regex that does not compile", FromString(DCM_PatientName, "X", true, "(["),
-         name("DOE"), false, {}, {{DCM_PatientName, "DOE"}},
+        {"regex that does not compile",
+         FromString(DCM_PatientName, "X", true, "(["),
+         name("DOE"),
+         false,
+         {},
+         {{DCM_PatientName, "DOE"}},
          [](DcmDataset&) {}},
-        {"nested only: written to the top level", FromString(DCM_TypeOfPatientID, "Z"), {}, true,
-         {}, {{DCM_TypeOfPatientID, "Z"}},
-         [](DcmDataset& ds) {
-             EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 1), DCM_TypeOfPatientID), "TEXT");
-         }},
-        {"unknown private target", FromString(DcmTagKey(0x0009, 0x1001), "Z"), {}, false,
+        {"nested only: written to the top level",
+         FromString(DCM_TypeOfPatientID, "Z"),
+         {},
+         true,
+         {},
+         {{DCM_TypeOfPatientID, "Z"}},
+         [](DcmDataset& ds) { EXPECT_EQ(Value(ItemOf(ds, kOtherIds, 1), DCM_TypeOfPatientID), "TEXT"); }},
+        {"unknown private target",
+         FromString(DcmTagKey(0x0009, 0x1001), "Z"),
+         {},
+         false,
          {{kWarn, "Attributes<7>: replace from string: failed to retrieve element value of "
                   "(0009,1001) - action failed (Invalid VR)"}},
          {}},
-        {"value the VR refuses", FromString(DCM_Rows, "many"), {}, false,
+        {"value the VR refuses",
+         FromString(DCM_Rows, "many"),
+         {},
+         false,
          {{kWarn, "Attributes<7>: replace from string: failed to apply new value to (0028,0010) "
                   "- action failed (Corrupted data)"}},
          {{DCM_Rows, "128"}}},
@@ -346,7 +468,8 @@ TEST(ActionReplaceFromString, Table)
     auto dataset = LoadSampleDataset("CT_small.dcm");
     LogCapture capture;
     EXPECT_FALSE(FromString(DCM_PatientName, "X", true, "([")()->process(7, dataset.get()));
-    EXPECT_TRUE(capture.Contains(kWarn, "Attributes<7>: replace from string: regular expression error (")) << capture.Dump();
+    EXPECT_TRUE(capture.Contains(kWarn, "Attributes<7>: replace from string: regular expression error ("))
+        << capture.Dump();
     // A value of 100,000 characters with a runaway expression fails the action, nothing more.
     Put(*dataset, DCM_StudyDescription, std::string(100000, 'a').c_str());
     EXPECT_FALSE(FromString(DCM_StudyDescription, "x", true, "(a|b)*c")()->process(7, dataset.get()));
@@ -382,43 +505,62 @@ std::function<std::unique_ptr<DcmAttributeAction>()> FromSource(SourceSettings s
 TEST(ActionReplaceFromSource, Table)
 {
     const std::string studyUid = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
-    auto sourceValue = [](const char* value) {
-        return [=](DcmDataset& ds) { Put(ds, DCM_StudyInstanceUID, value); };
-    };
+    auto sourceValue = [](const char* value) { return [=](DcmDataset& ds) { Put(ds, DCM_StudyInstanceUID, value); }; };
     RunCases({
-        {"copies the source", FromSource({}), {}, true,
+        {"copies the source",
+         FromSource({}),
+         {},
+         true,
          {{kInfo, "Attributes<7>: replace from source: (0020,0010) changed"}},
          {{DCM_StudyID, studyUid}}},
-        {"creates the target", FromSource({}),
-         [](DcmDataset& ds) { ds.findAndDeleteElement(DCM_StudyID); }, true,
+        {"creates the target",
+         FromSource({}),
+         [](DcmDataset& ds) { ds.findAndDeleteElement(DCM_StudyID); },
+         true,
          {{kDebug, "Attributes<7>: replace from source: element (0020,0010) does not exist (create)"}},
          {{DCM_StudyID, studyUid}}},
-        {"missing source", FromSource({.source = DCM_IssuerOfPatientID}), {}, false,
+        {"missing source",
+         FromSource({.source = DCM_IssuerOfPatientID}),
+         {},
+         false,
          {{kWarn, "Attributes<7>: replace from source: failed to retrieve element value of "
                   "source tag (0010,0021) - action failed (Tag not found)"}},
          {}},
-        {"source rewritten", FromSource({.regexSource = "^(\\d{3})", .replaceSource = "X$1"}),
-         sourceValue("12345"), true, {}, {{DCM_StudyID, "X12345"}}},
+        {"source rewritten",
+         FromSource({.regexSource = "^(\\d{3})", .replaceSource = "X$1"}),
+         sourceValue("12345"),
+         true,
+         {},
+         {{DCM_StudyID, "X12345"}}},
         {"source expression that does not compile: raw value",
-         FromSource({.regexSource = "([", .replaceSource = "X"}), sourceValue("12345"), true,
-         {}, {{DCM_StudyID, "12345"}}},
+         FromSource({.regexSource = "([", .replaceSource = "X"}),
+         sourceValue("12345"),
+         true,
+         {},
+         {{DCM_StudyID, "12345"}}},
         {"target rewritten with the source as format",
          FromSource({.source = DCM_PatientID, .target = DCM_PatientName, .regexReplace = "^.*$"}),
-         [](DcmDataset& ds) { Put(ds, DCM_PatientID, "<$&>"); }, true, {},
+         [](DcmDataset& ds) { Put(ds, DCM_PatientID, "<$&>"); },
+         true,
+         {},
          {{DCM_PatientName, "<CompressedSamples^CT1>"}}},
-        {"target expression that does not compile fails",
-         FromSource({.regexReplace = "(["}), {}, false, {}, {}},
+        {"target expression that does not compile fails", FromSource({.regexReplace = "(["}), {}, false, {}, {}},
         {"source from item 2 of a sequence",
-         FromSource({.source = DCM_PatientID, .target = DCM_IssuerOfPatientID,
-                     .sourceSeq = kOtherIds, .sourceItem = 2}),
-         {}, true, {}, {{DCM_IssuerOfPatientID, "1234ABCD"}}},
+         FromSource(
+             {.source = DCM_PatientID, .target = DCM_IssuerOfPatientID, .sourceSeq = kOtherIds, .sourceItem = 2}),
+         {},
+         true,
+         {},
+         {{DCM_IssuerOfPatientID, "1234ABCD"}}},
         {"source item 0 makes an empty item and fails",
-         FromSource({.source = DCM_PatientID, .target = DCM_IssuerOfPatientID,
-                     .sourceSeq = kOtherIds, .sourceItem = 0}),
-         {}, false,
+         FromSource(
+             {.source = DCM_PatientID, .target = DCM_IssuerOfPatientID, .sourceSeq = kOtherIds, .sourceItem = 0}),
+         {},
+         false,
          {{kWarn, "Attributes<7>: replace from source: failed to retrieve element value of "
                   "source tag (0010,0020) - action failed (Tag not found)"}},
-         {}, [](DcmDataset& ds) { EXPECT_EQ(ItemCount(ds, kOtherIds), 3); }},
+         {},
+         [](DcmDataset& ds) { EXPECT_EQ(ItemCount(ds, kOtherIds), 3); }},
     });
     auto dataset = LoadSampleDataset("CT_small.dcm");
     Put(*dataset, DCM_StudyInstanceUID, "12345");
@@ -438,36 +580,58 @@ TEST(ActionLeadingZeros, Table)
             return std::unique_ptr<DcmAttributeAction>(std::move(a));
         };
     };
-    auto id = [](const char* value) {
-        return [=](DcmDataset& ds) { Put(ds, DCM_PatientID, value); };
-    };
+    auto id = [](const char* value) { return [=](DcmDataset& ds) { Put(ds, DCM_PatientID, value); }; };
     RunCases({
-        {"short run", zeros(4), id("12"), true,
-         {{kInfo, "Attributes<7>: leading zeros: (0010,0020) changed"}}, {{DCM_PatientID, "0012"}}},
+        {"short run",
+         zeros(4),
+         id("12"),
+         true,
+         {{kInfo, "Attributes<7>: leading zeros: (0010,0020) changed"}},
+         {{DCM_PatientID, "0012"}}},
         {"long run unchanged", zeros(4), id("12345"), true, {}, {{DCM_PatientID, "12345"}}},
         {"each run", zeros(4), id("A1B22"), true, {}, {{DCM_PatientID, "A0001B0022"}}},
         {"runs around a point", zeros(3), id("1.5"), true, {}, {{DCM_PatientID, "001.005"}}},
-        {"two values", zeros(4, DCM_OtherPatientNames),
-         [](DcmDataset& ds) { Put(ds, DCM_OtherPatientNames, "7\\12"); }, true, {},
+        {"two values",
+         zeros(4, DCM_OtherPatientNames),
+         [](DcmDataset& ds) { Put(ds, DCM_OtherPatientNames, "7\\12"); },
+         true,
+         {},
          {{DCM_OtherPatientNames, "0007\\0012"}}},
-        {"count 1 writes back unchanged", zeros(1), id("7"), true,
-         {{kInfo, "Attributes<7>: leading zeros: (0010,0020) changed"}}, {{DCM_PatientID, "7"}}},
+        {"count 1 writes back unchanged",
+         zeros(1),
+         id("7"),
+         true,
+         {{kInfo, "Attributes<7>: leading zeros: (0010,0020) changed"}},
+         {{DCM_PatientID, "7"}}},
         {"count 0", zeros(0), id("7"), true, {}, {{DCM_PatientID, "7"}}},
         {"no digits", zeros(5), id("ABC"), true, {}, {{DCM_PatientID, "ABC"}}},
-        {"non-ASCII digits are not digits", zeros(3), id("\xD9\xA1" "1"), true, {},
-         {{DCM_PatientID, "\xD9\xA1" "001"}}},
-        {"largest count", zeros(1024), id("1"), true, {},
-         {{DCM_PatientID, std::string(1023, '0') + "1"}}},
-        {"count above the cap fails", zeros(1025), id("1"), false,
+        {"non-ASCII digits are not digits",
+         zeros(3),
+         id("\xD9\xA1"
+            "1"),
+         true,
+         {},
+         {{DCM_PatientID, "\xD9\xA1"
+                          "001"}}},
+        {"largest count", zeros(1024), id("1"), true, {}, {{DCM_PatientID, std::string(1023, '0') + "1"}}},
+        {"count above the cap fails",
+         zeros(1025),
+         id("1"),
+         false,
          {{kWarn, "Attributes<7>: leading zeros: count 1025 is greater than 1024 - action failed"}},
          {{DCM_PatientID, "1"}}},
-        {"huge count fails", zeros(std::numeric_limits<uint64_t>::max()), id("1"), false, {},
-         {{DCM_PatientID, "1"}}},
-        {"absent", zeros(4, DCM_IssuerOfPatientID), {}, true,
+        {"huge count fails", zeros(std::numeric_limits<uint64_t>::max()), id("1"), false, {}, {{DCM_PatientID, "1"}}},
+        {"absent",
+         zeros(4, DCM_IssuerOfPatientID),
+         {},
+         true,
          {{kInfo, "Attributes<7>: leading zeros: element (0010,0021) not found or has no value "
                   "- nothing to do"}},
          {{DCM_IssuerOfPatientID, "<missing>"}}},
-        {"without value", zeros(4, DCM_AccessionNumber), {}, true,
+        {"without value",
+         zeros(4, DCM_AccessionNumber),
+         {},
+         true,
          {{kInfo, "Attributes<7>: leading zeros: element (0008,0050) not found or has no value "
                   "- nothing to do"}},
          {{DCM_AccessionNumber, ""}}},
@@ -479,17 +643,14 @@ TEST(ActionWorkingItem, SequenceItemsAreFoundOrMade)
     struct {
         DcmTagKey seq;
         int item;
-        long countAfter;       // items of seq afterwards
-        unsigned long target;  // index of the item that got the value
+        long countAfter;      // items of seq afterwards
+        unsigned long target; // index of the item that got the value
     } const cases[] = {
-        {kOtherIds, 1, 2, 0},
-        {kOtherIds, 2, 2, 1},
-        {kOtherIds, 3, 3, 2},   // a third item is made
-        {kOtherIds, 5, 5, 4},   // items 3 and 4 are added empty
-        {kOtherIds, -1, 3, 1},  // before the last item
-        {kOtherIds, 0, 3, 1},
-        {kOtherIds, -2, 3, 2},  // appended
-        {kStudySeq, 1, 1, 0},   // the sequence is made at the top level
+        {kOtherIds, 1, 2, 0},  {kOtherIds, 2, 2, 1},  {kOtherIds, 3, 3, 2}, // a third item is made
+        {kOtherIds, 5, 5, 4},                                               // items 3 and 4 are added empty
+        {kOtherIds, -1, 3, 1},                                              // before the last item
+        {kOtherIds, 0, 3, 1},  {kOtherIds, -2, 3, 2},                       // appended
+        {kStudySeq, 1, 1, 0},                                               // the sequence is made at the top level
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "sequence " << c.seq.toString() << " item " << c.item);
@@ -518,9 +679,9 @@ TEST(ActionCommonStart, NullDatasetThrows)
 
 TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
 {
-    const char* names[] = {"Add tag", "Prefix", "Suffix", "Replace from string", "Replace from tag",
-                           "Delete tag", "Clear tag", "New UID", "Leading zeros",
-                           "Convert to UTF8 (whole dataset)"};
+    const char* names[] = {
+        "Add tag",    "Prefix",    "Suffix",  "Replace from string", "Replace from tag",
+        "Delete tag", "Clear tag", "New UID", "Leading zeros",       "Convert to UTF8 (whole dataset)"};
     for (int type = 0; type <= 9; ++type) {
         SCOPED_TRACE(testing::Message() << "type " << type);
         auto action = DcmAttributeActionFactory::create(3, static_cast<DcmAttributeAction::Type>(type));
@@ -546,9 +707,8 @@ TEST(ActionFactory, CreateTypeNamesAndVersion2Types)
         int v2;
         int type;
         bool noConditions;
-    } const v2[] = {{0, 0, true},  {1, 0, false}, {2, 1, true},  {3, 1, false}, {7, 3, false},
-                    {8, 4, true},  {12, 6, true}, {14, 7, true}, {15, 7, false}, {16, 0, true},
-                    {17, 0, false}, {-1, 0, false}};
+    } const v2[] = {{0, 0, true},  {1, 0, false}, {2, 1, true},   {3, 1, false}, {7, 3, false},  {8, 4, true},
+                    {12, 6, true}, {14, 7, true}, {15, 7, false}, {16, 0, true}, {17, 0, false}, {-1, 0, false}};
     for (const auto& c : v2) {
         SCOPED_TRACE(testing::Message() << "version-2 type " << c.v2);
         bool flag = !c.noConditions;
@@ -584,8 +744,8 @@ TEST(SequenceKeySetters, KeepTheOldKeyForAKeyThatNamesNoSequence)
     // Each step sets a key; the key held afterwards.
     const std::pair<DcmTagKey, DcmTagKey> steps[] = {
         {kStudySeq, kStudySeq},
-        {DCM_PatientName, kStudySeq},                      // VR PN: refused without a message
-        {DcmTagKey(0x0009, 0x1001), DcmTagKey(0x0009, 0x1001)},  // private
+        {DCM_PatientName, kStudySeq},                           // VR PN: refused without a message
+        {DcmTagKey(0x0009, 0x1001), DcmTagKey(0x0009, 0x1001)}, // private
         {DcmTagKey(0x0000, 0x0000), DcmTagKey(0x0009, 0x1001)},
         {kNoTagKey, kNoTagKey},
     };

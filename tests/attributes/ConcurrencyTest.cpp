@@ -69,8 +69,7 @@ TEST(AttributeConcurrency, OneRuleListOnManyThreads)
             LogThreadCleanup cleanup;
             for (int round = 0; round < kRounds; ++round) {
                 auto dataset = LoadSampleDataset("CT_small.dcm");
-                if (!rules.process(100 + t, dataset.get(), "MODALITY1", "ROUTER") ||
-                    Snapshot(*dataset) != expected)
+                if (!rules.process(100 + t, dataset.get(), "MODALITY1", "ROUTER") || Snapshot(*dataset) != expected)
                     ++mismatches;
                 uids[t].push_back(Value(dataset.get(), DCM_SOPInstanceUID));
             }

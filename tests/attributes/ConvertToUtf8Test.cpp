@@ -46,7 +46,8 @@ TEST(ConvertToUtf8Action, AccentedAndJapaneseNames)
         const char* utf8Name;
     } cases[] = {
         {"chrFren.dcm", "Buc^J\xC3\xA9r\xC3\xB4me"},
-        {"chrGerm.dcm", "\xC3\x84neas^R\xC3\xBC" "diger"},
+        {"chrGerm.dcm", "\xC3\x84neas^R\xC3\xBC"
+                        "diger"},
         {"chrH31.dcm", "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E="
                        "\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0^\xE3\x81\x9F\xE3\x82\x8D\xE3\x81\x86"},
     };
@@ -82,8 +83,7 @@ TEST(ConvertToUtf8Action, IgnoresItsTagAndWorkingItem)
     TiXmlDocument document;
     document.Parse(R"(<action type="9" description="normalise" tagkey="00100010" seqkey="00081110" seqitem="3"/>)",
                    nullptr, TIXML_ENCODING_UTF8);
-    auto action = DcmAttributeActionFactory::load(0, DcmAttributeAction::ConvertToUtf8,
-                                                  document.RootElement());
+    auto action = DcmAttributeActionFactory::load(0, DcmAttributeAction::ConvertToUtf8, document.RootElement());
     ASSERT_TRUE(action);
     EXPECT_EQ(action->getType(), DcmAttributeAction::ConvertToUtf8);
     EXPECT_EQ(action->getDescription(), "normalise");
@@ -97,7 +97,8 @@ TEST(ConvertToUtf8Action, IgnoresItsTagAndWorkingItem)
     TiXmlPrinter printer;
     printer.SetStreamPrinting();
     saved.Accept(&printer);
-    EXPECT_STREQ(printer.CStr(), R"(<action type="9" description="normalise" tagkey="00100010" seqkey="00081110" seqitem="3" />)");
+    EXPECT_STREQ(printer.CStr(),
+                 R"(<action type="9" description="normalise" tagkey="00100010" seqkey="00081110" seqitem="3" />)");
 }
 
 TEST(ConvertToUtf8Action, RunsAsARule)
@@ -105,8 +106,7 @@ TEST(ConvertToUtf8Action, RunsAsARule)
     DcmAttributes rules;
     LoadRules(rules, R"(<attributes><attribute name="utf8"><actionlist>
         <action type="9" description="d"/></actionlist></attribute></attributes>)");
-    EXPECT_NE(SaveRules(rules).find(R"(<action type="9" description="d")"), std::string::npos)
-        << SaveRules(rules);
+    EXPECT_NE(SaveRules(rules).find(R"(<action type="9" description="d")"), std::string::npos) << SaveRules(rules);
     auto dataset = LoadCharsetSample("chrGreek.dcm");
     LogCapture capture;
     EXPECT_TRUE(rules.process(9, dataset.get(), "MODALITY", "ROUTER"));

@@ -83,7 +83,8 @@ TEST(AttributeProcess, EmptyListAndBadArguments)
         const char* called;
     } const bad[] = {{nullptr, "A", "B"}, {dataset.get(), "", "B"}, {dataset.get(), "A", ""}};
     for (const auto& b : bad) {
-        SCOPED_TRACE(testing::Message() << (b.dataset ? "dataset" : "no dataset") << " '" << b.calling << "' -> '" << b.called << "'");
+        SCOPED_TRACE(testing::Message() << (b.dataset ? "dataset" : "no dataset") << " '" << b.calling << "' -> '"
+                                        << b.called << "'");
         LogCapture capture;
         EXPECT_FALSE(rules.process(5, b.dataset, b.calling, b.called));
         EXPECT_TRUE(capture.Has(kError, "Attributes<5>: failed to process attribute list (invalid parameter)"));
@@ -193,7 +194,7 @@ TEST(AttributeProcess, ThrowingActionDoesNotFailTheList)
     rule->SetName("r");
     rule->GetActions().push_back(AddAction(DCM_IssuerOfPatientID, "ONE"));
     rule->GetActions().push_back(std::make_unique<ThrowingAction>(true));
-    rule->GetActions().push_back(nullptr);  // skipped
+    rule->GetActions().push_back(nullptr); // skipped
     rule->GetActions().push_back(AddAction(DCM_PatientBirthTime, "120000"));
     rules.push_back(std::move(rule));
     LogCapture capture;
@@ -212,16 +213,22 @@ TEST(AttributeProcess, ExceptionsAbandonOneRuleAndTheNextRuns)
         bool standard;
         std::vector<std::pair<int, std::string>> logs;
     } const cases[] = {
-        {"standard exception in a condition", false, true,
+        {"standard exception in a condition",
+         false,
+         true,
          {{kError, "Attributes<6>: exception while checking condition list (boom)"},
           {kError, "Attributes<6>: failed to check condition list for 'bad' (boom)"},
           {kError, "Attributes<6>: abort processing the attribute rule 'bad' (boom)"},
           {kError, "Attributes<6>: failed to process attribute (boom)"}}},
-        {"other exception in a condition", false, false,
+        {"other exception in a condition",
+         false,
+         false,
          {{kError, "Attributes<6>: unknown exception while checking condition list"},
           {kError, "Attributes<6>: failed to check condition list for 'bad' (unknown exception in check())"},
           {kError, "Attributes<6>: failed to process attribute (unknown exception in check())"}}},
-        {"other exception in an action", true, false,
+        {"other exception in an action",
+         true,
+         false,
          {{kError, "Attributes<6>: failed to process action (unknown exception)"},
           {kError, "Attributes<6>: unknown exception while processing action list (abort)"},
           {kError, "Attributes<6>: processing action list for 'bad' failed (unknown exception in action::process())"},

@@ -99,12 +99,12 @@ TEST(ActionXml, BaseAttributesAreRead)
         int seqitem;
     } const cases[] = {
         {R"x(tagkey="(0010,0020)" seqitem="3")x", 0x0010, 0x0020, 3},
-        {R"(tagkey="00100020")", 0x0010, 0x0020, -2},            // seqitem absent
+        {R"(tagkey="00100020")", 0x0010, 0x0020, -2}, // seqitem absent
         {R"(tagkey="0010 0020" seqitem="")", 0x0010, 0x0020, -2},
         {R"(tagkey="0010002" seqitem="1000")", 0xffff, 0xffff, -2},
         {R"(seqitem="-3")", 0xffff, 0xffff, -2},
         {R"(seqitem="-2")", 0xffff, 0xffff, -2},
-        {R"(seqitem="abc")", 0xffff, 0xffff, -2},     // not a number: the default, with a WARN
+        {R"(seqitem="abc")", 0xffff, 0xffff, -2}, // not a number: the default, with a WARN
         {R"(seqitem="12abc")", 0xffff, 0xffff, -2},
         {R"(seqitem="999")", 0xffff, 0xffff, 999},
     };
@@ -165,10 +165,10 @@ TEST(ConditionXml, AttributesAreRead)
         int seqitem;
         bool istrue, isregex;
     } const cases[] = {
-        {R"(seqitem="-1")", 0, true, false},  // the default written back reads as 0
+        {R"(seqitem="-1")", 0, true, false}, // the default written back reads as 0
         {R"(seqitem="1000")", 0, true, false},
         {R"(seqitem="7" istrue="no" isregex="ON")", 7, false, true},
-        {R"(istrue="maybe" isregex="")", 0, true, false},  // unreadable: kept
+        {R"(istrue="maybe" isregex="")", 0, true, false}, // unreadable: kept
         {R"()", 0, true, false},
     };
     for (const auto& c : cases) {
@@ -207,7 +207,8 @@ TEST(SectionXml, ReadingTheSection)
         <attributelist/>
         <attribute name="two"><actionlist><action type="5" tagkey="zzzz0010"/></actionlist></attribute>
         <attribute name="three"/>
-      </attributes></vedazoriv>)", nullptr, TIXML_ENCODING_UTF8);
+      </attributes></vedazoriv>)",
+                   nullptr, TIXML_ENCODING_UTF8);
     ASSERT_FALSE(document.Error());
     DcmAttributes rules;
     bool enable = false;
@@ -233,7 +234,7 @@ TEST(SectionXml, ReadingTheSection)
     std::vector<int> types;
     for (const auto& condition : one.GetConditions())
         types.push_back(condition->getType());
-    EXPECT_EQ(types, (std::vector<int>{1, 1, 2}));  // missing or unknown type: the list type
+    EXPECT_EQ(types, (std::vector<int>{1, 1, 2})); // missing or unknown type: the list type
     EXPECT_EQ(rules.list().back()->GetName(), "");
 }
 
@@ -269,10 +270,11 @@ TEST(SectionXml, WritingTheSection)
     TiXmlDocument document;
     TiXmlNode* root = document.InsertEndChild(TiXmlElement("vedazoriv"));
     EXPECT_TRUE(rules.saveSection(root, false));
-    EXPECT_EQ(Print(document),
-              R"(<vedazoriv><attributes enable="false"><attribute name="bare" description="nothing" />)"
-              R"(<attribute name="r" description=""><actionlist><action type="5" description="" tagkey="00100020" seqkey="ffffffff" seqitem="-2" /></actionlist>)"
-              R"(<conditionlist listtype="1"><condition type="3" description="" istrue="true" isregex="false" match="R*" /></conditionlist></attribute></attributes></vedazoriv>)");
+    EXPECT_EQ(
+        Print(document),
+        R"(<vedazoriv><attributes enable="false"><attribute name="bare" description="nothing" />)"
+        R"(<attribute name="r" description=""><actionlist><action type="5" description="" tagkey="00100020" seqkey="ffffffff" seqitem="-2" /></actionlist>)"
+        R"(<conditionlist listtype="1"><condition type="3" description="" istrue="true" isregex="false" match="R*" /></conditionlist></attribute></attributes></vedazoriv>)");
 
     LogCapture capture;
     EXPECT_FALSE(rules.saveSection(nullptr, true));
@@ -316,9 +318,14 @@ TEST(SectionXml, RoundTripKeepsEveryField)
     EXPECT_EQ(rule.GetConditions().size(), 4u);
     // Spot checks that the text is the file's, not the defaults.
     EXPECT_NE(saved.find(R"(tagvalue="V &lt;1&gt;")"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(R"x(sourceseqitem="2" regexsource="^(\d{3})" replacesource="X$1")x"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(R"x(sourceseqitem="2" regexsource="^(\d{3})" replacesource="X$1")x"), std::string::npos)
+        << saved;
     EXPECT_NE(saved.find(R"(start="2" count="3")"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(R"(<condition type="0" description="c0" istrue="false" isregex="false" tagkey="00100020" seqkey="00101002" seqitem="1" />)"), std::string::npos) << saved;
+    EXPECT_NE(
+        saved.find(
+            R"(<condition type="0" description="c0" istrue="false" isregex="false" tagkey="00100020" seqkey="00101002" seqitem="1" />)"),
+        std::string::npos)
+        << saved;
     EXPECT_NE(saved.find(R"(<attribute name="empty" description="" />)"), std::string::npos) << saved;
 }
 

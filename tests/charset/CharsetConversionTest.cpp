@@ -31,25 +31,71 @@ TEST(JisToUnicode, AnchorCells)
         uint16_t unit;
     } cells[] = {
         // single bytes: ASCII, code page 437's upper half, 0xFF empty
-        {0x0041, 0x0041}, {0x0080, 0x00C7}, {0x00E0, 0x03B1}, {0x00FE, 0x25A0}, {0x00FF, 0},
+        {0x0041, 0x0041},
+        {0x0080, 0x00C7},
+        {0x00E0, 0x03B1},
+        {0x00FE, 0x25A0},
+        {0x00FF, 0},
         {0x007F, 0},
         // rows 1 and 2 with the cells where common mappings differ, and the empty row-2 cells
-        {0x2121, 0x3000}, {0x213D, 0x2015}, {0x2140, 0x005C}, {0x2141, 0xFF5E},
-        {0x2142, 0x2016}, {0x215D, 0x2212}, {0x2171, 0x00A2}, {0x2172, 0x00A3},
-        {0x224C, 0x00AC}, {0x227E, 0x25EF}, {0x222F, 0}, {0x2239, 0}, {0x2242, 0},
-        {0x2251, 0}, {0x226B, 0}, {0x227A, 0}, {0x227D, 0},
+        {0x2121, 0x3000},
+        {0x213D, 0x2015},
+        {0x2140, 0x005C},
+        {0x2141, 0xFF5E},
+        {0x2142, 0x2016},
+        {0x215D, 0x2212},
+        {0x2171, 0x00A2},
+        {0x2172, 0x00A3},
+        {0x224C, 0x00AC},
+        {0x227E, 0x25EF},
+        {0x222F, 0},
+        {0x2239, 0},
+        {0x2242, 0},
+        {0x2251, 0},
+        {0x226B, 0},
+        {0x227A, 0},
+        {0x227D, 0},
         // computed rows 3 to 7
-        {0x2330, 0xFF10}, {0x2341, 0xFF21}, {0x237A, 0xFF5A}, {0x2421, 0x3041},
-        {0x2473, 0x3093}, {0x2521, 0x30A1}, {0x2576, 0x30F6}, {0x2621, 0x0391},
-        {0x2631, 0x03A1}, {0x2632, 0x03A3}, {0x2638, 0x03A9}, {0x2639, 0}, {0x2640, 0},
-        {0x2641, 0x03B1}, {0x2652, 0x03C3}, {0x2658, 0x03C9}, {0x2721, 0x0410},
-        {0x2727, 0x0401}, {0x2728, 0x0416}, {0x2741, 0x042F}, {0x2742, 0}, {0x2751, 0x0430},
-        {0x2757, 0x0451}, {0x2771, 0x044F},
+        {0x2330, 0xFF10},
+        {0x2341, 0xFF21},
+        {0x237A, 0xFF5A},
+        {0x2421, 0x3041},
+        {0x2473, 0x3093},
+        {0x2521, 0x30A1},
+        {0x2576, 0x30F6},
+        {0x2621, 0x0391},
+        {0x2631, 0x03A1},
+        {0x2632, 0x03A3},
+        {0x2638, 0x03A9},
+        {0x2639, 0},
+        {0x2640, 0},
+        {0x2641, 0x03B1},
+        {0x2652, 0x03C3},
+        {0x2658, 0x03C9},
+        {0x2721, 0x0410},
+        {0x2727, 0x0401},
+        {0x2728, 0x0416},
+        {0x2741, 0x042F},
+        {0x2742, 0},
+        {0x2751, 0x0430},
+        {0x2757, 0x0451},
+        {0x2771, 0x044F},
         // kanji: levels 1 and 2, the empty end of row 0x4F, the last cells
-        {0x3021, 0x4E9C}, {0x4F53, 0x8155}, {0x4F54, 0}, {0x4F7E, 0}, {0x5021, 0x5F0C},
-        {0x7426, 0x7199}, {0x7427, 0}, {0x3020, 0}, {0x307F, 0},
+        {0x3021, 0x4E9C},
+        {0x4F53, 0x8155},
+        {0x4F54, 0},
+        {0x4F7E, 0},
+        {0x5021, 0x5F0C},
+        {0x7426, 0x7199},
+        {0x7427, 0},
+        {0x3020, 0},
+        {0x307F, 0},
         // row 8 (box drawing), gaps
-        {0x2821, 0}, {0x0100, 0}, {0x2120, 0}, {0x2474, 0}, {0x7E7E, 0},
+        {0x2821, 0},
+        {0x0100, 0},
+        {0x2120, 0},
+        {0x2474, 0},
+        {0x7E7E, 0},
     };
     for (const auto& cell : cells)
         EXPECT_EQ(JisToUnicode(cell.code), cell.unit) << std::hex << "code 0x" << cell.code;
@@ -113,8 +159,7 @@ TEST(CCharsetConversion, StrictDecodingFailsWhole)
             Decode(table, bytes);
             ADD_FAILURE() << table << " decoded invalid bytes";
         } catch (const CCharsetConversionExceptionNoTable& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot convert to Unicode (", 0), 0u)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot convert to Unicode (", 0), 0u) << e.what();
             EXPECT_EQ(std::string(e.what()).back(), '\n');
         }
     }
@@ -124,13 +169,14 @@ TEST(CCharsetConversion, Encoding)
 {
     EXPECT_EQ(Encode("ISO_IR 6", u"\u00E9"), "");
     EXPECT_EQ(Encode("ISO_IR 100", u"\u00E9"), "\xE9");
-    EXPECT_EQ(Encode("ISO_IR 100", u"e\u0301"), "\xE9");     // composed first
+    EXPECT_EQ(Encode("ISO_IR 100", u"e\u0301"), "\xE9"); // composed first
     EXPECT_EQ(Encode("ISO_IR 100", u"Mu\u0308ller"), "M\xFCller");
     EXPECT_EQ(Encode("ISO_IR 100", u"\u0142"), "");
     EXPECT_EQ(Encode("ISO_IR 101", u"\u0141"), "\xA3");
     EXPECT_EQ(Encode("ISO_IR 100", u""), "");
     // "ISO_IR 13" holds the one-byte characters only
-    EXPECT_EQ(Encode("ISO_IR 13", u"\uFF94A"), "\xD4" "A");
+    EXPECT_EQ(Encode("ISO_IR 13", u"\uFF94A"), "\xD4"
+                                               "A");
     EXPECT_EQ(Encode("ISO_IR 13", u"\u5C71"), "");
     // lenient tables never give an empty result for text they hold
     EXPECT_EQ(Encode("ISO_IR 192", u"\u738B"), "\xE7\x8E\x8B");
@@ -177,14 +223,12 @@ TEST(CCharsetConversion, DiagnosticsGoToTheDebugChannel)
     EXPECT_THROW(conversion.ToUnicode("\xE9"), CCharsetConversionExceptionNoTable);
     const std::vector<std::string> texts = capture.Texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_TRUE(std::regex_match(texts[0],
-                                 std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): The requested ISO "
-                                            "table doesn't exist\n")))
+    EXPECT_TRUE(std::regex_match(texts[0], std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): The requested ISO "
+                                                      "table doesn't exist\n")))
         << texts[0];
-    EXPECT_TRUE(std::regex_match(texts[1],
-                                 std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): Cannot convert to "
-                                            "Unicode \\(84: Invalid or incomplete multibyte or wide "
-                                            "character\\)\n\n")))
+    EXPECT_TRUE(std::regex_match(texts[1], std::regex(".*CharsetConversion\\.cpp\\([0-9]+\\): Cannot convert to "
+                                                      "Unicode \\(84: Invalid or incomplete multibyte or wide "
+                                                      "character\\)\n\n")))
         << texts[1];
 }
 

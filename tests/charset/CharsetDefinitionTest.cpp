@@ -44,15 +44,15 @@ TEST(CharsetDefinitionList, BuiltFromTheItem)
         {"", {""}, false, ""},
         {"ISO_IR 100", {"ISO_IR 100"}, false, "ISO_IR 100"},
         {"\\ISO 2022 IR 87", {"ISO 2022 IR 6", "ISO 2022 IR 87"}, true, "\\ISO 2022 IR 87"},
-        {"ISO 2022 IR 6\\ISO 2022 IR 87", {"ISO 2022 IR 6", "ISO 2022 IR 87"}, true,
-         "\\ISO 2022 IR 87"},
-        {"ISO_IR 100\\ISO 2022 IR 87", {"ISO 2022 IR 100", "ISO 2022 IR 87"}, true,
-         "ISO 2022 IR 100\\ISO 2022 IR 87"},
+        {"ISO 2022 IR 6\\ISO 2022 IR 87", {"ISO 2022 IR 6", "ISO 2022 IR 87"}, true, "\\ISO 2022 IR 87"},
+        {"ISO_IR 100\\ISO 2022 IR 87", {"ISO 2022 IR 100", "ISO 2022 IR 87"}, true, "ISO 2022 IR 100\\ISO 2022 IR 87"},
         {"ISO_IR 100\\ISO_IR 101", {"ISO_IR 100"}, false, "ISO_IR 100"},
         {"ISO_IR 14", {"ISO_IR 13"}, false, "ISO_IR 13"},
-        {"ISO 2022 IR 13\\ISO 2022 IR 87", {"ISO 2022 IR 13", "ISO 2022 IR 87"}, true,
+        {"ISO 2022 IR 13\\ISO 2022 IR 87",
+         {"ISO 2022 IR 13", "ISO 2022 IR 87"},
+         true,
          "ISO 2022 IR 13\\ISO 2022 IR 87"},
-        {"KLINGON", {""}, false, ""},                          // unknown last term: default
+        {"KLINGON", {""}, false, ""},                                 // unknown last term: default
         {"KLINGON\\ISO_IR 100", {"ISO_IR 100"}, false, "ISO_IR 100"}, // unknown earlier: dropped
         {"iso_ir 100", {""}, false, ""},
     };
@@ -76,8 +76,7 @@ TEST(CharsetDefinitionList, AddRules)
     // UTF-8 with replace takes over an ISO 2022 list; without replace it is refused.
     CharsetDefinitionList japanese = ListOf("\\ISO 2022 IR 87");
     EXPECT_EQ(japanese.Add(Term("ISO_IR 192"), false), EC_CharsetNotAllowed);
-    EXPECT_STREQ(japanese.Add(Term("ISO_IR 192"), false).text(),
-                 "Specific character set not allowed");
+    EXPECT_STREQ(japanese.Add(Term("ISO_IR 192"), false).text(), "Specific character set not allowed");
     EXPECT_EQ(Terms(japanese), (std::vector<std::string>{"ISO 2022 IR 6", "ISO 2022 IR 87"}));
     EXPECT_TRUE(japanese.Add(Term("ISO_IR 192"), true).good());
     EXPECT_EQ(Terms(japanese), std::vector<std::string>{"ISO_IR 192"});
@@ -169,14 +168,14 @@ TEST(CharsetDefinitionLookups, FindCharsetForText)
         std::u16string text;
         CharsetCodeElement element;
     } cases[] = {
-        {u"plain", {"ISO_IR 6", nullptr}},     {u"\u00E9", {"ISO_IR 100", nullptr}},
-        {u"\u0141", {"ISO_IR 101", nullptr}},  {u"\u0414", {"ISO_IR 144", nullptr}},
-        {u"\u0628", {"ISO_IR 127", nullptr}},  {u"\u0394", {"ISO_IR 126", nullptr}},
-        {u"\u05E9", {"ISO_IR 138", nullptr}},  {u"\u011F", {"ISO_IR 109", nullptr}},
-        {u"\u0101", {"ISO_IR 110", nullptr}},
-        {u"\uFF94", {"ISO_IR 13", nullptr}},   {u"\u0E01", {"ISO_IR 166", nullptr}},
-        {u"\u5C71", {"ISO_IR 87", "\x1b$B"}},  {u"\u4E02", {"ISO_IR 159", "\x1b$(D"}},
-        {u"\uAE40", {"ISO_IR 149", "\x1b$)C"}}, {u"\U0001F600", {"ISO_IR 192", nullptr}},
+        {u"plain", {"ISO_IR 6", nullptr}},        {u"\u00E9", {"ISO_IR 100", nullptr}},
+        {u"\u0141", {"ISO_IR 101", nullptr}},     {u"\u0414", {"ISO_IR 144", nullptr}},
+        {u"\u0628", {"ISO_IR 127", nullptr}},     {u"\u0394", {"ISO_IR 126", nullptr}},
+        {u"\u05E9", {"ISO_IR 138", nullptr}},     {u"\u011F", {"ISO_IR 109", nullptr}},
+        {u"\u0101", {"ISO_IR 110", nullptr}},     {u"\uFF94", {"ISO_IR 13", nullptr}},
+        {u"\u0E01", {"ISO_IR 166", nullptr}},     {u"\u5C71", {"ISO_IR 87", "\x1b$B"}},
+        {u"\u4E02", {"ISO_IR 159", "\x1b$(D"}},   {u"\uAE40", {"ISO_IR 149", "\x1b$)C"}},
+        {u"\U0001F600", {"ISO_IR 192", nullptr}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.element.table);

@@ -18,17 +18,17 @@
 namespace {
 
 enum Writing {
-    kSameBytes,     // the file's bytes
-    kSameText,      // other escape sequences, the same text
-    kUtf8,          // a first name group outside the initial set takes the item to UTF-8
+    kSameBytes, // the file's bytes
+    kSameText,  // other escape sequences, the same text
+    kUtf8,      // a first name group outside the initial set takes the item to UTF-8
 };
 
 struct Sample {
     const char* file;
-    const char* charset;    // (0008,0005) of the item that holds the name
-    std::u16string name;    // Patient's Name as Python's codecs decode it
-    bool nested;            // the name is in a sequence item
-    Writing writing;        // what writing the name into an item of that set gives
+    const char* charset; // (0008,0005) of the item that holds the name
+    std::u16string name; // Patient's Name as Python's codecs decode it
+    bool nested;         // the name is in a sequence item
+    Writing writing;     // what writing the name into an item of that set gives
 };
 
 const Sample kSamples[] = {
@@ -39,14 +39,14 @@ const Sample kSamples[] = {
     {"chrGreek.dcm", "ISO_IR 126", u"\u0394\u03B9\u03BF\u03BD\u03C5\u03C3\u03B9\u03BF\u03C2", false, kSameBytes},
     {"chrHbrw.dcm", "ISO_IR 138", u"\u05E9\u05E8\u05D5\u05DF^\u05D3\u05D1\u05D5\u05E8\u05D4", false, kSameBytes},
     {"chrRuss.dcm", "ISO_IR 144", u"\u041B\u044E\u043Ace\u043C\u0431yp\u0433", false, kSameBytes},
-    {"chrH31.dcm", "\\ISO 2022 IR 87",
-     u"Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046", false, kSameBytes},
+    {"chrH31.dcm", "\\ISO 2022 IR 87", u"Yamada^Tarou=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046",
+     false, kSameBytes},
     {"chrH32.dcm", "ISO 2022 IR 13\\ISO 2022 IR 87",
      u"\uFF94\uFF8F\uFF80\uFF9E^\uFF80\uFF9B\uFF73=\u5C71\u7530^\u592A\u90CE=\u3084\u307E\u3060^\u305F\u308D\u3046",
      false, kSameBytes},
     {"chrJapMulti.dcm", "\\ISO 2022 IR 87", u"\u3084\u307E\u3060^\u305F\u308D\u3046", false, kUtf8},
-    {"chrJapMultiExplicitIR6.dcm", "ISO 2022 IR 6\\ISO 2022 IR 87",
-     u"\u3084\u307E\u3060^\u305F\u308D\u3046", false, kUtf8},
+    {"chrJapMultiExplicitIR6.dcm", "ISO 2022 IR 6\\ISO 2022 IR 87", u"\u3084\u307E\u3060^\u305F\u308D\u3046", false,
+     kUtf8},
     {"chrI2.dcm", "\\ISO 2022 IR 149", u"Hong^Gildong=\u6D2A^\u5409\u6D1E=\uD64D^\uAE38\uB3D9", false, kSameBytes},
     {"chrKoreanMulti.dcm", "\\ISO 2022 IR 149", u"\uAE40\uD76C\uC911", false, kUtf8},
     {"chrX1.dcm", "ISO_IR 192", u"Wang^XiaoDong=\u738B^\u5C0F\u6771=", false, kSameBytes},
@@ -153,8 +153,7 @@ TEST_P(CharsetSamples, EncodesTheNameBackIntoItsSet)
     DcmDataset dataset;
     dataset.putAndInsertString(DCM_SpecificCharacterSet, GetParam().charset);
     ASSERT_TRUE(DcmUnicodeItem::PutUnicodeString(dataset, DCM_PatientName, GetParam().name).good());
-    EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet),
-              GetParam().writing == kUtf8 ? "ISO_IR 192" : GetParam().charset);
+    EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), GetParam().writing == kUtf8 ? "ISO_IR 192" : GetParam().charset);
     if (GetParam().writing == kSameBytes) {
         EXPECT_EQ(Raw(dataset, DCM_PatientName), Raw(Dataset(), DCM_PatientName, GetParam().nested));
     }
@@ -171,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(PydicomCharsetFiles, CharsetSamples, testing::ValuesIn(
 
 TEST(CharsetSampleRoundTrip, SingleByteSetsComeBackByteForByte)
 {
-    for (const char* file : {"chrArab.dcm", "chrFrenMulti.dcm", "chrGerm.dcm", "chrGreek.dcm",
-                             "chrHbrw.dcm", "chrRuss.dcm", "chrX2.dcm"}) {
+    for (const char* file : {"chrArab.dcm", "chrFrenMulti.dcm", "chrGerm.dcm", "chrGreek.dcm", "chrHbrw.dcm",
+                             "chrRuss.dcm", "chrX2.dcm"}) {
         SCOPED_TRACE(file);
         DcmFileFormat original, converted;
         const auto path = TestSupport::CharsetSamplePath(file);
@@ -186,8 +185,8 @@ TEST(CharsetSampleRoundTrip, SingleByteSetsComeBackByteForByte)
         ASSERT_TRUE(DcmUnicodeItem::ConvertToCharset(dataset, Utf8Definition()).good());
         ASSERT_TRUE(DcmUnicodeItem::ConvertToCharset(dataset, back).good());
         EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), charset);
-        for (const DcmTagKey& key : {DCM_PatientName, DCM_OtherPatientNames, DCM_PatientID,
-                                     DCM_RETIRED_OtherPatientIDs, DCM_ReferringPhysicianName})
+        for (const DcmTagKey& key : {DCM_PatientName, DCM_OtherPatientNames, DCM_PatientID, DCM_RETIRED_OtherPatientIDs,
+                                     DCM_ReferringPhysicianName})
             EXPECT_EQ(Raw(dataset, key), Raw(*original.getDataset(), key)) << key.toString();
     }
 }
@@ -236,8 +235,7 @@ TEST(CharsetSampleRoundTrip, ConcurrentConversions)
             const std::vector<std::u16string> expected = AllTexts(*file.getDataset());
             for (int round = 0; round < 50; ++round) {
                 DcmDataset copy(*file.getDataset());
-                if (DcmUnicodeItem::ConvertToCharset(copy, Utf8Definition()).bad() ||
-                    AllTexts(copy) != expected)
+                if (DcmUnicodeItem::ConvertToCharset(copy, Utf8Definition()).bad() || AllTexts(copy) != expected)
                     ++failures;
             }
         });

@@ -59,8 +59,7 @@ TEST(ElementText, ReadsIntoBuffers)
     EXPECT_STREQ(tooSmall.text(), "Buffer too small");
     EXPECT_EQ(std::u16string(small), u"xxxx");
     // a caller's buffer without its size is refused rather than guessed
-    EXPECT_EQ(DcmUnicodeItem::GetUnicodeString(dataset, DCM_PatientID, buffer, nullptr),
-              EC_IllegalParameter);
+    EXPECT_EQ(DcmUnicodeItem::GetUnicodeString(dataset, DCM_PatientID, buffer, nullptr), EC_IllegalParameter);
 
     char16_t six[6];
     buffer = six;
@@ -71,8 +70,7 @@ TEST(ElementText, ReadsIntoBuffers)
 
     // absent: the toolkit's condition; empty: good, nothing written
     char16_t* none = nullptr;
-    EXPECT_EQ(DcmUnicodeItem::GetUnicodeString(dataset, DCM_StudyID, none, nullptr),
-              EC_TagNotFound);
+    EXPECT_EQ(DcmUnicodeItem::GetUnicodeString(dataset, DCM_StudyID, none, nullptr), EC_TagNotFound);
     EXPECT_TRUE(DcmUnicodeItem::GetUnicodeString(dataset, DCM_PatientAge, none, nullptr).good());
     EXPECT_EQ(none, nullptr);
     // other VRs are widened byte by byte, numbers as text
@@ -120,8 +118,7 @@ TEST(ElementText, Writes)
 
     // replace flag and the end at the first NUL
     EXPECT_FALSE(DcmUnicodeItem::PutUnicodeString(latin, DCM_StudyDescription, u"x", false).good());
-    EXPECT_TRUE(DcmUnicodeItem::PutUnicodeString(latin, DCM_StudyDescription,
-                                                 std::u16string(u"ab\0cd", 5)).good());
+    EXPECT_TRUE(DcmUnicodeItem::PutUnicodeString(latin, DCM_StudyDescription, std::u16string(u"ab\0cd", 5)).good());
     EXPECT_EQ(Raw(latin, DCM_StudyDescription), "ab");
 
     // other VRs: one byte per unit; a wider character is refused, nothing stored
@@ -161,7 +158,10 @@ TEST(ElementText, Utf8ThroughTheDatasetHelpers)
         const char* charset; // (0008,0005) afterwards
     } writes[] = {
         {DCM_StudyDescription, "Caf\xC3\xA9", "ISO_IR 100"},
-        {DCM_SeriesDescription, "\xC5\x81\xC3\xB3" "d\xC5\xBA", "ISO 2022 IR 100\\ISO 2022 IR 101"},
+        {DCM_SeriesDescription,
+         "\xC5\x81\xC3\xB3"
+         "d\xC5\xBA",
+         "ISO 2022 IR 100\\ISO 2022 IR 101"},
         {DCM_InstitutionName, "\xE5\xB1\xB1\xE7\x94\xB0", "ISO_IR 192"},
     };
     for (const auto& w : writes) {
@@ -174,12 +174,12 @@ TEST(ElementText, Utf8ThroughTheDatasetHelpers)
     }
     // every earlier value reads the same after the item went to UTF-8
     ASSERT_TRUE(Dicom::getStringValue(&dataset, DCM_SeriesDescription, value, false).good());
-    EXPECT_EQ(value, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    EXPECT_EQ(value, "\xC5\x81\xC3\xB3"
+                     "d\xC5\xBA");
     ASSERT_TRUE(Dicom::getStringValue(&dataset, DCM_PatientName, value, false).good());
     EXPECT_EQ(value, "M\xC3\xBCller^Hans");
     // text that is not UTF-8 is the caller's error
-    EXPECT_THROW(Dicom::putStringValue(&dataset, DCM_StudyDescription, "\xFF", true),
-                 std::range_error);
+    EXPECT_THROW(Dicom::putStringValue(&dataset, DCM_StudyDescription, "\xFF", true), std::range_error);
 }
 
 TEST(ItemConversion, ToUtf8)
@@ -195,16 +195,14 @@ TEST(ItemConversion, ToUtf8)
     ASSERT_TRUE(LookupDefinedTerm("ISO_IR 192", utf8));
     ASSERT_TRUE(DcmUnicodeItem::ConvertToCharset(dataset, utf8).good());
     EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), "ISO_IR 192");
-    EXPECT_EQ(Raw(dataset, DCM_PatientName),
-              "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E");
+    EXPECT_EQ(Raw(dataset, DCM_PatientName), "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E");
     EXPECT_EQ(Raw(*nested, DCM_CodeMeaning), "\xE3\x82\x84\xE3\x81\xBE\xE3\x81\xA0");
     EXPECT_EQ(Raw(*nested, DCM_SpecificCharacterSet), "(none)");
     EXPECT_EQ(Raw(dataset, DCM_Modality), "OT");
 
     // again: nothing to re-encode, the same (0008,0005)
     ASSERT_TRUE(DcmUnicodeItem::ConvertToCharset(dataset, utf8).good());
-    EXPECT_EQ(Raw(dataset, DCM_PatientName),
-              "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E");
+    EXPECT_EQ(Raw(dataset, DCM_PatientName), "Yamada^Tarou=\xE5\xB1\xB1\xE7\x94\xB0^\xE5\xA4\xAA\xE9\x83\x8E");
     EXPECT_EQ(Raw(dataset, DCM_SpecificCharacterSet), "ISO_IR 192");
 
     // no (0008,0005): the bytes stay, the item only gains the term

@@ -25,18 +25,10 @@ struct Item {
     std::string Charset()
     {
         const char* value = nullptr;
-        return dataset.findAndGetString(DCM_SpecificCharacterSet, value).good() && value
-                   ? value
-                   : "(none)";
+        return dataset.findAndGetString(DCM_SpecificCharacterSet, value).good() && value ? value : "(none)";
     }
-    std::u16string Decode(const std::string& bytes)
-    {
-        return DcmUnicodeItem::ToUnicode(dataset, bytes, nullptr);
-    }
-    std::string Encode(const std::u16string& text)
-    {
-        return DcmUnicodeItem::FromUnicode(dataset, text, nullptr);
-    }
+    std::u16string Decode(const std::string& bytes) { return DcmUnicodeItem::ToUnicode(dataset, bytes, nullptr); }
+    std::string Encode(const std::u16string& text) { return DcmUnicodeItem::FromUnicode(dataset, text, nullptr); }
 };
 
 std::vector<CharsetSegment> Split(const char* charset, const std::string& value)
@@ -91,11 +83,9 @@ TEST(ValueDecoding, SegmentsWithEscapes)
     // a kanji whose second byte is "^" (ma) stays whole
     EXPECT_EQ(Item("\\ISO 2022 IR 87").Decode("\x1b$B$d$^$@\x1b(B"), u"\u3084\u307E\u3060");
     // line breaks: every byte once, nothing after the last segment
-    EXPECT_EQ(Item("\\ISO 2022 IR 87").Decode("ab\r\n\x1b$B;3\x1b(B\r\ncd"),
-              u"ab\r\n\u5C71\r\ncd");
+    EXPECT_EQ(Item("\\ISO 2022 IR 87").Decode("ab\r\n\x1b$B;3\x1b(B\r\ncd"), u"ab\r\n\u5C71\r\ncd");
     // G1 sets read the bytes with the high bit, G0 the others
-    EXPECT_EQ(Item("ISO 2022 IR 100\\ISO 2022 IR 101").Decode("M\xFCller \x1b-B\xA3ukasz"),
-              u"M\u00FCller \u0141ukasz");
+    EXPECT_EQ(Item("ISO 2022 IR 100\\ISO 2022 IR 101").Decode("M\xFCller \x1b-B\xA3ukasz"), u"M\u00FCller \u0141ukasz");
     EXPECT_EQ(Item("\\ISO 2022 IR 149").Decode("Hong^\x1b$)C\xFB\xF3^A"), u"Hong^\u6D2A^A");
 }
 
@@ -166,7 +156,8 @@ TEST(ValueEncoding, Iso2022Escapes)
 
     Item korean("\\ISO 2022 IR 149");
     EXPECT_EQ(korean.Encode(u"\u6D2A"), "\x1b$)C\xFB\xF3");
-    EXPECT_EQ(korean.Encode(u"\uAE40A"), "\x1b$)C\xB1\xE8" "A");
+    EXPECT_EQ(korean.Encode(u"\uAE40A"), "\x1b$)C\xB1\xE8"
+                                         "A");
 
     // A G1 set whose seven-bit bytes would fall into a two-byte G0 set gets ASCII back first.
     Item mixed("ISO 2022 IR 100\\ISO 2022 IR 87");

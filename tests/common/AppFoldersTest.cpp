@@ -55,17 +55,17 @@ TEST(KnownFolder, ProgramDataFromTheEnvironment)
     WriteFile(dir / "file", "x");
     struct Case {
         std::optional<std::string> programData;
-        int code;            // PathError code, 0 for success
-        std::string folder;  // expected result when code is 0
+        int code;           // PathError code, 0 for success
+        std::string folder; // expected result when code is 0
     };
     const std::vector<Case> cases = {
         {std::nullopt, 0, "/var/lib"},
         {"", 0, "/var/lib"},
-        {(dir / "new" / "deeper").string(), 0, (dir / "new" / "deeper").string()},  // created
+        {(dir / "new" / "deeper").string(), 0, (dir / "new" / "deeper").string()}, // created
         {(dir / "x" / ".." / "norm").string() + "/", 0, (dir / "norm").string()},
         {"relative/folder", 1, ""},
-        {(dir / "file").string(), 3, ""},               // not a folder
-        {(dir / "file" / "below").string(), 3, ""},     // cannot be created
+        {(dir / "file").string(), 3, ""},           // not a folder
+        {(dir / "file" / "below").string(), 3, ""}, // cannot be created
     };
     ProgramDataOverride env;
     for (const Case& c : cases) {
@@ -109,7 +109,7 @@ TEST_F(AppFolders, DataFolderAndItsSubFolders)
     EXPECT_EQ(GetDataFolder("", false), data);
     EXPECT_FALSE(fs::exists(data));
     EXPECT_EQ(GetTempFolder(false), data / "temp");
-    EXPECT_FALSE(fs::exists(data / "temp"));  // asked without creation
+    EXPECT_FALSE(fs::exists(data / "temp")); // asked without creation
 
     struct Case {
         fs::path (*function)(bool);
@@ -119,7 +119,7 @@ TEST_F(AppFolders, DataFolderAndItsSubFolders)
         SCOPED_TRACE(c.sub);
         EXPECT_EQ(c.function(true), data / c.sub);
         EXPECT_TRUE(fs::is_directory(data / c.sub));
-        EXPECT_EQ(c.function(true), data / c.sub);  // existing: still fine
+        EXPECT_EQ(c.function(true), data / c.sub); // existing: still fine
     }
     EXPECT_EQ(GetDataFolder("", true), data);
 }
@@ -142,7 +142,7 @@ TEST_F(AppFolders, FilesCreateTheirFolders)
         fs::remove_all(data);
         EXPECT_EQ(c.function(), c.expected);
         EXPECT_TRUE(fs::is_directory(c.expected.parent_path())) << c.expected;
-        EXPECT_FALSE(fs::exists(c.expected)) << c.expected;  // only the folder is made
+        EXPECT_FALSE(fs::exists(c.expected)) << c.expected; // only the folder is made
     }
 }
 
@@ -151,7 +151,7 @@ TEST_F(AppFolders, CreationFailureThrowsAndNoDataFolderDegrades)
     WriteFile(root_ / "Quendra", "a file where the data folder belongs");
     EXPECT_THROW(GetLogFolder(true), fs::filesystem_error);
     EXPECT_THROW(GetConfigurationFile(), fs::filesystem_error);
-    EXPECT_EQ(GetLogFolder(false), root_.path() / "Quendra" / "log");  // no creation, no throw
+    EXPECT_EQ(GetLogFolder(false), root_.path() / "Quendra" / "log"); // no creation, no throw
 
     // Without a usable application-data folder every path degrades to a bare relative name and
     // nothing is created.

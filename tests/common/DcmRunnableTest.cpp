@@ -17,12 +17,9 @@ namespace {
 // A worker whose body is a function given by the test.
 class Worker : public DcmRunnable {
 public:
-    explicit Worker(std::function<void(Worker&)> body)
-        : body(std::move(body))
-    {
-    }
+    explicit Worker(std::function<void(Worker&)> body) : body(std::move(body)) {}
     ~Worker() override { Join(); }
-    std::atomic<int> runs {0};
+    std::atomic<int> runs{0};
 
 protected:
     void Run() override
@@ -96,8 +93,8 @@ TEST(DcmRunnable, StandardExceptionEndsTheThreadQuietly)
 TEST(DcmRunnable, SecondStartWaitsForTheFirstThread)
 {
     Gate gate;
-    std::atomic<int> active {0};
-    std::atomic<int> maxActive {0};
+    std::atomic<int> active{0};
+    std::atomic<int> maxActive{0};
     Worker worker([&](Worker& self) {
         const int now = ++active;
         maxActive = std::max(maxActive.load(), now);
@@ -106,7 +103,7 @@ TEST(DcmRunnable, SecondStartWaitsForTheFirstThread)
         --active;
     });
     worker.Start();
-    std::atomic<bool> secondReturned {false};
+    std::atomic<bool> secondReturned{false};
     std::thread owner([&] {
         worker.Start();
         secondReturned = true;
@@ -145,10 +142,7 @@ namespace {
 // the body never outlives the members it uses.
 class Poller : public DcmRunnable {
 public:
-    explicit Poller(std::atomic<bool>& finished)
-        : finished(finished)
-    {
-    }
+    explicit Poller(std::atomic<bool>& finished) : finished(finished) {}
     ~Poller() override
     {
         stop = true;
@@ -164,7 +158,7 @@ protected:
     }
 
 private:
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::atomic<bool>& finished;
 };
 
@@ -172,7 +166,7 @@ private:
 
 TEST(DcmRunnable, DerivedDestructorStopsAndJoins)
 {
-    std::atomic<bool> finished {false};
+    std::atomic<bool> finished{false};
     {
         Poller poller(finished);
         poller.Start();

@@ -49,7 +49,7 @@ TEST(DcmStopWatch, TickFallback)
         double seconds;
     };
     const Case cases[] = {
-        {5000, 5000, 0.01},              // no tick passed: never 0
+        {5000, 5000, 0.01}, // no tick passed: never 0
         {5000, 6500, 1.5},
         {0xFFFFFF00u, 0x00000064u, 0.356}, // across the 32-bit wrap
     };

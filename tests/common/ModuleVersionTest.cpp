@@ -14,10 +14,8 @@ using namespace TestSupport;
 // This test program carries a record of its own, written the way a resource compiler writes
 // versions: commas and blanks between the numbers.
 QUENDRA_DEFINE_VERSION_RECORD(testVersionRecord, 3u, 1u, 0u, 7u, 0x0409, 1252,
-                              KEY("ProductName") "Quendra Test, Product\0"
-                              KEY("ProductVersion") "3, 1, 0, 7\0"
-                              KEY("FileVersion") "3, 1 ,0 ,7\0"
-                              KEY("Comments") "\0");
+                              KEY("ProductName") "Quendra Test, Product\0" KEY("ProductVersion") "3, 1, 0, 7\0" KEY(
+                                  "FileVersion") "3, 1 ,0 ,7\0" KEY("Comments") "\0");
 
 TEST(ModuleVersion, ReadsOwnRecordWithTheValueRules)
 {
@@ -33,7 +31,7 @@ TEST(ModuleVersion, ReadsOwnRecordWithTheValueRules)
         const char* expected;
     } cases[] = {
         {"FileVersion", true, "3.1.0.7"},
-        {"FileVersion", false, "3,1,0,7"},       // commas stay, blanks go
+        {"FileVersion", false, "3,1,0,7"}, // commas stay, blanks go
         {"ProductVersion", true, "3.1.0.7"},
         {"ProductVersion", false, "3,1,0,7"},
         {"ProductName", false, "Quendra Test, Product"}, // blanks kept outside the version values
@@ -46,7 +44,7 @@ TEST(ModuleVersion, ReadsOwnRecordWithTheValueRules)
         EXPECT_EQ(value, c.expected) << c.name << " " << c.commaToDot;
     }
     std::string value;
-    EXPECT_FALSE(version.GetValue("Comments", value, true));   // empty value
+    EXPECT_FALSE(version.GetValue("Comments", value, true));    // empty value
     EXPECT_FALSE(version.GetValue("CompanyName", value, true)); // absent value
 }
 
@@ -73,8 +71,8 @@ TEST(ModuleVersion, FilesWithoutRecordGiveFalse)
     WriteFile(dir / "truncated", router.substr(0, 200));
     WriteFile(dir / "empty", "");
 
-    for (const fs::path& file : {fs::path("/usr/bin/true"), dir / "text.exe", dir / "truncated", dir / "empty",
-                                 dir / "missing", dir.path()}) {
+    for (const fs::path& file :
+         {fs::path("/usr/bin/true"), dir / "text.exe", dir / "truncated", dir / "empty", dir / "missing", dir.path()}) {
         CModuleVersion version;
         EXPECT_FALSE(version.GetFileVersionInfo(file)) << file;
         std::string value;

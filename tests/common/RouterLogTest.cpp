@@ -112,24 +112,25 @@ TEST(RouterLog, RepeatedRecordsAreWrittenOnceWithTheirCount)
         {"a run, then another text",
          {log(kError, "A", 0), log(kError, "A", 1), log(kError, "A", 2), log(kError, "B", 3)},
          {"40000|A", "40000|A (repeated 2 times)", "40000|B"}},
-        {"one repeat, ended by Flush", {log(kError, "A", 0), log(kError, "A", 1), flush},
+        {"one repeat, ended by Flush",
+         {log(kError, "A", 0), log(kError, "A", 1), flush},
          {"40000|A", "40000|A (repeated 1 time)"}},
         {"after Flush the text is written anew",
          {log(kError, "A", 0), flush, log(kError, "A", 1), log(kError, "A", 2), flush, flush},
          {"40000|A", "40000|A", "40000|A (repeated 1 time)"}},
         {"the same text at another level is another record",
-         {log(kError, "A", 0), log(kWarn, "A", 1)}, {"40000|A", "30000|A"}},
+         {log(kError, "A", 0), log(kWarn, "A", 1)},
+         {"40000|A", "30000|A"}},
         // A lasting run says so once a minute, and the count starts again.
         {"a lasting run",
-         {log(kError, "A", 0), log(kError, "A", 30), log(kError, "A", 59), log(kError, "A", 60),
-          log(kError, "A", 90), log(kError, "A", 119), flush},
+         {log(kError, "A", 0), log(kError, "A", 30), log(kError, "A", 59), log(kError, "A", 60), log(kError, "A", 90),
+          log(kError, "A", 119), flush},
          {"40000|A", "40000|A (repeated 3 times)", "40000|A (repeated 2 times)"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> written;
-        RepeatedLogFilter filter([&](int level, const std::string& text) {
-            written.push_back(std::to_string(level) + "|" + text);
-        });
+        RepeatedLogFilter filter(
+            [&](int level, const std::string& text) { written.push_back(std::to_string(level) + "|" + text); });
         for (const Step& step : c.steps) {
             if (step.what == Step::kFlush)
                 filter.Flush();

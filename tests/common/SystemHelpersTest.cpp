@@ -46,12 +46,8 @@ TEST(SystemHelpers, TrimRight)
 {
     const auto space = [](unsigned char c) { return std::isspace(c) != 0; };
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"text \r\n", "text"},
-        {"   ", ""},
-        {"", ""},
-        {"a b\t", "a b"},
-        {" lead", " lead"},
-        {"caf\xc3\xa9 ", "caf\xc3\xa9"},  // bytes above 0x7f are no blanks
+        {"text \r\n", "text"}, {"   ", ""},        {"", ""},
+        {"a b\t", "a b"},      {" lead", " lead"}, {"caf\xc3\xa9 ", "caf\xc3\xa9"}, // bytes above 0x7f are no blanks
         {"\xa0", "\xa0"},
     };
     for (const auto& [in, out] : cases) {

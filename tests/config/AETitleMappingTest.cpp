@@ -62,7 +62,7 @@ TEST(AETitleMapping, EditingOperations)
         std::function<bool(Dicom::DcmAETitleMapping&)> edit;
         bool result;
         std::string after;
-        std::string error;  // the ERROR line, when one is expected
+        std::string error; // the ERROR line, when one is expected
     };
     using M = Dicom::DcmAETitleMapping;
     const Case cases[] = {
@@ -74,15 +74,14 @@ TEST(AETitleMapping, EditingOperations)
         {"exists, other case", [](M& m) { return m.EntryExists("mr1"); }, false, "CT1>CT_OUT MR1>MR_OUT", ""},
         {"exists, empty title", [](M& m) { return m.EntryExists(""); }, false, "CT1>CT_OUT MR1>MR_OUT",
          "AETitle not not valid (empty)"},
-        {"set: new outgoing title", [](M& m) { return m.SetEntry("CT1", "CT1", "NEW"); }, true,
-         "CT1>NEW MR1>MR_OUT", ""},
+        {"set: new outgoing title", [](M& m) { return m.SetEntry("CT1", "CT1", "NEW"); }, true, "CT1>NEW MR1>MR_OUT",
+         ""},
         {"set: new incoming title", [](M& m) { return m.SetEntry("CT1", "CT2", "CT_OUT"); }, true,
          "CT2>CT_OUT MR1>MR_OUT", ""},
         {"set: unmapped old title adds", [](M& m) { return m.SetEntry("US1", "US1", "US_OUT"); }, true,
          "CT1>CT_OUT MR1>MR_OUT US1>US_OUT", ""},
-        {"set onto another entry's title is refused, both kept",
-         [](M& m) { return m.SetEntry("CT1", "MR1", "X"); }, false, "CT1>CT_OUT MR1>MR_OUT",
-         "The incoming AE title 'MR1' is already mapped."},
+        {"set onto another entry's title is refused, both kept", [](M& m) { return m.SetEntry("CT1", "MR1", "X"); },
+         false, "CT1>CT_OUT MR1>MR_OUT", "The incoming AE title 'MR1' is already mapped."},
         {"set: the entry's own key and value as arguments",
          [](M& m) {
              const auto& entry = *m.Entries().begin();
@@ -91,10 +90,10 @@ TEST(AETitleMapping, EditingOperations)
          true, "CT1>CT_OUT MR1>MR_OUT", ""},
         {"set: empty old title", [](M& m) { return m.SetEntry("", "A", "B"); }, false, "CT1>CT_OUT MR1>MR_OUT",
          "One or more aetitle are not valid (empty)"},
-        {"set: empty new incoming", [](M& m) { return m.SetEntry("CT1", "", "B"); }, false,
-         "CT1>CT_OUT MR1>MR_OUT", "One or more aetitle are not valid (empty)"},
-        {"set: empty new outgoing", [](M& m) { return m.SetEntry("CT1", "CT1", ""); }, false,
-         "CT1>CT_OUT MR1>MR_OUT", "One or more aetitle are not valid (empty)"},
+        {"set: empty new incoming", [](M& m) { return m.SetEntry("CT1", "", "B"); }, false, "CT1>CT_OUT MR1>MR_OUT",
+         "One or more aetitle are not valid (empty)"},
+        {"set: empty new outgoing", [](M& m) { return m.SetEntry("CT1", "CT1", ""); }, false, "CT1>CT_OUT MR1>MR_OUT",
+         "One or more aetitle are not valid (empty)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

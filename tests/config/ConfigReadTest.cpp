@@ -195,26 +195,35 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
     deep += "</vedazoriv>";
     struct Case {
         const char* name;
-        const char* content;  // null: no file at all
+        const char* content; // null: no file at all
         std::string message;
-        const char* detail;   // the parser's reason, logged after a parsing error
+        const char* detail; // the parser's reason, logged after a parsing error
     } cases[] = {
         {"missing", nullptr, "Config: faild to load XML configuration file '" + path + "' (file not found)", nullptr},
         {"not XML", "this is not <xml", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
          "Error document empty."},
         {"empty", "", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
          "Error document empty."},
-        {"unclosed", "<vedazoriv version=\"3\"><common>", "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+        {"unclosed", "<vedazoriv version=\"3\"><common>",
+         "Config: failed to load XML configuration file '" + path + "' (parsing error)",
          "Error reading Element value."},
-        {"nested 60,000 deep", deep.c_str(), "Config: failed to load XML configuration file '" + path + "' (parsing error)",
+        {"nested 60,000 deep", deep.c_str(),
+         "Config: failed to load XML configuration file '" + path + "' (parsing error)",
          "elements nested deeper than 64 levels"},
-        {"other root", "<router version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
-        {"root in other case", "<Vedazoriv version=\"3\"/>", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
-        {"declaration only", "<?xml version=\"1.0\"?>\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
-        {"comment only", "<!-- vedazoriv -->\n", "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
-        {"version 3.0", "<vedazoriv version=\"3.0\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
-        {"version 2", "<vedazoriv version=\"2\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
-        {"version empty", "<vedazoriv version=\"\"/>", "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
+        {"other root", "<router version=\"3\"/>",
+         "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"root in other case", "<Vedazoriv version=\"3\"/>",
+         "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"declaration only", "<?xml version=\"1.0\"?>\n",
+         "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"comment only", "<!-- vedazoriv -->\n",
+         "Config: failed to load XML configuration file '" + path + "' (not a router configuration file)", nullptr},
+        {"version 3.0", "<vedazoriv version=\"3.0\"/>",
+         "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
+        {"version 2", "<vedazoriv version=\"2\"/>",
+         "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
+        {"version empty", "<vedazoriv version=\"\"/>",
+         "Config: failed to load XML configuration file '" + path + "' (cannot detect version)", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -243,7 +252,8 @@ TEST(ConfigRead, BrokenFilesFailWithTheirMessage)
     LogCapture log;
     DcmConfiguration config;
     EXPECT_FALSE(config.ReadXMLConfiguration(path));
-    EXPECT_TRUE(log.Has(kError, "Config: failed to load XML configuration file '" + path + "' (parsing error)")) << log.Dump();
+    EXPECT_TRUE(log.Has(kError, "Config: failed to load XML configuration file '" + path + "' (parsing error)"))
+        << log.Dump();
 }
 
 // Files that cannot be read give the reason for the user, and the reader never expands an
@@ -260,8 +270,9 @@ TEST(ConfigRead, UnreadableFilesSayWhyAndNeverHang)
         laughs += "\">\n";
     }
     laughs += "]>\n<vedazoriv version=\"3\"><dicom aetitle=\"&lol9;\"/></vedazoriv>\n";
-    const std::string external = "<?xml version=\"1.0\"?>\n<!DOCTYPE vedazoriv [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
-                                 "<vedazoriv version=\"3\"><dicom aetitle=\"&x;\"/></vedazoriv>\n";
+    const std::string external =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE vedazoriv [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+        "<vedazoriv version=\"3\"><dicom aetitle=\"&x;\"/></vedazoriv>\n";
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("<vedazoriv version=\"3\"/>")) {
         utf16 += c;
@@ -273,7 +284,7 @@ TEST(ConfigRead, UnreadableFilesSayWhyAndNeverHang)
     struct Case {
         const char* name;
         std::string content;
-        const char* problem;  // the start of the reason
+        const char* problem; // the start of the reason
     } cases[] = {
         {"billion laughs", laughs, nullptr},
         {"external entity", external, nullptr},
@@ -333,14 +344,20 @@ TEST(ConfigRead, AnAccessEntryGivenTwiceAdmitsOnlyWhomBothAllow)
         const char* what;
         const char* first;
         const char* second;
-        std::vector<std::string> callers;  // of CT, MR, US, who may call PACS
+        std::vector<std::string> callers; // of CT, MR, US, who may call PACS
     } cases[] = {
-        {"all, then one", R"(<access aetitle="PACS" allowall="true"/>)",
-         R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)", {"CT"}},
-        {"one, then all", R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)",
-         R"(<access aetitle="PACS" allowall="true"/>)", {"CT"}},
-        {"two lists", R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/><accessentries alias="mr"/></access>)",
-         R"(<access aetitle="PACS" allowall="false"><accessentries alias="mr"/><accessentries alias="us"/></access>)", {"MR"}},
+        {"all, then one",
+         R"(<access aetitle="PACS" allowall="true"/>)",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)",
+         {"CT"}},
+        {"one, then all",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/></access>)",
+         R"(<access aetitle="PACS" allowall="true"/>)",
+         {"CT"}},
+        {"two lists",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="ct"/><accessentries alias="mr"/></access>)",
+         R"(<access aetitle="PACS" allowall="false"><accessentries alias="mr"/><accessentries alias="us"/></access>)",
+         {"MR"}},
         {"all, all", R"(<access aetitle="PACS"/>)", R"(<access aetitle="PACS" allowall="true"/>)", {"CT", "MR", "US"}},
     };
     for (const Case& c : cases) {
@@ -351,7 +368,8 @@ TEST(ConfigRead, AnAccessEntryGivenTwiceAdmitsOnlyWhomBothAllow)
       <entity alias="ct" aetitle="CT" /><entity alias="mr" aetitle="MR" /><entity alias="us" aetitle="US" />
       <entity alias="pacs" aetitle="PACS" />
     </entitylist>
-    <accesslist>)") + c.first + c.second + R"(</accesslist>
+    <accesslist>)") + c.first + c.second +
+                                 R"(</accesslist>
   </entities>
   <dicom /><attributes />)";
         TempDir dir;
@@ -374,18 +392,28 @@ TEST(ConfigRead, AnAccessEntryGivenTwiceAdmitsOnlyWhomBothAllow)
 TEST(ConfigRead, AnAETitleThatIsNotUtf8IsKeptAndSaidSo)
 {
     const std::string body = "<entities><entitylist>"
-                             "<entity alias=\"Archive\" aetitle=\"AR\xE9" "CH\" />"
+                             "<entity alias=\"Archive\" aetitle=\"AR\xE9"
+                             "CH\" />"
                              "<entity alias=\"ct\" aetitle=\"CT\" />"
-                             "</entitylist><accesslist><access aetitle=\"AR\xE9" "CH\" /></accesslist></entities>"
-                             "<dicom aetitle=\"RT\xE9" "AB\" /><attributes />";
+                             "</entitylist><accesslist><access aetitle=\"AR\xE9"
+                             "CH\" /></accesslist></entities>"
+                             "<dicom aetitle=\"RT\xE9"
+                             "AB\" /><attributes />";
     TempDir dir;
     LogCapture log;
     DcmConfiguration config;
     ASSERT_TRUE(ReadText(Version3(body), config, dir));
-    EXPECT_EQ(config.aetitle, "RT\xE9" "AB");
-    EXPECT_TRUE(config.entities.HasEntity("AR\xE9" "CH"));
-    EXPECT_TRUE(config.entities.IsAccessAllowed("AR\xE9" "CH", "CT"));
-    EXPECT_FALSE(config.entities.IsAccessAllowed("AR\xC3\xA9" "CH", "CT")) << "only the very bytes match";
+    EXPECT_EQ(config.aetitle, "RT\xE9"
+                              "AB");
+    EXPECT_TRUE(config.entities.HasEntity("AR\xE9"
+                                          "CH"));
+    EXPECT_TRUE(config.entities.IsAccessAllowed("AR\xE9"
+                                                "CH",
+                                                "CT"));
+    EXPECT_FALSE(config.entities.IsAccessAllowed("AR\xC3\xA9"
+                                                 "CH",
+                                                 "CT"))
+        << "only the very bytes match";
     const auto warnings = WarningsAndErrors(log);
     ASSERT_EQ(warnings.size(), 2u) << log.Dump();
     EXPECT_EQ(warnings[0].message, "Config: AE title 'RT\\xE9AB' is not valid UTF-8 (kept as written; use letters, "
@@ -401,7 +429,7 @@ TEST(ConfigRead, NumericAttributesAreWholeNumbersOrSaySo)
     struct Case {
         std::string text;
         int used;
-        std::string warning;  // empty: none
+        std::string warning; // empty: none
     } const cases[] = {
         {"104", 104, ""},
         {" 104", 104, ""},
@@ -414,8 +442,7 @@ TEST(ConfigRead, NumericAttributesAreWholeNumbersOrSaySo)
         {"1 04", 14000, "Config: dicom/insecureport \"1 04\" is not a whole number (value used: 14000)"},
         {"-1", 14000, "Config: dicom/insecureport \"-1\" is outside 0..65535 (value used: 14000)"},
         {"99999", 14000, "Config: dicom/insecureport \"99999\" is outside 0..65535 (value used: 14000)"},
-        {"99999999999", 14000,
-         "Config: dicom/insecureport \"99999999999\" is outside 0..65535 (value used: 14000)"},
+        {"99999999999", 14000, "Config: dicom/insecureport \"99999999999\" is outside 0..65535 (value used: 14000)"},
         {"0", 0, ""},
     };
     for (const auto& c : cases) {
@@ -438,7 +465,8 @@ TEST(ConfigRead, NumericAttributesAreWholeNumbersOrSaySo)
     LogCapture log;
     DcmConfiguration config;
     ASSERT_TRUE(ReadText(Version3("<entities/><attributes/>"), config, dir));
-    EXPECT_TRUE(log.Has(kWarn, "Config: there is no 'dicom' section (defaults used: AE title 'VEDAZORIV', port 14000)"));
+    EXPECT_TRUE(
+        log.Has(kWarn, "Config: there is no 'dicom' section (defaults used: AE title 'VEDAZORIV', port 14000)"));
 }
 
 TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
@@ -451,34 +479,40 @@ TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
     } cases[] = {
         {"AE title of 20 characters",
          R"(<dicom aetitle="ABCDEFGHIJKLMNOPQRST" />)",
-         {{kWarn, "Config: AE title 'ABCDEFGHIJKLMNOPQRST' exceeds 16 character (AE title truncated to 'ABCDEFGHIJKLMNOP')"}},
+         {{kWarn,
+           "Config: AE title 'ABCDEFGHIJKLMNOPQRST' exceeds 16 character (AE title truncated to 'ABCDEFGHIJKLMNOP')"}},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "ABCDEFGHIJKLMNOP"); }},
         {"AE title of 16 characters",
-         R"(<dicom aetitle="ABCDEFGHIJKLMNOP" />)", {},
+         R"(<dicom aetitle="ABCDEFGHIJKLMNOP" />)",
+         {},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "ABCDEFGHIJKLMNOP"); }},
         {"empty AE title",
          R"(<dicom aetitle="" />)",
          {{kError, "Config: AE title is empty (use default 'VEDAZORIV')"}},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.aetitle, "VEDAZORIV"); }},
         {"absent AE title keeps the default",
-         R"(<dicom maxpdu="8192" />)", {},
+         R"(<dicom maxpdu="8192" />)",
+         {},
          [](const DcmConfiguration& c) {
              EXPECT_EQ(c.aetitle, "VEDAZORIV");
              EXPECT_EQ(c.maxpdu, 8192);
          }},
         {"equal ports",
          R"(<dicom enableinsecure="true" insecureport="104" enablesecure="true" secureport="104" />)",
-         {{kWarn, "Config: the ports for secure (104) and insecure (104) connections have to be different (increase secure port to 105)"}},
+         {{kWarn,
+           "Config: the ports for secure (104) and insecure (104) connections have to be different (increase secure port to 105)"}},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.secureport, 105); }},
         {"equal ports at the top of the range",
          R"(<dicom enableinsecure="true" insecureport="65535" enablesecure="true" secureport="65535" />)",
-         {{kWarn, "Config: the ports for secure (65535) and insecure (65535) connections have to be different (increase secure port to 65534)"}},
+         {{kWarn,
+           "Config: the ports for secure (65535) and insecure (65535) connections have to be different (increase secure port to 65534)"}},
          [](const DcmConfiguration& c) {
              EXPECT_EQ(c.secureport, 65534);
              EXPECT_EQ(c.insecureport, 65535);
          }},
         {"equal ports, only one enabled",
-         R"(<dicom enableinsecure="true" insecureport="104" enablesecure="false" secureport="104" />)", {},
+         R"(<dicom enableinsecure="true" insecureport="104" enablesecure="false" secureport="104" />)",
+         {},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.secureport, 104); }},
         {"values outside their ranges keep the defaults",
          R"(<common logmode="2" logmaxsize="1000" loglevel="-1" />
@@ -541,7 +575,8 @@ TEST(ConfigRead, CorrectionsOfTheDicomAndCodecSections)
           {kInfo, "Config: new value for JPEG parameter 'compressed bits': 0 (auto)"}},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.codecparams.jpeg.compressedbits, 0); }},
         {"compressed bits 16",
-         R"(<jpeg compressedbits="16" />)", {},
+         R"(<jpeg compressedbits="16" />)",
+         {},
          [](const DcmConfiguration& c) { EXPECT_EQ(c.codecparams.jpeg.compressedbits, 16); }},
         {"undecipherable pass phrase",
          R"(<ssl privatepassword="v1:bm90IGEgcGFzcyBwaHJhc2UgYXQgYWxsIQ==" />)",
@@ -609,8 +644,10 @@ TEST(ConfigRead, EntitiesAndAccessList)
 
     std::vector<std::pair<int, std::string>> expected = {
         {kInfo, "Config: Wavelet (Lossless) transfer syntax is retired and will be replaced with JPEG-LS lossless"},
-        {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
-        {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
+        {kInfo,
+         "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
+        {kInfo,
+         "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
         {kWarn, "Config: unsupported transfer syntax 50, ignored"},
         {kWarn, "Config: entity/preferredsyntax \"100\" is outside 0..99 (value used: 2)"},
         {kWarn, "Config: no modality found named 'nobody' (access entry ignored)"},
@@ -628,8 +665,10 @@ TEST(ConfigRead, EntitiesAndAccessList)
     std::map<std::string, int> syntax;
     for (const auto& e : c.entities.entitylist)
         syntax[e.aetitle] = e.preferredsyntax;
-    EXPECT_EQ(syntax, (std::map<std::string, int>{{"DUP", 2}, {"W97", 24}, {"W98", 25}, {"W99", 25},
-                                                  {"U50", 2}, {"V23", 23}, {"X100", 2}, {"NOHOST", 2}}));
+    EXPECT_EQ(
+        syntax,
+        (std::map<std::string, int>{
+            {"DUP", 2}, {"W97", 24}, {"W98", 25}, {"W99", 25}, {"U50", 2}, {"V23", 23}, {"X100", 2}, {"NOHOST", 2}}));
     DcmEntity dup;
     ASSERT_TRUE(c.entities.FindEntity("DUP", dup));
     EXPECT_EQ(dup.hostname, "first");
@@ -667,7 +706,9 @@ TEST(ConfigRead, NoEntitiesAtAll)
     ASSERT_TRUE(ReadText(Version3("<dicom/><attributes/>"), c, dir));
     const auto messages = WarningsAndErrors(log);
     ASSERT_EQ(messages.size(), 1u) << log.Dump();
-    EXPECT_EQ(messages[0].message, "Config: there are no DICOM modalities configured (the application will not accept any association request)");
+    EXPECT_EQ(
+        messages[0].message,
+        "Config: there are no DICOM modalities configured (the application will not accept any association request)");
     EXPECT_EQ(messages[0].level, kWarn);
 }
 
@@ -822,7 +863,9 @@ TEST(ConfigRead, UnreadableAttributeRuleKeepsTheRulesBeforeIt)
     LogCapture log;
     DcmConfiguration c;
     ASSERT_TRUE(ReadText(Version3(body), c, dir));
-    EXPECT_TRUE(log.Has(kWarn, "Config: failed to load attribute rules - attribute rules not available (invalid stoi argument)")) << log.Dump();
+    EXPECT_TRUE(log.Has(
+        kWarn, "Config: failed to load attribute rules - attribute rules not available (invalid stoi argument)"))
+        << log.Dump();
     EXPECT_TRUE(c.enableattributes);
     ASSERT_EQ(c.attributes.size(), 1u);
     EXPECT_EQ((*c.attributes.begin())->GetName(), "first");

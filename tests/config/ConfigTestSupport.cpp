@@ -12,10 +12,9 @@ void DescribeEntity(std::ostringstream& out, const DcmEntity& e)
 {
     out << "alias=" << e.alias << " aetitle=" << e.aetitle << " hostname=" << e.hostname << " port=" << e.port
         << " enableconversion=" << e.enableconversion << " preferredsyntax=" << e.preferredsyntax
-        << " deflatednonimage=" << e.deflatednonimage << " secure=" << e.secure
-        << " authenticate=" << e.authenticate << " privatekeyfile=" << e.privatekeyfile
-        << " certificatefile=" << e.certificatefile << " privatepassword=" << e.privatepassword
-        << " certverification=" << e.certverification << "\n";
+        << " deflatednonimage=" << e.deflatednonimage << " secure=" << e.secure << " authenticate=" << e.authenticate
+        << " privatekeyfile=" << e.privatekeyfile << " certificatefile=" << e.certificatefile
+        << " privatepassword=" << e.privatepassword << " certverification=" << e.certverification << "\n";
 }
 
 } // namespace
@@ -29,8 +28,7 @@ std::string Describe(const DcmConfiguration& c)
         << " enablesecure=" << c.enablesecure << " secureport=" << c.secureport
         << " maxassociations=" << c.maxassociations << " maxassociationsae=" << c.maxassociationsae
         << " maxpdu=" << c.maxpdu << " enablesearchforall=" << c.enablesearchforall
-        << " enablepseudo=" << c.enablepseudo
-        << " rejectwithoutimplementationuid=" << c.rejectwithoutimplementationuid
+        << " enablepseudo=" << c.enablepseudo << " rejectwithoutimplementationuid=" << c.rejectwithoutimplementationuid
         << " acceptunknownsop=" << c.acceptunknownsop << " dimsetimeout=" << c.dimsetimeout
         << " acsetimeout=" << c.acsetimeout << "\n";
     out << "privatekeyfile=" << c.privatekeyfile << " certificatefile=" << c.certificatefile
@@ -45,22 +43,21 @@ std::string Describe(const DcmConfiguration& c)
     out << "jpeg " << j.enccolorconversion << " " << j.deccolorconversion << " " << j.planar << " "
         << j.predictor6workaround << " " << j.uidcreation << " " << j.huffmanoptimize << " " << j.smoothing << " "
         << j.compressedbits << " " << j.fragmentsize << " " << j.createoffsettable << " " << j.subsampling << " "
-        << j.useybr422 << " " << j.secondarycapture << " " << j.acceptwrongpalettetags << " "
-        << j.acrnemacompatibility << " " << j.truelossless << " " << j.sv << " " << j.pt << " " << j.quality
-        << " not stored: " << j.windowType << " " << j.windowParameter << " " << j.voiCenter << " " << j.voiWidth
-        << " " << j.roiLeft << " " << j.roiTop << " " << j.roiWidth << " " << j.roiHeight << " "
-        << j.usePixelValues << " " << j.useModalityRescale << "\n";
+        << j.useybr422 << " " << j.secondarycapture << " " << j.acceptwrongpalettetags << " " << j.acrnemacompatibility
+        << " " << j.truelossless << " " << j.sv << " " << j.pt << " " << j.quality << " not stored: " << j.windowType
+        << " " << j.windowParameter << " " << j.voiCenter << " " << j.voiWidth << " " << j.roiLeft << " " << j.roiTop
+        << " " << j.roiWidth << " " << j.roiHeight << " " << j.usePixelValues << " " << j.useModalityRescale << "\n";
     const auto& r = c.codecparams.rle;
-    out << "rle " << r.createSOPInstanceUID << " " << r.reverseDecompressionByteOrder << " " << r.fragmentSize
-        << " " << r.createOffsetTable << " " << r.convertToSC << "\n";
+    out << "rle " << r.createSOPInstanceUID << " " << r.reverseDecompressionByteOrder << " " << r.fragmentSize << " "
+        << r.createOffsetTable << " " << r.convertToSC << "\n";
     const auto& k = c.codecparams.jpeg2000;
     out << "jpeg2000 " << k.uidcreation << " " << k.createoffsettable << " " << k.fragmentsize << " "
         << k.secondarycapture << " " << k.ignoreoffsettable << " " << k.ratio << "\n";
     const auto& l = c.codecparams.jpegls;
     out << "jpegls " << l.deviation << " " << l.optionsenabled << " " << l.t1 << " " << l.t2 << " " << l.t3 << " "
         << l.reset << " " << l.limit << " " << l.prefercookedmode << " " << l.fragmentsize << " " << l.uidcreation
-        << " " << l.secondarycapture << " " << l.createoffsettable << " " << l.planar << " "
-        << l.ignoreoffsettable << " " << l.interleavemode << "\n";
+        << " " << l.secondarycapture << " " << l.createoffsettable << " " << l.planar << " " << l.ignoreoffsettable
+        << " " << l.interleavemode << "\n";
 
     for (const auto& e : c.entities.entitylist) {
         out << "entity ";
@@ -74,9 +71,8 @@ std::string Describe(const DcmConfiguration& c)
         }
     }
 
-    out << "forward enable=" << c.enableforward << " asynchron=" << c.asynchron
-        << " maxprocesses=" << c.maxprocesses << " storefolder=" << c.storefolder << " retries=" << c.retries
-        << " waittime=" << c.waittime << "\n";
+    out << "forward enable=" << c.enableforward << " asynchron=" << c.asynchron << " maxprocesses=" << c.maxprocesses
+        << " storefolder=" << c.storefolder << " retries=" << c.retries << " waittime=" << c.waittime << "\n";
     for (const auto& rule : c.forwardrules) {
         out << "rule index=" << rule.index << " status=" << rule.status << " description=" << rule.description
             << " type=" << rule.type << " priority=" << rule.priority << " aetitle=" << rule.aetitle

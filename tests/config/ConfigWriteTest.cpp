@@ -29,7 +29,7 @@ void BlockKeyFile()
 
 unsigned Mode(const fs::path& path)
 {
-    struct stat st{};
+    struct stat st {};
     return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
 }
 
@@ -74,8 +74,7 @@ TEST(ConfigWrite, LayoutOfASmallConfiguration)
     EXPECT_EQ(XmlLintErrors(path), "");
     EXPECT_EQ(Mode(path), 0600u);
     ExpectGolden(path, "small-written.xml");
-    EXPECT_FALSE(fs::exists(KeyFile()))
-        << "no key is made while there is no pass phrase";
+    EXPECT_FALSE(fs::exists(KeyFile())) << "no key is made while there is no pass phrase";
 }
 
 TEST(ConfigWrite, LayoutOfEverySection)
@@ -100,7 +99,7 @@ TEST(ConfigWrite, RoundTripGivesTheSameSettings)
         for (auto& allowed : access.entities)
             if (allowed.aetitle == "CT1")
                 allowed.privatepassword = "entity p\xc3\xa4ss";
-    original.codecparams.jpeg.windowType = 3;  // not stored: comes back at its default
+    original.codecparams.jpeg.windowType = 3; // not stored: comes back at its default
 
     TempDir dir;
     const auto path = dir / "router.xml";
@@ -206,13 +205,17 @@ TEST(ConfigWrite, FailuresAreReportedAndKeepTheOldFile)
         const auto folder = dir / "folder.xml";
         fs::create_directory(folder);
         EXPECT_FALSE(c.SaveXMLConfiguration(folder.string()));
-        EXPECT_TRUE(log.Has(kError, "Config: failed to save XML configuration file '" + folder.string() + "' (Is a directory)")) << log.Dump();
+        EXPECT_TRUE(
+            log.Has(kError, "Config: failed to save XML configuration file '" + folder.string() + "' (Is a directory)"))
+            << log.Dump();
     }
     {
         LogCapture log;
         const auto missing = dir / "no" / "such" / "router.xml";
         EXPECT_FALSE(c.SaveXMLConfiguration(missing.string()));
-        EXPECT_TRUE(log.Has(kError, "Config: failed to save XML configuration file '" + missing.string() + "' (No such file or directory)")) << log.Dump();
+        EXPECT_TRUE(log.Has(kError, "Config: failed to save XML configuration file '" + missing.string() +
+                                        "' (No such file or directory)"))
+            << log.Dump();
     }
     {
         // A pass phrase that cannot be enciphered is not silently dropped: nothing is written.
@@ -224,7 +227,8 @@ TEST(ConfigWrite, FailuresAreReportedAndKeepTheOldFile)
         LogCapture log;
         EXPECT_FALSE(c.SaveXMLConfiguration(path.string()));
         EXPECT_TRUE(log.Has(kError, "Config: failed to save XML configuration file '" + path.string() +
-                                        "' (cannot encipher pass phrase: key file '" + key.string() + "' is not a regular file)"))
+                                        "' (cannot encipher pass phrase: key file '" + key.string() +
+                                        "' is not a regular file)"))
             << log.Dump();
         EXPECT_EQ(ReadFile(path), "old content");
         fs::remove_all(key);
@@ -265,8 +269,11 @@ TEST(ConfigVersion2, IsConvertedAndWrittenBackAsVersion3)
     for (const auto& r : log.Records())
         if (r.level >= kInfo)
             got.emplace_back(r.level, r.message);
-    EXPECT_EQ(got, (std::vector<std::pair<int, std::string>>{
-                       {kInfo, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"}}));
+    EXPECT_EQ(
+        got,
+        (std::vector<std::pair<int, std::string>>{
+            {kInfo,
+             "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"}}));
 
     EXPECT_EQ(c.passwordsEnciphered, 0);
     EXPECT_EQ(c.privatepassword, "server secret");
@@ -290,7 +297,8 @@ TEST(ConfigVersion2, IsConvertedAndWrittenBackAsVersion3)
     for (const auto& rule : c.attributes) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rule->GetName(), "converted rule " + std::to_string(i + 1));
-        EXPECT_EQ(rule->GetDescription(), "rule " + std::to_string(i + 1) + " converted from version 2.0 configuration");
+        EXPECT_EQ(rule->GetDescription(),
+                  "rule " + std::to_string(i + 1) + " converted from version 2.0 configuration");
         EXPECT_EQ(rule->GetActions().size(), 1u);
         if (!rule->GetActions().empty()) {
             const auto& action = *rule->GetActions().begin();
@@ -350,7 +358,8 @@ TEST(ConfigVersion2, AttributeSectionOfVersion2InAVersion3File)
     EXPECT_EQ(c.passwordsEnciphered, 1);
     ASSERT_EQ(c.attributes.size(), 2u);
     EXPECT_EQ((*(*c.attributes.begin())->GetActions().begin())->getType(), 7);
-    EXPECT_EQ((*(*std::next(c.attributes.begin()))->GetActions().begin())->getType(), 0) << "type outside 0..15 reads as 0";
+    EXPECT_EQ((*(*std::next(c.attributes.begin()))->GetActions().begin())->getType(), 0)
+        << "type outside 0..15 reads as 0";
     EXPECT_EQ(ReadFile(dir / "router.xml.v2.bak"), original);
     EXPECT_NE(ReadFile(path).find("<attribute name=\"converted rule 1\""), std::string::npos);
 }
@@ -368,7 +377,8 @@ TEST(ConfigVersion2, OriginalIsNeverLost)
         DcmConfiguration c;
         EXPECT_TRUE(c.ReadXMLConfiguration(path.string()));
         fs::remove_all(KeyFile());
-        EXPECT_TRUE(log.Contains(kError, "Config: failed to save XML configuration file '" + path.string() + "'")) << log.Dump();
+        EXPECT_TRUE(log.Contains(kError, "Config: failed to save XML configuration file '" + path.string() + "'"))
+            << log.Dump();
         EXPECT_EQ(ReadFile(path), original);
         EXPECT_EQ(ReadFile(dir / "router.xml.v2.bak"), original);
         EXPECT_EQ(c.privatepassword, "server secret");
@@ -418,7 +428,9 @@ TEST(ConfigVersion2, UnreadableEntryEndsTheConversion)
     LogCapture log;
     DcmConfiguration c;
     ASSERT_TRUE(c.ReadXMLConfiguration(path.string()));
-    EXPECT_TRUE(log.Has(kWarn, "Config: failed to load attribute rules - attribute rules not available (invalid stoi argument)")) << log.Dump();
+    EXPECT_TRUE(log.Has(
+        kWarn, "Config: failed to load attribute rules - attribute rules not available (invalid stoi argument)"))
+        << log.Dump();
     ASSERT_EQ(c.attributes.size(), 1u);
     const auto& action = *(*c.attributes.begin())->GetActions().begin();
     EXPECT_EQ(action->getType(), 1);

@@ -70,7 +70,7 @@ TEST(Entities, AccessCheck)
     entities.AddEntity(Entity("MR1").Alias("mr"));
     entities.AddEntity(Entity("PACS").Alias("pacs"));
 
-    DcmAccess open;  // allowall
+    DcmAccess open; // allowall
     open.aetitle = "PACS";
     entities.accesslist.Add(open);
     DcmAccess closed;
@@ -83,15 +83,12 @@ TEST(Entities, AccessCheck)
         const char* calling;
         bool allowed;
     } cases[] = {
-        {"PACS", "CT1", true},    // allowall admits every configured entity
-        {"PACS", "MR1", true},
-        {"PACS", "ct1", false},   // case differs
-        {"PACS", "STRANGER", false},
-        {"MR1", "CT1", true},     // in the allowed list
-        {"MR1", "PACS", false},   // configured, but not in the list
-        {"CT1", "MR1", false},    // no access entry for CT1
-        {"", "CT1", false},
-        {"PACS", "", false},
+        {"PACS", "CT1", true},                               // allowall admits every configured entity
+        {"PACS", "MR1", true},       {"PACS", "ct1", false}, // case differs
+        {"PACS", "STRANGER", false}, {"MR1", "CT1", true},   // in the allowed list
+        {"MR1", "PACS", false},                              // configured, but not in the list
+        {"CT1", "MR1", false},                               // no access entry for CT1
+        {"", "CT1", false},          {"PACS", "", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(entities.IsAccessAllowed(c.called, c.calling), c.allowed) << c.called << " <- " << c.calling;
@@ -192,7 +189,7 @@ TEST(EntityEditing, AddAndRemoveInAnAccessEntry)
 
     // Removing the last allowed entity leaves nobody allowed (the Access page asks about it).
     EXPECT_TRUE(list.RemoveEntity("CT1", "mr"));
-    EXPECT_TRUE(list.RemoveEntity("CT1", "mr"));  // nothing left to remove: still true
+    EXPECT_TRUE(list.RemoveEntity("CT1", "mr")); // nothing left to remove: still true
     EXPECT_EQ(Render(s), "CT1=ct MR1=mr PACS=pacs | CT1[] MR1[ct] PACS[ct,mr]");
 
     // Two allowed entities with the same alias go together.
@@ -244,8 +241,7 @@ TEST(EntityEditing, UpdateEntity)
          "CT1=ct MR9=mri PACS=pacs | CT1[mri] MR9* PACS[ct,mri] XA1[mri]"},
         {"an AE title that no entity has still renames its entry", "XA1", true,
          "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] MR9[mr]"},
-        {"an empty old title changes nothing", "", false,
-         "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] XA1[mr]"},
+        {"an empty old title changes nothing", "", false, "CT1=ct MR1=mr PACS=pacs | CT1[mr] MR1* PACS[ct,mr] XA1[mr]"},
     };
     for (const auto& c : cases) {
         DcmEntities s = Sample();
@@ -311,7 +307,7 @@ TEST(EntityEditing, ARenameOntoALeftoverAccessEntryKeepsTheEntitysOwn)
 TEST(EntityEditing, LookupsPointIntoTheLists)
 {
     DcmEntities s = Sample();
-    s.entitylist.push_back(Entity("MR2").Alias("mr"));  // a second alias "mr": the first one counts
+    s.entitylist.push_back(Entity("MR2").Alias("mr")); // a second alias "mr": the first one counts
 
     ASSERT_NE(s.GetEntity("PACS"), nullptr);
     s.GetEntity("PACS")->port = 4242;

@@ -35,7 +35,10 @@ std::time_t LocalTime(int weekday, int hour, int minute = 0, int second = 0)
 struct FixedClock {
     explicit FixedClock(std::time_t t) { Set(t); }
     ~FixedClock() { Dicom::SetForwardRuleClock({}); }
-    void Set(std::time_t t) { Dicom::SetForwardRuleClock([t] { return t; }); }
+    void Set(std::time_t t)
+    {
+        Dicom::SetForwardRuleClock([t] { return t; });
+    }
 };
 
 Rule MakeRule(int status, int type, const std::string& destination)
@@ -64,8 +67,8 @@ protected:
         dataset.putAndInsertString(DCM_StudyDescription, "");
     }
     // Whether one conditional rule with these conditions selects its destination.
-    bool Selects(const std::vector<Condition>& conditions, int listtype = 0,
-                 const std::string& calling = "CT1", const std::string& called = "PACS")
+    bool Selects(const std::vector<Condition>& conditions, int listtype = 0, const std::string& calling = "CT1",
+                 const std::string& called = "PACS")
     {
         RuleList rules;
         Rule rule = MakeRule(1, 1, "DEST");
@@ -249,9 +252,9 @@ TEST_F(ForwardRules, HourWindows)
         int start, end, hour, minute;
         bool inside;
     } cases[] = {
-        {22, 6, 22, 0, true},  {22, 6, 23, 59, true}, {22, 6, 0, 0, true},  {22, 6, 6, 59, true},
-        {22, 6, 7, 0, false},  {22, 6, 21, 59, false}, {8, 8, 8, 0, true},  {8, 8, 8, 59, true},
-        {8, 8, 9, 0, false},   {8, 8, 7, 59, false},  {8, 17, 12, 0, true}, {8, 17, 17, 30, true},
+        {22, 6, 22, 0, true},  {22, 6, 23, 59, true},  {22, 6, 0, 0, true},  {22, 6, 6, 59, true},
+        {22, 6, 7, 0, false},  {22, 6, 21, 59, false}, {8, 8, 8, 0, true},   {8, 8, 8, 59, true},
+        {8, 8, 9, 0, false},   {8, 8, 7, 59, false},   {8, 17, 12, 0, true}, {8, 17, 17, 30, true},
         {8, 17, 18, 0, false}, {0, 0, 0, 10, true},
     };
     FixedClock clock(0);
@@ -374,7 +377,7 @@ TEST(ForwardRuleClasses, AssignmentCopiesTheConditionsDeeply)
     EXPECT_EQ(source.conditions->size(), 1u);
     EXPECT_EQ(source.conditions->front().aetitle, "CT*");
     const Rule& same = target;
-    target = same;  // assigning a rule to itself keeps its list
+    target = same; // assigning a rule to itself keeps its list
     EXPECT_EQ(target.conditions->size(), 2u);
 }
 
@@ -382,8 +385,8 @@ TEST(ForwardRuleClasses, DisplayNames)
 {
     EXPECT_EQ(Rule::GetTypeName(0), "Always");
     EXPECT_EQ(Rule::GetTypeName(1), "With conditions");
-    const char* const conditionTypes[] = {"Source AE", "Destination AE", "Time span", "Day of the week",
-                                          "DICOM tag exists", "DICOM tag value matches"};
+    const char* const conditionTypes[] = {"Source AE",       "Destination AE",   "Time span",
+                                          "Day of the week", "DICOM tag exists", "DICOM tag value matches"};
     for (int type = 0; type < 6; ++type)
         EXPECT_EQ(Condition::GetTypeName(type), conditionTypes[type]);
     const char* const days[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};

@@ -19,18 +19,19 @@ TEST(PassphraseCipher, RoundTripAndKeyFile)
     EXPECT_EQ(stored, "");
     EXPECT_FALSE(fs::exists(keyFile)) << "no key is made for an empty pass phrase";
 
-    const std::string secret = "s\xc3\xa9" "cret pass \"phrase\" <&>";
+    const std::string secret = "s\xc3\xa9"
+                               "cret pass \"phrase\" <&>";
     ASSERT_TRUE(cipher.Encrypt(secret, stored, error)) << error;
     EXPECT_EQ(stored.rfind("v1:", 0), 0u);
     EXPECT_EQ(stored.find("cret"), std::string::npos);
     ASSERT_TRUE(cipher.Decrypt(stored, plain));
     EXPECT_EQ(plain, secret);
 
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(keyFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::string key = ReadFile(keyFile);
-    EXPECT_EQ(key.size(), 45u);  // base64 of 32 bytes and a line feed
+    EXPECT_EQ(key.size(), 45u); // base64 of 32 bytes and a line feed
 
     // A second encryption uses the same key, with a fresh nonce.
     std::string again;
@@ -71,7 +72,7 @@ TEST(PassphraseCipher, UndecipherableTextReadsAsEmpty)
 TEST(PassphraseCipher, KeyThatCannotBeMadeIsReported)
 {
     TempDir dir;
-    WriteFile(dir / "file", "x");  // a file where the folder should be: ENOTDIR even for root
+    WriteFile(dir / "file", "x"); // a file where the folder should be: ENOTDIR even for root
     DcmPassphraseCipher cipher(dir / "file" / "router.key");
     std::string stored = "old", error;
     EXPECT_FALSE(cipher.Encrypt("secret", stored, error));

@@ -38,10 +38,21 @@ PLUGIN_EXPORT uint16_t getEngineVersion()
 #endif
     return 0x0300;
 }
-PLUGIN_EXPORT const char* getName() { return FIXTURE_NAME; }
-PLUGIN_EXPORT const char* getVersion() { return "1.4.2"; }
-PLUGIN_EXPORT bool hasConfigDialog() { return FIXTURE_HAS_DIALOG != 0; }
-PLUGIN_EXPORT void registerPlugin(DcmPlugin::Manager*) {}
+PLUGIN_EXPORT const char* getName()
+{
+    return FIXTURE_NAME;
+}
+PLUGIN_EXPORT const char* getVersion()
+{
+    return "1.4.2";
+}
+PLUGIN_EXPORT bool hasConfigDialog()
+{
+    return FIXTURE_HAS_DIALOG != 0;
+}
+PLUGIN_EXPORT void registerPlugin(DcmPlugin::Manager*)
+{
+}
 
 #ifndef FIXTURE_NO_SHOW
 PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration* configuration)

@@ -42,13 +42,12 @@ inline const char* const kHostileRegex = R"(<attribute name="hostile"><actionlis
     </conditionlist></attribute>)";
 
 // Reads a router.xml with the two modalities and the rules into config.
-inline bool ReadConfiguration(DcmConfiguration& config, const TestSupport::TempDir& dir,
-                              const std::string& rules)
+inline bool ReadConfiguration(DcmConfiguration& config, const TestSupport::TempDir& dir, const std::string& rules)
 {
     const auto path = dir / "router.xml";
     TestSupport::WriteFile(path, std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
-<vedazoriv version="3">)") + kEntities + "<attributes enable=\"false\">" + rules +
-                                     "</attributes></vedazoriv>\n");
+<vedazoriv version="3">)") + kEntities +
+                                     "<attributes enable=\"false\">" + rules + "</attributes></vedazoriv>\n");
     return config.ReadXMLConfiguration(path.string());
 }
 

@@ -17,13 +17,14 @@ using namespace TestSupport;
 namespace {
 
 const char* const kMrSources[] = {
-    "MR_small.dcm",          "MR_small_implicit.dcm",         "MR_small_bigendian.dcm",
-    "MR_small_RLE.dcm",      "MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm",
+    "MR_small.dcm",     "MR_small_implicit.dcm",         "MR_small_bigendian.dcm",
+    "MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm",
 };
 
 const E_TransferSyntax kLosslessTargets[] = {
-    EXS_LittleEndianImplicit, EXS_LittleEndianExplicit, EXS_BigEndianExplicit,
-    EXS_JPEGProcess14SV1,     EXS_JPEGProcess14,        EXS_JPEGLSLossless,
+    EXS_LittleEndianImplicit, EXS_LittleEndianExplicit,
+    EXS_BigEndianExplicit,    EXS_JPEGProcess14SV1,
+    EXS_JPEGProcess14,        EXS_JPEGLSLossless,
     EXS_RLELossless,          EXS_DeflatedLittleEndianExplicit,
     EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
 };
@@ -31,7 +32,7 @@ const E_TransferSyntax kLosslessTargets[] = {
 class ConvertTest : public testing::Test {
 protected:
     void SetUp() override { RegisterCodecs(); }
-    Dicom::DcmCodecParams params;  // defaults: JPEG 2000 ratio 1, JPEG sv 6 ...
+    Dicom::DcmCodecParams params; // defaults: JPEG 2000 ratio 1, JPEG sv 6 ...
 };
 
 } // namespace
@@ -41,7 +42,7 @@ TEST_F(ConvertTest, EveryMrSyntaxIntoEveryLosslessTargetKeepsThePixels)
     auto reference = LoadSample("MR_small.dcm");
     const Bytes expected = DecodedPixels(*reference->getDataset());
     ASSERT_EQ(expected.size(), 64u * 64u * 2u);
-    params.jpeg.sv = 1;  // a predictor every lossless JPEG process accepts
+    params.jpeg.sv = 1; // a predictor every lossless JPEG process accepts
     const DcmConvert converter("SCU-1");
     TempDir dir;
 
@@ -88,18 +89,18 @@ TEST_F(ConvertTest, EncapsulatedToEncapsulatedIsDecodedFirst)
     DcmDataset* dataset = file->getDataset();
     const Bytes before = DecodedPixels(*dataset);
     LogCapture capture;
-    ASSERT_TRUE(DcmConvert("SCU-3").convert(dataset, DcmXfer(EXS_JPEG2000), &params).good())
-        << capture.Dump();
+    ASSERT_TRUE(DcmConvert("SCU-3").convert(dataset, DcmXfer(EXS_JPEG2000), &params).good()) << capture.Dump();
 
     const auto records = capture.Records();
     ASSERT_GE(records.size(), 5u) << capture.Dump();
     EXPECT_EQ(records[0].level, kInfo);
-    EXPECT_EQ(records[0].message,
-              "SCU-3: Convert dataset: '1.2.840.10008.1.2.4.50/JPEG Baseline -> "
-              "'1.2.840.10008.1.2.4.91/JPEG 2000 (Lossless or Lossy)");
-    EXPECT_TRUE(capture.Has(kDebug, "SCU-3: Convert to 'Little Endian Explicit' first (direct transcoding not supported)"));
+    EXPECT_EQ(records[0].message, "SCU-3: Convert dataset: '1.2.840.10008.1.2.4.50/JPEG Baseline -> "
+                                  "'1.2.840.10008.1.2.4.91/JPEG 2000 (Lossless or Lossy)");
+    EXPECT_TRUE(
+        capture.Has(kDebug, "SCU-3: Convert to 'Little Endian Explicit' first (direct transcoding not supported)"));
     EXPECT_TRUE(capture.Has(kDebug, "SCU-3: Conversion is lossless"));
-    EXPECT_TRUE(capture.Has(kDebug, "SCU-3: Conversion to 1.2.840.10008.1.2.4.91/JPEG 2000 (Lossless or Lossy) successful"));
+    EXPECT_TRUE(
+        capture.Has(kDebug, "SCU-3: Conversion to 1.2.840.10008.1.2.4.91/JPEG 2000 (Lossless or Lossy) successful"));
     bool timing = false;
     for (const auto& record : records)
         if (record.level == kInfo && record.message.rfind("SCU-3: Converted in ", 0) == 0)
@@ -116,7 +117,7 @@ TEST_F(ConvertTest, ParameterChoiceByTarget)
     params.jpegls.deviation = 3;
     struct Case {
         E_TransferSyntax target;
-        const char* line;  // the DEBUG choice line after the name, or null for none
+        const char* line; // the DEBUG choice line after the name, or null for none
     } cases[] = {
         {EXS_JPEGProcess1, ": Conversion is lossy (JPEG quality 75)"},
         {EXS_JPEGProcess14SV1, ": Conversion is lossless"},
@@ -169,8 +170,9 @@ TEST_F(ConvertTest, CodecFailureIsReportedAndReturned)
     LogCapture capture;
     const OFCondition status = DcmConvert("SCU-6").convert(file->getDataset(), DcmXfer(EXS_JPEGLSLossless), &params);
     ASSERT_TRUE(status.bad());
-    EXPECT_TRUE(capture.Has(kError, std::string("SCU-6: Conversion to 1.2.840.10008.1.2.4.80/JPEG-LS Lossless failed (") +
-                                        status.text() + ")"))
+    EXPECT_TRUE(
+        capture.Has(kError, std::string("SCU-6: Conversion to 1.2.840.10008.1.2.4.80/JPEG-LS Lossless failed (") +
+                                status.text() + ")"))
         << capture.Dump();
 }
 

@@ -88,19 +88,21 @@ TEST(BoundedFile, FilesNestedDeeperThanTheBoundAreRefusedAndOthersLoad)
 TEST(BoundedFile, DeepSequenceInTheMetaInformationIsRefused)
 {
     // A group 0002 sequence of explicit lengths, 20,000 levels deep, after the usual meta elements.
-    auto nested = NestedDatasetBytes(20000, EXS_LittleEndianExplicit, false, UID_SecondaryCaptureImageStorage, kInstance);
+    auto nested =
+        NestedDatasetBytes(20000, EXS_LittleEndianExplicit, false, UID_SecondaryCaptureImageStorage, kInstance);
     const uint8_t outer[] = {0x40, 0x00, 0x30, 0xA7};
     const auto at = std::search(nested.begin(), nested.end(), std::begin(outer), std::end(outer));
     ASSERT_NE(at, nested.end());
     std::vector<uint8_t> metaSequence(at, nested.end());
     const uint8_t privateMeta[] = {0x02, 0x00, 0x00, 0x01}; // (0002,0100)
     std::copy(std::begin(privateMeta), std::end(privateMeta), metaSequence.begin());
-    const auto dataset = NestedDatasetBytes(0, EXS_LittleEndianExplicit, true, UID_SecondaryCaptureImageStorage, kInstance);
+    const auto dataset =
+        NestedDatasetBytes(0, EXS_LittleEndianExplicit, true, UID_SecondaryCaptureImageStorage, kInstance);
 
     TempDir dir("bounded-file");
     const auto path = dir.path() / "deep-meta.dcm";
-    WriteFile(path, Bytes(DicomFileBytes(dataset, EXS_LittleEndianExplicit, UID_SecondaryCaptureImageStorage,
-                                         kInstance, metaSequence)));
+    WriteFile(path, Bytes(DicomFileBytes(dataset, EXS_LittleEndianExplicit, UID_SecondaryCaptureImageStorage, kInstance,
+                                         metaSequence)));
     BoundedDicomFile file;
     EXPECT_EQ(file.Load(path), Result::TooDeep);
     EXPECT_EQ(file.ErrorText(), "Sequences nested deeper than 64 levels");

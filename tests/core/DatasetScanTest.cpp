@@ -95,21 +95,21 @@ TEST(DatasetScan, RealObjectsScanAsTheToolkitReadsThem)
         bool vouches; // the parser's scan road stands in for the read
     };
     const Case cases[] = {
-        {"CT_small.dcm", true},          // explicit little endian
+        {"CT_small.dcm", true},           // explicit little endian
         {"MR_small_bigendian.dcm", true}, // explicit big endian
         {"liver_expb_1frame.dcm", true},
         {"MR_small_padded.dcm", true},
-        {"test-SR.dcm", true},             // nested content
+        {"test-SR.dcm", true}, // nested content
         {"reportsi.dcm", true},
         {"waveform_ecg.dcm", true},
         {"MR_small_jp2klossless.dcm", true}, // pixel data in fragments
         {"SC_rgb_rle.dcm", true},
         {"JPEG-lossy.dcm", true},
-        {"UN_sequence.dcm", false},          // a sequence encoded as UN
-        {"rtplan.dcm", false},               // implicit VR: walked, always read
+        {"UN_sequence.dcm", false}, // a sequence encoded as UN
+        {"rtplan.dcm", false},      // implicit VR: walked, always read
         {"rtdose.dcm", false},
         {"MR_small_implicit.dcm", false},
-        {"nested_priv_SQ.dcm", false},       // a private sequence, known by its creator
+        {"nested_priv_SQ.dcm", false}, // a private sequence, known by its creator
         {"priv_SQ.dcm", false},
     };
     for (const Case& c : cases) {
@@ -152,8 +152,8 @@ TEST(DatasetScan, NestingIsBoundedAsByTheToolkitsRead)
 {
     for (const int depth : {0, 10, 64, 65, 10000}) {
         for (const bool undefinedLengths : {true, false}) {
-            SCOPED_TRACE(testing::Message() << depth << " levels, "
-                                            << (undefinedLengths ? "undefined lengths" : "explicit lengths"));
+            SCOPED_TRACE(testing::Message()
+                         << depth << " levels, " << (undefinedLengths ? "undefined lengths" : "explicit lengths"));
             const Bytes bytes = TestSupport::NestedDatasetBytes(depth, EXS_LittleEndianExplicit, undefinedLengths,
                                                                 UID_SecondaryCaptureImageStorage, kInstance);
             Bytes kept;
@@ -268,8 +268,8 @@ TEST(DatasetScan, WhatItCannotVouchForTheToolkitReads)
         e.OpenSequence(0x7FE0, 0x0010, "OB").Delimiter(0xE000, 0).Delimiter(0xE000, 4);
         e.bytes.insert(e.bytes.end(), {1, 2, 3, 4});
         e.Delimiter(0xE0DD);
-        cases.push_back({"fragments in explicit little endian", EXS_LittleEndianExplicit, e.bytes,
-                         DatasetScan::Result::Complete});
+        cases.push_back(
+            {"fragments in explicit little endian", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Complete});
     }
     {
         DatasetEncoder e = start(); // native pixel data in an encapsulated syntax

@@ -14,8 +14,8 @@
 
 namespace {
 
-const DcmTagKey kSeq = DCM_ReferencedStudySequence;      // (0008,1110)
-const DcmTagKey kOther = DCM_ReferencedSeriesSequence;   // (0008,1115)
+const DcmTagKey kSeq = DCM_ReferencedStudySequence;    // (0008,1110)
+const DcmTagKey kOther = DCM_ReferencedSeriesSequence; // (0008,1115)
 
 // A dataset whose sequence kSeq holds one item per marker; each item carries its marker in
 // Code Value (0008,0100).
@@ -61,13 +61,13 @@ TEST(GetItem, NoSequenceKeyGivesTheItemItself)
 }
 
 struct ItemCase {
-    std::vector<std::string> existing;  // items of kSeq before; empty + noSequence: absent
+    std::vector<std::string> existing; // items of kSeq before; empty + noSequence: absent
     bool noSequence;
     int itemNumber;
     bool create;
-    const char* status;                 // expected condition text
-    const char* found;                  // marker of the returned item
-    const char* after;                  // markers of the sequence afterwards
+    const char* status; // expected condition text
+    const char* found;  // marker of the returned item
+    const char* after;  // markers of the sequence afterwards
 };
 
 TEST(GetItem, Table)
@@ -105,8 +105,8 @@ TEST(GetItem, Table)
             dataset.insertEmptyElement(kSeq);
         DcmItem* out = nullptr;
         const OFCondition status = Dicom::getItem(out, &dataset, kSeq, c.itemNumber, c.create);
-        const std::string where = "item " + std::to_string(c.itemNumber) + " create " +
-                                  std::to_string(c.create) + " on " + Markers(dataset);
+        const std::string where =
+            "item " + std::to_string(c.itemNumber) + " create " + std::to_string(c.create) + " on " + Markers(dataset);
         EXPECT_STREQ(status.text(), c.status) << where;
         EXPECT_EQ(Marker(out), c.found) << where;
         EXPECT_EQ(Markers(dataset), c.after) << where;
@@ -155,19 +155,16 @@ TEST(GetItem, NestedSequenceIsFoundButNewItemsGoToTheTopLevel)
     DcmItem* otherOuter = nullptr;
     other.findAndGetSequenceItem(kSeq, otherOuter, 0);
     otherOuter->findOrCreateSequenceItem(kOther, inner, -2);
-    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, &other, kOther, 0, false, false),
-              EC_TagNotFound);
+    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, &other, kOther, 0, false, false), EC_TagNotFound);
 }
 
 TEST(FindOrCreateSequenceItem, BadArguments)
 {
     DcmDataset dataset = WithSequence({"A"});
     DcmItem* out = &dataset;
-    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, nullptr, kSeq, 0, true, true),
-              EC_IllegalParameter);
+    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, nullptr, kSeq, 0, true, true), EC_IllegalParameter);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, &dataset, Dicom::kNoTagKey, 0, true, true),
-              EC_IllegalParameter);
+    EXPECT_EQ(Dicom::findOrCreateSequenceItem(out, &dataset, Dicom::kNoTagKey, 0, true, true), EC_IllegalParameter);
 }
 
 } // namespace

@@ -25,24 +25,24 @@ TEST(WildcardMatch, Table)
         {"CT", "CT*", true},
         {"T", "?T", false},
         {"AT", "?T", true},
-        {"ABC   ", "ABC", true},          // trailing blanks of the value are cut
-        {"ABC", "ABC \t", true},          // ... and of the pattern
-        {" ABC", "ABC", false},           // leading blanks are not
+        {"ABC   ", "ABC", true}, // trailing blanks of the value are cut
+        {"ABC", "ABC \t", true}, // ... and of the pattern
+        {" ABC", "ABC", false},  // leading blanks are not
         {"", "*", true},
         {"", "?", false},
         {"", "", true},
-        {"   ", "", true},                // all-blank value against an empty pattern
+        {"   ", "", true}, // all-blank value against an empty pattern
         {"A", "", false},
         {"ABC", "A*C*", true},
-        {"abc", "ABC", false},            // case-sensitive
+        {"abc", "ABC", false}, // case-sensitive
         {"AxyzBC", "A*B?", true},
         {"AB", "A*B?", false},
-        {"ABBBC", "A**B*C", true},        // a run of stars acts as one
-        {"a*b", "a*b", true},             // no escape: the star in the value is just a byte
-        {"AXBXBXC", "A*B*C", true},       // backtracking over several candidates
+        {"ABBBC", "A**B*C", true},  // a run of stars acts as one
+        {"a*b", "a*b", true},       // no escape: the star in the value is just a byte
+        {"AXBXBXC", "A*B*C", true}, // backtracking over several candidates
         {"AXBXBX", "A*B*C", false},
         {"MODALITY1", "MOD*", true},
-        {"\xC3\xA9t\xC3\xA9", "?t*", false},  // "?" is one byte, not one character
+        {"\xC3\xA9t\xC3\xA9", "?t*", false}, // "?" is one byte, not one character
         {"\xC3\xA9t\xC3\xA9", "??t*", true},
     };
     for (const auto& c : cases)
@@ -77,18 +77,14 @@ struct CompareCase {
 TEST(Compare, Table)
 {
     const CompareCase cases[] = {
-        {"CTA", "^CT", true, true},
-        {"ACT", "^CT", true, false},
-        {"SECT", "CT", true, true},        // a search, not a whole match
-        {"SECT", "^CT$", true, false},
-        {"anything", "", true, true},      // an empty expression matches every text
-        {"a\nb", "^b", true, false},       // "^" anchors at the start of the text only
-        {"a\nb", "a.b", true, false},      // "." does not match a line break
-        {"a\n", "a$", true, false},
-        {"AB12", "\\d+", true, true},
-        {"CT  ", "CT", false, true},       // without the flag: wildcard
-        {"ct", "CT", false, false},
-        {"ORIGINAL\\PRIMARY\\AXIAL", "ORIGINAL*", false, true},
+        {"CTA", "^CT", true, true},    {"ACT", "^CT", true, false},
+        {"SECT", "CT", true, true},                                  // a search, not a whole match
+        {"SECT", "^CT$", true, false}, {"anything", "", true, true}, // an empty expression matches every text
+        {"a\nb", "^b", true, false},                                 // "^" anchors at the start of the text only
+        {"a\nb", "a.b", true, false},                                // "." does not match a line break
+        {"a\n", "a$", true, false},    {"AB12", "\\d+", true, true},
+        {"CT  ", "CT", false, true}, // without the flag: wildcard
+        {"ct", "CT", false, false},    {"ORIGINAL\\PRIMARY\\AXIAL", "ORIGINAL*", false, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Dicom::compare(c.value, c.pattern, c.regex), c.expected)
@@ -104,10 +100,10 @@ TEST(Compare, RegexErrorsWarnAndGiveFalse)
         std::string value;
         std::string pattern;
     } const cases[] = {
-        {"abc", "["},             // does not compile
+        {"abc", "["}, // does not compile
         {"abc", "(["},
         {"abc", "a**"},
-        {longValue, ".*b"},       // the library gives up instead of overflowing the stack
+        {longValue, ".*b"}, // the library gives up instead of overflowing the stack
         {longValue, "(a|b)*c"},
         {std::string(100000, 'x'), "(x+x+)+y"},
         {std::string(65536, '1') + "x", "^(\\d+)+$"},
@@ -121,8 +117,7 @@ TEST(Compare, RegexErrorsWarnAndGiveFalse)
         if (records.empty())
             continue;
         EXPECT_EQ(records[0].level, kWarn);
-        EXPECT_EQ(records[0].message.rfind("Regular expression error (", 0), 0u)
-            << records[0].message;
+        EXPECT_EQ(records[0].message.rfind("Regular expression error (", 0), 0u) << records[0].message;
         EXPECT_EQ(records[0].message.back(), ')');
     }
 }

@@ -45,7 +45,7 @@ const char* Name(E_TransferSyntax xfer)
 std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes)
 {
     std::vector<uint8_t> packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs {};
+    z_stream zs{};
     deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     zs.next_in = const_cast<Bytef*>(bytes.data());
     zs.avail_in = static_cast<uInt>(bytes.size());
@@ -132,8 +132,8 @@ TEST(Nesting, DatasetsWithinTheBoundArriveAndDeeperOnesAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.depth << " levels, " << Name(c.xfer)
                                         << (c.undefinedLengths ? ", undefined lengths" : ", explicit lengths"));
-        const auto bytes =
-            TestSupport::NestedDatasetBytes(c.depth, c.xfer, c.undefinedLengths, UID_SecondaryCaptureImageStorage, kInstance);
+        const auto bytes = TestSupport::NestedDatasetBytes(c.depth, c.xfer, c.undefinedLengths,
+                                                           UID_SecondaryCaptureImageStorage, kInstance);
         std::vector<uint8_t> encoded = {1, 2, 3}; // what an earlier object left
         BoundedDatasetParser parser(c.xfer, Dicom::kMaxSequenceNesting, &encoded);
         ASSERT_EQ(Parse(parser, bytes), c.expected) << parser.ParseError().text();
@@ -200,11 +200,16 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
          },
          "cut short, ends inside an element header"},
         {"a sequence of defined length running past the end",
-         [](Writer& w) { w.Header(0x0040, 0x0275, "SQ", 40).Delimiter(0xE000, 32).Header(0x0040, 0x0009, "SH", 6).Value("STEP1 "); },
+         [](Writer& w) {
+             w.Header(0x0040, 0x0275, "SQ", 40).Delimiter(0xE000, 32).Header(0x0040, 0x0009, "SH", 6).Value("STEP1 ");
+         },
          "cut short, ends inside an item of (0040,0275)"},
         {"an item never closed",
          [](Writer& w) {
-             w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF).Delimiter(0xE000, 0xFFFFFFFF).Header(0x0040, 0x0009, "SH", 6).Value("STEP1 ");
+             w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF)
+                 .Delimiter(0xE000, 0xFFFFFFFF)
+                 .Header(0x0040, 0x0009, "SH", 6)
+                 .Value("STEP1 ");
          },
          "cut short, ends inside an item of (0040,0275)"},
         {"a sequence never closed",
@@ -232,7 +237,10 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
 
     // Deflated data that end before the deflate stream does.
     Writer w{EXS_LittleEndianExplicit, {}};
-    w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0').Header(0x0010, 0x0010, "PN", 8).Value("Doe^Jane");
+    w.Header(0x0008, 0x0018, "UI", 32)
+        .Value(std::string(kInstance) + '\0')
+        .Header(0x0010, 0x0010, "PN", 8)
+        .Value("Doe^Jane");
     auto deflated = Deflated(w.bytes);
     deflated.resize(deflated.size() - 4);
     BoundedDatasetParser parser(EXS_DeflatedLittleEndianExplicit);
@@ -265,7 +273,8 @@ TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
         SCOPED_TRACE(testing::Message() << "pieces of " << piece);
         BoundedDatasetParser parser(EXS_LittleEndianExplicit);
         for (size_t offset = 0; offset < bytes.size(); offset += piece)
-            parser.Stream().write(bytes.data() + offset, static_cast<offile_off_t>(std::min(piece, bytes.size() - offset)));
+            parser.Stream().write(bytes.data() + offset,
+                                  static_cast<offile_off_t>(std::min(piece, bytes.size() - offset)));
         ASSERT_EQ(parser.Finish(), Result::Parsed);
         DcmDataset& dataset = *parser.Dataset();
         EXPECT_EQ(dataset.card(), reference->card());
@@ -285,16 +294,19 @@ TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
         int depth;
         Result expected;
     };
-    const Case cases[] = {{10, Result::Parsed}, {64, Result::Parsed}, {65, Result::TooDeep},
-                          {300, Result::TooDeep}, {20000, Result::TooDeep}};
+    const Case cases[] = {{10, Result::Parsed},
+                          {64, Result::Parsed},
+                          {65, Result::TooDeep},
+                          {300, Result::TooDeep},
+                          {20000, Result::TooDeep}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.depth << " levels");
         const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
                                                           UID_SecondaryCaptureImageStorage, kInstance);
         auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
                                                      UID_SecondaryCaptureImageStorage, kInstance);
-        const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S', 'Q', 0, 0, 8, 0, 0, 0,
-                                          0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
+        const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S',  'Q',  0, 0, 8, 0,
+                                          0,    0,    0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
 
         Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);

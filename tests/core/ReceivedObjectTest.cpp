@@ -30,8 +30,8 @@ constexpr const char* kInstance = "1.2.826.0.1.3680043.2.1143.21.1";
 
 TEST(ReceivedObject, FormsOnlyGoDown)
 {
-    const std::vector<uint8_t> bytes = TestSupport::NestedDatasetBytes(3, EXS_LittleEndianExplicit, true,
-                                                                       UID_SecondaryCaptureImageStorage, kInstance);
+    const std::vector<uint8_t> bytes =
+        TestSupport::NestedDatasetBytes(3, EXS_LittleEndianExplicit, true, UID_SecondaryCaptureImageStorage, kInstance);
     Dicom::ObjectBytes asReceived;
     asReceived.bytes = bytes;
     asReceived.transferSyntax = EXS_LittleEndianExplicit;

@@ -89,13 +89,15 @@ std::string Compare(const Input& input)
     if (whole.result != read.result)
         out << "read in one piece " << Name(whole.result) << ", in pieces " << Name(read.result) << "; ";
     for (const DcmTagKey& key : {DCM_SOPClassUID, DCM_SOPInstanceUID}) {
-        if (scanned.result == BoundedDatasetParser::Result::Parsed && read.result == BoundedDatasetParser::Result::Parsed &&
+        if (scanned.result == BoundedDatasetParser::Result::Parsed &&
+            read.result == BoundedDatasetParser::Result::Parsed &&
             Uid(scanned.dataset.get(), key) != Uid(read.dataset.get(), key))
             out << key.toString().c_str() << " scanned '" << Uid(scanned.dataset.get(), key) << "', read '"
                 << Uid(read.dataset.get(), key) << "'; ";
     }
     if (read.dataset && whole.dataset && read.dataset->card() != whole.dataset->card())
-        out << "read in pieces has " << read.dataset->card() << " elements, in one piece " << whole.dataset->card() << "; ";
+        out << "read in pieces has " << read.dataset->card() << " elements, in one piece " << whole.dataset->card()
+            << "; ";
 
     // The walk's own claims, against the toolkit.
     Dicom::DatasetScan walk(input.xfer, Dicom::kMaxSequenceNesting);

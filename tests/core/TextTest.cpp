@@ -29,12 +29,12 @@ TEST(TagKeyText, FromString)
         {"0010 0020", 0x0010, 0x0020},
         {"00100020", 0x0010, 0x0020},
         {" ( 7FE0 , 0010 ) ", 0x7fe0, 0x0010},
-        {"0010,002", 0xffff, 0xffff},       // seven digits
-        {"001000200", 0xffff, 0xffff},      // nine
+        {"0010,002", 0xffff, 0xffff},  // seven digits
+        {"001000200", 0xffff, 0xffff}, // nine
         {"", 0xffff, 0xffff},
-        {"0x100020", 0x0010, 0x0020},       // stoi's base-16 rules accept "0x"
-        {"00g00020", 0x0000, 0x0020},       // reading stops at the first other character
-        {"-0010020", 0xffff, 0x0020},       // "-001" is -1
+        {"0x100020", 0x0010, 0x0020}, // stoi's base-16 rules accept "0x"
+        {"00g00020", 0x0000, 0x0020}, // reading stops at the first other character
+        {"-0010020", 0xffff, 0x0020}, // "-001" is -1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -84,7 +84,7 @@ TEST(TagKeyText, ToStringAndLogText)
 
 TEST(UidDictionary, KnownAndUnknown)
 {
-    EXPECT_FALSE(Dicom::isUnknownUID("1.2.840.10008.5.1.4.1.1.2"));  // CT Image Storage
+    EXPECT_FALSE(Dicom::isUnknownUID("1.2.840.10008.5.1.4.1.1.2")); // CT Image Storage
     EXPECT_FALSE(Dicom::isUnknownUID(std::string("1.2.840.10008.1.2.1")));
     EXPECT_TRUE(Dicom::isUnknownUID("1.2.3.4"));
     EXPECT_TRUE(Dicom::isUnknownUID(""));

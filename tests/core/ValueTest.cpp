@@ -31,7 +31,7 @@ struct ReadCase {
     DcmTagKey key;
     bool nested;
     const char* status;
-    const char* value;  // expected out text ("<unchanged>" when it keeps its old value)
+    const char* value; // expected out text ("<unchanged>" when it keeps its old value)
 };
 
 TEST_F(SampleDataset, GetStringValueTable)
@@ -40,18 +40,17 @@ TEST_F(SampleDataset, GetStringValueTable)
     const ReadCase cases[] = {
         {DCM_PatientName, false, "Normal", "CompressedSamples^CT1"},
         {DCM_ImageType, false, "Normal", "ORIGINAL\\PRIMARY\\AXIAL"},
-        {DCM_Rows, false, "Normal", "128"},                        // US as decimal text
+        {DCM_Rows, false, "Normal", "128"}, // US as decimal text
         {DCM_BitsStored, false, "Normal", "16"},
-        {DCM_KVP, false, "Normal", "120"},                          // DS
+        {DCM_KVP, false, "Normal", "120"}, // DS
         {DCM_SOPClassUID, false, "Normal", "1.2.840.10008.5.1.4.1.1.2"},
-        {DCM_AccessionNumber, false, "Normal", "<unchanged>"},     // present, no value
+        {DCM_AccessionNumber, false, "Normal", "<unchanged>"}, // present, no value
         {DCM_TypeOfPatientID, false, "Tag not found", "<unchanged>"},
-        {DCM_TypeOfPatientID, true, "Normal", "TEXT"},             // only in the items
-        {DCM_PatientID, true, "Normal", "1CT1"},                   // the top level comes first
-        {DcmTagKey(0x0009, 0x1001), false, "Invalid VR", "<unchanged>"},  // unknown private
+        {DCM_TypeOfPatientID, true, "Normal", "TEXT"},                   // only in the items
+        {DCM_PatientID, true, "Normal", "1CT1"},                         // the top level comes first
+        {DcmTagKey(0x0009, 0x1001), false, "Invalid VR", "<unchanged>"}, // unknown private
         {Dicom::kNoTagKey, false, "Invalid tag", "<unchanged>"},
-        {DCM_OtherPatientIDsSequence, false, "Illegal call, perhaps wrong parameters",
-         "<unchanged>"},
+        {DCM_OtherPatientIDsSequence, false, "Illegal call, perhaps wrong parameters", "<unchanged>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.key.toString() << (c.nested ? " (nested)" : ""));
@@ -80,11 +79,8 @@ TEST_F(SampleDataset, PutStringValueThenReadBack)
         DcmTagKey key;
         const char* text;
     } const writes[] = {
-        {DCM_AccessionNumber, "A-2"},
-        {DCM_PatientName, "DOE^JANE"},
-        {DCM_Rows, "512"},
-        {DCM_ImageType, "DERIVED\\SECONDARY"},
-        {DCM_StudyDescription, ""},
+        {DCM_AccessionNumber, "A-2"},          {DCM_PatientName, "DOE^JANE"}, {DCM_Rows, "512"},
+        {DCM_ImageType, "DERIVED\\SECONDARY"}, {DCM_StudyDescription, ""},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(testing::Message() << w.key.toString() << " = '" << w.text << "'");
@@ -109,7 +105,7 @@ TEST_F(SampleDataset, BitsStored)
 {
     EXPECT_EQ(Dicom::getBitsStored(Load("CT_small.dcm")), 16);
     EXPECT_EQ(Dicom::getBitsStored(Load("JPGExtended.dcm")), 12);
-    EXPECT_EQ(Dicom::getBitsStored(Load("rtplan.dcm")), 0);  // no pixel data at all
+    EXPECT_EQ(Dicom::getBitsStored(Load("rtplan.dcm")), 0); // no pixel data at all
     EXPECT_EQ(Dicom::getBitsStored(nullptr), 0);
     DcmDataset empty;
     empty.insertEmptyElement(DCM_BitsStored);
@@ -129,7 +125,7 @@ TEST_F(SampleDataset, SopUids)
     EXPECT_TRUE(Dicom::getSopUids(dataset, cls, inst).good());
     dataset->putAndInsertString(DCM_SOPInstanceUID, uid65.c_str());
     EXPECT_EQ(Dicom::getSopUids(dataset, cls, inst), NET_EC_InvalidSOPInstanceUID);
-    EXPECT_EQ(inst, uid65);  // what was read is given back anyway
+    EXPECT_EQ(inst, uid65); // what was read is given back anyway
     dataset->findAndDeleteElement(DCM_SOPInstanceUID);
     EXPECT_EQ(Dicom::getSopUids(dataset, cls, inst), NET_EC_InvalidSOPInstanceUID);
 

@@ -13,9 +13,9 @@
 #include "support/TestSupport.h"
 
 using namespace TestSupport;
-using ForwardTest::ContextText;
 using Dicom::DcmForwardScu;
 using Dicom::DcmForwardSopClasses;
+using ForwardTest::ContextText;
 
 namespace {
 
@@ -61,39 +61,53 @@ std::vector<ContextCase> Cases()
     return {
         {"CT lossless BS 12 and SR, preferred Baseline",
          {{kCT, kLossless, 12}, {kSR, kLEE, 0}},
-         EXS_JPEGProcess1, true, false,
+         EXS_JPEGProcess1,
+         true,
+         false,
          {{kCT, {kExtended}}, {kCT, kUncompressed}, {kSR, kUncompressed}}},
         {"CT lossless BS 8, preferred Extended",
          {{kCT, kLossless, 8}},
-         EXS_JPEGProcess2_4, true, false,
+         EXS_JPEGProcess2_4,
+         true,
+         false,
          {{kCT, {kBaseline}}, {kCT, kUncompressed}}},
         {"second entry of a class already proposing the preferred syntax adds nothing",
          {{kCT, kLEE, 16}, {kCT, kLossless, 16}},
-         EXS_JPEG2000LosslessOnly, true, false,
+         EXS_JPEG2000LosslessOnly,
+         true,
+         false,
          {{kCT, {kJ2kLossless}}, {kCT, kUncompressed}}},
         {"Baseline preferred but Extended chosen: the second entry repeats its contexts",
          {{kCT, kLEE, 12}, {kCT, kLossless, 12}},
-         EXS_JPEGProcess1, true, false,
+         EXS_JPEGProcess1,
+         true,
+         false,
          {{kCT, {kExtended}}, {kCT, kUncompressed}, {kCT, {kExtended}}, {kCT, kUncompressed}}},
         {"conversion off",
          {{kCT, kLEE, 16}, {kCT, kLEI, 16}, {kCT, kBaseline, 8}, {kCT, kJ2kLossless, 16}},
-         EXS_JPEGProcess1, false, true,
+         EXS_JPEGProcess1,
+         false,
+         true,
          {{kCT, {kLEE, kLEI}}, {kCT, {kLEI}}, {kCT, {kBaseline}}, {kCT, {kJ2kLossless, kLEI}}}},
         {"deflate on, one non-image entry: two contexts",
          {{kRtPlan, kLEE, 0}},
-         EXS_LittleEndianExplicit, true, true,
+         EXS_LittleEndianExplicit,
+         true,
+         true,
          {{kRtPlan, {kDeflated}}, {kRtPlan, kUncompressed}}},
-        {"deflate on, 65 non-image entries: one context each, deflated first",
-         Repeat(kSR, kLEE, 65),
-         EXS_LittleEndianExplicit, true, true,
-         RepeatContexts(kSR, {kDeflated, kLEE, kBEE, kLEI}, 65)},
+        {"deflate on, 65 non-image entries: one context each, deflated first", Repeat(kSR, kLEE, 65),
+         EXS_LittleEndianExplicit, true, true, RepeatContexts(kSR, {kDeflated, kLEE, kBEE, kLEI}, 65)},
         {"an image in MPEG2 keeps its own syntax only",
          {{UID_VideoEndoscopicImageStorage, kMpeg2, 8}},
-         EXS_JPEGProcess1, true, false,
+         EXS_JPEGProcess1,
+         true,
+         false,
          {{UID_VideoEndoscopicImageStorage, {kMpeg2}}}},
         {"65 image entries: one context each, the target first",
          Repeat(kCT, kLEE, 65),
-         EXS_JPEGProcess14SV1, true, false,
+         EXS_JPEGProcess14SV1,
+         true,
+         false,
          {{kCT, {kLossless, kLEE, kBEE, kLEI}}}},
     };
 }
@@ -188,8 +202,8 @@ TEST(ForwardContexts, StorescpSeesTheProposedContexts)
     DcmForwardSopClasses entries;
     entries.Add(kCT, kLossless, 12);
     entries.Add(kSR, kLEE, 0);
-    ASSERT_TRUE(scu.InitForward(&configuration->codecparams, "SENDER", &sink, "", {}, "", "", "", entries, 16384, 5, 5)
-                    .good());
+    ASSERT_TRUE(
+        scu.InitForward(&configuration->codecparams, "SENDER", &sink, "", {}, "", "", "", entries, 16384, 5, 5).good());
     scu.CloseAssociation(EC_Normal);
     peer.Stop();
 

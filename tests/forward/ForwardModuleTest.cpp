@@ -82,15 +82,14 @@ protected:
         config.forwardrules.Add(rule);
     }
 
-    ForwardResult Offer(DcmForward& module, const std::string& uid, int association,
-                        const std::string& calling = "SRC")
+    ForwardResult Offer(DcmForward& module, const std::string& uid, int association, const std::string& calling = "SRC")
     {
         std::unique_ptr<DcmDataset> dataset = MakeDataset(uid);
         DcmDataset* pointer = dataset.get();
         return module.OfferDataset(&pointer, calling, "ROUTER", association);
     }
 
-    TempDir root {"quendra-fwd-module"};
+    TempDir root{"quendra-fwd-module"};
     fs::path spool;
     DcmConfiguration config;
     std::optional<std::string> oldTmp;
@@ -129,8 +128,8 @@ TEST_F(ForwardModuleTest, InitRefusesWhatCannotWork)
     };
     const std::vector<Case> cases = {
         {"no configuration", nullptr, true, "FORWARD: Forward configuration invalid (NULL)"},
-        {"store folder missing", [&](DcmConfiguration& c) { c.storefolder = (root / "missing").string(); },
-         false, "FORWARD: Forward store folder does not exist (forward initialization skipped)"},
+        {"store folder missing", [&](DcmConfiguration& c) { c.storefolder = (root / "missing").string(); }, false,
+         "FORWARD: Forward store folder does not exist (forward initialization skipped)"},
         {"store folder empty", [&](DcmConfiguration& c) { c.storefolder.clear(); }, false,
          "FORWARD: Forward store folder does not exist (forward initialization skipped)"},
         {"no rules", nullptr, false, "FORWARD: No forward rules (forward initialization skipped)"},
@@ -205,10 +204,10 @@ TEST_F(ForwardModuleTest, InitWarnsAndWritesItsCorrectionsBack)
     EXPECT_EQ(config.maxpdu, 16384);
     EXPECT_EQ(config.retries, 1);
     EXPECT_EQ(config.waittime, 180);
-    for (const char* warning : {"FORWARD: No access to internal status process handler (ignore)",
-                                "FORWARD: Wrong max PDU size (use default)",
-                                "FORWARD: forward retries value is 0 (value corrected to 1)",
-                                "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)"})
+    for (const char* warning :
+         {"FORWARD: No access to internal status process handler (ignore)", "FORWARD: Wrong max PDU size (use default)",
+          "FORWARD: forward retries value is 0 (value corrected to 1)",
+          "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)"})
         EXPECT_TRUE(log.Has(kWarn, warning)) << warning << "\n" << log.Dump();
 }
 
@@ -248,7 +247,8 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     // Nothing is sent while the association goes on.
     EXPECT_TRUE(HoldsFor([&] { return dest1.Received() == 0; }, std::chrono::milliseconds(700)));
     EXPECT_FALSE(module.AssocFinished(99));
-    EXPECT_TRUE(log.Has(kWarn, "FORWARD: Failed to signal association <99> has finished (related forward process not found)"));
+    EXPECT_TRUE(
+        log.Has(kWarn, "FORWARD: Failed to signal association <99> has finished (related forward process not found)"));
 
     EXPECT_TRUE(module.AssocFinished(1));
     ASSERT_TRUE(dest1.WaitForReceived(1));
@@ -339,7 +339,8 @@ TEST_F(ForwardModuleTest, CapHoldsReadyProcesses)
     module.Stop();
     module.Join();
 
-    EXPECT_EQ(StartOrder(log), (std::vector<std::string>{"FORWARD-1", "FORWARD-2", "FORWARD-3", "FORWARD-4", "FORWARD-5"}))
+    EXPECT_EQ(StartOrder(log),
+              (std::vector<std::string>{"FORWARD-1", "FORWARD-2", "FORWARD-3", "FORWARD-4", "FORWARD-5"}))
         << log.Dump();
     for (int association = 3; association <= 5; ++association)
         EXPECT_TRUE(log.Has(kTrace, "FORWARD: Execution of forward process <" + std::to_string(association) +

@@ -130,7 +130,7 @@ TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
     ASSERT_TRUE(Add(process, kCT, "A"));
     ASSERT_TRUE(Add(process, kCT, "B"));
     ASSERT_TRUE(Add(process, kMR, "A"));
-    ASSERT_TRUE(Add(process, kMR, "A"));  // the same instance again: one file, one record
+    ASSERT_TRUE(Add(process, kMR, "A")); // the same instance again: one file, one record
 
     const std::vector<std::string> files = {"spool.manifest", Uid(kCT), Uid(kMR)};
     std::vector<std::string> sorted = files;
@@ -191,7 +191,7 @@ TEST_F(ForwardProcess, ThreadedTasksSendInParallel)
     process.Start();
     EXPECT_EQ(DcmForwardProcess::StateRunning, process.GetState());
     for (const auto& entry : process.GetTasks())
-        EXPECT_EQ(DcmForwardTask::StateSending, entry.second.GetState());  // set before the threads ran
+        EXPECT_EQ(DcmForwardTask::StateSending, entry.second.GetState()); // set before the threads ran
     ASSERT_TRUE(WaitUntil([&] { return peerA.DatasetCount() == 1 && peerB.DatasetCount() == 1; }));
     EXPECT_EQ(0, peerA.EndedAssociations());
     EXPECT_EQ(0, peerB.EndedAssociations());
@@ -255,7 +255,7 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
             ASSERT_TRUE(Add(*process, sample, "A"));
         ASSERT_TRUE(Add(*process, kPlan, "B"));
         process->SetReady();
-        process->Start();  // A (in file name order): the plan delivered, aborted at CT; B: delivered
+        process->Start(); // A (in file name order): the plan delivered, aborted at CT; B: delivered
         ASSERT_EQ(DcmForwardTask::StateFailed, process->GetTasks().at("A").GetState());
     }
     // A mark for CT, torn by the crash.
@@ -268,7 +268,7 @@ TEST_F(ForwardProcess, ManifestRoundTripSendsOnlyTheUndelivered)
     ASSERT_TRUE(peerA.Start());
     configuration->entities.entitylist.clear();
     ForwardTest::AddEntity(*configuration, Entity("A").Local(peerA.Port()));
-    ForwardTest::AddEntity(*configuration, Entity("B").Local(FreePort()));  // B would fail: it must not be tried
+    ForwardTest::AddEntity(*configuration, Entity("B").Local(FreePort())); // B would fail: it must not be tried
 
     DcmForwardProcess restored(21, configuration.get(), &status, folder);
     ASSERT_TRUE(restored.IsRestored()) << log.Dump();
@@ -288,8 +288,7 @@ TEST_F(ForwardProcess, RebuildOfAFolderWithEverythingDeliveredDeletesIt)
     const fs::path folder = store / "191231235959_3";
     fs::create_directory(folder);
     fs::copy_file(SamplePath(kCT), folder / Uid(kCT));
-    WriteFile(folder / "spool.manifest",
-              "QUENDRA-SPOOL 1\nC SENDER\nF " + Uid(kCT) + " A\nD " + Uid(kCT) + " A\n");
+    WriteFile(folder / "spool.manifest", "QUENDRA-SPOOL 1\nC SENDER\nF " + Uid(kCT) + " A\nD " + Uid(kCT) + " A\n");
     DcmForwardProcess restored(100, configuration.get(), &status, folder);
     ASSERT_TRUE(restored.IsRestored());
     EXPECT_TRUE(restored.GetTasks().empty());
@@ -301,12 +300,12 @@ TEST_F(ForwardProcess, FolderThatCannotBeRebuiltIsKept)
 {
     struct Case {
         const char* name;
-        std::string manifest;  // empty: no manifest
+        std::string manifest; // empty: no manifest
     };
     int index = 0;
-    for (const Case& c : {Case{"no manifest", ""}, Case{"not a manifest", "hello\n"},
-                          Case{"no calling AE title", "QUENDRA-SPOOL 1\nF 1.2.3 A\n"},
-                          Case{"torn header", "QUENDRA-SPOOL 1"}}) {
+    for (const Case& c :
+         {Case{"no manifest", ""}, Case{"not a manifest", "hello\n"},
+          Case{"no calling AE title", "QUENDRA-SPOOL 1\nF 1.2.3 A\n"}, Case{"torn header", "QUENDRA-SPOOL 1"}}) {
         const fs::path folder = store / ("191231235959_4_" + std::to_string(++index));
         fs::create_directory(folder);
         fs::copy_file(SamplePath(kCT), folder / "1.2.3");
@@ -318,7 +317,8 @@ TEST_F(ForwardProcess, FolderThatCannotBeRebuiltIsKept)
             EXPECT_FALSE(restored.IsRestored()) << c.name;
             EXPECT_EQ(DcmForwardProcess::StateFinished, restored.GetState());
             EXPECT_TRUE(log.Contains(kError, "FORWARD-101: Cannot rebuild forward process from '" + folder.string()))
-                << c.name << "\n" << log.Dump();
+                << c.name << "\n"
+                << log.Dump();
             restored.Finish();
         }
         EXPECT_TRUE(fs::exists(folder / "1.2.3")) << c.name;
@@ -329,8 +329,7 @@ TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
 {
     TempDir work("quendra-fwd-hostile");
     const fs::path outside = fs::temp_directory_path() / ("quendra-hostile-" + std::to_string(::getpid()));
-    const std::vector<std::string> uids = {"../x", outside.string(), "1.2/3", std::string(65, '1'), ".", "..",
-                                           ""};
+    const std::vector<std::string> uids = {"../x", outside.string(), "1.2/3", std::string(65, '1'), ".", "..", ""};
     DcmForwardProcess process(11, configuration.get(), &status);
     for (size_t i = 0; i < uids.size(); ++i) {
         SCOPED_TRACE(uids[i]);
@@ -370,7 +369,7 @@ TEST_F(ForwardProcess, TakenFolderNamesGetASuffix)
         const std::time_t now = std::time(nullptr);
         for (int second = 0; second < 3; ++second) {
             const std::time_t when = now + second;
-            std::tm local {};
+            std::tm local{};
             localtime_r(&when, &local);
             char name[32];
             std::strftime(name, sizeof name, "%y%m%d%H%M%S_12", &local);
@@ -409,7 +408,8 @@ TEST_F(ForwardProcess, MissingStoreFolderFallsBackToTheTemporaryFolder)
     else
         ::unsetenv("TMPDIR");
     EXPECT_EQ(temp.path(), process.GetFolder().parent_path());
-    EXPECT_TRUE(log.Has(kWarn, "FORWARD-13: Could not access '" + (store / "missing").string() + "' (use temp folder)"));
+    EXPECT_TRUE(
+        log.Has(kWarn, "FORWARD-13: Could not access '" + (store / "missing").string() + "' (use temp folder)"));
     EXPECT_TRUE(log.Has(kWarn, "FORWARD-13: Create process folder in '" + temp.path().string() + "'"));
 }
 
@@ -572,14 +572,14 @@ TEST(ForwardManifest, EscapingAndTornLines)
         ASSERT_TRUE(manifest.AddFile("1.3", "C", error));
         ASSERT_TRUE(manifest.AddDelivered("1.2", "A\nB", error));
         DcmForwardManifest second(folder.path());
-        EXPECT_FALSE(second.Open("X", true, error));  // created exclusively
+        EXPECT_FALSE(second.Open("X", true, error)); // created exclusively
     }
     struct stat info {};
     ASSERT_EQ(0, ::stat((folder / "spool.manifest").c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 07777);
     {
         std::ofstream out(folder / "spool.manifest", std::ios::app);
-        out << "X junk line\nD 1.3 C";  // an unknown record, then a torn one
+        out << "X junk line\nD 1.3 C"; // an unknown record, then a torn one
     }
     DcmForwardManifest::Contents contents;
     std::string error;
@@ -604,9 +604,10 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     const fs::path mount = work / "spool";
     fs::create_directory(mount);
     const std::string probe = (BinDir() / "forward_spool_probe").string();
-    const auto result = TestSupport::Run({"unshare", "-m", "sh", "-c",
-                             "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; exec \"$1\" \"$0\" \"$2\" \"$3\"",
-                             mount.string(), probe, first.string(), second.string()});
+    const auto result =
+        TestSupport::Run({"unshare", "-m", "sh", "-c",
+                          "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99; exec \"$1\" \"$0\" \"$2\" \"$3\"",
+                          mount.string(), probe, first.string(), second.string()});
     if (result.code == 99)
         GTEST_SKIP() << "no mount namespace here: " << result.err;
     EXPECT_EQ(1, result.code) << result.out << result.err;
@@ -622,8 +623,9 @@ TEST(ForwardSpoolLimits, FullDiskRefusesWithoutPartialFiles)
     const std::string firstEntry = "entry " + ForwardTest::InstanceUid(first) + " ";
     const auto sizeIn = [&](const std::string& out) {
         const size_t at = out.find(firstEntry);
-        return at == std::string::npos ? std::string("<none>")
-                                       : out.substr(at + firstEntry.size(), out.find('\n', at) - at - firstEntry.size());
+        return at == std::string::npos
+                   ? std::string("<none>")
+                   : out.substr(at + firstEntry.size(), out.find('\n', at) - at - firstEntry.size());
     };
     EXPECT_NE("<none>", sizeIn(full.out)) << full.out;
     EXPECT_EQ(sizeIn(full.out), sizeIn(result.out)) << result.out;
@@ -676,8 +678,8 @@ TEST(ForwardSpoolLimits, UnwritableStoreFolderRefuses)
                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(work.path(), fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
     const std::string probe = (BinDir() / "forward_spool_probe").string();
-    const auto result = TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe, base.string(),
-                             SamplePath(kCT).string()});
+    const auto result = TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe,
+                                          base.string(), SamplePath(kCT).string()});
     EXPECT_EQ(1, result.code) << result.out << result.err;
     EXPECT_NE(std::string::npos, result.out.find("added 0\n")) << result.out;
     EXPECT_NE(std::string::npos, result.err.find("FORWARD-7: Exception while creating temp folder for forward ("))

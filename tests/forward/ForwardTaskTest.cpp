@@ -89,19 +89,22 @@ protected:
 std::unique_ptr<DcmDataset> Comparable(const DcmDataset& dataset)
 {
     auto copy = std::make_unique<DcmDataset>(dataset);
-    for (const DcmTagKey& key : {DCM_PixelData, DCM_DataSetTrailingPadding, DCM_DerivationDescription,
-                                 DCM_DerivationCodeSequence})
+    for (const DcmTagKey& key :
+         {DCM_PixelData, DCM_DataSetTrailingPadding, DCM_DerivationDescription, DCM_DerivationCodeSequence})
         delete copy->remove(key);
     return copy;
 }
 
 struct SyntaxCase {
-    const char* option;            // storescp's preference
-    E_TransferSyntax preferred;    // the destination's preferred syntax
-    const char* imageSyntax;       // what an uncompressed image arrives in
+    const char* option;         // storescp's preference
+    E_TransferSyntax preferred; // the destination's preferred syntax
+    const char* imageSyntax;    // what an uncompressed image arrives in
 };
 
-void PrintTo(const SyntaxCase& c, std::ostream* out) { *out << c.option; }
+void PrintTo(const SyntaxCase& c, std::ostream* out)
+{
+    *out << c.option;
+}
 
 class ForwardSyntaxes : public ForwardTask, public ::testing::WithParamInterface<SyntaxCase> {};
 
@@ -114,9 +117,15 @@ TEST_P(ForwardSyntaxes, SamplesArriveUnchanged)
     ASSERT_TRUE(peer.Start("SINK", {c.option}));
     ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port())).preferredsyntax = c.preferred;
 
-    const std::vector<std::string> samples = {kCT, kMR, "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
-                                              "MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm",
-                                              "MR_small_jp2klossless.dcm", kPlan, "image_dfl.dcm"};
+    const std::vector<std::string> samples = {kCT,
+                                              kMR,
+                                              "MR_small_implicit.dcm",
+                                              "MR_small_bigendian.dcm",
+                                              "MR_small_RLE.dcm",
+                                              "MR_small_jpeg_ls_lossless.dcm",
+                                              "MR_small_jp2klossless.dcm",
+                                              kPlan,
+                                              "image_dfl.dcm"};
     for (const auto& sample : samples) {
         SCOPED_TRACE(sample);
         auto task = MakeTask("SINK", {sample});
@@ -158,8 +167,8 @@ TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
     TempDir certs("quendra-fwd-tls");
     ASSERT_TRUE(MakeTestCertificates(certs.path()).ok);
     const auto cert = [&](const char* name) { return (certs.path() / name).string(); };
-    ASSERT_EQ(0, TestSupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout", "pass:secret-phrase",
-                      "-out", cert("client_enc.key")})
+    ASSERT_EQ(0, TestSupport::Run({"openssl", "rsa", "-in", cert("client.key"), "-aes256", "-passout",
+                                   "pass:secret-phrase", "-out", cert("client_enc.key")})
                      .code);
     StoreScp peer;
     ASSERT_TRUE(peer.Start("SINK", {"+tls", cert("server.key"), cert("server.pem"), "+cf", cert("ca.pem")}));
@@ -246,8 +255,7 @@ TEST_F(ForwardTask, RefusedInstanceIsResentAloneAndTheAssociationReleased)
     auto task = MakeTask("SINK", {kCT, kMR, kPlan});
     task->Launch(false);
     ASSERT_EQ(DcmForwardTask::StateFailed, task->GetState());
-    EXPECT_TRUE(log.Has(kError, "FORWARD-7-1: C-STORE failed (Status 0xa700 - Refused: OutOfResources)"))
-        << log.Dump();
+    EXPECT_TRUE(log.Has(kError, "FORWARD-7-1: C-STORE failed (Status 0xa700 - Refused: OutOfResources)")) << log.Dump();
     ASSERT_TRUE(peer.WaitForEnded(1));
     EXPECT_EQ(1, peer.ReleasedAssociations());
     EXPECT_EQ(2, Counters().transfers);
@@ -360,7 +368,10 @@ struct CallingCase {
     const char* expected;
 };
 
-void PrintTo(const CallingCase& c, std::ostream* out) { *out << c.sender << (c.mapping ? " mapped" : ""); }
+void PrintTo(const CallingCase& c, std::ostream* out)
+{
+    *out << c.sender << (c.mapping ? " mapped" : "");
+}
 
 class ForwardCalling : public ForwardTask, public ::testing::WithParamInterface<CallingCase> {};
 
@@ -381,8 +392,7 @@ TEST_P(ForwardCalling, CallingAETitleIsTheSendersOrItsMapping)
 
 INSTANTIATE_TEST_SUITE_P(Forward, ForwardCalling,
                          ::testing::Values(CallingCase{false, "SENDER", "SENDER"},
-                                           CallingCase{true, "SENDER", "MAPPED"},
-                                           CallingCase{true, "OTHER", "OTHER"}),
+                                           CallingCase{true, "SENDER", "MAPPED"}, CallingCase{true, "OTHER", "OTHER"}),
                          [](const ::testing::TestParamInfo<CallingCase>& info) {
                              return std::string(info.param.mapping ? "Mapped" : "Unmapped") + info.param.sender;
                          });
@@ -412,10 +422,15 @@ TEST_F(ForwardTask, ChecksBeforeConnecting)
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"no such entity", "SENDER", {kCT}, "FORWARD-7-1: Failed to process forward task (unknown destination 'NOWHERE')"},
+        {"no such entity",
+         "SENDER",
+         {kCT},
+         "FORWARD-7-1: Failed to process forward task (unknown destination 'NOWHERE')"},
         {"no calling AE title", "", {kCT}, "FORWARD-7-1: Failed to process forward task (invalid aets)"},
         {"no file", "SENDER", {}, "FORWARD-7-1: Failed to process forward task (no data to send)"},
-        {"no SOP class", "SENDER", {"MR_truncated.dcm"},
+        {"no SOP class",
+         "SENDER",
+         {"MR_truncated.dcm"},
          "FORWARD-7-1: Failed to process forward task (SOP Class UIDs unknown)"},
     };
     for (const auto& c : cases) {
@@ -431,7 +446,7 @@ TEST_F(ForwardTask, ChecksBeforeConnecting)
     orphan.SetReady();
     orphan.Send();
     EXPECT_TRUE(log.Has(kError, "FORWARD-7-2: Failed to process forward task (configuration not available)"));
-    EXPECT_EQ(DcmForwardTask::StateFailed, orphan.GetState());  // three attempts by default
+    EXPECT_EQ(DcmForwardTask::StateFailed, orphan.GetState()); // three attempts by default
 }
 
 } // namespace

@@ -53,8 +53,7 @@ std::string InstanceUid(const std::filesystem::path& file)
 {
     DcmFileFormat format;
     OFString uid;
-    if (format.loadFile(file.c_str()).bad() ||
-        format.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).bad())
+    if (format.loadFile(file.c_str()).bad() || format.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid).bad())
         return {};
     return uid.c_str();
 }

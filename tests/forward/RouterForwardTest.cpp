@@ -33,10 +33,11 @@ struct StoreRun {
     std::string output;
 };
 
-StoreRun Storescu(int port, const std::string& calling, const std::string& called, const std::vector<std::string>& paths)
+StoreRun Storescu(int port, const std::string& calling, const std::string& called,
+                  const std::vector<std::string>& paths)
 {
-    std::vector<std::string> argv = {"storescu", "-d", "-nh", "-aet", calling, "-aec", called, "+sd", "127.0.0.1",
-                                     std::to_string(port)};
+    std::vector<std::string> argv = {"storescu", "-d",   "-nh", "-aet",      calling,
+                                     "-aec",     called, "+sd", "127.0.0.1", std::to_string(port)};
     argv.insert(argv.end(), paths.begin(), paths.end());
     const RunResult result = Run(argv);
     StoreRun run;
@@ -138,11 +139,14 @@ protected:
             .Access("ROUTER");
     }
 
-    void Rules(const std::string& rules) { router.Config().Child("forward", "<forwardlist>" + rules + "</forwardlist>"); }
+    void Rules(const std::string& rules)
+    {
+        router.Config().Child("forward", "<forwardlist>" + rules + "</forwardlist>");
+    }
 
     RouterFixture router;
     fs::path spool;
-    TempDir objects {"quendra-fwd-objects"};
+    TempDir objects{"quendra-fwd-objects"};
 };
 
 } // namespace
@@ -173,7 +177,8 @@ TEST_F(RouterForwardTest, AnswersAndDeliveryByRules)
     EXPECT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {mr.string()}).statuses, std::vector<int>{0});
     // Association 3: no rule for this sender, nothing routes it: warning.
     EXPECT_EQ(Storescu(router.Port(), "OTHER", "ROUTER", {other.string()}).statuses, std::vector<int>{0xB006});
-    EXPECT_TRUE(router.HasLogLine("WARN", "SCP-3: No forward scheduled for dataset (and no routing), report warning status"));
+    EXPECT_TRUE(
+        router.HasLogLine("WARN", "SCP-3: No forward scheduled for dataset (and no routing), report warning status"));
     // Association 4: selected, but its UID cannot name a spool file: failure, and the sender knows.
     EXPECT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {hostile.string()}).statuses, std::vector<int>{0xA700});
     EXPECT_TRUE(router.LogContains("ERROR", "SCP-4: Forward failed (dataset not spooled"));
@@ -239,7 +244,8 @@ TEST_F(RouterForwardTest, RulesToTheRouterItselfAreRefusedAtStart)
                                           "(its own AE title); forward rule ignored"))
         << router.Log();
     EXPECT_TRUE(router.HasLogLine("WARN", "Config: forward rule 2 ('to LOOP' to 'LOOP') sends to the router itself "
-                                          "('localhost' port " + std::to_string(router.Port()) +
+                                          "('localhost' port " +
+                                              std::to_string(router.Port()) +
                                               " is its own address and port); forward rule ignored"))
         << router.Log();
     EXPECT_FALSE(router.LogContains("WARN", "forward rule 3")) << router.Log();
@@ -360,7 +366,9 @@ TEST_F(RouterForwardTest, KilledWhileForwardingThenRestarted)
     // The folder taken up at the start has the run's first number; the first association after
     // it gets the next one.
     EXPECT_EQ(RebuiltProcessNumbers(router), std::vector<int>{1}) << router.Log();
-    ASSERT_EQ(TestSupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())}).code, 0);
+    ASSERT_EQ(
+        TestSupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())}).code,
+        0);
     EXPECT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Association received from SRC@127.0.0.1")) << router.Log();
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_TRUE(fs::exists(bare / "1.2.3"));
@@ -407,8 +415,8 @@ TEST_F(RouterForwardTest, FullSpoolRefusesAndLosesNothingAcknowledged)
 {
     // The same mount the router is launched through, tried first: where no mount namespace can
     // be made, or no file system mounted in it (a container, a chroot), the test cannot run.
-    const auto probe = TestSupport::Run({"unshare", "-m", "--", "sh", "-c",
-                                         "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + spool.string() + "'"});
+    const auto probe = TestSupport::Run(
+        {"unshare", "-m", "--", "sh", "-c", "mount -t tmpfs -o size=128k,mode=0755 tmpfs '" + spool.string() + "'"});
     if (probe.code != 0)
         GTEST_SKIP() << "no mount namespace with a small file system here: " << probe.err;
     StoreScpPeer dest("DEST");
@@ -454,9 +462,9 @@ TEST_F(RouterForwardTest, TagConditionsNeverForwardWhatTheRuleDoesNotSelect)
         bool orWithCallingAE = false;
     };
     const std::vector<Case> cases = {
-        {"(0008,0060)", true},      {"00080060", true},  {"0008,0060", true},   {" ( 0008 , 0060 ) ", true},
-        {"(0008,060)", false},      {"Modality", false}, {"0x080060", false},   {"00g80060", false},
-        {"(0008,060)", false, true},
+        {"(0008,0060)", true},       {"00080060", true},    {"0008,0060", true},
+        {" ( 0008 , 0060 ) ", true}, {"(0008,060)", false}, {"Modality", false},
+        {"0x080060", false},         {"00g80060", false},   {"(0008,060)", false, true},
     };
     StoreScpPeer main("MAIN");
     ASSERT_TRUE(main.Start());
@@ -492,10 +500,11 @@ TEST_F(RouterForwardTest, TagConditionsNeverForwardWhatTheRuleDoesNotSelect)
         const std::vector<std::string> expected =
             c.readable ? std::vector<std::string>{TestUid(1)} : std::vector<std::string>{};
         EXPECT_EQ(destinations[i]->ReceivedUids(), expected);
-        const bool warned = router.LogContains("WARN", "Config: forward rule " + std::to_string(i + 1) + " ('to " +
-                                                           ae + "' to '" + ae + "') condition ");
+        const bool warned = router.LogContains("WARN", "Config: forward rule " + std::to_string(i + 1) + " ('to " + ae +
+                                                           "' to '" + ae + "') condition ");
         EXPECT_EQ(warned, !c.readable) << router.Log();
     }
-    EXPECT_TRUE(router.LogContains("WARN", "cannot be evaluated (invalid tag key 'Modality'); the rule forwards nothing"));
+    EXPECT_TRUE(
+        router.LogContains("WARN", "cannot be evaluated (invalid tag key 'Modality'); the rule forwards nothing"));
     EXPECT_EQ(router.Stop(), 0);
 }

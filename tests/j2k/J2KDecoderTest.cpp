@@ -90,14 +90,17 @@ MultiFrame MakeMultiFrame()
 
 struct SampleCase {
     const char* file;
-    const char* ext;       // how opj_decompress must read the codestream
+    const char* ext; // how opj_decompress must read the codestream
     int components;
     int bytesPerSample;
-    const char* process;   // the INFO line about the wavelet
+    const char* process; // the INFO line about the wavelet
     const char* photometricAfter;
 };
 
-void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const SampleCase& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 class J2KSampleDecode : public testing::TestWithParam<SampleCase> {};
 
@@ -109,8 +112,7 @@ TEST_P(J2KSampleDecode, MatchesTheIndependentDecoder)
     DcmDataset& dataset = *file->getDataset();
     const auto streams = Codestreams(dataset);
     ASSERT_EQ(streams.size(), 1u);
-    const Bytes expected =
-        Interleave(OpjDecompress(streams[0], c.ext), c.components, c.bytesPerSample);
+    const Bytes expected = Interleave(OpjDecompress(streams[0], c.ext), c.components, c.bytesPerSample);
     ASSERT_FALSE(expected.empty());
 
     LogCapture capture("dcmtk.dcm2k");
@@ -167,9 +169,8 @@ TEST(J2KDecoder, Jp2FileIsDecodedWithAWarning)
     auto file = LoadSample("GDCMJ2K_TextGBR.dcm");
     LogCapture capture("dcmtk.dcm2k");
     ASSERT_TRUE(file->getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
-    EXPECT_TRUE(capture.Has(kWarn,
-                            "JPEG2000: J2K start like JPEG-2000 compressed image data instead of "
-                            "code stream (DICOM violation)"))
+    EXPECT_TRUE(capture.Has(kWarn, "JPEG2000: J2K start like JPEG-2000 compressed image data instead of "
+                                   "code stream (DICOM violation)"))
         << capture.Dump();
     // The label changed from YBR_RCT to RGB, so the compressed form no longer fits the dataset.
     DcmElement* element = nullptr;
@@ -228,7 +229,7 @@ TEST(J2KDecoder, FragmentLayouts)
             }
         }
         if (layout.partsPerFrame == 1)
-            offsets = {0, 7, 9};  // ignored: one fragment per frame
+            offsets = {0, 7, 9}; // ignored: one fragment per frame
         DcmDataset dataset(*m.dataset);
         SetFragments(dataset, EXS_JPEG2000LosslessOnly, fragments,
                      layout.withTable ? LittleEndianTable(offsets) : Bytes{});
@@ -288,7 +289,7 @@ TEST(J2KDecoder, SingleFrames)
         const char* name;
         bool offsetTable;
         std::vector<Uint32> order;
-        bool carryStart;  // pass on the start fragment the previous call returned
+        bool carryStart; // pass on the start fragment the previous call returned
     } cases[] = {{"in order, empty offset table", false, {0, 1, 2}, true},
                  {"any order, offset table", true, {2, 0, 1}, false}};
     for (const auto& c : cases) {
@@ -308,23 +309,21 @@ TEST(J2KDecoder, SingleFrames)
                 start = 0;
             Bytes buffer(frameSize);
             OFString colourModel;
-            const OFCondition status = pixelData->getUncompressedFrame(
-                &dataset, frame, start, buffer.data(), static_cast<Uint32>(buffer.size()),
-                colourModel);
+            const OFCondition status = pixelData->getUncompressedFrame(&dataset, frame, start, buffer.data(),
+                                                                       static_cast<Uint32>(buffer.size()), colourModel);
             EXPECT_TRUE(status.good()) << status.text();
-            EXPECT_TRUE(
-                std::equal(buffer.begin(), buffer.end(), m.pixels.begin() + frame * frameSize));
+            EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m.pixels.begin() + frame * frameSize));
             EXPECT_EQ(colourModel, "MONOCHROME2");
-            EXPECT_EQ(start, 2 * frame + 3);  // the next frame's first fragment
+            EXPECT_EQ(start, 2 * frame + 3); // the next frame's first fragment
         }
         // A buffer too small for a frame is refused, not overrun.
         Bytes small(frameSize - 2);
         start = 0;
         OFString colourModel;
-        EXPECT_TRUE(pixelData
-                        ->getUncompressedFrame(&dataset, 0, start, small.data(),
-                                               static_cast<Uint32>(small.size()), colourModel)
-                        .bad());
+        EXPECT_TRUE(
+            pixelData
+                ->getUncompressedFrame(&dataset, 0, start, small.data(), static_cast<Uint32>(small.size()), colourModel)
+                .bad());
     }
 }
 
@@ -359,10 +358,13 @@ struct BrokenCase {
     const char* name;
     std::function<void(DcmDataset&, Bytes&)> change;
     OFCondition expected;
-    const char* errorLine;  // ERROR on dcmtk.dcm2k, or null
+    const char* errorLine; // ERROR on dcmtk.dcm2k, or null
 };
 
-void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BrokenCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class J2KBrokenInput : public testing::TestWithParam<BrokenCase> {};
 
@@ -389,34 +391,57 @@ TEST_P(J2KBrokenInput, GivesTheCodecError)
 INSTANTIATE_TEST_SUITE_P(
     Streams, J2KBrokenInput,
     testing::Values(
-        BrokenCase{"Truncated", [](DcmDataset&, Bytes& s) { s.resize(s.size() / 2); s.push_back(0xFF); s.push_back(0xD9); },
+        BrokenCase{"Truncated",
+                   [](DcmDataset&, Bytes& s) {
+                       s.resize(s.size() / 2);
+                       s.push_back(0xFF);
+                       s.push_back(0xD9);
+                   },
                    EC_InvalidStream, "Decoding failed"},
-        BrokenCase{"Garbage", [](DcmDataset&, Bytes& s) { s.assign(200, 0x5A); s.push_back(0xFF); s.push_back(0xD9); },
+        BrokenCase{"Garbage",
+                   [](DcmDataset&, Bytes& s) {
+                       s.assign(200, 0x5A);
+                       s.push_back(0xFF);
+                       s.push_back(0xD9);
+                   },
                    EC_InvalidStream, "Decoding failed"},
-        BrokenCase{"NoEndMarker", [](DcmDataset&, Bytes& s) { for (auto& b : s) if (b == 0xD9) b = 0xD8; },
+        BrokenCase{"NoEndMarker",
+                   [](DcmDataset&, Bytes& s) {
+                       for (auto& b : s)
+                           if (b == 0xD9)
+                               b = 0xD8;
+                   },
                    EC_InvalidStream, "Decoding failed"},
-        BrokenCase{"NoFragments", [](DcmDataset&, Bytes& s) { s.clear(); },
-                   EJ2K_CannotComputeNumberOfFragments, nullptr},
-        BrokenCase{"MoreRows", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_Rows, 65); },
-                   EC_InvalidStream, "JPEG2000 stream component 0 has 64x64 pixels, the image attributes 64x65"},
+        BrokenCase{"NoFragments", [](DcmDataset&, Bytes& s) { s.clear(); }, EJ2K_CannotComputeNumberOfFragments,
+                   nullptr},
+        BrokenCase{"MoreRows", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_Rows, 65); }, EC_InvalidStream,
+                   "JPEG2000 stream component 0 has 64x64 pixels, the image attributes 64x65"},
         BrokenCase{"FewerColumns", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_Columns, 32); },
                    EC_InvalidStream, "JPEG2000 stream component 0 has 64x64 pixels, the image attributes 32x64"},
-        BrokenCase{"ThreeSamples", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_SamplesPerPixel, 3); d.putAndInsertString(DCM_PhotometricInterpretation, "RGB"); },
+        BrokenCase{"ThreeSamples",
+                   [](DcmDataset& d, Bytes&) {
+                       d.putAndInsertUint16(DCM_SamplesPerPixel, 3);
+                       d.putAndInsertString(DCM_PhotometricInterpretation, "RGB");
+                   },
                    EC_InvalidStream, "JPEG2000 stream has 1 components, the image attributes 3"},
-        BrokenCase{"PrecisionAboveBitsAllocated", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_BitsAllocated, 8); d.putAndInsertUint16(DCM_BitsStored, 8); d.putAndInsertUint16(DCM_HighBit, 7); },
-                   EJ2K_UnsupportedBitDepth, "JPEG2000 stream component 0 has a precision of 16 bits, more than Bits Allocated 8"},
+        BrokenCase{"PrecisionAboveBitsAllocated",
+                   [](DcmDataset& d, Bytes&) {
+                       d.putAndInsertUint16(DCM_BitsAllocated, 8);
+                       d.putAndInsertUint16(DCM_BitsStored, 8);
+                       d.putAndInsertUint16(DCM_HighBit, 7);
+                   },
+                   EJ2K_UnsupportedBitDepth,
+                   "JPEG2000 stream component 0 has a precision of 16 bits, more than Bits Allocated 8"},
         BrokenCase{"BitsAllocated24", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_BitsAllocated, 24); },
                    EJ2K_UnsupportedBitDepth, nullptr},
         BrokenCase{"BitsStored0", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_BitsStored, 0); },
                    EJ2K_UnsupportedBitDepth, nullptr},
         BrokenCase{"TwoSamples", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_SamplesPerPixel, 2); },
                    EC_InvalidTag, nullptr},
-        BrokenCase{"ZeroRows", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_Rows, 0); },
-                   EC_InvalidTag, nullptr},
-        BrokenCase{"NoColumns", [](DcmDataset& d, Bytes&) { delete d.remove(DCM_Columns); },
-                   EC_TagNotFound, nullptr},
-        BrokenCase{"NoHighBit", [](DcmDataset& d, Bytes&) { delete d.remove(DCM_HighBit); },
-                   EC_TagNotFound, nullptr}),
+        BrokenCase{"ZeroRows", [](DcmDataset& d, Bytes&) { d.putAndInsertUint16(DCM_Rows, 0); }, EC_InvalidTag,
+                   nullptr},
+        BrokenCase{"NoColumns", [](DcmDataset& d, Bytes&) { delete d.remove(DCM_Columns); }, EC_TagNotFound, nullptr},
+        BrokenCase{"NoHighBit", [](DcmDataset& d, Bytes&) { delete d.remove(DCM_HighBit); }, EC_TagNotFound, nullptr}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST(J2KDecoder, DamagedSampleFailsCleanly)
@@ -425,8 +450,7 @@ TEST(J2KDecoder, DamagedSampleFailsCleanly)
     CodecScope codecs;
     auto file = LoadSample("JPEG2000-embedded-sequence-delimiter.dcm");
     LogCapture capture("dcmtk.dcm2k");
-    const OFCondition status =
-        file->getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
+    const OFCondition status = file->getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
     EXPECT_TRUE(status.bad());
     EXPECT_TRUE(status == EC_InvalidStream) << status.text() << "\n" << capture.Dump();
 }
@@ -442,13 +466,13 @@ TEST(J2KDecoder, DirectDecodingNeverWritesPastTheBuffer)
     geometry.bitsAllocated = 16;
     OFBool transformed = OFFalse;
     Bytes buffer(64 * 64 * 2 - 1);
-    EXPECT_TRUE(DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.data(), buffer.size(),
-                                        geometry, transformed)
-                    .bad());
+    EXPECT_TRUE(
+        DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.data(), buffer.size(), geometry, transformed)
+            .bad());
     buffer.resize(64 * 64 * 2);
-    EXPECT_TRUE(DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.data(), buffer.size(),
-                                        geometry, transformed)
-                    .good());
+    EXPECT_TRUE(
+        DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.data(), buffer.size(), geometry, transformed)
+            .good());
     EXPECT_FALSE(transformed);
 }
 
@@ -459,16 +483,15 @@ TEST(J2KDecoder, DamagedStreamsNeverEscapeTheBuffer)
     struct Case {
         const char* sample;
         DJ2KDecoder::FrameGeometry geometry;
-    } cases[] = {{"MR_small_jp2klossless.dcm", {64, 64, 1, 16}},
-                 {"SC_rgb_gdcm_KY.dcm", {100, 100, 3, 8}}};
+    } cases[] = {{"MR_small_jp2klossless.dcm", {64, 64, 1, 16}}, {"SC_rgb_gdcm_KY.dcm", {100, 100, 3, 8}}};
     std::mt19937 random(20240607);
     LogCapture quiet("dcmtk.dcm2k", kFatal);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
         auto file = LoadSample(c.sample);
         const Bytes original = Codestreams(*file->getDataset())[0];
-        const std::size_t size = std::size_t(c.geometry.columns) * c.geometry.rows *
-                                 c.geometry.samplesPerPixel * c.geometry.bitsAllocated / 8;
+        const std::size_t size = std::size_t(c.geometry.columns) * c.geometry.rows * c.geometry.samplesPerPixel *
+                                 c.geometry.bitsAllocated / 8;
         int failures = 0;
         for (int round = 0; round < 300; ++round) {
             Bytes stream = original;
@@ -482,8 +505,7 @@ TEST(J2KDecoder, DamagedStreamsNeverEscapeTheBuffer)
             // Exactly the frame's size, on the heap, so any overrun is caught.
             std::unique_ptr<Uint8[]> buffer(new Uint8[size]);
             OFBool transformed = OFFalse;
-            if (DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.get(), size,
-                                        c.geometry, transformed)
+            if (DJ2KDecoder::decodeJpeg(stream.data(), stream.size(), buffer.get(), size, c.geometry, transformed)
                     .bad())
                 ++failures;
         }

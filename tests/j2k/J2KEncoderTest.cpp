@@ -44,8 +44,7 @@ Bytes PlanarToInterleaved(const Bytes& planar, std::size_t pixelsPerFrame, int f
     for (int f = 0; f < frames; ++f)
         for (int c = 0; c < 3; ++c)
             for (std::size_t k = 0; k < pixelsPerFrame; ++k)
-                out[f * pixelsPerFrame * 3 + k * 3 + c] =
-                    planar[f * pixelsPerFrame * 3 + c * pixelsPerFrame + k];
+                out[f * pixelsPerFrame * 3 + k * 3 + c] = planar[f * pixelsPerFrame * 3 + c * pixelsPerFrame + k];
     return out;
 }
 
@@ -62,7 +61,7 @@ std::unique_ptr<DcmDataset> SampleDataset(const std::string& name)
 struct RoundTrip {
     const char* name;
     std::function<std::unique_ptr<DcmDataset>()> make;
-    std::uint16_t mask = 0xFFFF;  // bits of each 16-bit sample that must survive
+    std::uint16_t mask = 0xFFFF; // bits of each 16-bit sample that must survive
     bool planarSource = false;
 };
 
@@ -101,9 +100,7 @@ std::vector<RoundTrip> RoundTrips()
     ybr.photometric = "YBR_FULL";
     ybr.planar = 0;
     ybr.frames = 1;
-    auto noise = [](int f, std::size_t i) {
-        return static_cast<std::uint32_t>((i * 2654435761u + f * 97) >> 7);
-    };
+    auto noise = [](int f, std::size_t i) { return static_cast<std::uint32_t>((i * 2654435761u + f * 97) >> 7); };
     return {
         {"CT_small", [] { return SampleDataset("CT_small.dcm"); }},
         {"MR_small", [] { return SampleDataset("MR_small.dcm"); }},
@@ -132,7 +129,7 @@ TEST(J2KEncoder, LosslessRoundTripsGiveIdenticalPixels)
         E_TransferSyntax xfer;
         const DJ2KRepresentationParameter* param;
     } targets[] = {{EXS_JPEG2000LosslessOnly, nullptr},
-                   {EXS_JPEG2000LosslessOnly, &ratioTwenty},  // still lossless
+                   {EXS_JPEG2000LosslessOnly, &ratioTwenty}, // still lossless
                    {EXS_JPEG2000, &ratioOne},
                    {EXS_JPEG2000, nullptr}};
     for (const auto& c : RoundTrips()) {
@@ -203,8 +200,7 @@ TEST(J2KEncoder, IndependentDecoderReadsWhatWeEncode)
     struct Case {
         const char* sample;
         int components, bytes;
-    } cases[] = {{"CT_small.dcm", 1, 2}, {"SC_rgb_rle_2frame.dcm", 3, 1},
-                 {"SC_rgb_rle_16bit_2frame.dcm", 3, 2}};
+    } cases[] = {{"CT_small.dcm", 1, 2}, {"SC_rgb_rle_2frame.dcm", 3, 1}, {"SC_rgb_rle_16bit_2frame.dcm", 3, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
         auto dataset = SampleDataset(c.sample);
@@ -234,8 +230,10 @@ TEST(J2KEncoder, BitsStoredBecomeThePrecision)
         int precision;
         bool isSigned;
         const char* bitsAllocatedAfter;
-    } cases[] = {{16, 12, 0, 12, false, "16"}, {16, 12, 1, 12, true, "16"},
-                 {16, 16, 1, 16, true, "16"}, {8, 8, 0, 8, false, "8"},
+    } cases[] = {{16, 12, 0, 12, false, "16"},
+                 {16, 12, 1, 12, true, "16"},
+                 {16, 16, 1, 16, true, "16"},
+                 {8, 8, 0, 8, false, "8"},
                  {16, 8, 0, 8, false, "8"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.bitsStored) + " in " + std::to_string(c.bitsAllocated));
@@ -342,16 +340,20 @@ TEST(J2KEncoder, NewInstanceByMode)
         E_TransferSyntax xfer;
         bool newInstance;
     } cases[] = {
-        {0, false, 1, EXS_JPEG2000, false},  {1, false, 1, EXS_JPEG2000, true},
-        {2, false, 1, EXS_JPEG2000, false},  {0, true, 1, EXS_JPEG2000, true},
-        {0, false, 20, EXS_JPEG2000, true},  {1, false, 20, EXS_JPEG2000, true},
-        {2, false, 20, EXS_JPEG2000, false}, {2, true, 20, EXS_JPEG2000, true},
+        {0, false, 1, EXS_JPEG2000, false},
+        {1, false, 1, EXS_JPEG2000, true},
+        {2, false, 1, EXS_JPEG2000, false},
+        {0, true, 1, EXS_JPEG2000, true},
+        {0, false, 20, EXS_JPEG2000, true},
+        {1, false, 20, EXS_JPEG2000, true},
+        {2, false, 20, EXS_JPEG2000, false},
+        {2, true, 20, EXS_JPEG2000, true},
         {1, false, 20, EXS_JPEG2000LosslessOnly, true},
         {0, false, 20, EXS_JPEG2000LosslessOnly, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("uid " + std::to_string(c.uidCreation) + " sc " + std::to_string(c.convertToSC) +
-                     " ratio " + std::to_string(c.ratio) + " " + DcmXfer(c.xfer).getXferName());
+        SCOPED_TRACE("uid " + std::to_string(c.uidCreation) + " sc " + std::to_string(c.convertToSC) + " ratio " +
+                     std::to_string(c.ratio) + " " + DcmXfer(c.xfer).getXferName());
         CodecScope codecs(c.uidCreation, true, 0, c.convertToSC);
         auto dataset = SampleDataset("MR_small.dcm");
         const std::string uid = Text(*dataset, DCM_SOPInstanceUID);
@@ -412,8 +414,7 @@ TEST(J2KEncoder, RefusedImages)
         LogCapture capture("dcmtk.dcm2k");
         const OFCondition status = dataset->chooseRepresentation(EXS_JPEG2000LosslessOnly, nullptr);
         EXPECT_TRUE(status == EJ2K_UnsupportedPhotometricInterpretation) << status.text();
-        EXPECT_TRUE(capture.Has(kError, std::string("Unsupported photometric interpretation '") +
-                                            photometric + "'"))
+        EXPECT_TRUE(capture.Has(kError, std::string("Unsupported photometric interpretation '") + photometric + "'"))
             << capture.Dump();
         EXPECT_FALSE(dataset->canWriteXfer(EXS_JPEG2000LosslessOnly));
     }
@@ -432,9 +433,9 @@ TEST(J2KEncoder, NestedImageGetsNoInstanceAttributes)
     iconSpec.bitsAllocated = iconSpec.bitsStored = 8;
     auto icon = MakeImage(iconSpec, [](int, std::size_t i) { return i * 3; });
     auto* item = new DcmItem();
-    for (const DcmTagKey& key : {DCM_SamplesPerPixel, DCM_PhotometricInterpretation, DCM_Rows,
-                                 DCM_Columns, DCM_BitsAllocated, DCM_BitsStored, DCM_HighBit,
-                                 DCM_PixelRepresentation, DCM_PixelData}) {
+    for (const DcmTagKey& key :
+         {DCM_SamplesPerPixel, DCM_PhotometricInterpretation, DCM_Rows, DCM_Columns, DCM_BitsAllocated, DCM_BitsStored,
+          DCM_HighBit, DCM_PixelRepresentation, DCM_PixelData}) {
         DcmElement* element = nullptr;
         ASSERT_TRUE(icon->findAndGetElement(key, element, OFFalse, OFTrue).good());
         item->insert(element);
@@ -463,9 +464,8 @@ TEST(J2KEncoder, OverlaysInHighBitsSurvive)
     for (std::size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<Uint16>((i * 11) & 0x0FFF) | ((i % 17 == 0) ? 0x1000 : 0);
     dataset->putAndInsertUint16Array(DCM_PixelData, words.data(), words.size());
-    const DcmTagKey overlayRows(0x6000, 0x0010), overlayColumns(0x6000, 0x0011),
-        overlayType(0x6000, 0x0040), overlayOrigin(0x6000, 0x0050),
-        overlayBitsAllocated(0x6000, 0x0100), overlayBitPosition(0x6000, 0x0102),
+    const DcmTagKey overlayRows(0x6000, 0x0010), overlayColumns(0x6000, 0x0011), overlayType(0x6000, 0x0040),
+        overlayOrigin(0x6000, 0x0050), overlayBitsAllocated(0x6000, 0x0100), overlayBitPosition(0x6000, 0x0102),
         overlayData(0x6000, 0x3000);
     dataset->putAndInsertUint16(overlayRows, 16);
     dataset->putAndInsertUint16(overlayColumns, 16);

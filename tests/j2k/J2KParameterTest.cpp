@@ -65,8 +65,7 @@ TEST(J2KParameters, ModuleConditions)
         {EJ2K_UnsupportedPhotometricInterpretation, 1,
          "Unsupported photometric interpretation for JPEG2000 compression"},
         {EJ2K_UnsupportedBitDepth, 2, "Unsupported bit depth in JPEG2000 transfer syntax"},
-        {EJ2K_CannotComputeNumberOfFragments, 3,
-         "Cannot compute number of fragments for JPEG2000 frame"},
+        {EJ2K_CannotComputeNumberOfFragments, 3, "Cannot compute number of fragments for JPEG2000 frame"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

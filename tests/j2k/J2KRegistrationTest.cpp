@@ -33,7 +33,7 @@ bool Encodes(E_TransferSyntax xfer)
 
 TEST(J2KRegistration, RegisteringTwiceLeavesOneCodecAndCleanupRemovesIt)
 {
-    DJ2KDecoderRegistration::cleanup();  // nothing registered: does nothing
+    DJ2KDecoderRegistration::cleanup(); // nothing registered: does nothing
     DJ2KEncoderRegistration::cleanup();
     EXPECT_FALSE(Decodes());
     EXPECT_FALSE(Encodes(EXS_JPEG2000LosslessOnly));

@@ -17,12 +17,11 @@
 
 namespace J2KTest {
 
-CodecScope::CodecScope(int uidCreation, bool createOffsetTable, unsigned fragmentSize,
-                       bool convertToSC, bool ignoreOffsetTable)
+CodecScope::CodecScope(int uidCreation, bool createOffsetTable, unsigned fragmentSize, bool convertToSC,
+                       bool ignoreOffsetTable)
 {
     DJ2KDecoderRegistration::registerCodecs(uidCreation, ignoreOffsetTable);
-    DJ2KEncoderRegistration::registerCodecs(fragmentSize, createOffsetTable, uidCreation,
-                                            convertToSC);
+    DJ2KEncoderRegistration::registerCodecs(fragmentSize, createOffsetTable, uidCreation, convertToSC);
     DcmRLEDecoderRegistration::registerCodecs();
 }
 
@@ -63,8 +62,8 @@ std::vector<Bytes> Codestreams(DcmDataset& dataset)
         if (sequence->getItem(item, i).bad() || item->getUint8Array(data).bad())
             return {};
         const Bytes bytes(data, data + item->getLength());
-        const bool starts = bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0x4F) ||
-                                                  (bytes.size() > 4 && bytes[3] == 0x0C));
+        const bool starts =
+            bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0x4F) || (bytes.size() > 4 && bytes[3] == 0x0C));
         if (frames.empty() || starts)
             frames.emplace_back();
         frames.back().insert(frames.back().end(), bytes.begin(), bytes.end());
@@ -98,22 +97,19 @@ std::unique_ptr<DcmDataset> MakeImage(const ImageShape& shape,
     dataset->putAndInsertUint16(DCM_PixelRepresentation, shape.pixelRepresentation);
 
     const std::size_t perFrame = std::size_t(shape.rows) * shape.columns * shape.samples;
-    const std::uint32_t mask =
-        shape.bitsStored >= 32 ? 0xFFFFFFFFu : ((1u << shape.bitsStored) - 1);
+    const std::uint32_t mask = shape.bitsStored >= 32 ? 0xFFFFFFFFu : ((1u << shape.bitsStored) - 1);
     if (shape.bitsAllocated == 8) {
         Bytes bytes(perFrame * shape.frames);
         for (int f = 0; f < shape.frames; ++f)
             for (std::size_t i = 0; i < perFrame; ++i)
                 bytes[f * perFrame + i] = static_cast<std::uint8_t>(value(f, i) & mask);
-        dataset->putAndInsertUint8Array(DCM_PixelData, bytes.data(),
-                                        static_cast<unsigned long>(bytes.size()));
+        dataset->putAndInsertUint8Array(DCM_PixelData, bytes.data(), static_cast<unsigned long>(bytes.size()));
     } else {
         std::vector<Uint16> words(perFrame * shape.frames);
         for (int f = 0; f < shape.frames; ++f)
             for (std::size_t i = 0; i < perFrame; ++i)
                 words[f * perFrame + i] = static_cast<Uint16>(value(f, i) & mask);
-        dataset->putAndInsertUint16Array(DCM_PixelData, words.data(),
-                                         static_cast<unsigned long>(words.size()));
+        dataset->putAndInsertUint16Array(DCM_PixelData, words.data(), static_cast<unsigned long>(words.size()));
     }
     return dataset;
 }
@@ -137,8 +133,8 @@ Bytes Interleave(const Bytes& planar, int components, int bytesPerSample)
     Bytes out(planar.size());
     for (int c = 0; c < components; ++c)
         for (std::size_t k = 0; k < pixels; ++k)
-            std::memcpy(&out[(k * components + c) * bytesPerSample],
-                        &planar[(c * pixels + k) * bytesPerSample], bytesPerSample);
+            std::memcpy(&out[(k * components + c) * bytesPerSample], &planar[(c * pixels + k) * bytesPerSample],
+                        bytesPerSample);
     return out;
 }
 
@@ -148,8 +144,8 @@ SizInfo ReadSiz(const Bytes& cs)
     if (cs.size() < 45 || cs[0] != 0xFF || cs[1] != 0x4F || cs[2] != 0xFF || cs[3] != 0x51)
         return info;
     auto u32 = [&](std::size_t at) {
-        return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 |
-               std::uint32_t(cs[at + 2]) << 8 | cs[at + 3];
+        return std::uint32_t(cs[at]) << 24 | std::uint32_t(cs[at + 1]) << 16 | std::uint32_t(cs[at + 2]) << 8 |
+               cs[at + 3];
     };
     info.width = u32(8) - u32(16);
     info.height = u32(12) - u32(20);

@@ -24,9 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 // lifetime of the object.
 class CodecScope {
 public:
-    explicit CodecScope(int uidCreation = 0, bool createOffsetTable = true,
-                        unsigned fragmentSize = 0, bool convertToSC = false,
-                        bool ignoreOffsetTable = false);
+    explicit CodecScope(int uidCreation = 0, bool createOffsetTable = true, unsigned fragmentSize = 0,
+                        bool convertToSC = false, bool ignoreOffsetTable = false);
     ~CodecScope();
     CodecScope(const CodecScope&) = delete;
     CodecScope& operator=(const CodecScope&) = delete;
@@ -45,7 +44,7 @@ struct ImageShape {
     std::uint16_t rows = 16, columns = 16, samples = 1;
     std::uint16_t bitsAllocated = 16, bitsStored = 16, pixelRepresentation = 0;
     std::uint16_t planar = 0;
-    int frames = 1;  // > 1 adds Number of Frames
+    int frames = 1; // > 1 adds Number of Frames
     std::string photometric = "MONOCHROME2";
 };
 

@@ -12,7 +12,11 @@
 namespace MonitorTest {
 
 struct FakeStatusSource : Ombrel::StatusSource {
-    bool Open() override { open = opens; return opens; }
+    bool Open() override
+    {
+        open = opens;
+        return opens;
+    }
     bool IsAccessDenied() const override { return accessDenied; }
     std::string LastErrorText() const override { return errorText; }
     bool Read(Ombrel::StatusSnapshot& out) override

@@ -29,7 +29,7 @@ struct MonitorModelTest : testing::Test {
 TEST(MonitorModel, StateIconPerServiceState)
 {
     const std::pair<std::int32_t, IconId> cases[] = {
-        {0, kIconIdle}, {1, kIconPending}, {2, kIconActive}, {3, kIconPending},
+        {0, kIconIdle}, {1, kIconPending},      {2, kIconActive},        {3, kIconPending},
         {4, kIconIdle}, {5, kIconUnknownState}, {-1, kIconUnknownState}, {0x7fffffff, kIconUnknownState},
     };
     for (const auto& [state, icon] : cases)
@@ -40,31 +40,44 @@ TEST_F(MonitorModelTest, CountersGiveLightsTextsAndTrayIcon)
 {
     struct Case {
         const char* what;
-        std::array<CounterValues, kCounterCount> counters;  // {active, errors, transfers}
+        std::array<CounterValues, kCounterCount> counters; // {active, errors, transfers}
         std::array<IconId, kCounterCount> lights;
         std::array<const char*, kCounterCount> transfers;
         std::array<const char*, kCounterCount> errors;
         IconId tray;
     };
     const Case cases[] = {
-        {"all zero", {}, {kIconIdle, kIconIdle, kIconIdle, kIconIdle}, {"0", "0", "0", "0"},
-         {"0", "0", "0", "0"}, kIconMain},
+        {"all zero",
+         {},
+         {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
+         {"0", "0", "0", "0"},
+         {"0", "0", "0", "0"},
+         kIconMain},
         {"each index its own values",
          {CounterValues{0, 1, 2}, CounterValues{0, 3, 4}, CounterValues{2, 5, 6}, CounterValues{0, 7, 8}},
-         {kIconIdle, kIconIdle, kIconActive, kIconIdle}, {"2", "4", "6", "8"}, {"1", "3", "5", "7"},
+         {kIconIdle, kIconIdle, kIconActive, kIconIdle},
+         {"2", "4", "6", "8"},
+         {"1", "3", "5", "7"},
          kIconTrayActive},
-        {"forward active only", {CounterValues{}, CounterValues{}, CounterValues{}, CounterValues{1, 0, 0}},
-         {kIconIdle, kIconIdle, kIconIdle, kIconActive}, {"0", "0", "0", "0"}, {"0", "0", "0", "0"},
+        {"forward active only",
+         {CounterValues{}, CounterValues{}, CounterValues{}, CounterValues{1, 0, 0}},
+         {kIconIdle, kIconIdle, kIconIdle, kIconActive},
+         {"0", "0", "0", "0"},
+         {"0", "0", "0", "0"},
          kIconTrayActive},
         {"a negative active count is activity too",
          {CounterValues{-1, 0, 0}, CounterValues{}, CounterValues{}, CounterValues{}},
-         {kIconActive, kIconIdle, kIconIdle, kIconIdle}, {"0", "0", "0", "0"}, {"0", "0", "0", "0"},
+         {kIconActive, kIconIdle, kIconIdle, kIconIdle},
+         {"0", "0", "0", "0"},
+         {"0", "0", "0", "0"},
          kIconTrayActive},
         {"eight digits, more, negative",
-         {CounterValues{0, 99999999, 12345678}, CounterValues{0, 2147483647, 123456789}, CounterValues{0, -5, -2147483647 - 1},
-          CounterValues{}},
-         {kIconIdle, kIconIdle, kIconIdle, kIconIdle}, {"12345678", "123456789", "-2147483648", "0"},
-         {"99999999", "2147483647", "-5", "0"}, kIconMain},
+         {CounterValues{0, 99999999, 12345678}, CounterValues{0, 2147483647, 123456789},
+          CounterValues{0, -5, -2147483647 - 1}, CounterValues{}},
+         {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
+         {"12345678", "123456789", "-2147483648", "0"},
+         {"99999999", "2147483647", "-5", "0"},
+         kIconMain},
     };
     auto monitor = Start();
     for (const Case& c : cases) {
@@ -111,8 +124,10 @@ TEST_F(MonitorModelTest, OptionsDefaultsAndLimits)
     const ScreenArea screen{0, 0, 1920, 1040};
     const Case cases[] = {
         {"nothing stored: lower right corner", {}, screen, {500, 1, 0, 1700, 920}},
-        {"stored values", {{"RefreshTime", 250}, {"StartVisible", 0}, {"DailyCounter", 1}, {"PosX", 30}, {"PosY", 40}},
-         screen, {250, 0, 1, 30, 40}},
+        {"stored values",
+         {{"RefreshTime", 250}, {"StartVisible", 0}, {"DailyCounter", 1}, {"PosX", 30}, {"PosY", 40}},
+         screen,
+         {250, 0, 1, 30, 40}},
         {"left and above the area", {{"PosX", -50}, {"PosY", -1}}, screen, {500, 1, 0, 0, 0}},
         {"right of and below the area", {{"PosX", 5000}, {"PosY", 1000}}, screen, {500, 1, 0, 1700, 920}},
         {"the last position that fits", {{"PosX", 1700}, {"PosY", 920}}, screen, {500, 1, 0, 1700, 920}},
@@ -199,7 +214,11 @@ TEST_F(MonitorModelTest, DailyResetOnTheFirstCheckOfANewDay)
     };
     const Case cases[] = {
         {"same day: nothing", 9, 12, 0, 0, {{9, 12, 1, 0, false}, {9, 23, 59, 59, false}}},
-        {"across midnight: once", 9, 23, 58, 30,
+        {"across midnight: once",
+         9,
+         23,
+         58,
+         30,
          {{9, 23, 59, 30, false}, {10, 0, 0, 30, true}, {10, 0, 1, 30, false}, {10, 12, 0, 0, false}}},
         {"a skipped minute cannot miss midnight", 9, 23, 59, 0, {{9, 23, 59, 59, false}, {10, 0, 1, 1, true}}},
         {"the whole first minute skipped, late in the day", 9, 8, 0, 0, {{10, 17, 45, 0, true}}},
@@ -230,7 +249,7 @@ TEST_F(MonitorModelTest, DailyResetOnTheFirstCheckOfANewDay)
 TEST_F(MonitorModelTest, DailyResetNeedsTheOptionAndAWritableBlock)
 {
     clock.Set(2024, 3, 9, 23, 59);
-    auto monitor = Start();  // DailyCounter 0
+    auto monitor = Start(); // DailyCounter 0
     clock.Set(2024, 3, 10, 0, 0, 30);
     EXPECT_FALSE(monitor->DailyCheck());
     // Switched on later that day: the day's counts stay until the next midnight.

@@ -26,8 +26,8 @@ namespace {
 // storescu of samples to the router, as MODALITY calling ARCHIVE.
 RunResult StoreSamples(const RouterFixture& router, const std::vector<std::string>& samples)
 {
-    std::vector<std::string> argv = {"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1",
-                                     std::to_string(router.Port())};
+    std::vector<std::string> argv = {
+        "storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1", std::to_string(router.Port())};
     for (const std::string& sample : samples)
         argv.push_back(SamplePath(sample).string());
     return Run(argv);
@@ -68,9 +68,9 @@ TEST(MonitorWithRouter, ShowsTheRouterStateAndItsStoreCounters)
     EXPECT_EQ(view.stateIcon, Ombrel::kIconActive);
     EXPECT_EQ(view.counters[Ombrel::kStore].transfers, "0");
 
-    const RunResult store = TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1",
-                                 std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
-                                 SamplePath("MR_small.dcm").string()});
+    const RunResult store =
+        TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ARCHIVE", "127.0.0.1", std::to_string(router.Port()),
+                          SamplePath("CT_small.dcm").string(), SamplePath("MR_small.dcm").string()});
     ASSERT_EQ(store.code, 0) << store.err << router.Diagnostics();
 
     view = monitor.Refresh();

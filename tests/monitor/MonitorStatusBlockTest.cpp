@@ -124,14 +124,19 @@ TEST_F(MonitorStatusBlockTest, ShowsWhatARouterProcessWrites)
         const char* what;
         RouterProcess::Step write;
         IconId state;
-        std::array<IconId, kCounterCount> lights;  // by counter index
+        std::array<IconId, kCounterCount> lights; // by counter index
         std::array<const char*, kCounterCount> transfers;
         std::array<const char*, kCounterCount> errors;
         IconId tray;
     };
     const Step steps[] = {
-        {"starting", [](DcmStatus& s) { s.SetState(1); }, kIconPending,
-         {kIconIdle, kIconIdle, kIconIdle, kIconIdle}, {"0", "0", "0", "0"}, {"0", "0", "0", "0"}, kIconMain},
+        {"starting",
+         [](DcmStatus& s) { s.SetState(1); },
+         kIconPending,
+         {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
+         {"0", "0", "0", "0"},
+         {"0", "0", "0", "0"},
+         kIconMain},
         {"running, a store in progress",
          [](DcmStatus& s) {
              s.SetState(2);
@@ -143,17 +148,28 @@ TEST_F(MonitorStatusBlockTest, ShowsWhatARouterProcessWrites)
              s.CountTransfer(DcmStatus::ServiceForward);
              s.CountError(DcmStatus::ServiceForward);
          },
-         kIconActive, {kIconIdle, kIconIdle, kIconActive, kIconIdle}, {"0", "1", "3", "1"}, {"1", "0", "0", "1"},
+         kIconActive,
+         {kIconIdle, kIconIdle, kIconActive, kIconIdle},
+         {"0", "1", "3", "1"},
+         {"1", "0", "0", "1"},
          kIconTrayActive},
         {"store done, stopping",
          [](DcmStatus& s) {
              s.SetActive(DcmStatus::ServiceStore, false);
              s.SetState(3);
          },
-         kIconPending, {kIconIdle, kIconIdle, kIconIdle, kIconIdle}, {"0", "1", "3", "1"}, {"1", "0", "0", "1"},
+         kIconPending,
+         {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
+         {"0", "1", "3", "1"},
+         {"1", "0", "0", "1"},
          kIconMain},
-        {"stopped", [](DcmStatus& s) { s.SetState(4); }, kIconIdle, {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
-         {"0", "1", "3", "1"}, {"1", "0", "0", "1"}, kIconMain},
+        {"stopped",
+         [](DcmStatus& s) { s.SetState(4); },
+         kIconIdle,
+         {kIconIdle, kIconIdle, kIconIdle, kIconIdle},
+         {"0", "1", "3", "1"},
+         {"1", "0", "0", "1"},
+         kIconMain},
     };
     std::vector<RouterProcess::Step> writes;
     for (const Step& step : steps)
@@ -187,17 +203,17 @@ TEST_F(MonitorStatusBlockTest, ResetZeroesTheCountersUnderTheMutex)
 {
     const std::string name = block.Name();
     RouterProcess router(name, {
-        [](DcmStatus& s) {
-            s.SetState(2);
-            s.SetActive(DcmStatus::ServiceFind, true);
-            for (int service = 0; service < DcmStatus::ServiceCount; ++service) {
-                s.CountTransfer(service);
-                s.CountError(service);
-            }
-        },
-        [](DcmStatus& s) { s.Lock(); },
-        [](DcmStatus& s) { s.Unlock(); },
-    });
+                                   [](DcmStatus& s) {
+                                       s.SetState(2);
+                                       s.SetActive(DcmStatus::ServiceFind, true);
+                                       for (int service = 0; service < DcmStatus::ServiceCount; ++service) {
+                                           s.CountTransfer(service);
+                                           s.CountError(service);
+                                       }
+                                   },
+                                   [](DcmStatus& s) { s.Lock(); },
+                                   [](DcmStatus& s) { s.Unlock(); },
+                               });
     ASSERT_TRUE(router.Opened());
     ASSERT_TRUE(router.Run(0));
     const auto before = BlockWords(name);
@@ -300,8 +316,8 @@ TEST_F(MonitorStatusBlockTest, AnotherUserReadsOnlyOrIsDenied)
     router.CountError(DcmStatus::ServiceForward);
     const auto before = BlockWords(name);
 
-    const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                            probe.string(), name, "reset"};
+    const std::vector<std::string> asNobody{
+        "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe.string(), name, "reset"};
     struct stat info {};
     ASSERT_EQ(stat(ShmFile(name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0664u);

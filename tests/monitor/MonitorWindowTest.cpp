@@ -87,7 +87,10 @@ TEST_F(MonitorWindowTest, ShowsDashesUntilTheTimerRefreshes)
     EXPECT_TRUE(window->IsShown());
     EXPECT_EQ(window->windowTitle(), "Ombrel");
     EXPECT_TRUE(prompter.messages.empty());
-    for (ControlName id : {ControlNames::Window::kStoreTransfers, ControlNames::Window::kFindTransfers, ControlNames::Window::kMoveTransfers, ControlNames::Window::kForwardTransfers, ControlNames::Window::kStoreErrors, ControlNames::Window::kFindErrors, ControlNames::Window::kMoveErrors, ControlNames::Window::kForwardErrors})
+    for (ControlName id : {ControlNames::Window::kStoreTransfers, ControlNames::Window::kFindTransfers,
+                           ControlNames::Window::kMoveTransfers, ControlNames::Window::kForwardTransfers,
+                           ControlNames::Window::kStoreErrors, ControlNames::Window::kFindErrors,
+                           ControlNames::Window::kMoveErrors, ControlNames::Window::kForwardErrors})
         EXPECT_EQ(Text(*window, id), "-") << id.name;
     EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconIdle));
     EXPECT_EQ(window->RefreshTimer().interval(), 20);
@@ -112,10 +115,14 @@ TEST_F(MonitorWindowTest, ShowsDashesUntilTheTimerRefreshes)
         const char* errors;
     };
     const Row rows[] = {
-        {"Store", ControlNames::Window::kStoreLight, kIconActive, ControlNames::Window::kStoreTransfers, "123456789", ControlNames::Window::kStoreErrors, "3"},
-        {"Find", ControlNames::Window::kFindLight, kIconIdle, ControlNames::Window::kFindTransfers, "10", ControlNames::Window::kFindErrors, "1"},
-        {"Move", ControlNames::Window::kMoveLight, kIconIdle, ControlNames::Window::kMoveTransfers, "20", ControlNames::Window::kMoveErrors, "2"},
-        {"Forward", ControlNames::Window::kForwardLight, kIconIdle, ControlNames::Window::kForwardTransfers, "40", ControlNames::Window::kForwardErrors, "4"},
+        {"Store", ControlNames::Window::kStoreLight, kIconActive, ControlNames::Window::kStoreTransfers, "123456789",
+         ControlNames::Window::kStoreErrors, "3"},
+        {"Find", ControlNames::Window::kFindLight, kIconIdle, ControlNames::Window::kFindTransfers, "10",
+         ControlNames::Window::kFindErrors, "1"},
+        {"Move", ControlNames::Window::kMoveLight, kIconIdle, ControlNames::Window::kMoveTransfers, "20",
+         ControlNames::Window::kMoveErrors, "2"},
+        {"Forward", ControlNames::Window::kForwardLight, kIconIdle, ControlNames::Window::kForwardTransfers, "40",
+         ControlNames::Window::kForwardErrors, "4"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,11 +369,14 @@ TEST_F(MonitorWindowTest, Screenshots)
     // The picture: the router running, Store active, every count whole.
     EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kState, kIconActive));
     EXPECT_TRUE(ShowsIcon(*window, ControlNames::Window::kStoreLight, kIconActive));
-    for (ControlName id : {ControlNames::Window::kFindLight, ControlNames::Window::kMoveLight, ControlNames::Window::kForwardLight})
+    for (ControlName id :
+         {ControlNames::Window::kFindLight, ControlNames::Window::kMoveLight, ControlNames::Window::kForwardLight})
         EXPECT_TRUE(ShowsIcon(*window, id, kIconIdle)) << id.name;
-    const std::pair<ControlName, const char*> counts[] = {{ControlNames::Window::kStoreTransfers, "1234"}, {ControlNames::Window::kFindTransfers, "56"}, {ControlNames::Window::kMoveTransfers, "0"},
-                                                          {ControlNames::Window::kForwardTransfers, "99999999"}, {ControlNames::Window::kStoreErrors, "0"}, {ControlNames::Window::kFindErrors, "2"},
-                                                          {ControlNames::Window::kMoveErrors, "0"}, {ControlNames::Window::kForwardErrors, "1"}};
+    const std::pair<ControlName, const char*> counts[] = {
+        {ControlNames::Window::kStoreTransfers, "1234"}, {ControlNames::Window::kFindTransfers, "56"},
+        {ControlNames::Window::kMoveTransfers, "0"},     {ControlNames::Window::kForwardTransfers, "99999999"},
+        {ControlNames::Window::kStoreErrors, "0"},       {ControlNames::Window::kFindErrors, "2"},
+        {ControlNames::Window::kMoveErrors, "0"},        {ControlNames::Window::kForwardErrors, "1"}};
     for (const auto& [id, text] : counts) {
         EXPECT_EQ(Text(*window, id), text) << id.name;
         auto* label = window->findChild<QLabel*>(QString::fromLatin1(id.name));

@@ -20,16 +20,17 @@ TEST(OmbrelProgram, OpensTheBlockOfItsDataFolderAndKeepsRunning)
     router.SetState(2);
 
     TestSupport::ChildProcess ombrel;
-    ASSERT_TRUE(ombrel.Start({(TestSupport::BinDir() / "Ombrel").string()},
-                             {{"QT_QPA_PLATFORM", "offscreen"},
-                              {"PROGRAMDATA", (home.path() / "data").string()},
-                              {"QUENDRA_STATUS_NAME", std::nullopt},
-                              {"XDG_CONFIG_HOME", home.path().string()},
-                              {"XDG_RUNTIME_DIR", home.path().string()}}));
+    ASSERT_TRUE(
+        ombrel.Start({(TestSupport::BinDir() / "Ombrel").string()}, {{"QT_QPA_PLATFORM", "offscreen"},
+                                                                     {"PROGRAMDATA", (home.path() / "data").string()},
+                                                                     {"QUENDRA_STATUS_NAME", std::nullopt},
+                                                                     {"XDG_CONFIG_HOME", home.path().string()},
+                                                                     {"XDG_RUNTIME_DIR", home.path().string()}}));
     const std::string maps = "/proc/" + std::to_string(ombrel.Pid()) + "/maps";
-    EXPECT_TRUE(TestSupport::WaitUntil(
-        [&] { return TestSupport::ReadFile(maps).find(StatusTest::BlockPath(name)) != std::string::npos; }))
-        << "the monitor maps its router's block\n" << ombrel.Stderr();
+    EXPECT_TRUE(TestSupport::WaitUntil([&] {
+        return TestSupport::ReadFile(maps).find(StatusTest::BlockPath(name)) != std::string::npos;
+    })) << "the monitor maps its router's block\n"
+        << ombrel.Stderr();
     EXPECT_TRUE(TestSupport::HoldsFor([&] { return ombrel.Running(); }, std::chrono::milliseconds(500)))
         << ombrel.Stderr();
     ombrel.Signal(SIGTERM);

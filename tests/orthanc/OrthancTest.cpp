@@ -146,9 +146,9 @@ TEST(OrthancBehindTheRouter, FindAndMoveRelayQueryTheArchive)
 
     TempDir answers("quendra-orthanc-find");
     const RunResult found =
-        TestSupport::Run({"findscu", "-S", "-aet", "QUERIER", "-aec", "PACS", "-X", "-od", answers.path().string(), "-k",
-             "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID", "-k", "PatientName", "127.0.0.1",
-             std::to_string(router.Port())});
+        TestSupport::Run({"findscu", "-S", "-aet", "QUERIER", "-aec", "PACS", "-X", "-od", answers.path().string(),
+                          "-k", "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID", "-k", "PatientName", "127.0.0.1",
+                          std::to_string(router.Port())});
     EXPECT_EQ(found.code, 0) << found.err << router.Log();
     std::set<std::string> studies;
     for (const auto& entry : fs::directory_iterator(answers.path()))

@@ -39,7 +39,7 @@ TEST(ErrnoText, MatchesBySymbolicName)
         {EILSEQ, "Illegal byte sequence"},
         {0, "No or unknown error"},
         {-1, "No or unknown error"},
-        {80, "No or unknown error"},   // only a name on the other platform ("String was truncated")
+        {80, "No or unknown error"}, // only a name on the other platform ("String was truncated")
         {ENOTSOCK, "No or unknown error"},
     };
     for (const auto& c : cases)
@@ -75,9 +75,9 @@ TEST(HostName, OwnHostsAreLoopbackInterfaceAddressesAndTheHostName)
     }
     freeifaddrs(list);
 
-    for (const std::string& host : {std::string("127.0.0.1"), std::string("127.1.2.3"), std::string("localhost"),
-                                    std::string("pacs.LocalHost"), std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name,
-                                    upper, interfaceAddress}) {
+    for (const std::string& host :
+         {std::string("127.0.0.1"), std::string("127.1.2.3"), std::string("localhost"), std::string("pacs.LocalHost"),
+          std::string("::1"), std::string("0.0.0.0"), std::string("::ffff:127.0.0.1"), name, upper, interfaceAddress}) {
         if (!host.empty()) {
             EXPECT_TRUE(Platform::IsOwnHost(host)) << host;
         }

@@ -18,8 +18,16 @@ using namespace std::chrono_literals;
 
 TEST(ServiceUnit, WordsSurviveQuotingAndReadingBack)
 {
-    const std::vector<std::string> words = {"/opt/quendra/bin/Router", "-name:Q1", "two words", "quote\"inside",
-                                            "back\\slash", "100%", "$HOME", "${X}", "", "tab\there"};
+    const std::vector<std::string> words = {"/opt/quendra/bin/Router",
+                                            "-name:Q1",
+                                            "two words",
+                                            "quote\"inside",
+                                            "back\\slash",
+                                            "100%",
+                                            "$HOME",
+                                            "${X}",
+                                            "",
+                                            "tab\there"};
     std::string line;
     for (const auto& w : words)
         line += (line.empty() ? "" : " ") + Platform::QuoteUnitWord(w);

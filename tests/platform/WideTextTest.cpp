@@ -64,8 +64,8 @@ TEST(WideText, SamplesAndEdges)
         {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
         {"M\xc3\xbcller", u"M\u00fcller"},
         {"\xe2\x82\xac", u"\u20ac"},
-        {"\xef\xbb\xbf", u"\ufeff"},  // a byte-order mark is an ordinary character
-        {"\xf0\x9d\x84\x9e", u"\U0001d11e"},  // surrogate pair
+        {"\xef\xbb\xbf", u"\ufeff"},         // a byte-order mark is an ordinary character
+        {"\xf0\x9d\x84\x9e", u"\U0001d11e"}, // surrogate pair
         {"\xf4\x8f\xbf\xbf", u"\U0010ffff"},
     };
     for (const auto& [utf8, wide] : cases) {
@@ -78,19 +78,19 @@ TEST(WideText, SamplesAndEdges)
 TEST(WideText, MalformedUtf8Throws)
 {
     const std::vector<std::string> cases = {
-        "\x80",              // continuation without a lead byte
-        "\xc0\xaf",          // overlong '/'
+        "\x80",     // continuation without a lead byte
+        "\xc0\xaf", // overlong '/'
         "\xc1\xbf",
-        "\xe0\x80\xaf",      // overlong, three bytes
-        "\xf0\x80\x80\xaf",  // overlong, four bytes
-        "\xed\xa0\x80",      // encoded high surrogate
-        "\xed\xbf\xbf",      // encoded low surrogate
-        "\xf4\x90\x80\x80",  // above U+10FFFF
+        "\xe0\x80\xaf",     // overlong, three bytes
+        "\xf0\x80\x80\xaf", // overlong, four bytes
+        "\xed\xa0\x80",     // encoded high surrogate
+        "\xed\xbf\xbf",     // encoded low surrogate
+        "\xf4\x90\x80\x80", // above U+10FFFF
         "\xf5\x80\x80\x80",
         "\xff",
         "\xfe",
-        "\xc3\x28",          // lead byte followed by a non-continuation
-        "a\xc3",             // cut at the end
+        "\xc3\x28", // lead byte followed by a non-continuation
+        "a\xc3",    // cut at the end
         "\xe2\x82",
         "\xf0\x9d\x84",
     };
@@ -109,11 +109,17 @@ TEST(WideText, InvalidBytesAreFoundAndEscaped)
     } cases[] = {
         {"", true, ""},
         {"CT_1", true, "CT_1"},
-        {"R\xC3\xA9" "sum\xC3\xA9", true, "R\xC3\xA9" "sum\xC3\xA9"},
-        {"AR\xE9" "CH", false, "AR\\xE9CH"},
+        {"R\xC3\xA9"
+         "sum\xC3\xA9",
+         true,
+         "R\xC3\xA9"
+         "sum\xC3\xA9"},
+        {"AR\xE9"
+         "CH",
+         false, "AR\\xE9CH"},
         {"\xC3\x28", false, "\\xC3("},
         {"a\xF0\x9D\x84", false, "a\\xF0\\x9D\\x84"},
-        {"\xED\xA0\x80", false, "\\xED\\xA0\\x80"},  // an encoded surrogate
+        {"\xED\xA0\x80", false, "\\xED\\xA0\\x80"}, // an encoded surrogate
         {"\xFF\xC3\xA9", false, "\\xFF\xC3\xA9"},
     };
     for (const auto& c : cases) {
@@ -127,10 +133,9 @@ TEST(WideText, InvalidBytesAreFoundAndEscaped)
 TEST(WideText, UnpairedSurrogatesThrow)
 {
     const std::vector<std::u16string> cases = {
-        std::u16string(1, char16_t(0xD800)),
-        std::u16string(1, char16_t(0xDC00)),
+        std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDC00)),
         std::u16string{u'a', char16_t(0xD83D), u'b'},
-        std::u16string{char16_t(0xDE00), char16_t(0xD83D)},  // reversed pair
+        std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, // reversed pair
     };
     for (const std::u16string& bad : cases)
         EXPECT_THROW(WideToUtf8(bad), std::range_error);

@@ -52,15 +52,33 @@ private:
     bool takes;
 };
 
-__attribute__((destructor)) void Unloaded() { Event("unload"); }
+__attribute__((destructor)) void Unloaded()
+{
+    Event("unload");
+}
 
 } // namespace
 
-PLUGIN_EXPORT uint16_t getEngineVersion() { return FIXTURE_ENGINE; }
-PLUGIN_EXPORT const char* getName() { return FIXTURE_NAME; }
-PLUGIN_EXPORT const char* getVersion() { return "2.5"; }
-PLUGIN_EXPORT bool hasConfigDialog() { return true; }
-PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*) { return true; }
+PLUGIN_EXPORT uint16_t getEngineVersion()
+{
+    return FIXTURE_ENGINE;
+}
+PLUGIN_EXPORT const char* getName()
+{
+    return FIXTURE_NAME;
+}
+PLUGIN_EXPORT const char* getVersion()
+{
+    return "2.5";
+}
+PLUGIN_EXPORT bool hasConfigDialog()
+{
+    return true;
+}
+PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*)
+{
+    return true;
+}
 
 #ifndef FIXTURE_NO_REGISTER
 PLUGIN_EXPORT void registerPlugin(DcmPlugin::Manager* manager)

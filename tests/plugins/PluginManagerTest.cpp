@@ -66,7 +66,7 @@ TEST_F(PluginTest, ListingFindsTheValidLibrariesOnly)
 
     LogCapture capture;
     std::list<DcmPlugin::PluginFile> list;
-    list.push_back({});  // cleared first
+    list.push_back({}); // cleared first
     DcmPlugin::Manager::getPlugins(plugins.string(), list);
 
     ASSERT_EQ(list.size(), 2u) << capture.Dump();
@@ -173,8 +173,7 @@ TEST_F(PluginTest, LibrariesOthersCouldChangeAreNotLoaded)
         std::function<void(const fs::path& file, const fs::path& folder)> repair;
         bool folderBlamed;
     } cases[] = {
-        {"group-writable file", false,
-         [](const fs::path& f, const fs::path&) { fs::permissions(f, fs::perms(0775)); },
+        {"group-writable file", false, [](const fs::path& f, const fs::path&) { fs::permissions(f, fs::perms(0775)); },
          [](const fs::path& f, const fs::path&) { fs::permissions(f, fs::perms(0755)); }, false},
         {"world-writable folder", false,
          [](const fs::path&, const fs::path& d) { fs::permissions(d, fs::perms(0757)); },
@@ -190,7 +189,7 @@ TEST_F(PluginTest, LibrariesOthersCouldChangeAreNotLoaded)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && geteuid() != 0)
-            continue;  // only root can give a file away
+            continue; // only root can give a file away
         c.spoil(valid, plugins);
         LogCapture capture;
         std::list<DcmPlugin::PluginFile> list;
@@ -199,7 +198,8 @@ TEST_F(PluginTest, LibrariesOthersCouldChangeAreNotLoaded)
         const std::string blamed = c.folderBlamed ? plugins.string() : valid.string();
         EXPECT_TRUE(capture.Contains(kWarn, "Plugin '" + valid.string() + "' skipped: '" + blamed + "' is "))
             << capture.Dump();
-        EXPECT_TRUE(capture.Has(kDebug, "DLL '" + valid.string() + "' is not a valid Quendra plugin: untrusted plugin location"));
+        EXPECT_TRUE(capture.Has(kDebug, "DLL '" + valid.string() +
+                                            "' is not a valid Quendra plugin: untrusted plugin location"));
 
         DcmPlugin::Manager manager(nullptr);
         EXPECT_FALSE(manager.loadPlugin(valid.string()));
@@ -231,11 +231,11 @@ TEST_F(PluginTest, TheServiceAccountsLibrariesAreAccepted)
         return list.size();
     };
     struct Case {
-        const char* unit;  // null: no unit installed
+        const char* unit; // null: no unit installed
         std::size_t plugins;
     } cases[] = {
         {nullptr, 0},
-        {"", 0},  // no User=: the service runs as root
+        {"", 0}, // no User=: the service runs as root
         {"User=4242\n", 1},
         {"User=4243\n", 0},
     };

@@ -58,7 +58,8 @@ void QrRequester::Close()
 
 OFCondition QrRequester::Find(DcmDataset& query, std::vector<FindReply>& replies)
 {
-    const T_ASC_PresentationContextID id = findPresentationContextID(UID_FINDStudyRootQueryRetrieveInformationModel, "");
+    const T_ASC_PresentationContextID id =
+        findPresentationContextID(UID_FINDStudyRootQueryRetrieveInformationModel, "");
     if (id == 0)
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
     OFList<QRResponse*> responses;
@@ -76,7 +77,8 @@ OFCondition QrRequester::Find(DcmDataset& query, std::vector<FindReply>& replies
 
 OFCondition QrRequester::Move(const std::string& destination, DcmDataset& query, std::vector<MoveReply>& replies)
 {
-    const T_ASC_PresentationContextID id = findPresentationContextID(UID_MOVEStudyRootQueryRetrieveInformationModel, "");
+    const T_ASC_PresentationContextID id =
+        findPresentationContextID(UID_MOVEStudyRootQueryRetrieveInformationModel, "");
     if (id == 0)
         return DIMSE_NOVALIDPRESENTATIONCONTEXTID;
     OFList<RetrieveResponse*> responses;

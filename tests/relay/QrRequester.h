@@ -14,7 +14,7 @@ namespace RelayTest {
 
 struct FindReply {
     Uint16 status = 0;
-    std::unique_ptr<DcmDataset> identifier;  // null when the response carried none
+    std::unique_ptr<DcmDataset> identifier; // null when the response carried none
     // The first value of an element of the identifier ("" when absent).
     std::string Get(const DcmTagKey& key) const;
 };

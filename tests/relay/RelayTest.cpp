@@ -107,10 +107,27 @@ protected:
     {
         const fs::path out = work_ / ("find" + std::to_string(++runs_));
         fs::create_directories(out);
-        std::vector<std::string> argv = {"findscu", "-S", "-aet", "REQ", "-aec", called, "-X", "-od", out.string(),
-                                         "-k", "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID",
-                                         "-k", "PatientName", "-k", "PatientID", "-k", "StudyDate",
-                                         "-k", "RetrieveAETitle"};
+        std::vector<std::string> argv = {"findscu",
+                                         "-S",
+                                         "-aet",
+                                         "REQ",
+                                         "-aec",
+                                         called,
+                                         "-X",
+                                         "-od",
+                                         out.string(),
+                                         "-k",
+                                         "QueryRetrieveLevel=STUDY",
+                                         "-k",
+                                         "StudyInstanceUID",
+                                         "-k",
+                                         "PatientName",
+                                         "-k",
+                                         "PatientID",
+                                         "-k",
+                                         "StudyDate",
+                                         "-k",
+                                         "RetrieveAETitle"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back("127.0.0.1");
         argv.push_back(std::to_string(port));
@@ -147,12 +164,12 @@ TEST_F(RelayArchive, FindThroughTheRouterGivesTheSameMatchesAsDirect)
 TEST_F(RelayArchive, MoveThroughTheRouterDeliversTheSameInstancesAsDirect)
 {
     StartRouter();
-    const std::string studies =
-        SampleElement("CT_small.dcm", DCM_StudyInstanceUID) + "\\" + SampleElement("MR_small.dcm", DCM_StudyInstanceUID);
+    const std::string studies = SampleElement("CT_small.dcm", DCM_StudyInstanceUID) + "\\" +
+                                SampleElement("MR_small.dcm", DCM_StudyInstanceUID);
 
     const RunResult direct = TestSupport::Run({"movescu", "-S", "-aet", "REQ", "-aec", "QRSCP", "-aem", "SINKA", "-k",
-                                  "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID=" + studies, "127.0.0.1",
-                                  std::to_string(archive_.Port())});
+                                               "QueryRetrieveLevel=STUDY", "-k", "StudyInstanceUID=" + studies,
+                                               "127.0.0.1", std::to_string(archive_.Port())});
     ASSERT_EQ(direct.code, 0) << direct.err;
 
     QrRequester requester("REQ", "QRSCP", router_.Port());
@@ -213,8 +230,10 @@ TEST_F(RelayArchive, RequestsToTheRoutersOwnTitleGetNoResponse)
         EXPECT_TRUE(requester.Move("SINKB", *query, replies).bad());
         EXPECT_TRUE(replies.empty());
     }
-    EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-1: Called aetitle is router aetitle (abort request)")) << router_.Log();
-    EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-2: Called aetitle is router aetitle (abort request)")) << router_.Log();
+    EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-1: Called aetitle is router aetitle (abort request)"))
+        << router_.Log();
+    EXPECT_TRUE(router_.WaitForLogLine("WARN", "SCP-2: Called aetitle is router aetitle (abort request)"))
+        << router_.Log();
     // A failed C-FIND or C-MOVE counts an error and a transfer.
     EXPECT_TRUE(WaitUntil([&] { return router_.Status()->ReadCounters(DcmStatus::ServiceMove).transfers == 1; }));
     for (int service : {DcmStatus::ServiceFind, DcmStatus::ServiceMove}) {
@@ -375,8 +394,10 @@ TEST_F(RelayPeer, PseudonymisationEmptiesTheRequestNameAndReplacesTheResponseNam
     Start(options, [](RouterXml& config) { config.Set("dicom", "enablepseudo", true); });
 
     std::vector<FindReply> replies;
-    const auto query = StudyQuery(
-        {{DCM_PatientName, "SMITH*"}, {DCM_PatientID, ""}, {DCM_OtherPatientNames, "SMYTHE^J"}, {DCM_StudyDate, "2019*"}});
+    const auto query = StudyQuery({{DCM_PatientName, "SMITH*"},
+                                   {DCM_PatientID, ""},
+                                   {DCM_OtherPatientNames, "SMYTHE^J"},
+                                   {DCM_StudyDate, "2019*"}});
     ASSERT_TRUE(Find(*query, replies).good()) << router_.Diagnostics();
 
     // Search for all is allowed by default: the wildcard date goes out, the name does not.
@@ -409,10 +430,8 @@ TEST_F(RelayPeer, SearchForAllIsRefusedWhenTheConfigurationSaysSo)
         bool refused;
     };
     const Case cases[] = {
-        {DCM_StudyDate, "2019*", true},
-        {DCM_PatientID, "12?45", true},
-        {DCM_AccessionNumber, "CT*", true},
-        {DCM_PatientName, "SMITH*", false},  // the name is emptied, not tested
+        {DCM_StudyDate, "2019*", true},     {DCM_PatientID, "12?45", true},
+        {DCM_AccessionNumber, "CT*", true}, {DCM_PatientName, "SMITH*", false}, // the name is emptied, not tested
         {DCM_StudyDate, "20190101", false},
     };
     size_t relayed = 0;
@@ -430,7 +449,8 @@ TEST_F(RelayPeer, SearchForAllIsRefusedWhenTheConfigurationSaysSo)
             }
             EXPECT_TRUE(router_.WaitForLogLine(
                 "ERROR", "SCP-" + std::to_string(association) +
-                             ": C-FIND rejection (Search for all (*) not allowed by confguration)")) << router_.Log();
+                             ": C-FIND rejection (Search for all (*) not allowed by confguration)"))
+                << router_.Log();
         } else {
             ++relayed;
             EXPECT_EQ(replies.size(), 2u);
@@ -480,11 +500,12 @@ TEST_F(RelayPeer, ACancelledFindEndsWithTheCancelStatusAndTheRouterServesOn)
     options.delay = std::chrono::milliseconds(40);
     Start(options);
 
-    const RunResult cancelled = TestSupport::Run({"findscu", "-S", "-aet", "REQ", "-aec", "PEER", "--cancel", "2", "-v", "-k",
-                                     "QueryRetrieveLevel=STUDY", "-k", "PatientID", "127.0.0.1",
-                                     std::to_string(router_.Port())});
+    const RunResult cancelled =
+        TestSupport::Run({"findscu", "-S", "-aet", "REQ", "-aec", "PEER", "--cancel", "2", "-v", "-k",
+                          "QueryRetrieveLevel=STUDY", "-k", "PatientID", "127.0.0.1", std::to_string(router_.Port())});
     EXPECT_EQ(cancelled.code, 0) << cancelled.err;
-    EXPECT_NE((cancelled.out + cancelled.err).find("Received Final Find Response (Cancel"), std::string::npos) << cancelled.out << cancelled.err;
+    EXPECT_NE((cancelled.out + cancelled.err).find("Received Final Find Response (Cancel"), std::string::npos)
+        << cancelled.out << cancelled.err;
 
     // The relay ran to its end behind the cancel; the next query is served in full.
     std::vector<FindReply> replies;

@@ -63,7 +63,8 @@ TEST(RouterCommands, UnservedCommandsEndTheAssociation)
         EXPECT_EQ(client.Read(10s).type, 0x07);
         const std::string prefix = "SCP-" + std::to_string(number) + ": ";
         EXPECT_TRUE(router.WaitForLogLine("WARN", prefix + c.warning)) << router.Log();
-        EXPECT_TRUE(router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association. (DIMSE Bad command type)"));
+        EXPECT_TRUE(
+            router.WaitForLogLine("ERROR", prefix + "DIMSE Failure. Aborting association. (DIMSE Bad command type)"));
     }
     EXPECT_EQ(router.Stop(), 0);
 }
@@ -96,10 +97,10 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
 
     // The router answers no query addressed to itself: the association ends without a response,
     // and the failed C-FIND counts as a transfer and an error.
-    const RunResult find = TestSupport::Run({"findscu", "-S", "-aet", "MODALITY", "-aec", "ROUTER", "-k",
-                                "QueryRetrieveLevel=STUDY", "-k", "PatientName", "127.0.0.1",
-                                std::to_string(router.Port())},
-                               {}, 30s);
+    const RunResult find =
+        TestSupport::Run({"findscu", "-S", "-aet", "MODALITY", "-aec", "ROUTER", "-k", "QueryRetrieveLevel=STUDY", "-k",
+                          "PatientName", "127.0.0.1", std::to_string(router.Port())},
+                         {}, 30s);
     EXPECT_NE(find.err.find("Peer aborted Association"), std::string::npos) << find.err;
     EXPECT_TRUE(router.WaitForLogLine("WARN", "SCP-1: Called aetitle is router aetitle (abort request)"))
         << router.Log();
@@ -113,11 +114,10 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
 
     // A C-STORE to the router itself is received; nothing routes it yet.
     const RunResult store = TestSupport::Run({"storescu", "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
-                                 std::to_string(router.Port()), SamplePath("CT_small.dcm").string()},
-                                {}, 30s);
+                                              std::to_string(router.Port()), SamplePath("CT_small.dcm").string()},
+                                             {}, 30s);
     EXPECT_EQ(store.code, 0) << store.err;
-    ASSERT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Peer requested release (releasing association)"))
-        << router.Log();
+    ASSERT_TRUE(router.WaitForLogLine("INFO", "SCP-2: Peer requested release (releasing association)")) << router.Log();
     const DcmStatusCounters storeCounters = status->ReadCounters(DcmStatus::ServiceStore);
     EXPECT_EQ(storeCounters.transfers, 1);
     EXPECT_EQ(storeCounters.errors, 0);

@@ -61,7 +61,8 @@ TEST(BaseScpSettings, NetworkParameters)
     scp.SetNetworkParameters("", true, 1000, false, 2000);
     EXPECT_TRUE(log.Has(kWarn, "SCP: Cannot set AE title (zero length)"));
     scp.SetNetworkParameters("ABCDEFGHIJKLMNOPQ", true, 1000, false, 2000);
-    EXPECT_TRUE(log.Has(kWarn, "SCP: Cannot set AE title to 'ABCDEFGHIJKLMNOPQ' (length exceeds maximum length of 16)"));
+    EXPECT_TRUE(
+        log.Has(kWarn, "SCP: Cannot set AE title to 'ABCDEFGHIJKLMNOPQ' (length exceeds maximum length of 16)"));
     EXPECT_EQ(scp.GetAETitle(), "DCMBASESCP");
     scp.SetNetworkParameters("ABCDEFGHIJKLMNOP", true, 1000, true, 2000);
     EXPECT_EQ(scp.GetAETitle(), "ABCDEFGHIJKLMNOP");
@@ -71,7 +72,8 @@ TEST(BaseScpSettings, NetworkParameters)
     // The TLS port may not be the plain port while the plain network is on ...
     log.Clear();
     scp.SetNetworkParameters("A", true, 1000, true, 1000);
-    EXPECT_TRUE(log.Has(kWarn, "SCP: Cannot set TLS/SSL network listen port to 1000 (assigned as insecure network port)"));
+    EXPECT_TRUE(
+        log.Has(kWarn, "SCP: Cannot set TLS/SSL network listen port to 1000 (assigned as insecure network port)"));
     EXPECT_EQ(scp.GetTLSPort(), 2000);
     // ... but may when it is off.
     scp.SetNetworkParameters("A", false, 1000, true, 1000);
@@ -88,23 +90,48 @@ TEST(BaseScpSettings, AssociationParameters)
         std::vector<std::string> warnings;
     } cases[] = {
         {16384, true, 10, 5, 16384, 10, 5, {}},
-        {4095, true, 0, 25, 16384, 20, 20,
+        {4095,
+         true,
+         0,
+         25,
+         16384,
+         20,
+         20,
          {"SCP: Cannot set maxPDU to 4095 (not in range between 4096-131072)",
           "SCP: Cannot set 'MaxAsssociations' to 0 (not in range 1-100; default 20 is used)",
           "SCP: Cannot set 'maxAssociationsPerEntity' to 25 (not in range 1-20; default 20 is used)"}},
-        {131073, true, 101, 0, 16384, 20, 20,
+        {131073,
+         true,
+         101,
+         0,
+         16384,
+         20,
+         20,
          {"SCP: Cannot set maxPDU to 131073 (not in range between 4096-131072)",
           "SCP: Cannot set 'MaxAsssociations' to 101 (not in range 1-100; default 20 is used)",
           "SCP: Cannot set 'maxAssociationsPerEntity' to 0 (not in range 1-20; default 20 is used)"}},
-        {131072, true, 20, 25, 131072, 20, 20,
+        {131072,
+         true,
+         20,
+         25,
+         131072,
+         20,
+         20,
          {"SCP: Cannot set 'maxAssociationsPerEntity' to 25 (not in range 1-20; default 20 is used)"}},
-        {4096, false, 5, 3, 4096, 1, 1,
+        {4096,
+         false,
+         5,
+         3,
+         4096,
+         1,
+         1,
          {"SCP: Value 'MaxAsssociations' ignored (single thread mode enabled)",
           "SCP: Value 'MaxAsssociationsPerEntity' ignored (single thread mode enabled)"}},
         {4096, false, 0, 1, 4096, 0, 1, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "max PDU " << c.maxPdu << (c.multi ? ", threads" : ", single thread") << ", max " << c.max << ", per entity " << c.perEntity);
+        SCOPED_TRACE(testing::Message() << "max PDU " << c.maxPdu << (c.multi ? ", threads" : ", single thread")
+                                        << ", max " << c.max << ", per entity " << c.perEntity);
         LogCapture log;
         TestScp scp;
         scp.SetAssociationParameters(45, c.maxPdu, false, c.multi, c.max, c.perEntity);
@@ -201,8 +228,7 @@ TEST_F(BaseScpTest, RejectTableBytesAndOrder)
         EXPECT_EQ(answer.source, c.source);
         EXPECT_EQ(answer.reason, c.reason);
         EXPECT_TRUE(client.WaitClosed());
-        EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP-" + std::to_string(number) + ": RJ"); }))
-            << log.Dump();
+        EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP-" + std::to_string(number) + ": RJ"); })) << log.Dump();
         EXPECT_TRUE(log.Has(kError, "SCP-" + std::to_string(number) + ": " + c.error)) << log.Dump();
     }
     EXPECT_TRUE(log.Contains(kInfo, "SCP-3: Association received from NOBODY@"));
@@ -252,7 +278,8 @@ TEST_F(BaseScpTest, TotalAndPerEntityLimits)
     EXPECT_EQ(answer.result, 2);
     EXPECT_EQ(answer.source, 3);
     EXPECT_EQ(answer.reason, 2);
-    EXPECT_TRUE(WaitUntil([&] { return log.Has(kError, "SCP-2: Reject association (maximum associations per reached)"); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return log.Has(kError, "SCP-2: Reject association (maximum associations per reached)"); }));
     EXPECT_TRUE(log.Has(kInfo, "SCP-2: Open associations for AE 'A': 1 (max associations allowed: 1)"));
 
     ASSERT_EQ(Associate(b1, Request("B")).type, 0x02);
@@ -268,17 +295,20 @@ TEST_F(BaseScpTest, TotalAndPerEntityLimits)
     EXPECT_TRUE(a1.Release());
     ASSERT_TRUE(WaitUntil([&] { return scp.activeLoops == 1; }));
     std::unique_ptr<RawDicomClient> c2;
-    EXPECT_TRUE(WaitUntil([&] {
-        c2 = std::make_unique<RawDicomClient>();
-        return Associate(*c2, Request("C")).type == 0x02;
-    }, 5s, 100ms));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            c2 = std::make_unique<RawDicomClient>();
+            return Associate(*c2, Request("C")).type == 0x02;
+        },
+        5s, 100ms));
 }
 
 TEST_F(BaseScpTest, ThreeEndingsOfAnAssociation)
 {
     Start();
     // Release: echoscu releases after its echo.
-    RunResult echo = TestSupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    RunResult echo =
+        TestSupport::Run({"echoscu", "-aet", "ECHO", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     EXPECT_TRUE(WaitUntil([&] { return log.Has(kInfo, "SCP-1: Peer requested release (releasing association)"); }));
 
@@ -414,7 +444,8 @@ TEST(BaseScpStop, SingleThreadModeHandlesInline)
     scp.maxPerEntity = 1;
     ScpRunner runner(scp);
     ASSERT_TRUE(runner.WaitRunning());
-    const RunResult echo = TestSupport::Run({"echoscu", "-aet", "ONE", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
+    const RunResult echo =
+        TestSupport::Run({"echoscu", "-aet", "ONE", "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.port)});
     EXPECT_EQ(echo.code, 0) << echo.err;
     EXPECT_FALSE(log.Contains(kTrace, "spawned"));
     EXPECT_FALSE(log.Contains(kInfo, "Open associations"));
@@ -453,7 +484,8 @@ protected:
     RunResult EchoTls(int port, const std::string& calling = "TLSCLIENT")
     {
         return TestSupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
-                    certificates.caCertificate, "-aet", calling, "-aec", "TESTSCP", "127.0.0.1", std::to_string(port)});
+                                 certificates.caCertificate, "-aet", calling, "-aec", "TESTSCP", "127.0.0.1",
+                                 std::to_string(port)});
     }
     static TempDir* dir;
     static TestCertificates certificates;
@@ -477,8 +509,9 @@ TEST_F(BaseScpTlsTest, PlainAndTlsNetworksWithTheDefaultCipherText)
     EXPECT_TRUE(WaitUntil([&] { return log.Has(kDebug, "SCP: Association received (secure)"); }));
     EXPECT_TRUE(log.Has(kDebug, "SCP: Association received (insecure)"));
     // A client without a certificate is refused while certificates are required.
-    const RunResult anonymous = TestSupport::Run({"echoscu", "+tls", "-", "-", "+cf", certificates.caCertificate, "-aet", "ANON",
-                                     "-aec", "TESTSCP", "127.0.0.1", std::to_string(scp.tlsPort)});
+    const RunResult anonymous =
+        TestSupport::Run({"echoscu", "+tls", "-", "-", "+cf", certificates.caCertificate, "-aet", "ANON", "-aec",
+                          "TESTSCP", "127.0.0.1", std::to_string(scp.tlsPort)});
     EXPECT_NE(anonymous.code, 0);
     EXPECT_LT(runner.StopAndJoin(), 3000);
 }

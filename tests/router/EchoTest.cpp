@@ -66,8 +66,7 @@ TEST(RouterEcho, OwnAETitleIsAnsweredByTheRouter)
     // Two echoes on one association, then the release.
     const RunResult echo = Echo(router.Port(), "MODALITY", "ROUTER", {"--repeat", "2"});
     EXPECT_EQ(echo.code, 0) << echo.err;
-    ASSERT_TRUE(router.WaitForLogLine("INFO", "SCP-1: Peer requested release (releasing association)"))
-        << router.Log();
+    ASSERT_TRUE(router.WaitForLogLine("INFO", "SCP-1: Peer requested release (releasing association)")) << router.Log();
     int answered = 0;
     for (const auto& line : router.LogLines())
         answered += line.level == "TRACE" && line.text == "SCP-1: Called aetitle is router aetitle (no routing)";
@@ -120,8 +119,7 @@ TEST(RouterEcho, PolicyAsThePeerSeesIt)
             EXPECT_EQ(answer.result, c.result) << c.calling << " -> " << c.called;
             EXPECT_EQ(answer.source, c.source);
             EXPECT_EQ(answer.reason, c.reason);
-            EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-" + std::to_string(number) + ": " + c.log))
-                << router.Log();
+            EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-" + std::to_string(number) + ": " + c.log)) << router.Log();
         } else {
             // The router answers in the name of the entity it was called as.
             EXPECT_EQ(answer.respondingAETitle, c.called);
@@ -136,7 +134,8 @@ TEST(RouterEcho, EchoIsRelayedToTheCalledEntity)
     TempDir received("quendra-storescp");
     const int sinkPort = FreePort();
     ChildProcess storescp;
-    ASSERT_TRUE(storescp.Start({"storescp", "-aet", "ARCHIVE", "-od", received.path().string(), std::to_string(sinkPort)}));
+    ASSERT_TRUE(
+        storescp.Start({"storescp", "-aet", "ARCHIVE", "-od", received.path().string(), std::to_string(sinkPort)}));
     ASSERT_TRUE(WaitForPort(sinkPort));
 
     RouterFixture router;

@@ -34,11 +34,26 @@ public:
 
 } // namespace
 
-PLUGIN_EXPORT uint16_t getEngineVersion() { return 0x0300; }
-PLUGIN_EXPORT const char* getName() { return "gate"; }
-PLUGIN_EXPORT const char* getVersion() { return "1.0"; }
-PLUGIN_EXPORT bool hasConfigDialog() { return false; }
-PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*) { return false; }
+PLUGIN_EXPORT uint16_t getEngineVersion()
+{
+    return 0x0300;
+}
+PLUGIN_EXPORT const char* getName()
+{
+    return "gate";
+}
+PLUGIN_EXPORT const char* getVersion()
+{
+    return "1.0";
+}
+PLUGIN_EXPORT bool hasConfigDialog()
+{
+    return false;
+}
+PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*)
+{
+    return false;
+}
 
 PLUGIN_EXPORT void registerPlugin(DcmPlugin::Manager* manager)
 {

@@ -125,7 +125,8 @@ TEST(RouterHostileInput, DatasetsNestedPastTheBoundAreRefusedAndTheRouterGoesOn)
     EXPECT_EQ(StoreNested(client, 10000, "1.2.826.0.1.3680043.2.1143.20.10000", 3), 0xA700);
     EXPECT_TRUE(client.Release());
 
-    EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-1: Dataset refused (nested deeper than 64 levels)")) << router.Log();
+    EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-1: Dataset refused (nested deeper than 64 levels)"))
+        << router.Log();
     ASSERT_TRUE(sink.WaitForFiles(2));
     EXPECT_EQ(sink.InstanceUids(),
               (std::set<std::string>{"1.2.826.0.1.3680043.2.1143.20.10", "1.2.826.0.1.3680043.2.1143.20.63"}));
@@ -162,9 +163,9 @@ TEST(RouterHostileInput, SilentAndSlowPeersHoldUpNobodyElse)
     const RunResult plain = Echo(router.Port());
     const auto plainTime = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(plain.code, 0) << plain.err << router.Log();
-    const RunResult secure = Echo(tlsPort, {"+tls", certificates.clientKey.string(),
-                                            certificates.clientCertificate.string(), "+cf",
-                                            certificates.caCertificate.string()});
+    const RunResult secure =
+        Echo(tlsPort, {"+tls", certificates.clientKey.string(), certificates.clientCertificate.string(), "+cf",
+                       certificates.caCertificate.string()});
     EXPECT_EQ(secure.code, 0) << secure.err << router.Log();
     std::cout << "echo with an idle and a slow peer held open: "
               << std::chrono::duration_cast<std::chrono::milliseconds>(plainTime).count() << " ms\n";
@@ -265,16 +266,15 @@ TEST(RouterHostileInput, QueryIdentifiersNestedPastTheBoundAreRefused)
         if (c.command == 0x0021)
             command.push_back({0x0600, {'M', 'O', 'D', 'A', 'L', 'I', 'T', 'Y'}}); // Move Destination
         ASSERT_TRUE(client.SendCommand(1, command)) << c.name;
-        ASSERT_TRUE(client.SendDataset(1, NestedDatasetBytes(10000, EXS_LittleEndianImplicit, true, "", "")))
-            << c.name;
+        ASSERT_TRUE(client.SendDataset(1, NestedDatasetBytes(10000, EXS_LittleEndianImplicit, true, "", ""))) << c.name;
         // One final answer, "unable to process"; the association goes on.
         const std::optional<RawCommand> answer = DecodeCommandPData(client.Read(20s));
         ASSERT_TRUE(answer.has_value()) << c.name << router.Log();
         EXPECT_EQ(answer->commandField, c.responseCommand) << c.name;
         EXPECT_EQ(answer->status, std::optional<uint16_t>(0xC000)) << c.name;
         EXPECT_TRUE(client.Release()) << c.name;
-        EXPECT_TRUE(router.WaitForLogLine(
-            "ERROR", "SCP-" + std::to_string(number) + ": Identifier refused (nested deeper than 64 levels)"))
+        EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-" + std::to_string(number) +
+                                                       ": Identifier refused (nested deeper than 64 levels)"))
             << c.name << router.Log();
     }
     EXPECT_EQ(Echo(router.Port()).code, 0);
@@ -348,11 +348,11 @@ TEST(RouterHostileInput, TlsCallersAreServedBesideIdleTlsConnectionsAndBusyPlain
 
     const int callsBefore = plainCalls;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult secure = TestSupport::Run(
-        {"echoscu", "-ta", "20", "-td", "20", "-to", "20", "-aet", "MODALITY", "-aec", "ROUTER", "+tls",
-         certificates.clientKey.string(), certificates.clientCertificate.string(), "+cf",
-         certificates.caCertificate.string(), "127.0.0.1", std::to_string(tlsPort)},
-        {{"TCP_NODELAY", "1"}}, 60s);
+    const RunResult secure =
+        TestSupport::Run({"echoscu", "-ta", "20", "-td", "20", "-to", "20", "-aet", "MODALITY", "-aec", "ROUTER",
+                          "+tls", certificates.clientKey.string(), certificates.clientCertificate.string(), "+cf",
+                          certificates.caCertificate.string(), "127.0.0.1", std::to_string(tlsPort)},
+                         {{"TCP_NODELAY", "1"}}, 60s);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const int callsDuring = plainCalls - callsBefore;
     stop = true;
@@ -360,8 +360,9 @@ TEST(RouterHostileInput, TlsCallersAreServedBesideIdleTlsConnectionsAndBusyPlain
         caller.join();
 
     EXPECT_EQ(secure.code, 0) << secure.err << router.Log();
-    std::cout << "TLS echo beside 50 idle TLS connections and " << callsDuring << " plain associations: "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms\n";
+    std::cout << "TLS echo beside 50 idle TLS connections and " << callsDuring
+              << " plain associations: " << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
+              << " ms\n";
     EXPECT_GT(callsDuring, 0);
     // The idle connections were held open all along (their time limit is a minute).
     for (const auto& client : idle)
@@ -408,10 +409,10 @@ TEST(RouterHostileInput, ATricklingRequestIsDroppedAtTheAcseTimeout)
         ASSERT_TRUE(slow.Connected()) << c.name;
         // Closed by the router long before the peer would have finished (60 s and more).
         EXPECT_TRUE(slow.Client().WaitClosed(20s)) << c.name << router.Log();
-        std::cout << c.name << " request: connection closed after "
-                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                         .count()
-                  << " ms, " << slow.Sent() << " bytes sent\n";
+        std::cout
+            << c.name << " request: connection closed after "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count()
+            << " ms, " << slow.Sent() << " bytes sent\n";
         EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-" + std::to_string(number) +
                                                        ": Association request not received within 2 s (connection "
                                                        "closed)"))

@@ -121,8 +121,8 @@ TEST_F(Policy, AETitleChecksAreExactAndCaseSensitive)
         bool calling, called;
     };
     const Case cases[] = {
-        {"MODALITY", true, true},  {"ROUTER", false, true}, {"modality", false, false}, {"Archive", true, true},
-        {"ARCHIVE", true, true},   {"STRANGER", false, false}, {"", false, false},
+        {"MODALITY", true, true}, {"ROUTER", false, true},    {"modality", false, false}, {"Archive", true, true},
+        {"ARCHIVE", true, true},  {"STRANGER", false, false}, {"", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);

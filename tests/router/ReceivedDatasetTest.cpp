@@ -62,10 +62,13 @@ struct Shape {
 const std::vector<Shape>& CutShapes()
 {
     static const std::vector<Shape> shapes = {
-        {"a value shorter than its length", [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 200000); },
+        {"a value shorter than its length",
+         [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 200000); },
          "cut short, ends inside the value of (7fe0,0010): 200000 bytes claimed, 16 arrived"},
         {"a header cut inside its tag",
-         [](DatasetEncoder& e) { e.bytes.insert(e.bytes.end(), {0x10, 0x00}); },
+         [](DatasetEncoder& e) {
+             e.bytes.insert(e.bytes.end(), {0x10, 0x00});
+         },
          "cut short, ends inside an element header"},
         {"a header cut inside its length",
          [](DatasetEncoder& e) {
@@ -83,7 +86,8 @@ const std::vector<Shape>& CutShapes()
              e.OpenSequence(0x0040, 0x0275).Delimiter(0xE000, 0xFFFFFFFF).Element(0x0040, 0x0009, "SH", "STEP1 ");
          },
          "cut short, ends inside an item of (0040,0275)"},
-        {"a value claiming 4 GiB", [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 0xFFFFFFF0); },
+        {"a value claiming 4 GiB",
+         [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 0xFFFFFFF0); },
          "cut short, ends inside the value of (7fe0,0010): 4294967280 bytes claimed, 16 arrived"},
     };
     return shapes;
@@ -142,7 +146,7 @@ Bytes DatasetBytes(const fs::path& file)
 Bytes Deflate(const Bytes& bytes)
 {
     Bytes packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs {};
+    z_stream zs{};
     deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     zs.next_in = const_cast<Bytef*>(bytes.data());
     zs.avail_in = static_cast<uInt>(bytes.size());
@@ -157,7 +161,8 @@ Bytes Deflate(const Bytes& bytes)
 std::vector<DcmTagKey> Tags(DcmItem& item)
 {
     std::vector<DcmTagKey> tags;
-    for (DcmObject* element = item.nextInContainer(nullptr); element != nullptr; element = item.nextInContainer(element))
+    for (DcmObject* element = item.nextInContainer(nullptr); element != nullptr;
+         element = item.nextInContainer(element))
         tags.push_back(element->getTag());
     return tags;
 }
@@ -173,23 +178,31 @@ TEST(ReceivedDataset, CutShortIsRefusedOnEveryRoadAndNothingGoesOn)
         std::function<void(RouterXml&, int sinkPort, const fs::path& spool)> configure;
     };
     const Road roads[] = {
-        {"passed through after a read", {}, false,
+        {"passed through after a read",
+         {},
+         false,
          [](RouterXml& c, int sink, const fs::path&) {
              c.Entity("SINK", sink, {{"enableconversion", "false"}});
          }},
-        {"only scanned", {}, true,
+        {"only scanned",
+         {},
+         true,
          [](RouterXml& c, int sink, const fs::path&) {
              c.Entity("SINK", sink, {{"enableconversion", "false"}});
          }},
-        {"pseudonymised", {}, false,
-         [](RouterXml& c, int sink, const fs::path&) {
-             c.Entity("SINK", sink).Set("dicom", "enablepseudo", true);
-         }},
-        {"converted", {"+xi"}, false,
+        {"pseudonymised",
+         {},
+         false,
+         [](RouterXml& c, int sink, const fs::path&) { c.Entity("SINK", sink).Set("dicom", "enablepseudo", true); }},
+        {"converted",
+         {"+xi"},
+         false,
          [](RouterXml& c, int sink, const fs::path&) {
              c.Entity("SINK", sink, {{"enableconversion", "true"}});
          }},
-        {"spooled for forwarding", {}, false,
+        {"spooled for forwarding",
+         {},
+         false,
          [](RouterXml& c, int sink, const fs::path& spool) {
              c.Entity("SINK", sink)
                  .Entity("ARCHIVE", FreePort())
@@ -218,7 +231,8 @@ TEST(ReceivedDataset, CutShortIsRefusedOnEveryRoadAndNothingGoesOn)
             ++association;
             const std::string base = "1.2.826.0.1.3680043.2.1143.41." + std::to_string(association);
             RawDicomClient client;
-            ASSERT_TRUE(Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_LittleEndianExplicitTransferSyntax));
+            ASSERT_TRUE(
+                Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_LittleEndianExplicitTransferSyntax));
             uint16_t message = 1;
             if (road.scanned) {
                 ASSERT_EQ(Store(client, Good(base + ".1"), kSecondaryCapture, base + ".1", message++), 0x0000);
@@ -316,7 +330,7 @@ TEST(ReceivedDataset, DeflatedDatasetInflatingPastTheBoundIsRefused)
     plain.bytes = Good(uid);
     plain.Element(0x0009, 0x0010, "LO", "QUENDRA TEST").Element(0x0009, 0x1001, "OB", "", uint32_t(1) << 29);
     Bytes deflated(1 << 23);
-    z_stream zs {};
+    z_stream zs{};
     ASSERT_EQ(deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
     zs.next_out = deflated.data();
     zs.avail_out = static_cast<uInt>(deflated.size());
@@ -339,7 +353,8 @@ TEST(ReceivedDataset, DeflatedDatasetInflatingPastTheBoundIsRefused)
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
     const long before = ProcessMemoryKiB(router.Pid(), "VmHWM");
     RawDicomClient client;
-    ASSERT_TRUE(Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_DeflatedExplicitVRLittleEndianTransferSyntax));
+    ASSERT_TRUE(
+        Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_DeflatedExplicitVRLittleEndianTransferSyntax));
     EXPECT_EQ(Store(client, deflated, kSecondaryCapture, uid, 1), 0xA700) << router.Log();
     EXPECT_EQ(Store(client, Deflate(Good(uid + "1")), kSecondaryCapture, uid + "1", 2), 0x0000);
     EXPECT_TRUE(client.Release());

@@ -20,9 +20,8 @@ TEST(Reports, PrefixesAndLevels)
     scp.ReportGlobal(20000, nullptr);
 
     const std::vector<LogRecord> expected = {
-        {kTrace, "SCP: level 0"}, {kDebug, "SCP: level 10000"}, {kInfo, "SCP: level 20000"},
-        {kWarn, "SCP: level 30000"}, {kError, "SCP: level 40000"},
-        {kWarn, "SCP-12: Calling AE '%s%n from a peer'"},
+        {kTrace, "SCP: level 0"},    {kDebug, "SCP: level 10000"}, {kInfo, "SCP: level 20000"},
+        {kWarn, "SCP: level 30000"}, {kError, "SCP: level 40000"}, {kWarn, "SCP-12: Calling AE '%s%n from a peer'"},
     };
     const auto records = log.Records();
     ASSERT_EQ(records.size(), expected.size()) << log.Dump();

@@ -68,8 +68,8 @@ RunResult Storescu(int port, const std::string& called, const std::vector<std::s
 }
 
 const std::vector<std::string> kMrSyntaxes = {
-    "MR_small.dcm",      "MR_small_implicit.dcm",         "MR_small_bigendian.dcm",
-    "MR_small_RLE.dcm",  "MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm",
+    "MR_small.dcm",     "MR_small_implicit.dcm",         "MR_small_bigendian.dcm",
+    "MR_small_RLE.dcm", "MR_small_jpeg_ls_lossless.dcm", "MR_small_jp2klossless.dcm",
 };
 
 class RouteStoreTest : public testing::Test {
@@ -152,8 +152,8 @@ TEST_F(RouteStoreTest, DestinationsGetTheirPreferredSyntax)
         sinks.push_back(std::make_unique<StoreScp>());
         ASSERT_TRUE(sinks.back()->Start(target.ae, {target.option, "+uf"}));
         router.Config()
-            .Entity(target.ae, sinks.back()->Port(), {{"enableconversion", "true"},
-                                                      {"preferredsyntax", std::to_string(target.preferred)}})
+            .Entity(target.ae, sinks.back()->Port(),
+                    {{"enableconversion", "true"}, {"preferredsyntax", std::to_string(target.preferred)}})
             .Access(target.ae);
     }
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
@@ -211,13 +211,15 @@ TEST_F(RouteStoreTest, StatusesReachTheSenderAndTheAssociationGoesOn)
     DcmDataset* mrData = mr->getDataset();
 
     // The destination's warning reaches the sender, two objects over one routing association.
-    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "PEER", {ctData, mrData}), (std::vector<int>{0xB000, 0xB000}));
+    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "PEER", {ctData, mrData}),
+              (std::vector<int>{0xB000, 0xB000}));
     EXPECT_TRUE(peer.WaitForEnded(1));
     EXPECT_EQ(peer.AssociationCount(), 1u);
 
     // A destination that is down: every object is refused with 0xA700, each after its own
     // attempt, and the incoming association carries on.
-    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "DOWN", {ctData, mrData}), (std::vector<int>{0xA700, 0xA700}));
+    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "DOWN", {ctData, mrData}),
+              (std::vector<int>{0xA700, 0xA700}));
     EXPECT_TRUE(router.LogContains("ERROR", "SCU-2: Can not connect to 'DOWN' ("));
     EXPECT_TRUE(router.LogContains("ERROR", "SCP-2: Routing failed ("));
 

@@ -72,7 +72,8 @@ std::string RouterXml(const RouterSettings& s)
     xml += "  <dicom aetitle=\"ROUTER\" enableinsecure=\"true\" insecureport=\"" + std::to_string(s.port) +
            "\" enablesecure=\"" + (s.tls ? "true" : "false") + "\" secureport=\"" + std::to_string(s.tlsPort) +
            "\" maxassociations=\"5\" maxassociationsae=\"2\" acsetimeout=\"30\" />\n";
-    xml += "  <ssl privatekeyfile=\"" + s.key + "\" certificatefile=\"" + s.certificate + "\" certverification=\"0\">\n";
+    xml +=
+        "  <ssl privatekeyfile=\"" + s.key + "\" certificatefile=\"" + s.certificate + "\" certverification=\"0\">\n";
     if (!s.trusted.empty())
         xml += "    <trustedcertfiles><trustedcertfile filename=\"" + s.trusted + "\" /></trustedcertfiles>\n";
     xml += "  </ssl>\n";
@@ -254,15 +255,16 @@ TEST(RouterProgram, ConsoleServesTls)
     settings.trusted = certificates.caCertificate;
     router.WriteConfiguration(settings);
     ASSERT_TRUE(router.StartConsole(settings.tlsPort)) << router.child.Stderr();
-    const RunResult echo = TestSupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate, "+cf",
-                                certificates.caCertificate, "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
-                                std::to_string(settings.tlsPort)});
+    const RunResult echo = TestSupport::Run({"echoscu", "+tls", certificates.clientKey, certificates.clientCertificate,
+                                             "+cf", certificates.caCertificate, "-aet", "MODALITY", "-aec", "ROUTER",
+                                             "127.0.0.1", std::to_string(settings.tlsPort)});
     EXPECT_EQ(echo.code, 0) << echo.err << router.Log();
     // A TLS 1.2 peer with the old cipher of the default list is served too.
-    const RunResult legacy = TestSupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(settings.tlsPort),
-                                  "-tls1_2", "-cipher", "AES128-SHA", "-cert", certificates.clientCertificate,
-                                  "-key", certificates.clientKey, "-CAfile", certificates.caCertificate},
-                                 {}, 20s);
+    const RunResult legacy =
+        TestSupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(settings.tlsPort), "-tls1_2",
+                          "-cipher", "AES128-SHA", "-cert", certificates.clientCertificate, "-key",
+                          certificates.clientKey, "-CAfile", certificates.caCertificate},
+                         {}, 20s);
     EXPECT_NE(legacy.out.find("Cipher is AES128-SHA"), std::string::npos) << legacy.out << legacy.err;
     router.child.Signal(SIGTERM);
     EXPECT_EQ(router.child.Wait(10s), 0);
@@ -284,9 +286,9 @@ TEST(RouterProgram, InstallWritesAUnitAndUninstallRemovesIt)
     for (const std::string& line :
          {std::string("ExecStart=\"") + RouterPath() + "\"\n", std::string("Type=notify\n"),
           std::string("NotifyAccess=main\n"), std::string("TimeoutStopSec=220\n"), std::string("KillSignal=SIGTERM\n"),
-          std::string("LimitNOFILE=16384\n"),
-          std::string("Restart=on-failure\n"), std::string("RestartSec=10\n"),
-          "Environment=\"PROGRAMDATA=" + router.Path("data").string() + "\"\n", std::string("WantedBy=multi-user.target\n"),
+          std::string("LimitNOFILE=16384\n"), std::string("Restart=on-failure\n"), std::string("RestartSec=10\n"),
+          "Environment=\"PROGRAMDATA=" + router.Path("data").string() + "\"\n",
+          std::string("WantedBy=multi-user.target\n"),
           std::string("Description=The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and "
                       "provides routing, forwarding and converting of DICOM requests.\n")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -317,11 +319,11 @@ TEST(RouterProgram, InstallCarriesNameOptionsAndRefusesUnsafeNames)
                                    {{"PROGRAMDATA", std::string("rel/d%a \"ta\"")}});
     ASSERT_EQ(result.code, 0) << result.err;
     const std::string text = ReadFile(router.Path("units") / "Quendra-2.service");
-    EXPECT_NE(text.find("Environment=\"PROGRAMDATA=" + (fs::current_path() / "rel").string() +
-                        "/d%%a \\\"ta\\\"\"\n"),
+    EXPECT_NE(text.find("Environment=\"PROGRAMDATA=" + (fs::current_path() / "rel").string() + "/d%%a \\\"ta\\\"\"\n"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("ExecStart=\"" + RouterPath() + "\" \"-name:Quendra-2\" \"-display:Second router\" \"a b\" \"c%%d\"\n"),
+    EXPECT_NE(text.find("ExecStart=\"" + RouterPath() +
+                        "\" \"-name:Quendra-2\" \"-display:Second router\" \"a b\" \"c%%d\"\n"),
               std::string::npos)
         << text;
     const RunResult verify =
@@ -341,12 +343,14 @@ TEST(RouterProgram, ServiceVerbsThroughSystemctl)
     const fs::path fake = router.Path("systemctl");
     const fs::path calls = router.Path("systemctl.calls");
     WriteFile(fake, "#!/bin/sh\n"
-                    "echo \"$*\" >> '" + calls.string() + "'\n"
-                    "case \"$*\" in\n"
-                    "  show*) printf 'LoadState=%s\\nActiveState=%s\\n' \"$FAKE_LOAD\" \"$FAKE_ACTIVE\" ;;\n"
-                    "  *start*) [ -n \"$FAKE_FAIL\" ] && { echo \"$FAKE_FAIL\" >&2; exit 1; } ;;\n"
-                    "esac\n"
-                    "exit 0\n");
+                    "echo \"$*\" >> '" +
+                        calls.string() +
+                        "'\n"
+                        "case \"$*\" in\n"
+                        "  show*) printf 'LoadState=%s\\nActiveState=%s\\n' \"$FAKE_LOAD\" \"$FAKE_ACTIVE\" ;;\n"
+                        "  *start*) [ -n \"$FAKE_FAIL\" ] && { echo \"$FAKE_FAIL\" >&2; exit 1; } ;;\n"
+                        "esac\n"
+                        "exit 0\n");
     fs::permissions(fake, fs::perms::owner_all);
     const std::map<std::string, std::optional<std::string>> systemd = {
         {"QUENDRA_SERVICE_BACKEND", std::string("systemd")}, {"QUENDRA_SYSTEMCTL", fake.string()}};
@@ -418,7 +422,8 @@ TEST(RouterProgram, ServiceVerbsThroughTheOwnSupervisor)
     // The unit's LimitNOFILE= holds under the supervisor as under systemd.
     const size_t pidAt = state.find("pid=");
     ASSERT_NE(pidAt, std::string::npos) << state;
-    const std::string limits = ReadFile(fs::path("/proc") / std::to_string(std::stol(state.substr(pidAt + 4))) / "limits");
+    const std::string limits =
+        ReadFile(fs::path("/proc") / std::to_string(std::stol(state.substr(pidAt + 4))) / "limits");
     EXPECT_NE(limits.find("Max open files            16384                16384"), std::string::npos) << limits;
 
     r = router.Verb({"-stop"});
@@ -551,12 +556,12 @@ TEST(RouterProgram, RunScriptHintsAtTheConfigurationItRuns)
         RouterProcess router;
         WriteFile(router.Path("data") / "Quendra" / "conf" / "router.xml",
                   "<vedazoriv version=\"3\"><dicom " + c.dicom + " /><entities><entitylist><entity aetitle=\"" +
-                      c.entity + "\" hostname=\"127.0.0.1\" port=\"104\" /></entitylist></entities>"
+                      c.entity +
+                      "\" hostname=\"127.0.0.1\" port=\"104\" /></entitylist></entities>"
                       "<attributes/></vedazoriv>\n");
         auto env = router.Env();
-        const RunResult run = TestSupport::Run({(SourceDir() / "scripts" / "run-example.sh").string(),
-                                                (BinDir() / "..").string()},
-                                               env, 30s);
+        const RunResult run = TestSupport::Run(
+            {(SourceDir() / "scripts" / "run-example.sh").string(), (BinDir() / "..").string()}, env, 30s);
         EXPECT_NE(run.out.find(c.hint), std::string::npos) << run.out << run.err;
         EXPECT_EQ(run.code, 1) << "the ports are taken: the router fails to start";
     }

@@ -200,7 +200,8 @@ TEST(RouterStartup, MissingOrBrokenConfigurationEndsTheStartUp)
         EXPECT_TRUE(router.HasLogLine("ERROR", "Initialization failed (Configuration error)"));
         EXPECT_NE(router.Process().Stderr().find("Quendra: start-up failed (Configuration error), see " +
                                                  router.LogFile().string()),
-                  std::string::npos) << router.Process().Stderr();
+                  std::string::npos)
+            << router.Process().Stderr();
         // The status block was never opened.
         EXPECT_EQ(router.State(), 0);
         EXPECT_FALSE(router.LogContains("DEBUG", "SCP: Association"));

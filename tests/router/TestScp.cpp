@@ -25,8 +25,8 @@ OFCondition TestScp::Init()
     SetNetworkParameters(aeTitle.c_str(), plainEnabled, port, tlsEnabled, tlsPort);
     SetAssociationParameters(30, 16384, checkImplementationUID, multiThread, maxAssociations, maxPerEntity);
     auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-    SetTLSParameters(text(keyFile), text(certificateFile), text(keyPassword), nullptr, trustedFiles,
-                     text(cipherSuites), nullptr, nullptr, verificationMode, nullptr);
+    SetTLSParameters(text(keyFile), text(certificateFile), text(keyPassword), nullptr, trustedFiles, text(cipherSuites),
+                     nullptr, nullptr, verificationMode, nullptr);
     if (onInit)
         onInit();
     return initResult;

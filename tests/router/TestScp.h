@@ -30,8 +30,8 @@ public:
 
     // Behaviour.
     OFCondition initResult = EC_Normal;
-    std::function<void()> onInit;                   // runs inside Init (e.g. blocks)
-    std::set<std::string> allowedCallers;           // empty: every caller
+    std::function<void()> onInit;         // runs inside Init (e.g. blocks)
+    std::set<std::string> allowedCallers; // empty: every caller
     std::atomic<bool> serviceAccess{true};
     std::atomic<bool> endLoopAfterFirstEcho{false}; // the loop then ends with a good condition
     int threadStartError = 0;                       // non-zero: the thread start "fails" with it

@@ -32,7 +32,10 @@ std::unique_ptr<ListScu> VerificationScu(int number)
     return scu;
 }
 
-std::string Address(const DicomTestPeer& peer) { return "127.0.0.1:" + std::to_string(peer.Port()); }
+std::string Address(const DicomTestPeer& peer)
+{
+    return "127.0.0.1:" + std::to_string(peer.Port());
+}
 
 } // namespace
 
@@ -51,8 +54,8 @@ TEST(BaseScu, NetworkParametersKeepPduInRange)
         scu.SetNetworkParameters(7, c.requested);
         EXPECT_EQ(scu.GetMaxPDU(), c.kept) << c.requested;
         EXPECT_EQ(scu.GetNetworkTimeout(), 7);
-        const std::string warning = "SCU-3: Cannot set maxPDU to " + std::to_string(c.requested) +
-                                    " (not in range between 4096-131072)";
+        const std::string warning =
+            "SCU-3: Cannot set maxPDU to " + std::to_string(c.requested) + " (not in range between 4096-131072)";
         EXPECT_EQ(log.Has(kWarn, warning), c.warns) << log.Dump();
     }
     ListScu fresh(1);
@@ -71,7 +74,7 @@ TEST(BaseScu, ReportPrefixLevelsAndLimits)
     scu.Report(15000, "never");
     const char* noFormat = nullptr;
     scu.Report(DcmBaseSCU::kInfo, noFormat);
-    scu.Report(DcmBaseSCU::kWarn, "%s", "100% %n %s");  // peer text as an argument stays text
+    scu.Report(DcmBaseSCU::kWarn, "%s", "100% %n %s"); // peer text as an argument stays text
     scu.Report(DcmBaseSCU::kFatal, "boom %d", 7);
     scu.Report(DcmBaseSCU::kDebug, "%s", std::string(50000, 'x').c_str());
 
@@ -184,7 +187,7 @@ TEST(BaseScu, CloseAssociationFollowsTheLastCondition)
     const struct {
         OFCondition cond;
         int level;
-        const char* line;  // null: no line expected
+        const char* line; // null: no line expected
     } cases[] = {
         {EC_Normal, kInfo, "SCU-5: Release association from PEER"},
         {DUL_PEERREQUESTEDRELEASE, kError, "SCU-5: Peer requested release (aborting)"},
@@ -225,12 +228,12 @@ namespace {
 struct SelectCase {
     const char* name;
     bool jpegCapable;
-    std::vector<std::vector<std::string>> contexts;  // CT contexts, one syntax list each
-    int bitsStored;                                  // < 0: no Bits Stored element
+    std::vector<std::vector<std::string>> contexts; // CT contexts, one syntax list each
+    int bitsStored;                                 // < 0: no Bits Stored element
     int expectedId;
-    std::string expectedSyntax;  // returned through the DcmXfer when an id is returned
+    std::string expectedSyntax; // returned through the DcmXfer when an id is returned
     std::vector<std::string> expectedConversions;
-    const char* debugLine;  // expected DEBUG line behind "SCU-6: ", or null
+    const char* debugLine; // expected DEBUG line behind "SCU-6: ", or null
 };
 
 } // namespace
@@ -249,14 +252,32 @@ TEST(BaseScu, SelectPresentationContextByAcceptedSyntaxAndBitsStored)
     ASSERT_TRUE(peer.Start());
 
     const SelectCase cases[] = {
-        {"12 bits skip Baseline for Extended", true, {{baseline}, {extended}}, 12, 3, extended, {extended},
+        {"12 bits skip Baseline for Extended",
+         true,
+         {{baseline}, {extended}},
+         12,
+         3,
+         extended,
+         {extended},
          "JPEG Lossy detected for 12 bits"},
         {"12 bits, Baseline only: none at once", true, {{baseline}, {lossless}}, 12, 0, "", {}, nullptr},
         {"12 bits, Baseline skipped for uncompressed", true, {{baseline}, {lei}}, 12, 3, lei, {lei}, nullptr},
-        {"no Bits Stored suits Baseline", true, {{baseline}}, -1, 1, baseline, {baseline},
+        {"no Bits Stored suits Baseline",
+         true,
+         {{baseline}},
+         -1,
+         1,
+         baseline,
+         {baseline},
          "JPEG Lossy detected for 0 bits"},
         {"no Bits Stored does not suit Extended", true, {{extended}}, -1, 0, "", {}, nullptr},
-        {"compressed syntax used unconverted", false, {{lossless}}, 16, 1, lossless, {},
+        {"compressed syntax used unconverted",
+         false,
+         {{lossless}},
+         16,
+         1,
+         lossless,
+         {},
          "Conversion of dataset not supported. Conversion is disabled."},
         {"rejected context skipped", false, {{j2k}, {lei}}, 16, 3, lei, {lei}, nullptr},
     };

@@ -107,15 +107,13 @@ TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
     DcmEchoScu scu(2);
     EXPECT_EQ(scu.Echo(nullptr, "ROUTER", &nobody, "", {}, "", "", "", 16384, 10, 0, status), EC_IllegalParameter);
     EXPECT_EQ(scu.Echo(source.get(), nullptr, &nobody, "", {}, "", "", "", 16384, 10, 0, status), EC_IllegalParameter);
-    EXPECT_EQ(scu.Echo(source.get(), "ROUTER", nullptr, "", {}, "", "", "", 16384, 10, 0, status),
-              EC_IllegalParameter);
+    EXPECT_EQ(scu.Echo(source.get(), "ROUTER", nullptr, "", {}, "", "", "", 16384, 10, 0, status), EC_IllegalParameter);
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
 
     // Nobody listening.
     OFCondition cond = RunEcho(scu, source.get(), nobody, status);
     EXPECT_TRUE(cond.bad());
-    EXPECT_TRUE(log.Has(kError, std::string("SCU-2: Can not connect to 'NOBODY' (") + cond.text() + ")"))
-        << log.Dump();
+    EXPECT_TRUE(log.Has(kError, std::string("SCU-2: Can not connect to 'NOBODY' (") + cond.text() + ")")) << log.Dump();
 
     // A caller without contexts.
     const Params empty = MakeSourceParams({});
@@ -130,8 +128,9 @@ TEST(EchoScu, FailuresBeforeTheEchoLeaveTheStatusAlone)
     // but refuses the query models.
     StoreScp storescp;
     ASSERT_TRUE(storescp.Start("SINK"));
-    const Params queries = MakeSourceParams({{UID_FINDStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}},
-                                             {UID_MOVEStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}}});
+    const Params queries =
+        MakeSourceParams({{UID_FINDStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}},
+                          {UID_MOVEStudyRootQueryRetrieveInformationModel, {UID_LittleEndianImplicitTransferSyntax}}});
     log.Clear();
     cond = RunEcho(scu, queries.get(), Entity("SINK").Local(storescp.Port()), status);
     EXPECT_EQ(cond, DIMSE_NOVALIDPRESENTATIONCONTEXTID);

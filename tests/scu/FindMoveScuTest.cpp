@@ -89,7 +89,7 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
         options.findPending = 3;
         options.findPendingStatus = c.pending;
         options.findFinalStatus = c.final;
-        options.delay = std::chrono::milliseconds(30);  // the consumer waits for each record
+        options.delay = std::chrono::milliseconds(30); // the consumer waits for each record
         DicomTestPeer peer(options);
         const bool started = peer.Start();
         EXPECT_TRUE(started);
@@ -104,7 +104,8 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
         T_DIMSE_C_FindRQ request = FindRequest();
         auto query = StudyQuery();
         OFCondition result;
-        const auto records = Relay(scu, [&] { return scu.Find(&request, query.get()); }, result);
+        const auto records = Relay(
+            scu, [&] { return scu.Find(&request, query.get()); }, result);
 
         EXPECT_TRUE(result.good()) << result.text();
         EXPECT_EQ(records.size(), 4u) << log.Dump();
@@ -121,7 +122,7 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
         EXPECT_EQ(records[3]->number, 0);
         EXPECT_EQ(records[3]->status, c.final);
         EXPECT_FALSE(records[3]->identifier);
-        EXPECT_EQ(scu.GetNextResponse(), nullptr);  // stays over
+        EXPECT_EQ(scu.GetNextResponse(), nullptr); // stays over
 
         EXPECT_TRUE(log.Contains(kTrace, "SCU-5: C-FIND request\n"));
         EXPECT_TRUE(log.Contains(kTrace, "SCU-5: C-FIND response 3\n"));
@@ -133,7 +134,7 @@ TEST(FindScu, PendingAndFinalResponsesAreQueuedInOrder)
         OFString level;
         received.dataset->findAndGetOFString(DCM_QueryRetrieveLevel, level);
         EXPECT_EQ(level, "STUDY");
-        EXPECT_EQ(peer.Associations().at(0).contexts.size(), 3u);  // the caller's contexts, mirrored
+        EXPECT_EQ(peer.Associations().at(0).contexts.size(), 3u); // the caller's contexts, mirrored
     }
 }
 
@@ -152,7 +153,8 @@ TEST(MoveScu, PendingCountsAndFinalCountsAreQueued)
     T_DIMSE_C_MoveRQ request = MoveRequest("SINK");
     auto query = StudyQuery();
     OFCondition result;
-    const auto records = Relay(scu, [&] { return scu.Move(&request, query.get()); }, result);
+    const auto records = Relay(
+        scu, [&] { return scu.Move(&request, query.get()); }, result);
 
     EXPECT_TRUE(result.good()) << result.text();
     ASSERT_EQ(records.size(), 3u) << log.Dump();
@@ -190,7 +192,8 @@ TEST(FindMoveScu, SopClassNotAcceptedQueuesNothing)
         ASSERT_TRUE(InitFor(*scu, source.get(), Entity("PEER").Local(peer.Port())).good());
         T_DIMSE_C_FindRQ request = FindRequest();
         OFCondition result;
-        const auto records = Relay(*scu, [&] { return scu->Find(&request, query.get()); }, result);
+        const auto records = Relay(
+            *scu, [&] { return scu->Find(&request, query.get()); }, result);
         EXPECT_EQ(result, DIMSE_NOVALIDPRESENTATIONCONTEXTID);
         EXPECT_TRUE(records.empty());
         EXPECT_TRUE(log.Has(kError, "SCU-7: No valid presentation context")) << log.Dump();
@@ -207,8 +210,9 @@ TEST(FindMoveScu, SopClassNotAcceptedQueuesNothing)
     ASSERT_TRUE(InitFor(scu, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_MoveRQ request = MoveRequest("SINK");
     OFCondition result;
-    const auto records = Relay(scu, [&] { return scu.Move(&request, query.get()); }, result);
-    EXPECT_TRUE(result.good()) << result.text();  // the result of closing
+    const auto records = Relay(
+        scu, [&] { return scu.Move(&request, query.get()); }, result);
+    EXPECT_TRUE(result.good()) << result.text(); // the result of closing
     EXPECT_TRUE(records.empty());
     EXPECT_TRUE(log.Has(kError, "SCU-8: No valid presentation context")) << log.Dump();
     EXPECT_FALSE(log.Contains(kInfo, "Release association"));
@@ -226,7 +230,8 @@ TEST(FindMoveScu, FailuresBeforeTheRequestEndTheQueueAtOnce)
     ASSERT_TRUE(InitFor(find, source.get(), nobody).good());
     T_DIMSE_C_FindRQ findRequest = FindRequest();
     OFCondition result;
-    auto findRecords = Relay(find, [&] { return find.Find(&findRequest, nullptr); }, result);
+    auto findRecords = Relay(
+        find, [&] { return find.Find(&findRequest, nullptr); }, result);
     EXPECT_EQ(result, DIMSE_NODATAAVAILABLE);
     EXPECT_TRUE(findRecords.empty());
     EXPECT_TRUE(log.Records().empty()) << log.Dump();
@@ -236,7 +241,8 @@ TEST(FindMoveScu, FailuresBeforeTheRequestEndTheQueueAtOnce)
     ASSERT_TRUE(InitFor(move, source.get(), nobody).good());
     T_DIMSE_C_MoveRQ moveRequest = MoveRequest("SINK");
     auto query = StudyQuery();
-    auto moveRecords = Relay(move, [&] { return move.Move(&moveRequest, query.get()); }, result);
+    auto moveRecords = Relay(
+        move, [&] { return move.Move(&moveRequest, query.get()); }, result);
     EXPECT_TRUE(result.bad());
     EXPECT_TRUE(moveRecords.empty());
     EXPECT_TRUE(log.Has(kError, std::string("SCU-4: Can not connect to 'NOBODY' (") + result.text() + ")"))
@@ -259,7 +265,8 @@ TEST(FindMoveScu, PeerAbortAfterPendingEndsWithFailureStatus)
     ASSERT_TRUE(InitFor(find, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_FindRQ findRequest = FindRequest();
     OFCondition result;
-    const auto findRecords = Relay(find, [&] { return find.Find(&findRequest, query.get()); }, result);
+    const auto findRecords = Relay(
+        find, [&] { return find.Find(&findRequest, query.get()); }, result);
     ASSERT_EQ(findRecords.size(), 2u) << log.Dump();
     EXPECT_EQ(findRecords[0]->status, 0xFF00);
     EXPECT_EQ(findRecords[1]->number, 0);
@@ -269,7 +276,8 @@ TEST(FindMoveScu, PeerAbortAfterPendingEndsWithFailureStatus)
     DcmMoveScu move(3);
     ASSERT_TRUE(InitFor(move, source.get(), Entity("PEER").Local(peer.Port())).good());
     T_DIMSE_C_MoveRQ moveRequest = MoveRequest("SINK");
-    const auto moveRecords = Relay(move, [&] { return move.Move(&moveRequest, query.get()); }, result);
+    const auto moveRecords = Relay(
+        move, [&] { return move.Move(&moveRequest, query.get()); }, result);
     ASSERT_EQ(moveRecords.size(), 2u) << log.Dump();
     EXPECT_EQ(moveRecords[0]->remaining, 3);
     EXPECT_EQ(moveRecords[1]->number, 0);
@@ -335,7 +343,7 @@ TEST(FindScu, ConsumerThatStopsEarlyLosesNothingAndLeaksNothing)
     OFCondition result;
     std::thread relay([&] { result = scu->Find(&request, query.get()); });
     auto first = scu->GetNextResponse();
-    relay.join();  // the relay runs to its end whatever the consumer does
+    relay.join(); // the relay runs to its end whatever the consumer does
     ASSERT_TRUE(first);
     EXPECT_EQ(first->number, 1);
     EXPECT_TRUE(result.good());

@@ -34,7 +34,10 @@ T_ASC_PresentationContext Fetch(T_ASC_Parameters* params, int index)
     return pc;
 }
 
-std::string Uid(int n) { return "1.2.3.4." + std::to_string(n); }
+std::string Uid(int n)
+{
+    return "1.2.3.4." + std::to_string(n);
+}
 
 } // namespace
 
@@ -68,12 +71,16 @@ TEST(PresentationContext, ValidityAndDefaults)
         int id;
         std::string abstract;
         bool valid;
-    } cases[] = {{1, UID_CTImageStorage, true},  {255, UID_CTImageStorage, true},
-                 {2, UID_CTImageStorage, false}, {0, UID_CTImageStorage, false},
-                 {1, "", false},                 {1, longUid, false},
+    } cases[] = {{1, UID_CTImageStorage, true},
+                 {255, UID_CTImageStorage, true},
+                 {2, UID_CTImageStorage, false},
+                 {0, UID_CTImageStorage, false},
+                 {1, "", false},
+                 {1, longUid, false},
                  {1, std::string(64, '1'), true}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "id " << c.id << ", abstract syntax of " << c.abstract.size() << " characters");
+        SCOPED_TRACE(testing::Message() << "id " << c.id << ", abstract syntax of " << c.abstract.size()
+                                        << " characters");
         DcmPresentationContext context(static_cast<Uint8>(c.id), c.abstract);
         EXPECT_EQ(context.IsValid(), c.valid) << c.id << " " << c.abstract.size();
         EXPECT_EQ(context.GetResult(), 255);
@@ -138,7 +145,7 @@ TEST(PresentationContext, FromToolkitRecordReadsOnlyCountedTerminatedSlots)
     EXPECT_EQ(context.GetResult(), 0);
     EXPECT_EQ(context.GetProposedRole(), ASC_SC_ROLE_SCUSCP);
     EXPECT_EQ(context.GetAcceptedRole(), ASC_SC_ROLE_SCP);
-    ASSERT_EQ(context.GetTransferSyntaxes().size(), 2u);  // duplicates kept
+    ASSERT_EQ(context.GetTransferSyntaxes().size(), 2u); // duplicates kept
     EXPECT_EQ(context.GetTransferSyntaxes()[1], UID_LittleEndianExplicitTransferSyntax);
 }
 
@@ -167,10 +174,10 @@ TEST(PresentationContextList, AddToAssociationRenumbersAndSkipsUnusable)
         list.push_back(context);
     };
     add(7, UID_CTImageStorage, true);
-    add(8, UID_CTImageStorage, true);                // even id
-    add(9, UID_MRImageStorage, false);               // no transfer syntax
-    add(9, "", true);                                // empty abstract syntax
-    add(11, std::string(65, '2'), true);             // too long
+    add(8, UID_CTImageStorage, true);    // even id
+    add(9, UID_MRImageStorage, false);   // no transfer syntax
+    add(9, "", true);                    // empty abstract syntax
+    add(11, std::string(65, '2'), true); // too long
     add(13, UID_MRImageStorage, true);
     add(15, UID_SecondaryCaptureImageStorage, true);
 
@@ -232,7 +239,7 @@ TEST(PresentationContextList, ReadFromAssociationAndSearches)
     ASSERT_TRUE(ASC_acceptPresentationContext(params.get(), 1, UID_JPEGProcess1TransferSyntax).good());
 
     DcmPresentationContextList list;
-    list.emplace_back(static_cast<Uint8>(99), UID_RTPlanStorage);  // emptied by the read
+    list.emplace_back(static_cast<Uint8>(99), UID_RTPlanStorage); // emptied by the read
     ASSERT_TRUE(list.ReadFromAssociation(params.get()).good());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list.front().GetResult(), 0);

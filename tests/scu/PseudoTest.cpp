@@ -15,7 +15,7 @@ using namespace TestSupport;
 namespace {
 
 struct Values {
-    const char* name;       // null: element absent
+    const char* name; // null: element absent
     const char* id;
     const char* accession;
 };
@@ -43,15 +43,24 @@ TEST(Pseudo, DatasetCases)
         Values in;
         const char* nameAfter;
         bool good;
-        std::vector<std::pair<int, std::string>> lines;  // besides the TRACE line
+        std::vector<std::pair<int, std::string>> lines; // besides the TRACE line
     } cases[] = {
         {"name and id", {"DOE^JOHN", "12345", "A77"}, "12345", true, {}},
-        {"accession instead of a missing id", {"DOE^JOHN", nullptr, "A77"}, "A77", true,
+        {"accession instead of a missing id",
+         {"DOE^JOHN", nullptr, "A77"},
+         "A77",
+         true,
          {{kWarn, "PSEUDO-4: No patient ID in dataset (DICOM violation)"}}},
         {"an empty id is used as it is", {"DOE^JOHN", "", "A77"}, "", true, {}},
-        {"missing name is added", {nullptr, "12345", nullptr}, "12345", true,
+        {"missing name is added",
+         {nullptr, "12345", nullptr},
+         "12345",
+         true,
          {{kWarn, "PSEUDO-4: No patient name in dataset (ignore for now)"}}},
-        {"neither id nor accession: the name is emptied", {"DOE^JOHN", nullptr, nullptr}, "", false,
+        {"neither id nor accession: the name is emptied",
+         {"DOE^JOHN", nullptr, nullptr},
+         "",
+         false,
          {{kWarn, "PSEUDO-4: No patient ID in dataset (DICOM violation)"},
           {kError, "PSEUDO-4: No patient ID and no accession number in dataset (pseudonymizing aborted)"}}},
     };
@@ -141,7 +150,9 @@ TEST(Pseudo, FindRequests)
                                             (c.searchForAll ? "enabled)" : "not enabled)")));
         if (c.refused) {
             EXPECT_TRUE(IsCondition(result, EC_SearchForAllNotAllowed)) << result.text();
-            EXPECT_TRUE(capture.Has(kWarn, "PSEUDO-9: C-FIND request contains wildcards - reject search (search not allowed by configuration)"));
+            EXPECT_TRUE(capture.Has(
+                kWarn,
+                "PSEUDO-9: C-FIND request contains wildcards - reject search (search not allowed by configuration)"));
         } else {
             EXPECT_TRUE(result.good()) << result.text();
         }

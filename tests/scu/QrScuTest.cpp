@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(sink_.Start("SINK"));
         archive_.AddDestination("SINK", sink_.Port());
-        archive_.AddDestination("DOWN", FreePort());  // nothing listens there
+        archive_.AddDestination("DOWN", FreePort()); // nothing listens there
         std::vector<fs::path> files;
         for (const char* name : kSamples)
             files.push_back(SamplePath(name));

@@ -13,9 +13,8 @@ Params MakeSourceParams(const std::vector<Proposed>& contexts)
         std::vector<const char*> syntaxes;
         for (const auto& uid : context.transferSyntaxes)
             syntaxes.push_back(uid.c_str());
-        ASC_addPresentationContext(params, static_cast<T_ASC_PresentationContextID>(id),
-                                   context.abstractSyntax.c_str(), syntaxes.data(),
-                                   static_cast<int>(syntaxes.size()), context.role);
+        ASC_addPresentationContext(params, static_cast<T_ASC_PresentationContextID>(id), context.abstractSyntax.c_str(),
+                                   syntaxes.data(), static_cast<int>(syntaxes.size()), context.role);
         id += 2;
     }
     return Params(params);

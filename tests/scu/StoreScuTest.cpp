@@ -68,7 +68,10 @@ Contexts Proposed(const DcmPresentationContextList& list)
     return contexts;
 }
 
-std::string PrivateSop() { return "1.2.826.0.1.3680043.99999.1.1"; }
+std::string PrivateSop()
+{
+    return "1.2.826.0.1.3680043.99999.1.1";
+}
 
 } // namespace
 
@@ -76,31 +79,65 @@ TEST(StoreScuContexts, OneBuildPerCase)
 {
     struct Case {
         const char* what;
-        std::vector<std::pair<std::string, std::string>> accepted;  // all of one SOP class
+        std::vector<std::pair<std::string, std::string>> accepted; // all of one SOP class
         std::string sop;
         int preferred;
         bool conversion;
         bool deflated;
         Contexts expected;
     } cases[] = {
-        {"conversion disabled: the sender's syntaxes one by one", {{"", kBaseline}, {"", kLEE}},
-         UID_CTImageStorage, 4, false, false, {{kBaseline}, {kLEE}}},
-        {"preferred explicit LE, two accepted syntaxes", {{"", kLEI}, {"", kLEE}},
-         UID_CTImageStorage, 2, true, false, {{kLEE}, kDefaults}},
-        {"preferred JPEG Baseline: both JPEG lossy contexts", {{"", kLEI}, {"", kLEE}},
-         UID_CTImageStorage, 4, true, false, {{kBaseline}, {kExtended}, kDefaults}},
+        {"conversion disabled: the sender's syntaxes one by one",
+         {{"", kBaseline}, {"", kLEE}},
+         UID_CTImageStorage,
+         4,
+         false,
+         false,
+         {{kBaseline}, {kLEE}}},
+        {"preferred explicit LE, two accepted syntaxes",
+         {{"", kLEI}, {"", kLEE}},
+         UID_CTImageStorage,
+         2,
+         true,
+         false,
+         {{kLEE}, kDefaults}},
+        {"preferred JPEG Baseline: both JPEG lossy contexts",
+         {{"", kLEI}, {"", kLEE}},
+         UID_CTImageStorage,
+         4,
+         true,
+         false,
+         {{kBaseline}, {kExtended}, kDefaults}},
         {"single lossy syntax stays alone", {{"", kBaseline}}, UID_CTImageStorage, 2, true, false, {{kBaseline}}},
-        {"single unconvertible syntax stays alone", {{"", UID_MPEG2MainProfileAtMainLevelTransferSyntax}},
-         UID_CTImageStorage, 2, true, false, {{UID_MPEG2MainProfileAtMainLevelTransferSyntax}}},
-        {"single lossless J2K is converted", {{"", kJ2KLossless}}, UID_CTImageStorage, 24, true, false,
+        {"single unconvertible syntax stays alone",
+         {{"", UID_MPEG2MainProfileAtMainLevelTransferSyntax}},
+         UID_CTImageStorage,
+         2,
+         true,
+         false,
+         {{UID_MPEG2MainProfileAtMainLevelTransferSyntax}}},
+        {"single lossless J2K is converted",
+         {{"", kJ2KLossless}},
+         UID_CTImageStorage,
+         24,
+         true,
+         false,
          {{kJpegLsLossless}, kDefaults}},
-        {"unknown private class is an image", {{"", kLEI}}, PrivateSop(), 24, true, false,
+        {"unknown private class is an image",
+         {{"", kLEI}},
+         PrivateSop(),
+         24,
+         true,
+         false,
          {{kJpegLsLossless}, kDefaults}},
         {"non-image: one default context", {{"", kLEI}}, UID_RTPlanStorage, 4, true, false, {kDefaults}},
-        {"non-image with deflate: own deflated context", {{"", kLEI}}, UID_RTPlanStorage, 4, true, true,
+        {"non-image with deflate: own deflated context",
+         {{"", kLEI}},
+         UID_RTPlanStorage,
+         4,
+         true,
+         true,
          {{kDeflated}, kDefaults}},
-        {"non-image received deflated", {{"", kDeflated}}, UID_RTPlanStorage, 2, true, false,
-         {{kDeflated}, kDefaults}},
+        {"non-image received deflated", {{"", kDeflated}}, UID_RTPlanStorage, 2, true, false, {{kDeflated}, kDefaults}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +221,8 @@ TEST(StoreScuContexts, MoreThan128ClassesAreCutAndProposedOnce)
     DcmPresentationContextList list;
     scu->BuildPresentationContextList(list, map);
     EXPECT_EQ(list.size(), 128u);
-    EXPECT_TRUE(capture.Has(kWarn, "SCU-3: Too many presentation contexts (only the first 128 contexts will be negotiated)"));
+    EXPECT_TRUE(
+        capture.Has(kWarn, "SCU-3: Too many presentation contexts (only the first 128 contexts will be negotiated)"));
 
     // AddContexts proposes the contexts built from the source, numbered 1, 3, 5 ...
     T_ASC_Parameters* params = nullptr;
@@ -213,9 +251,12 @@ TEST(StoreScuContexts, AddContextsNeedsAcceptedSourceContexts)
     ASC_destroyAssociationParameters(&params);
 
     DcmStoreScu bare(1);
-    EXPECT_TRUE(bare.Init(nullptr, nullptr, "SRC", &destination, "", {}, "", "", "", 16384, 5, 5) == EC_IllegalParameter);
-    EXPECT_TRUE(bare.Init(empty.get(), nullptr, nullptr, &destination, "", {}, "", "", "", 16384, 5, 5) == EC_IllegalParameter);
-    EXPECT_TRUE(bare.Init(empty.get(), nullptr, "SRC", nullptr, "", {}, "", "", "", 16384, 5, 5) == EC_IllegalParameter);
+    EXPECT_TRUE(bare.Init(nullptr, nullptr, "SRC", &destination, "", {}, "", "", "", 16384, 5, 5) ==
+                EC_IllegalParameter);
+    EXPECT_TRUE(bare.Init(empty.get(), nullptr, nullptr, &destination, "", {}, "", "", "", 16384, 5, 5) ==
+                EC_IllegalParameter);
+    EXPECT_TRUE(bare.Init(empty.get(), nullptr, "SRC", nullptr, "", {}, "", "", "", 16384, 5, 5) ==
+                EC_IllegalParameter);
 }
 
 TEST(StoreScuSend, StoresIntoStorescpOverOneAssociation)
@@ -237,18 +278,20 @@ TEST(StoreScuSend, StoresIntoStorescpOverOneAssociation)
     }
     EXPECT_TRUE(capture.Has(kInfo, "SCU-3: Requesting Association to SINK@127.0.0.1:" + std::to_string(sink.Port())));
     const auto records = capture.Records();
-    EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                            [](const LogRecord& r) { return r.message.find("Requesting Association") != std::string::npos; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(records.begin(), records.end(),
+                      [](const LogRecord& r) { return r.message.find("Requesting Association") != std::string::npos; }),
+        1);
     EXPECT_TRUE(capture.Contains(kInfo, "SCU-3: Dataset transferred in "));
     EXPECT_TRUE(capture.Contains(kInfo, " byte, "));
-    EXPECT_TRUE(capture.Has(kDebug, "SCU-3: Transfer syntax of received dataset is 'Little Endian Explicit' (1.2.840.10008.1.2.1)"));
+    EXPECT_TRUE(capture.Has(
+        kDebug, "SCU-3: Transfer syntax of received dataset is 'Little Endian Explicit' (1.2.840.10008.1.2.1)"));
 
     ASSERT_TRUE(sink.WaitForFiles(2));
     for (const auto& path : sink.Files()) {
         auto received = LoadDicomFile(path);
-        DcmDataset* sent = Text(*received->getDataset(), DCM_SOPClassUID) == UID_CTImageStorage ? ct->getDataset()
-                                                                                               : mr->getDataset();
+        DcmDataset* sent =
+            Text(*received->getDataset(), DCM_SOPClassUID) == UID_CTImageStorage ? ct->getDataset() : mr->getDataset();
         EXPECT_EQ(Difference(*received->getDataset(), *sent), "") << path;
     }
     EXPECT_TRUE(scu->CloseAssociation(EC_Normal).good());
@@ -359,7 +402,8 @@ TEST(StoreScuSend, NoContextForTheClassThenTheNextObjectGoesThrough)
     Uint16 status = 0;
     EXPECT_TRUE(scu->Store(mr->getDataset(), status).good());
     EXPECT_EQ(status, 0xA800);
-    EXPECT_TRUE(capture.Has(kError, "SCU-3: No presentation context ID found for 1.2.840.10008.5.1.4.1.1.4/MRImageStorage"))
+    EXPECT_TRUE(
+        capture.Has(kError, "SCU-3: No presentation context ID found for 1.2.840.10008.5.1.4.1.1.4/MRImageStorage"))
         << capture.Dump();
     EXPECT_TRUE(scu->Store(ct->getDataset(), status).good());
     EXPECT_EQ(status, 0x0000);

@@ -48,9 +48,9 @@ protected:
     void StartPeer(const std::vector<std::string>& extra = {})
     {
         port_ = FreePort();
-        std::vector<std::string> argv = {"storescp", "-d", "-aet", "SINK", "-od", out_.path().string(),
-                                         "+tls", Cert("server.key"), Cert("server.pem"), "-pw",
-                                         "+cf", Cert("ca.pem")};
+        std::vector<std::string> argv = {
+            "storescp",         "-d",  "-aet", "SINK",        "-od", out_.path().string(), "+tls", Cert("server.key"),
+            Cert("server.pem"), "-pw", "+cf",  Cert("ca.pem")};
         argv.insert(argv.end(), extra.begin(), extra.end());
         argv.push_back(std::to_string(port_));
         ASSERT_TRUE(peer_.Start(argv, {}, out_.path()));
@@ -113,7 +113,8 @@ TEST_F(TlsScu, EncryptedKeyWithItsPasswordAndThePasswordNeverLogged)
     DcmEntity destination = Secure(Cert("client_enc.key"), Cert("client.pem"));
     destination.privatepassword = "secret";
     ASSERT_TRUE(Echo(destination, {"/nonexistent/trust.pem", Cert("ca.pem")}).good()) << log_.Dump();
-    EXPECT_TRUE(log_.Has(kWarn, "SCU-1: TLS: Unable to load trusted certificate file '/nonexistent/trust.pem', ignoring"));
+    EXPECT_TRUE(
+        log_.Has(kWarn, "SCU-1: TLS: Unable to load trusted certificate file '/nonexistent/trust.pem', ignoring"));
     for (const auto& record : log_.Records())
         EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
 
@@ -143,8 +144,8 @@ TEST_F(TlsScu, AbandonedSetUpNeverFallsBackToPlainTcp)
              "' do not match"},
         {"authentication without key and certificate", Secure("", ""), "AES128-SHA", kError,
          "SCU-1: TLS: Private key '{unknown}' and certificate '{unknown}' do not match"},
-        {"only a cipher OpenSSL no longer has", Secure(Cert("client.key"), Cert("client.pem")), "DES-CBC3-SHA",
-         kWarn, "SCU-1: TLS: Unable to set selected cipher suites"},
+        {"only a cipher OpenSSL no longer has", Secure(Cert("client.key"), Cert("client.pem")), "DES-CBC3-SHA", kWarn,
+         "SCU-1: TLS: Unable to set selected cipher suites"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +161,7 @@ TEST_F(TlsScu, AbandonedSetUpNeverFallsBackToPlainTcp)
 
 TEST_F(TlsScu, OwnCertificateIsTrustedOnlyWithoutOtherTrust)
 {
-    StartPeer({"+pa", "-ic"});  // no client certificate needed
+    StartPeer({"+pa", "-ic"}); // no client certificate needed
     // No trust at all and no certificate: the own certificate cannot be added.
     EXPECT_TRUE(Echo(Secure("", "", false)).bad());
     EXPECT_TRUE(log_.Has(kTrace, "SCU-1: TLS: No trusted certificate file(s) installed yet, add own certificate"));
@@ -169,7 +170,8 @@ TEST_F(TlsScu, OwnCertificateIsTrustedOnlyWithoutOtherTrust)
     // The own certificate (here the CA's) becomes the trust anchor.
     log_.Clear();
     ASSERT_TRUE(Echo(Secure("", Cert("ca.pem"), false)).good()) << log_.Dump();
-    EXPECT_TRUE(log_.Has(kTrace, "SCU-1: TLS: Own certificate file '" + Cert("ca.pem") + "' added to trusted certificates"));
+    EXPECT_TRUE(
+        log_.Has(kTrace, "SCU-1: TLS: Own certificate file '" + Cert("ca.pem") + "' added to trusted certificates"));
 
     // A trusted directory that loads counts as trust: the own certificate is not added.
     TempDir trust("quendra-trust");
@@ -178,7 +180,8 @@ TEST_F(TlsScu, OwnCertificateIsTrustedOnlyWithoutOtherTrust)
     std::filesystem::create_symlink(Cert("ca.pem"), trust.path() / (hash.out.substr(0, 8) + ".0"));
     log_.Clear();
     ASSERT_TRUE(Echo(Secure(Cert("client.key"), Cert("client.pem")), {}, trust.path().string()).good()) << log_.Dump();
-    EXPECT_TRUE(log_.Has(kTrace, "SCU-1: TLS: Trusted certificates loaded from directory '" + trust.path().string() + "'"));
+    EXPECT_TRUE(
+        log_.Has(kTrace, "SCU-1: TLS: Trusted certificates loaded from directory '" + trust.path().string() + "'"));
     EXPECT_FALSE(log_.Contains(kTrace, "add own certificate"));
 }
 
@@ -187,9 +190,9 @@ TEST_F(TlsScu, CertificateVerificationModes)
     StartPeer({"+pa"});
     // Only the client's own certificate is trusted, which does not vouch for the server.
     DcmEntity destination = Secure(Cert("client.key"), Cert("client.pem"));
-    destination.certverification = 0;  // require
+    destination.certverification = 0; // require
     EXPECT_TRUE(Echo(destination).bad());
-    destination.certverification = 2;  // ignore
+    destination.certverification = 2; // ignore
     EXPECT_TRUE(Echo(destination).good()) << log_.Dump();
     EXPECT_EQ(status_, 0);
 }

@@ -47,8 +47,7 @@ TEST(StatusBlock, CountersFollowTheOperations)
     OpenStatus(status, block);
     EXPECT_TRUE(status.IsCreatedNew());
     ASSERT_NE(status.GetCounters(), nullptr);
-    ASSERT_EQ(reinterpret_cast<char*>(status.GetCounters()),
-              reinterpret_cast<char*>(status.GetProcessStatus()) + 144);
+    ASSERT_EQ(reinterpret_cast<char*>(status.GetCounters()), reinterpret_cast<char*>(status.GetProcessStatus()) + 144);
 
     // Active never goes below 0; on, on, off leaves active 1 and the busy word 0.
     status.SetActive(DcmStatus::ServiceFind, false);
@@ -408,9 +407,8 @@ TEST(StatusBlock, RouterSkipsUpdatesWhileAnotherProcessHoldsTheMutex)
     const auto records = capture.Records();
     ASSERT_EQ(records.size(), 1u) << capture.Dump();
     EXPECT_EQ(records[0].level, kWarn);
-    EXPECT_EQ(records[0].message,
-              "Status block 'Global\\" + std::string(block.Name())
-                  + "' is held too long by another process: update skipped");
+    EXPECT_EQ(records[0].message, "Status block 'Global\\" + std::string(block.Name()) +
+                                      "' is held too long by another process: update skipped");
 
     ASSERT_EQ(write(toChild[1], "G", 1), 1);
     EXPECT_EQ(WaitChild(pid), 0);
@@ -464,7 +462,8 @@ protected:
 
     RunResult ProbeAsNobody(const std::string& verb, const char* name)
     {
-        return TestSupport::Run({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe.string(), verb, name});
+        return TestSupport::Run(
+            {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", probe.string(), verb, name});
     }
 
     TempDir dir;
@@ -524,11 +523,11 @@ TEST_F(OtherUser, RouterTakesOverABlockThatAnotherUserCreated)
     }
     const std::string blockName = "Global\\" + std::string(block.Name());
     const std::string mutexName = "Global\\Mutex_" + std::string(block.Name());
-    EXPECT_TRUE(capture.Has(kWarn, "Shared memory object '" + blockName
-                                       + "' belonged to another user (uid 65534): created anew"))
+    EXPECT_TRUE(capture.Has(kWarn, "Shared memory object '" + blockName +
+                                       "' belonged to another user (uid 65534): created anew"))
         << capture.Dump();
-    EXPECT_TRUE(capture.Has(kWarn, "Shared memory object '" + mutexName
-                                       + "' belonged to another user (uid 65534): created anew"))
+    EXPECT_TRUE(capture.Has(kWarn, "Shared memory object '" + mutexName +
+                                       "' belonged to another user (uid 65534): created anew"))
         << capture.Dump();
     router.CountTransfer(0);
     EXPECT_EQ(router.ReadCounters(0).transfers, 1);

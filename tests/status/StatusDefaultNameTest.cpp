@@ -46,9 +46,9 @@ TEST(StatusDefaultName, StateIsAt4InTheSystemFile)
         };
         EXPECT_EQ(at(0), 0);
         EXPECT_EQ(at(4), 2);
-        EXPECT_EQ(at(12), 1);               // error total
-        EXPECT_EQ(at(152 + 12 * 2), 2);     // C-STORE transfers
-        EXPECT_EQ(at(148 + 12 * 3), 1);     // forwarding errors
+        EXPECT_EQ(at(12), 1);           // error total
+        EXPECT_EQ(at(152 + 12 * 2), 2); // C-STORE transfers
+        EXPECT_EQ(at(148 + 12 * 3), 1); // forwarding errors
     }
     StatusTest::UnlinkBlock("DcmStatus");
 }

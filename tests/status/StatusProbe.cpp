@@ -18,13 +18,13 @@ int main(int argc, char** argv)
     DcmStatus status;
     status.SetRole(cSharedMemory::Role::Monitor);
     if (!status.Open(argv[2])) {
-        std::printf("failed denied=%d code=%d text=%s\n", status.IsAccessDenied() ? 1 : 0,
-                    status.GetLastErrorCode(), status.GetLastErrorText());
+        std::printf("failed denied=%d code=%d text=%s\n", status.IsAccessDenied() ? 1 : 0, status.GetLastErrorCode(),
+                    status.GetLastErrorText());
         return 3;
     }
     if (std::strcmp(argv[1], "read") == 0) {
-        std::printf("open readonly=%d state=%d transfers2=%d\n", status.IsReadOnly() ? 1 : 0,
-                    status.GetState(), status.ReadCounters(DcmStatus::ServiceStore).transfers);
+        std::printf("open readonly=%d state=%d transfers2=%d\n", status.IsReadOnly() ? 1 : 0, status.GetState(),
+                    status.ReadCounters(DcmStatus::ServiceStore).transfers);
         status.ResetCounters();
         return 0;
     }

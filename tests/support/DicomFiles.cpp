@@ -141,7 +141,7 @@ std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSynt
 
     // Raw deflate, as the transfer syntax has it.
     std::vector<uint8_t> packed(compressBound(static_cast<uLong>(out.size())) + 64);
-    z_stream zs {};
+    z_stream zs{};
     deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     zs.next_in = out.data();
     zs.avail_in = static_cast<uInt>(out.size());

@@ -19,7 +19,10 @@ namespace TestSupport {
 
 namespace {
 
-std::string Text(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string Text(const char* text, size_t size)
+{
+    return std::string(text, strnlen(text, size));
+}
 
 // Opens and closes a TCP connection, which wakes a listener waiting for an association.
 void Poke(int port)
@@ -234,13 +237,14 @@ struct DicomTestPeer::Impl : public DcmSCP {
                                     options.moveFinalStatus, nullptr, last.remaining, last.completed, last.failed,
                                     last.warning);
         }
-        default:
-            return DcmSCP::handleIncomingCommand(message, info);
+        default: return DcmSCP::handleIncomingCommand(message, info);
         }
     }
 };
 
-DicomTestPeer::DicomTestPeer(TestPeerOptions options) : options_(std::move(options)) {}
+DicomTestPeer::DicomTestPeer(TestPeerOptions options) : options_(std::move(options))
+{
+}
 
 DicomTestPeer::~DicomTestPeer()
 {
@@ -268,10 +272,8 @@ bool DicomTestPeer::Start()
     }
     std::vector<std::string> abstracts = options_.abstractSyntaxes;
     if (abstracts.empty()) {
-        abstracts = {UID_VerificationSOPClass,
-                     UID_FINDStudyRootQueryRetrieveInformationModel,
-                     UID_MOVEStudyRootQueryRetrieveInformationModel,
-                     UID_FINDPatientRootQueryRetrieveInformationModel,
+        abstracts = {UID_VerificationSOPClass, UID_FINDStudyRootQueryRetrieveInformationModel,
+                     UID_MOVEStudyRootQueryRetrieveInformationModel, UID_FINDPatientRootQueryRetrieveInformationModel,
                      UID_MOVEPatientRootQueryRetrieveInformationModel};
         for (int i = 0; i < numberOfDcmAllStorageSOPClassUIDs; ++i)
             abstracts.push_back(dcmAllStorageSOPClassUIDs[i]);

@@ -25,12 +25,12 @@ struct TestPeerOptions {
     std::vector<std::string> abstractSyntaxes;
     // Transfer syntaxes accepted for each; empty = Explicit VR LE, Implicit VR LE, Explicit VR BE.
     std::vector<std::string> transferSyntaxes;
-    bool refuse = false;           // reject every association request
-    bool abortOnRequest = false;   // abort the association instead of answering a DIMSE request
-    int abortAfterPending = -1;    // C-FIND/C-MOVE: abort after this many pending responses
-    int abortAtStore = 0;          // abort instead of answering the n-th C-STORE (1-based, counted
-                                   // over the peer's life); 0 = never
-    std::chrono::milliseconds delay{0};  // wait before each response (and between pending ones)
+    bool refuse = false;                // reject every association request
+    bool abortOnRequest = false;        // abort the association instead of answering a DIMSE request
+    int abortAfterPending = -1;         // C-FIND/C-MOVE: abort after this many pending responses
+    int abortAtStore = 0;               // abort instead of answering the n-th C-STORE (1-based, counted
+                                        // over the peer's life); 0 = never
+    std::chrono::milliseconds delay{0}; // wait before each response (and between pending ones)
 
     unsigned short echoStatus = 0x0000;
     unsigned short storeStatus = 0x0000;
@@ -89,7 +89,7 @@ struct TestPeerDataset {
 class DicomTestPeer {
 public:
     explicit DicomTestPeer(TestPeerOptions options = {});
-    ~DicomTestPeer();  // stops and joins
+    ~DicomTestPeer(); // stops and joins
     DicomTestPeer(const DicomTestPeer&) = delete;
     DicomTestPeer& operator=(const DicomTestPeer&) = delete;
 

@@ -74,6 +74,9 @@ private:
 };
 
 // The builder for an entity with this AE title.
-inline EntityBuilder Entity(const std::string& aetitle) { return EntityBuilder(aetitle); }
+inline EntityBuilder Entity(const std::string& aetitle)
+{
+    return EntityBuilder(aetitle);
+}
 
 } // namespace TestSupport

@@ -79,7 +79,7 @@ int FakePrompter::Exec(QDialog& dialog)
     dialog.setResult(QDialog::Rejected);
     dialog.show();
     if (onExec) {
-        const auto handler = onExec;  // a handler may set onExec for the dialogs it opens
+        const auto handler = onExec; // a handler may set onExec for the dialogs it opens
         handler(dialog);
     } else
         dialog.reject();

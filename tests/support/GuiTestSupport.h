@@ -94,8 +94,8 @@ public:
     QString ChooseFolder(QWidget* parent, const QString& caption, const QString& directory) override;
 
     std::vector<Request> requests;
-    QStringList files;  // answer of OpenFile (the first) and OpenFiles
-    QString folder;     // answer of ChooseFolder
+    QStringList files; // answer of OpenFile (the first) and OpenFiles
+    QString folder;    // answer of ChooseFolder
 };
 
 // Records the paths; fails with error when it is not empty.

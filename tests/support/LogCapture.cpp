@@ -63,7 +63,10 @@ LogCapture::~LogCapture()
     delete impl_;
 }
 
-std::vector<LogRecord> LogCapture::Records() const { return impl_->capture->Records(); }
+std::vector<LogRecord> LogCapture::Records() const
+{
+    return impl_->capture->Records();
+}
 
 bool LogCapture::Has(int level, const std::string& message) const
 {
@@ -89,6 +92,9 @@ std::string LogCapture::Dump() const
     return out;
 }
 
-void LogCapture::Clear() { impl_->capture->Clear(); }
+void LogCapture::Clear()
+{
+    impl_->capture->Clear();
+}
 
 } // namespace TestSupport

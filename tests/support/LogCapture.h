@@ -12,8 +12,8 @@
 namespace TestSupport {
 
 struct LogRecord {
-    int level;            // 0 TRACE .. 50000 FATAL
-    std::string message;  // the text as logged, without layout
+    int level;           // 0 TRACE .. 50000 FATAL
+    std::string message; // the text as logged, without layout
 };
 
 // Attaches an appender to the logger for its lifetime and lowers the logger's level to TRACE

@@ -15,7 +15,9 @@ std::string OrthancProgram()
 
 } // namespace
 
-OrthancPeer::OrthancPeer(std::string aeTitle) : aeTitle_(std::move(aeTitle)) {}
+OrthancPeer::OrthancPeer(std::string aeTitle) : aeTitle_(std::move(aeTitle))
+{
+}
 
 OrthancPeer::~OrthancPeer()
 {
@@ -44,21 +46,34 @@ bool OrthancPeer::Start()
         for (const auto& [title, port] : modalities_)
             modalities += std::string(modalities.empty() ? "" : ",\n") + "    \"" + title + "\": [\"" + title +
                           "\", \"127.0.0.1\", " + std::to_string(port) + "]";
-        WriteFile(dir_ / "orthanc.json",
-                  "{\n"
-                  "  \"Name\": \"" + aeTitle_ + "\",\n"
-                  "  \"StorageDirectory\": \"" + (dir_ / "storage").string() + "\",\n"
-                  "  \"IndexDirectory\": \"" + (dir_ / "index").string() + "\",\n"
-                  "  \"Plugins\": [],\n"
-                  "  \"HttpServerEnabled\": false,\n"
-                  "  \"RemoteAccessAllowed\": false,\n"
-                  "  \"DicomServerEnabled\": true,\n"
-                  "  \"DicomAet\": \"" + aeTitle_ + "\",\n"
-                  "  \"DicomPort\": " + std::to_string(port_) + ",\n"
-                  "  \"DicomCheckCalledAet\": " + (checkCalled_ ? "true" : "false") + ",\n"
-                  "  \"StorageCompression\": false,\n"
-                  "  \"DicomModalities\": {\n" + modalities + "\n  }\n"
-                  "}\n");
+        WriteFile(dir_ / "orthanc.json", "{\n"
+                                         "  \"Name\": \"" +
+                                             aeTitle_ +
+                                             "\",\n"
+                                             "  \"StorageDirectory\": \"" +
+                                             (dir_ / "storage").string() +
+                                             "\",\n"
+                                             "  \"IndexDirectory\": \"" +
+                                             (dir_ / "index").string() +
+                                             "\",\n"
+                                             "  \"Plugins\": [],\n"
+                                             "  \"HttpServerEnabled\": false,\n"
+                                             "  \"RemoteAccessAllowed\": false,\n"
+                                             "  \"DicomServerEnabled\": true,\n"
+                                             "  \"DicomAet\": \"" +
+                                             aeTitle_ +
+                                             "\",\n"
+                                             "  \"DicomPort\": " +
+                                             std::to_string(port_) +
+                                             ",\n"
+                                             "  \"DicomCheckCalledAet\": " +
+                                             (checkCalled_ ? "true" : "false") +
+                                             ",\n"
+                                             "  \"StorageCompression\": false,\n"
+                                             "  \"DicomModalities\": {\n" +
+                                             modalities +
+                                             "\n  }\n"
+                                             "}\n");
         if (!process_.Start({OrthancProgram(), (dir_ / "orthanc.json").string()}, {}, dir_.path()))
             return false;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -85,8 +100,8 @@ void OrthancPeer::Stop()
 
 std::string OrthancPeer::Diagnostics() const
 {
-    return "orthanc.json:\n" + ReadFile(dir_ / "orthanc.json") + "\nstdout:\n" + process_.Stdout() +
-           "\nstderr:\n" + process_.Stderr();
+    return "orthanc.json:\n" + ReadFile(dir_ / "orthanc.json") + "\nstdout:\n" + process_.Stdout() + "\nstderr:\n" +
+           process_.Stderr();
 }
 
 } // namespace TestSupport

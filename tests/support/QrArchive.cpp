@@ -8,7 +8,9 @@
 
 namespace TestSupport {
 
-QrArchive::QrArchive(std::string aeTitle) : aeTitle_(std::move(aeTitle)) {}
+QrArchive::QrArchive(std::string aeTitle) : aeTitle_(std::move(aeTitle))
+{
+}
 
 void QrArchive::AddDestination(const std::string& aeTitle, int port)
 {
@@ -33,10 +35,12 @@ bool QrArchive::Start(const std::vector<fs::path>& files)
             hosts += "host" + std::to_string(++n) + " = (" + title + ", 127.0.0.1, " + std::to_string(port) + ")\n";
         WriteFile(dir_ / "dcmqrscp.cfg", "NetworkTCPPort = " + std::to_string(port_) +
                                              "\nMaxPDUSize = 16384\nMaxAssociations = 16\n"
-                                             "HostTable BEGIN\n" + hosts + "HostTable END\n"
+                                             "HostTable BEGIN\n" +
+                                             hosts +
+                                             "HostTable END\n"
                                              "VendorTable BEGIN\nVendorTable END\n"
-                                             "AETable BEGIN\n" + aeTitle_ + " " + db.string() +
-                                             " RW (200, 1024mb) ANY\nAETable END\n");
+                                             "AETable BEGIN\n" +
+                                             aeTitle_ + " " + db.string() + " RW (200, 1024mb) ANY\nAETable END\n");
         if (!process_.Start({"dcmqrscp", "-c", (dir_ / "dcmqrscp.cfg").string()}, {}, dir_.path()))
             return false;
         if (WaitForPort(port_) && process_.Running())
@@ -49,8 +53,8 @@ bool QrArchive::Start(const std::vector<fs::path>& files)
 
 std::string QrArchive::Diagnostics() const
 {
-    return "dcmqrscp.cfg:\n" + ReadFile(dir_ / "dcmqrscp.cfg") + "\nstdout:\n" + process_.Stdout() +
-           "\nstderr:\n" + process_.Stderr();
+    return "dcmqrscp.cfg:\n" + ReadFile(dir_ / "dcmqrscp.cfg") + "\nstdout:\n" + process_.Stdout() + "\nstderr:\n" +
+           process_.Stderr();
 }
 
 std::string FileElement(const fs::path& file, unsigned short group, unsigned short element)

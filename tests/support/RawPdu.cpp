@@ -357,8 +357,8 @@ RawPdu RawDicomClient::Read(std::chrono::milliseconds timeout)
     uint8_t header[6];
     if (!ReadExactly(header, sizeof header, end))
         return pdu;
-    const uint32_t length = (uint32_t(header[2]) << 24) | (uint32_t(header[3]) << 16) | (uint32_t(header[4]) << 8) |
-                            uint32_t(header[5]);
+    const uint32_t length =
+        (uint32_t(header[2]) << 24) | (uint32_t(header[3]) << 16) | (uint32_t(header[4]) << 8) | uint32_t(header[5]);
     if (length > (1u << 24))
         return pdu;
     std::vector<uint8_t> body(length);

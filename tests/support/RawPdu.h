@@ -37,11 +37,11 @@ struct RawPdu {
 };
 
 struct RawAssociateAnswer {
-    uint8_t type = 0;                                      // 0x02 AC, 0x03 RJ, 0x07 A-ABORT, 0 none
-    uint8_t result = 0, source = 0, reason = 0;            // RJ (result, source, reason), A-ABORT (source, reason)
-    std::vector<std::pair<uint8_t, uint8_t>> contexts;     // AC: (context id, result)
-    std::string respondingAETitle;                         // AC
-    std::string implementationClassUID, versionName;       // AC
+    uint8_t type = 0;                                  // 0x02 AC, 0x03 RJ, 0x07 A-ABORT, 0 none
+    uint8_t result = 0, source = 0, reason = 0;        // RJ (result, source, reason), A-ABORT (source, reason)
+    std::vector<std::pair<uint8_t, uint8_t>> contexts; // AC: (context id, result)
+    std::string respondingAETitle;                     // AC
+    std::string implementationClassUID, versionName;   // AC
 };
 
 RawAssociateAnswer DecodeAssociateAnswer(const RawPdu& pdu);
@@ -87,7 +87,8 @@ public:
     // Reads one whole PDU, waiting at most the time-out.
     RawPdu Read(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Sends the request and decodes the answer.
-    RawAssociateAnswer Associate(const RawAssociateRQ& rq, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    RawAssociateAnswer Associate(const RawAssociateRQ& rq,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // A-RELEASE-RQ; true when A-RELEASE-RP came back.
     bool Release(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // A-ABORT (source 0, reason 0).

@@ -41,8 +41,8 @@ std::string Attributes(const std::map<std::string, std::string>& attributes)
 }
 
 // Sections in the order the configuration writer uses.
-const char* const kSectionOrder[] = {"common", "dicom", "ssl", "jpeg", "jpeg2000", "jpegls",
-                                     "entities", "forward", "attributes", "aemapping"};
+const char* const kSectionOrder[] = {"common", "dicom",    "ssl",     "jpeg",       "jpeg2000",
+                                     "jpegls", "entities", "forward", "attributes", "aemapping"};
 
 std::string UniqueStatusName()
 {
@@ -108,10 +108,8 @@ RouterXml& RouterXml::Unset(const std::string& section, const std::string& attri
 
 RouterXml& RouterXml::Entity(const std::string& aeTitle, int port, const std::map<std::string, std::string>& attributes)
 {
-    std::map<std::string, std::string> entity = {{"alias", aeTitle},
-                                                 {"aetitle", aeTitle},
-                                                 {"hostname", "127.0.0.1"},
-                                                 {"port", std::to_string(port)}};
+    std::map<std::string, std::string> entity = {
+        {"alias", aeTitle}, {"aetitle", aeTitle}, {"hostname", "127.0.0.1"}, {"port", std::to_string(port)}};
     for (const auto& [name, value] : attributes)
         entity[name] = value;
     entities_.push_back(std::move(entity));
@@ -230,9 +228,18 @@ void RouterFixture::SetEnvironment(const std::string& name, const std::optional<
     extraEnv_[name] = value;
 }
 
-fs::path RouterFixture::DataFolder() const { return root_ / "data" / "Quendra"; }
-fs::path RouterFixture::ConfigurationFile() const { return DataFolder() / "conf" / "router.xml"; }
-fs::path RouterFixture::LogFile() const { return DataFolder() / "log" / "router.log"; }
+fs::path RouterFixture::DataFolder() const
+{
+    return root_ / "data" / "Quendra";
+}
+fs::path RouterFixture::ConfigurationFile() const
+{
+    return DataFolder() / "conf" / "router.xml";
+}
+fs::path RouterFixture::LogFile() const
+{
+    return DataFolder() / "log" / "router.log";
+}
 
 std::map<std::string, std::optional<std::string>> RouterFixture::Environment() const
 {
@@ -318,7 +325,8 @@ bool RouterFixture::Listening(int port)
             std::istringstream fields(line);
             std::string slot, localAddress, remoteAddress, state;
             fields >> slot >> localAddress >> remoteAddress >> state;
-            if (state == "0A" && localAddress.size() > 5 && localAddress.compare(localAddress.size() - 5, 5, local) == 0)
+            if (state == "0A" && localAddress.size() > 5 &&
+                localAddress.compare(localAddress.size() - 5, 5, local) == 0)
                 return true;
         }
     }

@@ -44,8 +44,7 @@ public:
 
     // A configured entity; its alias is its AE title. `attributes` adds or overrides entity
     // attributes (for example {"preferredsyntax", "21"} or {"secure", "true"}).
-    RouterXml& Entity(const std::string& aeTitle, int port,
-                      const std::map<std::string, std::string>& attributes = {});
+    RouterXml& Entity(const std::string& aeTitle, int port, const std::map<std::string, std::string>& attributes = {});
     // An access entry for the called AE title: with no callers every configured entity may
     // call, else only the entities with these AE titles.
     RouterXml& Access(const std::string& calledAETitle, const std::vector<std::string>& callers = {});
@@ -167,7 +166,7 @@ private:
     std::map<std::string, std::optional<std::string>> extraEnv_;
     std::vector<std::string> launchPrefix_;
     bool configurationWritten_ = false;
-    bool configurationFromBuilder_ = false;  // router.xml is the builder's text (ports may change)
+    bool configurationFromBuilder_ = false; // router.xml is the builder's text (ports may change)
     ChildProcess child_;
     std::unique_ptr<DcmStatus> status_;
 };

@@ -8,11 +8,10 @@
 namespace StatusTest {
 
 namespace {
-std::atomic<int> counter {0};
+std::atomic<int> counter{0};
 }
 
-UniqueBlock::UniqueBlock()
-    : name("QuendraTest_" + std::to_string(getpid()) + "_" + std::to_string(++counter))
+UniqueBlock::UniqueBlock() : name("QuendraTest_" + std::to_string(getpid()) + "_" + std::to_string(++counter))
 {
     Unlink();
 }

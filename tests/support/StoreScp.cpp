@@ -14,8 +14,13 @@ struct StoreScp::Process {
     TempDir dir{"quendra-storescp"};
 };
 
-StoreScp::StoreScp() : port_(FreePort()) {}
-StoreScp::~StoreScp() { Stop(); }
+StoreScp::StoreScp() : port_(FreePort())
+{
+}
+StoreScp::~StoreScp()
+{
+    Stop();
+}
 
 bool StoreScp::Start(const std::string& aeTitle, const std::vector<std::string>& options)
 {

@@ -104,13 +104,14 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
             OFString sopInstance;
             datasets[i]->findAndGetOFString(DCM_SOPClassUID, sopClass);
             if (datasets[i]->findAndGetOFString(DCM_SOPInstanceUID, sopInstance).bad() || sopInstance.empty())
-                sopInstance = "1.2.3.4";  // announced all the same
+                sopInstance = "1.2.3.4"; // announced all the same
             T_DIMSE_C_StoreRQ request;
             std::memset(&request, 0, sizeof request);
             request.MessageID = messageId++;
             const std::string affected = sopClassOverride.empty() ? std::string(sopClass.c_str()) : sopClassOverride;
             OFStandard::strlcpy(request.AffectedSOPClassUID, affected.c_str(), sizeof request.AffectedSOPClassUID);
-            OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
+            OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(),
+                                sizeof request.AffectedSOPInstanceUID);
             request.DataSetType = DIMSE_DATASET_PRESENT;
             request.Priority = DIMSE_PRIORITY_MEDIUM;
             T_DIMSE_C_StoreRSP response;

@@ -57,8 +57,14 @@ fs::path CharsetSamplePath(const std::string& name)
     return fs::path("/usr/lib/python3/dist-packages/pydicom/data/charset_files") / name;
 }
 
-fs::path BinDir() { return QUENDRA_BIN_DIR; }
-fs::path SourceDir() { return QUENDRA_SOURCE_DIR; }
+fs::path BinDir()
+{
+    return QUENDRA_BIN_DIR;
+}
+fs::path SourceDir()
+{
+    return QUENDRA_SOURCE_DIR;
+}
 
 int FreePort()
 {
@@ -189,8 +195,7 @@ ChildProcess::~ChildProcess()
 }
 
 bool ChildProcess::Start(const std::vector<std::string>& argv,
-                         const std::map<std::string, std::optional<std::string>>& env,
-                         const fs::path& outputDir)
+                         const std::map<std::string, std::optional<std::string>>& env, const fs::path& outputDir)
 {
     fs::path dir = outputDir;
     if (dir.empty()) {
@@ -198,8 +203,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         dir = ownDir_->path();
     }
     static int sequence = 0;
-    const std::string stem = fs::path(argv.at(0)).filename().string() + "-" + std::to_string(getpid()) +
-                             "-" + std::to_string(++sequence);
+    const std::string stem =
+        fs::path(argv.at(0)).filename().string() + "-" + std::to_string(getpid()) + "-" + std::to_string(++sequence);
     out_ = dir / (stem + ".out");
     err_ = dir / (stem + ".err");
 
@@ -239,9 +244,12 @@ bool ChildProcess::Start(const std::vector<std::string>& argv,
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int in = open("/dev/null", O_RDONLY);
-        if (out >= 0) dup2(out, 1);
-        if (err >= 0) dup2(err, 2);
-        if (in >= 0) dup2(in, 0);
+        if (out >= 0)
+            dup2(out, 1);
+        if (err >= 0)
+            dup2(err, 2);
+        if (in >= 0)
+            dup2(in, 0);
         // Signals blocked in the test process (for example by a signal thread) must not stay blocked.
         sigset_t none;
         sigemptyset(&none);
@@ -302,11 +310,16 @@ int ChildProcess::Wait(std::chrono::milliseconds timeout)
     return -1;
 }
 
-std::string ChildProcess::Stdout() const { return ReadFile(out_); }
-std::string ChildProcess::Stderr() const { return ReadFile(err_); }
+std::string ChildProcess::Stdout() const
+{
+    return ReadFile(out_);
+}
+std::string ChildProcess::Stderr() const
+{
+    return ReadFile(err_);
+}
 
-RunResult Run(const std::vector<std::string>& argv,
-              const std::map<std::string, std::optional<std::string>>& env,
+RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env,
               std::chrono::milliseconds timeout)
 {
     ChildProcess child;

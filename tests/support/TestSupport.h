@@ -50,8 +50,7 @@ bool WaitForPort(int port, std::chrono::milliseconds timeout = std::chrono::seco
 
 // Polls the condition until it holds (true) or the time-out passes (false). Use it instead of a
 // fixed sleep wherever the test waits for something to happen.
-bool WaitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds timeout = std::chrono::seconds(20),
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 // Polls the condition for the whole duration: false as soon as it fails, true when it held
 // throughout. For what must not happen within a while (a call that must still block, a file that
@@ -95,8 +94,7 @@ public:
     // Starts argv[0] (looked up on PATH when it has no '/'). Returns false when fork fails.
     // env: variables set (or, with an empty optional, removed) on top of this process's
     // environment. TCP_NODELAY=1 is always set.
-    bool Start(const std::vector<std::string>& argv,
-               const std::map<std::string, std::optional<std::string>>& env = {},
+    bool Start(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env = {},
                const fs::path& outputDir = {});
     pid_t Pid() const { return pid_; }
     bool Running();
@@ -121,8 +119,7 @@ struct RunResult {
     std::string out;
     std::string err;
 };
-RunResult Run(const std::vector<std::string>& argv,
-              const std::map<std::string, std::optional<std::string>>& env = {},
+RunResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env = {},
               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 } // namespace TestSupport

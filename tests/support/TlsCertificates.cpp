@@ -17,8 +17,8 @@ bool Signed(const fs::path& dir, const std::string& name, const fs::path& ca, co
 {
     const std::string key = (dir / (name + ".key")).string();
     const std::string csr = (dir / (name + ".csr")).string();
-    return Openssl({"req", "-newkey", "rsa:2048", "-sha256", "-nodes", "-subj", "/CN=" + name, "-keyout", key,
-                    "-out", csr}) &&
+    return Openssl({"req", "-newkey", "rsa:2048", "-sha256", "-nodes", "-subj", "/CN=" + name, "-keyout", key, "-out",
+                    csr}) &&
            Openssl({"x509", "-req", "-in", csr, "-CA", ca.string(), "-CAkey", caKey.string(), "-CAcreateserial",
                     "-days", "30", "-sha256", "-out", (dir / (name + ".pem")).string()});
 }

@@ -10,8 +10,8 @@ struct TestCertificates {
     std::filesystem::path caCertificate;
     std::filesystem::path serverKey, serverCertificate;
     std::filesystem::path clientKey, clientCertificate;
-    std::filesystem::path otherKey;           // belongs to no certificate
-    bool ok = false;                          // false when openssl failed
+    std::filesystem::path otherKey; // belongs to no certificate
+    bool ok = false;                // false when openssl failed
 };
 
 // Creates the files in dir (an existing folder).

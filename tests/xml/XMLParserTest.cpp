@@ -24,23 +24,22 @@ using namespace TestSupport;
 namespace {
 
 // A small router-like document: a comment and a text node inside the list shift the indexes.
-const char* const kSample =
-    "<?xml version=\"1.0\"?>\n"
-    "<!-- top comment -->\n"
-    "<vedazoriv version=\"3\">\n"
-    "  <common loglevel=\"20000\" logmode=\"1\"/>\n"
-    "  <entities>\n"
-    "    <entitylist>\n"
-    "      <entity alias=\"A\" aetitle=\"AE_A\"/>\n"
-    "      <!-- disabled -->\n"
-    "      <entity alias=\"B\" aetitle=\"AE_B\">\n"
-    "        <alias name=\"x\"/>\n"
-    "        <alias name=\"y\"/>\n"
-    "      </entity>\n"
-    "      <other/>\n"
-    "    </entitylist>\n"
-    "  </entities>\n"
-    "</vedazoriv>\n";
+const char* const kSample = "<?xml version=\"1.0\"?>\n"
+                            "<!-- top comment -->\n"
+                            "<vedazoriv version=\"3\">\n"
+                            "  <common loglevel=\"20000\" logmode=\"1\"/>\n"
+                            "  <entities>\n"
+                            "    <entitylist>\n"
+                            "      <entity alias=\"A\" aetitle=\"AE_A\"/>\n"
+                            "      <!-- disabled -->\n"
+                            "      <entity alias=\"B\" aetitle=\"AE_B\">\n"
+                            "        <alias name=\"x\"/>\n"
+                            "        <alias name=\"y\"/>\n"
+                            "      </entity>\n"
+                            "      <other/>\n"
+                            "    </entitylist>\n"
+                            "  </entities>\n"
+                            "</vedazoriv>\n";
 
 TiXmlNode* const kNoNode = nullptr;
 const char* const kNoText = nullptr;
@@ -75,7 +74,7 @@ TEST_F(XMLParserFile, PathReadsCountEveryNodeKind)
     struct Case {
         const char* section;
         const char* list;
-        int i, j;  // -9: not used by the form
+        int i, j; // -9: not used by the form
         const char* name;
         std::optional<std::string> expected;
     };
@@ -84,17 +83,17 @@ TEST_F(XMLParserFile, PathReadsCountEveryNodeKind)
         {"common", nullptr, -9, -9, "missing", std::nullopt},
         {"nosection", nullptr, -9, -9, "loglevel", std::nullopt},
         {"entities", "entitylist", 0, -9, "aetitle", "AE_A"},
-        {"entities", "entitylist", 1, -9, "aetitle", std::nullopt},  // the comment
+        {"entities", "entitylist", 1, -9, "aetitle", std::nullopt}, // the comment
         {"entities", "entitylist", 2, -9, "aetitle", "AE_B"},
-        {"entities", "entitylist", 3, -9, "aetitle", std::nullopt},  // <other/> has none
-        {"entities", "entitylist", 4, -9, "aetitle", std::nullopt},  // past the end
+        {"entities", "entitylist", 3, -9, "aetitle", std::nullopt}, // <other/> has none
+        {"entities", "entitylist", 4, -9, "aetitle", std::nullopt}, // past the end
         {"entities", "entitylist", -1, -9, "aetitle", std::nullopt},
         {"entities", "nolist", 0, -9, "aetitle", std::nullopt},
         {"entities", "entitylist", 2, 1, "name", "y"},
         {"entities", "entitylist", 2, 2, "name", std::nullopt},
         {"entities", "entitylist", 2, -1, "name", std::nullopt},
         {"entities", "entitylist", -1, 0, "name", std::nullopt},
-        {"entities", "entitylist", 0, 0, "name", std::nullopt},  // entry without children
+        {"entities", "entitylist", 0, 0, "name", std::nullopt}, // entry without children
     };
     DebugCapture debug;
     for (const Case& c : cases) {
@@ -105,17 +104,17 @@ TEST_F(XMLParserFile, PathReadsCountEveryNodeKind)
             got = Opt(parser_.getAttribute(c.section, c.list, c.i, c.name));
         else
             got = Opt(parser_.getAttribute(c.section, c.list, c.i, c.j, c.name));
-        EXPECT_EQ(got, c.expected) << c.section << "/" << (c.list ? c.list : "") << " " << c.i
-                                   << "," << c.j << " " << c.name;
+        EXPECT_EQ(got, c.expected) << c.section << "/" << (c.list ? c.list : "") << " " << c.i << "," << c.j << " "
+                                   << c.name;
     }
     EXPECT_EQ(parser_.getNumberOfChilds("entities", "entitylist"), 4);
     EXPECT_EQ(parser_.getNumberOfChilds("entities", "entitylist", 2), 2);
-    EXPECT_EQ(parser_.getNumberOfChilds("entities", "entitylist", 1), 0);  // comment
+    EXPECT_EQ(parser_.getNumberOfChilds("entities", "entitylist", 1), 0); // comment
     EXPECT_EQ(parser_.getNumberOfChilds("entities", "entitylist", -1), 0);
     EXPECT_EQ(parser_.getNumberOfChilds("entities", "nolist"), 0);
     EXPECT_STREQ(parser_.getRootName(), "vedazoriv");
     EXPECT_STREQ(XMLParser::getAttribute(parser_.getRoot(), "version"), "3");
-    EXPECT_TRUE(debug.Texts().empty()) << debug.Dump();  // reads report nothing
+    EXPECT_TRUE(debug.Texts().empty()) << debug.Dump(); // reads report nothing
 }
 
 TEST_F(XMLParserFile, NodeFormsNavigateAndEdit)
@@ -138,7 +137,7 @@ TEST_F(XMLParserFile, NodeFormsNavigateAndEdit)
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(XMLParser::getChild(list, count), added);
     XMLParser::setAttribute(added, "aetitle", "AE_C");
-    XMLParser::setAttribute(added, "aetitle", "AE_D");  // replaces
+    XMLParser::setAttribute(added, "aetitle", "AE_D"); // replaces
     EXPECT_STREQ(parser_.getAttribute("entities", "entitylist", count, "aetitle"), "AE_D");
     TiXmlNode* inserted = XMLParser::_insertElement(added, "alias");
     ASSERT_NE(inserted, nullptr);
@@ -171,20 +170,19 @@ TEST(XMLParser, FreshParserBuildsPathsAndRootName)
     parser.addAttributeToChildList("entities", "entitylist", 0, 3, "name", "z");
     parser.addAttributeToChildList("entities", "nolist", 0, "name", "z");
     parser.addAttributeToChildList("entities", "entitylist", -1, "name", "z");
-    parser.setRootName("vedazoriv");  // renaming an existing root keeps its content
+    parser.setRootName("vedazoriv"); // renaming an existing root keeps its content
 
-    EXPECT_EQ(Saved(parser, dir),
-              "<vedazoriv>\n"
-              "    <common loglevel=\"40000\" />\n"
-              "    <entities>\n"
-              "        <entitylist>\n"
-              "            <entity />\n"
-              "            <entity aetitle=\"B\">\n"
-              "                <alias name=\"x\" />\n"
-              "            </entity>\n"
-              "        </entitylist>\n"
-              "    </entities>\n"
-              "</vedazoriv>\n");
+    EXPECT_EQ(Saved(parser, dir), "<vedazoriv>\n"
+                                  "    <common loglevel=\"40000\" />\n"
+                                  "    <entities>\n"
+                                  "        <entitylist>\n"
+                                  "            <entity />\n"
+                                  "            <entity aetitle=\"B\">\n"
+                                  "                <alias name=\"x\" />\n"
+                                  "            </entity>\n"
+                                  "        </entitylist>\n"
+                                  "    </entities>\n"
+                                  "</vedazoriv>\n");
 
     parser.setRootName("renamed");
     EXPECT_STREQ(parser.getRootName(), "renamed");
@@ -205,33 +203,52 @@ TEST(XMLParser, MisuseIsReportedOnTheDebugChannel)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"path setAttribute null section", [&] { parser.setAttribute(kNoText, "n", "v"); },
+        {"path setAttribute null section",
+         [&] { parser.setAttribute(kNoText, "n", "v"); },
          {"XMLParser::setAttribute() error: path not consistent"}},
-        {"path setAttribute null name", [&] { parser.setAttribute("s", nullptr, "v"); },
+        {"path setAttribute null name",
+         [&] { parser.setAttribute("s", nullptr, "v"); },
          {"XMLParser::setAttribute() error: path not consistent"}},
-        {"path setAttribute null value", [&] { parser.setAttribute("s", "n", nullptr); },
+        {"path setAttribute null value",
+         [&] { parser.setAttribute("s", "n", nullptr); },
          {"XMLParser::setAttribute() error: no value"}},
-        {"node setAttribute null node", [&] { XMLParser::setAttribute(kNoNode, "n", "v"); },
+        {"node setAttribute null node",
+         [&] { XMLParser::setAttribute(kNoNode, "n", "v"); },
          {"XMLParser::setAttribute() error: invalid parent"}},
-        {"node setAttribute comment", [&] { XMLParser::setAttribute(commentNode, "n", "v"); },
+        {"node setAttribute comment",
+         [&] { XMLParser::setAttribute(commentNode, "n", "v"); },
          {"XMLParser::setAttribute() error: invalid parent"}},
-        {"node setAttribute null name", [&] { XMLParser::setAttribute(root, nullptr, "v"); },
+        {"node setAttribute null name",
+         [&] { XMLParser::setAttribute(root, nullptr, "v"); },
          {"XMLParser::setAttribute() error: path not consistent"}},
-        {"node setAttribute null value", [&] { XMLParser::setAttribute(root, "n", nullptr); },
+        {"node setAttribute null value",
+         [&] { XMLParser::setAttribute(root, "n", nullptr); },
          {"XMLParser::setAttribute() error: no value"}},
-        {"node addChildToChild null", [&] { EXPECT_EQ(XMLParser::addChildToChild(kNoNode, "x"), nullptr); },
+        {"node addChildToChild null",
+         [&] { EXPECT_EQ(XMLParser::addChildToChild(kNoNode, "x"), nullptr); },
          {"XMLParser::addChildToChild() error: invalid parent"}},
-        {"_getChild index null", [&] { EXPECT_EQ(XMLParser::_getChild(kNoNode, 0), nullptr); },
+        {"_getChild index null",
+         [&] { EXPECT_EQ(XMLParser::_getChild(kNoNode, 0), nullptr); },
          {"XMLParser::_getChild() error: parent is NULL"}},
-        {"_getChild name null", [&] { EXPECT_EQ(XMLParser::_getChild(kNoNode, "x"), nullptr); },
+        {"_getChild name null",
+         [&] { EXPECT_EQ(XMLParser::_getChild(kNoNode, "x"), nullptr); },
          {"XMLParser::_getChild() error: parent is NULL"}},
-        {"_insertElement null", [&] { EXPECT_EQ(XMLParser::_insertElement(kNoNode, "x"), nullptr); },
+        {"_insertElement null",
+         [&] { EXPECT_EQ(XMLParser::_insertElement(kNoNode, "x"), nullptr); },
          {"XMLParser::_insertElement() error: parent is NULL"}},
         // The guarded lookups stay silent.
-        {"getChild null", [&] { EXPECT_EQ(XMLParser::getChild(kNoNode, 0), nullptr);
-                                EXPECT_EQ(XMLParser::getChild(kNoNode, "x"), nullptr); }, {}},
-        {"reads with nulls", [&] { EXPECT_EQ(parser.getAttribute(kNoText, kNoText, 0, "x"), nullptr);
-                                   EXPECT_EQ(XMLParser::getAttribute(kNoNode, "x"), nullptr); }, {}},
+        {"getChild null",
+         [&] {
+             EXPECT_EQ(XMLParser::getChild(kNoNode, 0), nullptr);
+             EXPECT_EQ(XMLParser::getChild(kNoNode, "x"), nullptr);
+         },
+         {}},
+        {"reads with nulls",
+         [&] {
+             EXPECT_EQ(parser.getAttribute(kNoText, kNoText, 0, "x"), nullptr);
+             EXPECT_EQ(XMLParser::getAttribute(kNoNode, "x"), nullptr);
+         },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,13 +283,13 @@ TEST(XMLParser, LoadAcceptsOnlyRegularWellFormedFiles)
         {(dir / "declaration.xml").string(), true, false},
         {(dir / "comment.xml").string(), true, false},
         {(dir / "link.xml").string(), true, false},
-        {(dir / "malformed.xml").string(), false, true},  // partial document stays
+        {(dir / "malformed.xml").string(), false, true}, // partial document stays
         {(dir / "truncated.xml").string(), false, true},
         {(dir / "empty.xml").string(), false, false},
         {(dir / "garbage.xml").string(), false, false},
         {(dir / "missing.xml").string(), false, false},
         {(dir / "folder.xml").string(), false, false},
-        {(dir / "fifo.xml").string(), false, false},  // must not block
+        {(dir / "fifo.xml").string(), false, false}, // must not block
         {"/dev/null", false, false},
         {"", false, false},
     };
@@ -331,8 +348,8 @@ TEST(XMLParser, LoadRefusesElementsNestedPastTheBound)
         DebugCapture debug;
         XMLParser parser;
         EXPECT_EQ(parser.load(path.c_str()), c.loads) << c.name;
-        const bool reported = debug.Dump().find("XMLParser::load() error: elements nested deeper than 64 levels") !=
-                              std::string::npos;
+        const bool reported =
+            debug.Dump().find("XMLParser::load() error: elements nested deeper than 64 levels") != std::string::npos;
         EXPECT_EQ(reported, !c.loads) << c.name << "\n" << debug.Dump();
     }
 }
@@ -412,7 +429,7 @@ TEST(XMLParser, SaveFailuresAreReportedAndTouchNothing)
         {(dir / "folder.xml").string(), EISDIR},
         {(dir / "missing" / "router.xml").string(), ENOENT},
         {(dir / "file" / "router.xml").string(), ENOTDIR},
-        {"/dev/full", EINVAL},  // a device is never replaced
+        {"/dev/full", EINVAL}, // a device is never replaced
         {"", EINVAL},
     };
     for (const Case& c : cases) {
@@ -424,9 +441,7 @@ TEST(XMLParser, SaveFailuresAreReportedAndTouchNothing)
     EXPECT_FALSE(parser.save(nullptr));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.xml"));
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(XMLParser, FailedWriteKeepsTheOldFile)
@@ -440,7 +455,9 @@ TEST(XMLParser, FailedWriteKeepsTheOldFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {64, 64};
+        struct rlimit limit {
+            64, 64
+        };
         setrlimit(RLIMIT_FSIZE, &limit);
         XMLParser parser;
         parser.setRootName("vedazoriv");
@@ -453,9 +470,7 @@ TEST(XMLParser, FailedWriteKeepsTheOldFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported success, 2: wrong errno";
     EXPECT_EQ(ReadFile(target), "<vedazoriv old=\"1\" />\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(XMLParser, ToBoolTable)
@@ -466,13 +481,11 @@ TEST(XMLParser, ToBoolTable)
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"yes", false, true}, {"On", false, true}, {"1", false, true}, {"y", false, true},
-        {"T", false, true}, {"TrUe", false, true},
-        {"no", true, false}, {"OFF", true, false}, {"0", true, false}, {"n", true, false},
-        {"f", true, false}, {"False", true, false},
-        {"2", true, true}, {"2", false, false}, {"yess", false, false}, {" yes", false, false},
-        {"", true, true}, {nullptr, true, true}, {nullptr, false, false},
-        {"\xc3\xa9", true, true},
+        {"yes", false, true}, {"On", false, true},   {"1", false, true},      {"y", false, true},
+        {"T", false, true},   {"TrUe", false, true}, {"no", true, false},     {"OFF", true, false},
+        {"0", true, false},   {"n", true, false},    {"f", true, false},      {"False", true, false},
+        {"2", true, true},    {"2", false, false},   {"yess", false, false},  {" yes", false, false},
+        {"", true, true},     {nullptr, true, true}, {nullptr, false, false}, {"\xc3\xa9", true, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(XMLParser::toBool(c.text, c.def), c.expected) << (c.text ? c.text : "(null)") << " " << c.def;
@@ -496,7 +509,7 @@ TEST(XMLParser, ToIntTable)
         int expected;
     };
     const std::vector<Case> cases = {
-        {"abc", 7, 0, 10, 0},     // no number reads as 0, which is in range
+        {"abc", 7, 0, 10, 0}, // no number reads as 0, which is in range
         {"abc", 7, 1, 10, 7},
         {"", 7, 0, 10, 7},
         {nullptr, 7, 0, 10, 7},
@@ -507,10 +520,10 @@ TEST(XMLParser, ToIntTable)
         {"  42xyz", 7, 0, 100, 42},
         {"+5", 7, 0, 10, 5},
         {"-3", 7, -5, 10, -3},
-        {"0x10", 7, 0, 100, 0},  // decimal only
-        {"99999999999999999999", 7, 0, INT_MAX, INT_MAX},  // saturates
+        {"0x10", 7, 0, 100, 0},                           // decimal only
+        {"99999999999999999999", 7, 0, INT_MAX, INT_MAX}, // saturates
         {"-99999999999999999999", 7, INT_MIN, 0, INT_MIN},
-        {"4294967296", 7, 0, 10, 7},  // no wrap-around into the range
+        {"4294967296", 7, 0, 10, 7}, // no wrap-around into the range
         {"2147483647", 7, 0, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
@@ -530,7 +543,7 @@ TEST(XMLParser, ValuesToText)
     EXPECT_EQ(XMLParser::boolToText(true, nullptr, 5), nullptr);
     EXPECT_EQ(XMLParser::intToText(1, buffer, 0), nullptr);
     char small[4] = {'x', 'x', 'x', 'x'};
-    EXPECT_STREQ(XMLParser::intToText(123456, small, sizeof small), "123");  // cut, terminated
+    EXPECT_STREQ(XMLParser::intToText(123456, small, sizeof small), "123"); // cut, terminated
     EXPECT_STREQ(XMLParser::boolToText(false, small, sizeof small), "fal");
     EXPECT_EQ(XMLParser::boolToString(true), "true");
     EXPECT_EQ(XMLParser::boolToString(false), "false");

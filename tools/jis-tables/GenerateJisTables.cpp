@@ -42,9 +42,8 @@ struct Override {
 
 // Cells of rows 1 and 2 where the system's table keeps its own values.
 const Override kRow12Overrides[] = {
-    {0x2121, 0x3000}, {0x213D, 0x2015}, {0x2140, 0x005C}, {0x2141, 0xFF5E},
-    {0x2142, 0x2016}, {0x215D, 0x2212}, {0x2171, 0x00A2}, {0x2172, 0x00A3},
-    {0x224C, 0x00AC}, {0x227E, 0x25EF},
+    {0x2121, 0x3000}, {0x213D, 0x2015}, {0x2140, 0x005C}, {0x2141, 0xFF5E}, {0x2142, 0x2016},
+    {0x215D, 0x2212}, {0x2171, 0x00A2}, {0x2172, 0x00A3}, {0x224C, 0x00AC}, {0x227E, 0x25EF},
 };
 
 // The empty cells of row 2.
@@ -119,8 +118,7 @@ int main(int argc, char** argv)
     };
     for (const auto& a : anchors)
         if (a.got != a.want) {
-            std::fprintf(stderr, "GenerateJisTables: cell %s gives U+%04X, expected U+%04X\n",
-                         a.what, a.got, a.want);
+            std::fprintf(stderr, "GenerateJisTables: cell %s gives U+%04X, expected U+%04X\n", a.what, a.got, a.want);
             return 1;
         }
 

@@ -16,14 +16,10 @@ const char* PathErrorCategory::name() const noexcept
 std::string PathErrorCategory::message(int code) const
 {
     switch (code) {
-    case 1:
-        return "The folder id used does not have a path.";
-    case 2:
-        return "The folder id is not present on this system.";
-    case 3:
-        return "Unknown error.";
-    default:
-        return "(unrecognized error)";
+    case 1: return "The folder id used does not have a path.";
+    case 2: return "The folder id is not present on this system.";
+    case 3: return "Unknown error.";
+    default: return "(unrecognized error)";
     }
 }
 
@@ -37,18 +33,10 @@ std::filesystem::path GetKnownFolderPath(Platform::KnownFolderId id, std::error_
 {
     std::filesystem::path folder;
     switch (Platform::GetKnownFolder(id, folder)) {
-    case Platform::KnownFolderStatus::Ok:
-        error.clear();
-        return folder;
-    case Platform::KnownFolderStatus::NoPath:
-        error.assign(1, GetPathErrorCategory());
-        break;
-    case Platform::KnownFolderStatus::NotPresent:
-        error.assign(2, GetPathErrorCategory());
-        break;
-    default:
-        error.assign(3, GetPathErrorCategory());
-        break;
+    case Platform::KnownFolderStatus::Ok: error.clear(); return folder;
+    case Platform::KnownFolderStatus::NoPath: error.assign(1, GetPathErrorCategory()); break;
+    case Platform::KnownFolderStatus::NotPresent: error.assign(2, GetPathErrorCategory()); break;
+    default: error.assign(3, GetPathErrorCategory()); break;
     }
     return {};
 }
@@ -71,7 +59,7 @@ std::filesystem::path GetDataFolder(const std::string& sub, bool create)
         std::error_code statusError;
         const std::filesystem::file_status status = std::filesystem::status(folder, statusError);
         if (!std::filesystem::exists(status))
-            std::filesystem::create_directories(folder);  // throws filesystem_error on failure
+            std::filesystem::create_directories(folder); // throws filesystem_error on failure
     }
     return folder;
 }

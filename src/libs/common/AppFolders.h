@@ -37,9 +37,9 @@ std::filesystem::path GetLogFolder(bool create);
 std::filesystem::path GetTempFolder(bool create);
 
 // Files in the data folder; each creates its folder when missing (and may throw as above).
-std::filesystem::path GetConfigurationFile();      // conf/router.xml
-std::filesystem::path GetLogFile();                // log/router.log
-std::filesystem::path GetConfiguratorLogFile();    // log/config.log (the configuration program's)
+std::filesystem::path GetConfigurationFile();       // conf/router.xml
+std::filesystem::path GetLogFile();                 // log/router.log
+std::filesystem::path GetConfiguratorLogFile();     // log/config.log (the configuration program's)
 std::filesystem::path GetPluginConfigurationFile(); // conf/plugin.xml
 
 // The folder of the running program file; "." when it cannot be determined.

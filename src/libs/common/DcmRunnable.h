@@ -44,9 +44,9 @@ private:
     void ThreadProc();
 
     std::thread thread_;
-    std::atomic<int> running_ {0};
-    std::atomic<bool> started_ {false};
-    std::atomic<std::thread::id> workerId_ {};
+    std::atomic<int> running_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<std::thread::id> workerId_{};
     std::mutex startMutex_;
     std::condition_variable startSignal_;
 };

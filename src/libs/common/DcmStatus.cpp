@@ -161,7 +161,7 @@ void DcmStatus::ResetCounters()
 
 DcmStatusCounters DcmStatus::ReadCounters(int service) const
 {
-    DcmStatusCounters snapshot {};
+    DcmStatusCounters snapshot{};
     if (DcmStatusCounters* record = Counters(service)) {
         snapshot.active = Load(record->active);
         snapshot.errors = Load(record->errors);

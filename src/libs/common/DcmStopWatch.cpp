@@ -1,7 +1,6 @@
 #include "common/DcmStopWatch.h"
 
-DcmStopWatch::DcmStopWatch(const Platform::MonotonicClock& clock)
-    : clock_(&clock)
+DcmStopWatch::DcmStopWatch(const Platform::MonotonicClock& clock) : clock_(&clock)
 {
     Restart();
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-CModuleVersion::CModuleVersion() : VersionFixedInfo{} {}
+CModuleVersion::CModuleVersion() : VersionFixedInfo{}
+{
+}
 
 CModuleVersion::~CModuleVersion() = default;
 
@@ -22,8 +24,7 @@ bool CModuleVersion::GetFileVersionInfo(const std::filesystem::path& file)
     VersionRecordHeader header;
     std::memcpy(&header, data.data(), sizeof header);
     static const char magic[8] = QUENDRA_VERSION_RECORD_MAGIC;
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0 ||
-        header.stringsSize > data.size() - sizeof header)
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.stringsSize > data.size() - sizeof header)
         return false;
     data_ = std::move(data);
     static_assert(sizeof(VersionFixedInfo) == sizeof header.fixed);

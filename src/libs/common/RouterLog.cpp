@@ -19,11 +19,13 @@ OFLogger& RouterLogger()
 bool IsReportLevelEnabled(int level)
 {
     switch (level) {
-    case LogLevels::kTrace: case LogLevels::kDebug: case LogLevels::kInfo:
-    case LogLevels::kWarn: case LogLevels::kError: case LogLevels::kFatal:
-        return RouterLogger().isEnabledFor(static_cast<OFLogger::LogLevel>(level));
-    default:
-        return false;
+    case LogLevels::kTrace:
+    case LogLevels::kDebug:
+    case LogLevels::kInfo:
+    case LogLevels::kWarn:
+    case LogLevels::kError:
+    case LogLevels::kFatal: return RouterLogger().isEnabledFor(static_cast<OFLogger::LogLevel>(level));
+    default: return false;
     }
 }
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 enum RouterState : std::int32_t {
-    kStateNone = 0,      // no router has written the block yet (or it was cleared)
-    kStateStarting = 1,  // start-up runs
-    kStateRunning = 2,   // the router accepts associations
-    kStateStopping = 3,  // shut-down runs
-    kStateStopped = 4,   // shut-down done
+    kStateNone = 0,     // no router has written the block yet (or it was cleared)
+    kStateStarting = 1, // start-up runs
+    kStateRunning = 2,  // the router accepts associations
+    kStateStopping = 3, // shut-down runs
+    kStateStopped = 4,  // shut-down done
 };

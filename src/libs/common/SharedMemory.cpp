@@ -103,9 +103,10 @@ namespace {
 void WarnReplaced(const std::string& objectName, const Platform::SharedMemoryObject& object)
 {
     if (object.Replaced())
-        OFLOG_WARN(RouterLogger(), FormatText("Shared memory object '%s' belonged to another user (uid %u): created anew",
-                                              objectName.c_str(), static_cast<unsigned>(object.ForeignOwner()))
-                                       .c_str());
+        OFLOG_WARN(RouterLogger(),
+                   FormatText("Shared memory object '%s' belonged to another user (uid %u): created anew",
+                              objectName.c_str(), static_cast<unsigned>(object.ForeignOwner()))
+                       .c_str());
 }
 
 } // namespace
@@ -120,8 +121,8 @@ bool cSharedMemory::Create(uint32_t requestedSize, const char* name)
     }
     if (std::strlen(name) > MaxNameLength) {
         lastError_ = ENAMETOOLONG;
-        lastErrorText_ = FormatText("Invalid name for shared memory objects (longer than %zu characters)",
-                                   MaxNameLength);
+        lastErrorText_ =
+            FormatText("Invalid name for shared memory objects (longer than %zu characters)", MaxNameLength);
         return false;
     }
     mappingName_ = std::string("Global\\") + name;
@@ -171,8 +172,7 @@ bool cSharedMemory::Lock()
     int error = 0;
     switch (Platform::SharedRobustMutex::Lock(mutex_->Address(), lockTimeout_, error)) {
     case Platform::SharedRobustMutex::LockResult::Acquired:
-    case Platform::SharedRobustMutex::LockResult::Abandoned:
-        return true;
+    case Platform::SharedRobustMutex::LockResult::Abandoned: return true;
     case Platform::SharedRobustMutex::LockResult::TimedOut:
         if (!busyReported_.exchange(true)) {
             OFLOG_WARN(RouterLogger(),
@@ -181,8 +181,7 @@ bool cSharedMemory::Lock()
                            .c_str());
         }
         return false;
-    case Platform::SharedRobustMutex::LockResult::Failed:
-        break;
+    case Platform::SharedRobustMutex::LockResult::Failed: break;
     }
     // A wait that fails counts as acquired, as with an abandoned mutex; Unlock then finds it not
     // held and does nothing.

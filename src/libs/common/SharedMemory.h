@@ -102,6 +102,6 @@ private:
 
     Role role_ = Role::Router;
     bool createMissing_ = true;
-    std::chrono::milliseconds lockTimeout_ {2000};
-    std::atomic<bool> busyReported_ {false};
+    std::chrono::milliseconds lockTimeout_{2000};
+    std::atomic<bool> busyReported_{false};
 };

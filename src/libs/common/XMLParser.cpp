@@ -168,7 +168,7 @@ int RenderDocument(const TiXmlDocument& document, std::string& text)
     FILE* stream = ::open_memstream(&buffer, &size);
     if (stream == nullptr)
         return errno;
-    document.SaveFile(stream);  // always "succeeds"; the stream's state tells the truth
+    document.SaveFile(stream); // always "succeeds"; the stream's state tells the truth
     const bool failed = std::ferror(stream) != 0;
     const bool closed = std::fclose(stream) == 0;
     if (!failed && closed)
@@ -179,8 +179,7 @@ int RenderDocument(const TiXmlDocument& document, std::string& text)
 
 } // namespace
 
-XMLParser::XMLParser()
-    : document_(new TiXmlDocument())
+XMLParser::XMLParser() : document_(new TiXmlDocument())
 {
 }
 
@@ -203,8 +202,7 @@ const char* XMLParser::getAttribute(const char* section, const char* list, int i
     return AttributeOf(NthChild(node, i), name);
 }
 
-const char* XMLParser::getAttribute(const char* section, const char* list, int i, int j,
-                                    const char* name) const
+const char* XMLParser::getAttribute(const char* section, const char* list, int i, int j, const char* name) const
 {
     if (i < 0 || j < 0)
         return nullptr;
@@ -291,8 +289,8 @@ void XMLParser::addChildToGrandchild(const char* section, const char* list, int 
         node->InsertEndChild(TiXmlElement(name));
 }
 
-void XMLParser::addAttributeToChildList(const char* section, const char* list, int i,
-                                        const char* name, const char* value)
+void XMLParser::addAttributeToChildList(const char* section, const char* list, int i, const char* name,
+                                        const char* value)
 {
     if (!document_) {
         Report("XMLParser::addAttributeToChildList() error: document not created");
@@ -305,8 +303,8 @@ void XMLParser::addAttributeToChildList(const char* section, const char* list, i
         node->ToElement()->SetAttribute(name, value);
 }
 
-void XMLParser::addAttributeToChildList(const char* section, const char* list, int i, int j,
-                                        const char* name, const char* value)
+void XMLParser::addAttributeToChildList(const char* section, const char* list, int i, int j, const char* name,
+                                        const char* value)
 {
     if (!document_) {
         Report("XMLParser::addAttributeToChildList() error: document not created");
@@ -570,7 +568,7 @@ int XMLParser::toInt(const char* text, int def, int min, int max)
     if (text == nullptr || *text == '\0')
         return def;
     const int savedErrno = errno;
-    long value = std::strtol(text, nullptr, 10);  // no digits: 0; overflow: LONG_MIN/LONG_MAX
+    long value = std::strtol(text, nullptr, 10); // no digits: 0; overflow: LONG_MIN/LONG_MAX
     errno = savedErrno;
     if (value > INT_MAX)
         value = INT_MAX;

@@ -27,8 +27,7 @@ public:
     // Attribute `name` of entry i of root/section/list; null when absent.
     const char* getAttribute(const char* section, const char* list, int i, const char* name) const;
     // Attribute `name` of sub-entry j of entry i; null when absent.
-    const char* getAttribute(const char* section, const char* list, int i, int j,
-                             const char* name) const;
+    const char* getAttribute(const char* section, const char* list, int i, int j, const char* name) const;
     // Number of child nodes of root/section/list; 0 when a step is missing.
     int getNumberOfChilds(const char* section, const char* list) const;
     // Number of child nodes of entry i of root/section/list; 0 when a step is missing.
@@ -43,11 +42,10 @@ public:
     // Appends a new element `name` as the last child of entry i; nothing is created on the way.
     void addChildToGrandchild(const char* section, const char* list, int i, const char* name);
     // Sets an attribute of entry i; nothing is created on the way.
-    void addAttributeToChildList(const char* section, const char* list, int i, const char* name,
-                                 const char* value);
+    void addAttributeToChildList(const char* section, const char* list, int i, const char* name, const char* value);
     // Sets an attribute of sub-entry j of entry i; nothing is created on the way.
-    void addAttributeToChildList(const char* section, const char* list, int i, int j,
-                                 const char* name, const char* value);
+    void addAttributeToChildList(const char* section, const char* list, int i, int j, const char* name,
+                                 const char* value);
 
     // ---- Node forms. Nodes belong to the document that holds them.
 

@@ -7,8 +7,8 @@
 class QObject;
 
 struct ControlName {
-    const char* name;  // the object name
-    int id;            // the resource number; 0 where the resources give none
+    const char* name; // the object name
+    int id;           // the resource number; 0 where the resources give none
 };
 
 // Gives object the control's name as its object name.

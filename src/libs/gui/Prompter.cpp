@@ -8,14 +8,10 @@ namespace {
 QMessageBox::Icon BoxIcon(Prompter::Icon icon)
 {
     switch (icon) {
-    case Prompter::Icon::Warning:
-        return QMessageBox::Warning;
-    case Prompter::Icon::Critical:
-        return QMessageBox::Critical;
-    case Prompter::Icon::Question:
-        return QMessageBox::Question;
-    case Prompter::Icon::Information:
-        break;
+    case Prompter::Icon::Warning: return QMessageBox::Warning;
+    case Prompter::Icon::Critical: return QMessageBox::Critical;
+    case Prompter::Icon::Question: return QMessageBox::Question;
+    case Prompter::Icon::Information: break;
     }
     return QMessageBox::Information;
 }
@@ -28,8 +24,7 @@ void QtPrompter::Message(QWidget* parent, Icon icon, const QString& title, const
     box.exec();
 }
 
-Prompter::Answer QtPrompter::Ask(QWidget* parent, Icon icon, const QString& title, const QString& text,
-                                 Buttons buttons)
+Prompter::Answer QtPrompter::Ask(QWidget* parent, Icon icon, const QString& title, const QString& text, Buttons buttons)
 {
     QMessageBox::StandardButtons shown = QMessageBox::Yes | QMessageBox::No;
     if (buttons == Buttons::YesNoCancel)

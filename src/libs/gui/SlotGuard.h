@@ -31,7 +31,8 @@ void RunGuarded(const char* where, Body&& body) noexcept
 template <typename Body>
 auto GuardedSlot(const char* where, Body body)
 {
-    return [where, body = std::move(body)](auto&&... args) mutable -> decltype(body(std::forward<decltype(args)>(args)...), void()) {
+    return [where, body = std::move(body)](
+               auto&&... args) mutable -> decltype(body(std::forward<decltype(args)>(args)...), void()) {
         RunGuarded(where, [&] { body(std::forward<decltype(args)>(args)...); });
     };
 }

@@ -73,8 +73,14 @@ HandleCache& Handles()
     return cache;
 }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void AppendLE(std::string& bytes, char16_t unit)
 {
@@ -238,8 +244,7 @@ int IconvRun(iconv_t cd, char*& in, size_t& inLeft, std::string& out)
     return 0;
 }
 
-int IconvFromWide(int codePage, std::u16string_view text, bool strict, std::string& out,
-                  bool* usedDefault)
+int IconvFromWide(int codePage, std::u16string_view text, bool strict, std::string& out, bool* usedDefault)
 {
     iconv_t cd = Handles().Get(codePage, false);
     if (cd == reinterpret_cast<iconv_t>(-1))
@@ -262,8 +267,7 @@ int IconvFromWide(int codePage, std::u16string_view text, bool strict, std::stri
         // substitute through the converter, so that a stateful encoding stays consistent.
         const size_t offset = static_cast<size_t>(in - input.data()) / 2;
         size_t skip = 1;
-        if (offset + 1 < text.size() && IsHighSurrogate(text[offset]) &&
-            IsLowSurrogate(text[offset + 1]))
+        if (offset + 1 < text.size() && IsHighSurrogate(text[offset]) && IsLowSurrogate(text[offset + 1]))
             skip = 2;
         in += 2 * skip;
         inLeft -= 2 * skip;
@@ -299,8 +303,7 @@ int CodePageToWide(int codePage, std::string_view bytes, bool strict, std::u16st
     return err;
 }
 
-int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::string& out,
-                   bool* usedDefault)
+int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::string& out, bool* usedDefault)
 {
     out.clear();
     if (usedDefault != nullptr)

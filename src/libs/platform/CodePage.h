@@ -25,7 +25,6 @@ int CodePageToWide(int codePage, std::string_view bytes, bool strict, std::u16st
 // (EILSEQ when a strict conversion meets a character without a code, ENOTSUP for an unknown
 // code page); on failure `out` is left empty. `usedDefault`, when given, tells whether a
 // lenient conversion had to substitute a character.
-int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::string& out,
-                   bool* usedDefault = nullptr);
+int WideToCodePage(int codePage, std::u16string_view text, bool strict, std::string& out, bool* usedDefault = nullptr);
 
 } // namespace Platform

@@ -30,7 +30,7 @@ void WriteToStderr(std::string_view text)
     while (left > 0) {
         const ssize_t written = ::write(STDERR_FILENO, data, left);
         if (written <= 0)
-            return;  // nowhere to report a failing stderr
+            return; // nowhere to report a failing stderr
         data += written;
         left -= static_cast<size_t>(written);
     }

@@ -14,8 +14,7 @@ namespace {
 
 class FileReader {
 public:
-    explicit FileReader(const std::filesystem::path& file)
-        : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileReader(const std::filesystem::path& file) : fd_(open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~FileReader()
     {
         if (fd_ >= 0)
@@ -57,8 +56,8 @@ bool InFile(uint64_t offset, uint64_t size, uint64_t fileSize)
 
 } // namespace
 
-bool ReadElfSection(const std::filesystem::path& file, const std::string& name,
-                    std::vector<unsigned char>& data, size_t maxSize)
+bool ReadElfSection(const std::filesystem::path& file, const std::string& name, std::vector<unsigned char>& data,
+                    size_t maxSize)
 {
     data.clear();
     FileReader reader(file);
@@ -75,8 +74,7 @@ bool ReadElfSection(const std::filesystem::path& file, const std::string& name,
     const unsigned char nativeData = ELFDATA2MSB;
 #endif
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-        header.e_ident[EI_DATA] != nativeData || header.e_shoff == 0 ||
-        header.e_shentsize != sizeof(Elf64_Shdr))
+        header.e_ident[EI_DATA] != nativeData || header.e_shoff == 0 || header.e_shentsize != sizeof(Elf64_Shdr))
         return false;
 
     // Section count and name-table index may be held in section 0 when they are large.

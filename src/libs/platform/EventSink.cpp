@@ -20,8 +20,7 @@ void SyslogEventSink::Write(EventType type, uint32_t id, const std::string& text
     syslog(LOG_DAEMON | priority, "%s (event 0x%08X)", text.c_str(), id);
 }
 
-StreamEventSink::StreamEventSink(std::string source, std::FILE* stream)
-    : source_(std::move(source)), stream_(stream)
+StreamEventSink::StreamEventSink(std::string source, std::FILE* stream) : source_(std::move(source)), stream_(stream)
 {
 }
 

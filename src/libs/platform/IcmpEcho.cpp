@@ -142,8 +142,8 @@ void EchoOnSocket(int fd, bool raw, const IcmpEchoRequest& request, IcmpEchoRepl
             continue;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t length = recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                                        reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t length =
+            recvfrom(fd, buffer.data(), buffer.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
@@ -191,9 +191,13 @@ void EchoByProgram(const IcmpEchoRequest& request, IcmpEchoReply& reply)
 {
     const std::string target = AddressText(request.target);
     const int seconds = request.timeoutMs <= 1000 ? 1 : (request.timeoutMs + 999) / 1000;
-    std::vector<std::string> argv = {"ping", "-n", "-c", "1", "-W", std::to_string(seconds),
-                                     "-t", std::to_string(request.ttl), "-s", std::to_string(request.payload.size()),
-                                     "-Q", std::to_string(request.tos), "-M", request.dontFragment ? "do" : "dont"};
+    std::vector<std::string> argv = {"ping", "-n",
+                                     "-c",   "1",
+                                     "-W",   std::to_string(seconds),
+                                     "-t",   std::to_string(request.ttl),
+                                     "-s",   std::to_string(request.payload.size()),
+                                     "-Q",   std::to_string(request.tos),
+                                     "-M",   request.dontFragment ? "do" : "dont"};
     const std::string pattern = HexPattern(request.payload);
     if (!pattern.empty()) {
         argv.push_back("-p");
@@ -255,8 +259,8 @@ std::uint16_t InternetChecksum(const unsigned char* data, std::size_t length)
     return static_cast<std::uint16_t>(~sum);
 }
 
-bool IsEchoReplyTo(const unsigned char* packet, std::size_t length, bool withIpHeader, in_addr from,
-                   in_addr target, std::uint16_t identifier, bool checkIdentifier, std::uint16_t sequence)
+bool IsEchoReplyTo(const unsigned char* packet, std::size_t length, bool withIpHeader, in_addr from, in_addr target,
+                   std::uint16_t identifier, bool checkIdentifier, std::uint16_t sequence)
 {
     if (from.s_addr != target.s_addr)
         return false;

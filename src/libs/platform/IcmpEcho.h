@@ -24,24 +24,24 @@ enum class IcmpMethod { Automatic, Datagram, Raw, Program };
 const char* IcmpMethodName(IcmpMethod method);
 
 struct IcmpEchoRequest {
-    in_addr target{};                 // IPv4 destination
-    std::optional<in_addr> source;    // send from this local address (bound)
-    int ttl = 64;                     // IP time to live
-    int tos = 0;                      // IP type of service
-    bool dontFragment = false;        // DF set (path MTU discovery "do"), else clear
+    in_addr target{};              // IPv4 destination
+    std::optional<in_addr> source; // send from this local address (bound)
+    int ttl = 64;                  // IP time to live
+    int tos = 0;                   // IP type of service
+    bool dontFragment = false;     // DF set (path MTU discovery "do"), else clear
     std::vector<unsigned char> payload;
-    int timeoutMs = 5000;             // wait for the reply at most this long
+    int timeoutMs = 5000; // wait for the reply at most this long
     IcmpMethod method = IcmpMethod::Automatic;
 };
 
 struct IcmpEchoReply {
-    bool received = false;            // an echo reply from the target arrived in time
-    in_addr from{};                   // the address that answered
-    std::uint32_t roundTripMs = 0;    // milliseconds, measured locally
-    std::vector<unsigned char> data;  // the reply's ICMP message (header and data); empty for ping
-    IcmpMethod method = IcmpMethod::Automatic;  // the way that was used last
-    int error = 0;                    // errno of the failure (ETIMEDOUT when nothing came)
-    std::string errorText;            // what failed, for a log line
+    bool received = false;                     // an echo reply from the target arrived in time
+    in_addr from{};                            // the address that answered
+    std::uint32_t roundTripMs = 0;             // milliseconds, measured locally
+    std::vector<unsigned char> data;           // the reply's ICMP message (header and data); empty for ping
+    IcmpMethod method = IcmpMethod::Automatic; // the way that was used last
+    int error = 0;                             // errno of the failure (ETIMEDOUT when nothing came)
+    std::string errorText;                     // what failed, for a log line
 };
 
 IcmpEchoReply SendIcmpEcho(const IcmpEchoRequest& request);
@@ -50,8 +50,8 @@ IcmpEchoReply SendIcmpEcho(const IcmpEchoRequest& request);
 // IP header, a datagram socket's with the ICMP header) is the echo reply from `target` to the
 // request with this identifier and sequence number. A datagram socket's identifier is the
 // kernel's, so it is not compared (checkIdentifier false).
-bool IsEchoReplyTo(const unsigned char* packet, std::size_t length, bool withIpHeader, in_addr from,
-                   in_addr target, std::uint16_t identifier, bool checkIdentifier, std::uint16_t sequence);
+bool IsEchoReplyTo(const unsigned char* packet, std::size_t length, bool withIpHeader, in_addr from, in_addr target,
+                   std::uint16_t identifier, bool checkIdentifier, std::uint16_t sequence);
 
 // The standard Internet checksum of the bytes (ICMP header with a zero checksum field, and data).
 std::uint16_t InternetChecksum(const unsigned char* data, std::size_t length);

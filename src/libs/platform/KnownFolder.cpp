@@ -18,7 +18,7 @@ KnownFolderStatus GetKnownFolder(KnownFolderId id, std::filesystem::path& folder
         return KnownFolderStatus::NoPath;
     path = path.lexically_normal();
     if (!path.has_filename() && path != path.root_path())
-        path = path.parent_path();  // no trailing separator
+        path = path.parent_path(); // no trailing separator
 
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec)) {

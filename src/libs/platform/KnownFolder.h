@@ -7,14 +7,14 @@
 namespace Platform {
 
 enum class KnownFolderId {
-    ProgramData,  // the common application-data folder
+    ProgramData, // the common application-data folder
 };
 
 enum class KnownFolderStatus {
     Ok,
-    NoPath,      // the folder has no usable path (PROGRAMDATA is not absolute)
-    NotPresent,  // the id names no folder on this system
-    Failed,      // the folder is missing and could not be created, or is not a folder
+    NoPath,     // the folder has no usable path (PROGRAMDATA is not absolute)
+    NotPresent, // the id names no folder on this system
+    Failed,     // the folder is missing and could not be created, or is not a folder
 };
 
 // Looks up a known folder and creates it (with missing parents) when it does not exist.

@@ -6,8 +6,7 @@ namespace Platform {
 
 bool MonotonicClock::QueryCounter(int64_t& counter) const
 {
-    counter = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch())
+    counter = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
                   .count();
     return true;
 }
@@ -20,8 +19,8 @@ bool MonotonicClock::QueryFrequency(int64_t& frequency) const
 
 uint32_t MonotonicClock::TickCount() const
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(static_cast<uint64_t>(ms.count()));
 }
 

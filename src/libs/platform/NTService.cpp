@@ -76,8 +76,8 @@ void CNTService::ParseCommandLine(int argc, const char* const* argv)
             continue;
         }
         static const char* const verbs[] = {"install", "uninstall", "console", "help", "?", "start", "stop", "status"};
-        const bool known = std::find_if(std::begin(verbs), std::end(verbs),
-                                        [&](const char* v) { return key == v; }) != std::end(verbs);
+        const bool known = std::find_if(std::begin(verbs), std::end(verbs), [&](const char* v) { return key == v; }) !=
+                           std::end(verbs);
         if (known && verb_.empty())
             verb_ = key;
         else

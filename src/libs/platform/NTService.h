@@ -73,7 +73,7 @@ public:
 protected:
     // Settings the derived constructor fills in.
     std::string serviceName_;
-    std::string displayName_;   // also the event source name
+    std::string displayName_; // also the event source name
     std::string description_;
     // Options of the command line that may replace the names and append install arguments.
     bool allowNameChange_ = false;

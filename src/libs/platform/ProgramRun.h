@@ -7,9 +7,9 @@
 namespace Platform {
 
 struct ProgramResult {
-    int exitCode = -1;      // the program's exit code; -1 when it could not run or was killed
-    std::string output;     // standard output
-    std::string errors;     // standard error, or why the program could not be started
+    int exitCode = -1;  // the program's exit code; -1 when it could not run or was killed
+    std::string output; // standard output
+    std::string errors; // standard error, or why the program could not be started
 };
 
 // Runs argv[0] (looked up on PATH when it holds no '/') with argv as its arguments and waits

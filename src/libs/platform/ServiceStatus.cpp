@@ -28,18 +28,12 @@ void SystemdStatusReporter::Report(ServiceState state, uint32_t checkpoint, uint
 {
     std::string message;
     switch (state) {
-    case ServiceState::StartPending:
-        message = "STATUS=Starting";
-        break;
-    case ServiceState::Running:
-        message = "READY=1\nSTATUS=Running";
-        break;
+    case ServiceState::StartPending: message = "STATUS=Starting"; break;
+    case ServiceState::Running: message = "READY=1\nSTATUS=Running"; break;
     case ServiceState::StopPending:
         message = "STOPPING=1\nSTATUS=Stopping (step " + std::to_string(checkpoint) + ")";
         break;
-    case ServiceState::Stopped:
-        message = "STATUS=Stopped";
-        break;
+    case ServiceState::Stopped: message = "STATUS=Stopped"; break;
     }
     if ((state == ServiceState::StartPending || state == ServiceState::StopPending) && waitHintMs > 0)
         message += "\nEXTEND_TIMEOUT_USEC=" + std::to_string(static_cast<uint64_t>(waitHintMs) * 1000);

@@ -8,9 +8,9 @@
 namespace Platform {
 
 struct ServiceUnitSettings {
-    std::string name;                   // service name; the unit is <name>.service
-    std::string description;            // Description= text
-    std::vector<std::string> command;   // ExecStart: absolute program path, then its arguments
+    std::string name;                 // service name; the unit is <name>.service
+    std::string description;          // Description= text
+    std::vector<std::string> command; // ExecStart: absolute program path, then its arguments
     // Environment= entries, NAME=value (for example the data folder, PROGRAMDATA=/srv/data).
     std::vector<std::string> environment;
     // Restart=on-failure with RestartSec= (seconds), else Restart=no: a service that fails,

@@ -30,7 +30,7 @@ bool LookUpGroup(const std::string& name, gid_t& gid)
     if (name.empty())
         return false;
     std::vector<char> buffer(16384);
-    group entry {};
+    group entry{};
     group* found = nullptr;
     if (getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return false;
@@ -148,8 +148,7 @@ bool SharedMemoryObject::Open(const std::string& name, size_t size, const Option
                 return Fail(Step::Open, errno);
         } else {
             // A creator may be between creating the object and sizing it.
-            const auto deadline = std::chrono::steady_clock::now()
-                                  + std::chrono::milliseconds(options.sizeWaitMs);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.sizeWaitMs);
             while (static_cast<size_t>(info.st_size) < size) {
                 if (std::chrono::steady_clock::now() >= deadline)
                     return Fail(Step::Map, EINVAL);
@@ -160,8 +159,7 @@ bool SharedMemoryObject::Open(const std::string& name, size_t size, const Option
         }
     }
 
-    void* address = mmap(nullptr, size, readOnly_ ? PROT_READ : (PROT_READ | PROT_WRITE), MAP_SHARED,
-                         fd_, 0);
+    void* address = mmap(nullptr, size, readOnly_ ? PROT_READ : (PROT_READ | PROT_WRITE), MAP_SHARED, fd_, 0);
     if (address == MAP_FAILED)
         return Fail(Step::Map, errno);
     address_ = address;

@@ -14,8 +14,8 @@ namespace Platform {
 
 namespace {
 
-constexpr uint32_t kReady = 0x51554D58;   // initialised and usable
-constexpr uint32_t kBusy = 0x494E4954;    // an opener is initialising it right now
+constexpr uint32_t kReady = 0x51554D58; // initialised and usable
+constexpr uint32_t kBusy = 0x494E4954;  // an opener is initialising it right now
 constexpr auto kInitialiseWait = std::chrono::seconds(2);
 
 struct SharedMutexData {
@@ -82,8 +82,7 @@ int SharedRobustMutex::Initialise(void* memory, bool force)
     }
 }
 
-SharedRobustMutex::LockResult SharedRobustMutex::Lock(void* memory, std::chrono::milliseconds timeout,
-                                                      int& error)
+SharedRobustMutex::LockResult SharedRobustMutex::Lock(void* memory, std::chrono::milliseconds timeout, int& error)
 {
     error = 0;
     pthread_mutex_t* mutex = &Data(memory)->mutex;
@@ -93,10 +92,10 @@ SharedRobustMutex::LockResult SharedRobustMutex::Lock(void* memory, std::chrono:
     } else {
         // The wall clock, as pthread_mutex_timedlock wants it (the monotonic variant is not
         // known to the thread sanitizer, which would then report every unlock).
-        timespec deadline {};
+        timespec deadline{};
         clock_gettime(CLOCK_REALTIME, &deadline);
-        const long long ns = static_cast<long long>(deadline.tv_nsec)
-                             + std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+        const long long ns = static_cast<long long>(deadline.tv_nsec) +
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
         deadline.tv_sec += static_cast<time_t>(ns / 1000000000LL);
         deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
         rc = pthread_mutex_timedlock(mutex, &deadline);

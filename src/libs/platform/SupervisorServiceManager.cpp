@@ -38,8 +38,8 @@ struct Descriptor {
 
 // What the daemon child tells the starter through the close-on-exec pipe when it fails.
 struct ChildFailure {
-    int stage;  // 1 lock held by another process, 2 pid file write, 3 exec
-    int error;  // errno
+    int stage; // 1 lock held by another process, 2 pid file write, 3 exec
+    int error; // errno
 };
 
 // Async-signal-safe decimal text of a non-negative number.
@@ -67,7 +67,7 @@ void CloseAllBut(int first, int second)
         const unsigned last = to < 0 ? ~0U : static_cast<unsigned>(to);
         if (close_range(static_cast<unsigned>(from), last, 0) == 0)
             return;
-        rlimit limit {};
+        rlimit limit{};
         const long end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                              ? static_cast<long>(limit.rlim_cur)
                              : 65536;
@@ -283,8 +283,7 @@ public:
         close(reportWrite.fd);
         reportWrite.fd = -1;
         int status = 0;
-        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
         ChildFailure failure{};
         ssize_t n;
         do {
@@ -426,8 +425,7 @@ private:
             if (stopRequested)
                 kill(child, SIGTERM);
             int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
             sigprocmask(SIG_SETMASK, &stops, nullptr);
             servicePid = 0;
             const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
@@ -436,12 +434,10 @@ private:
             if (stopRequested || !failed || cannotRun || !plan.restartOnFailure)
                 break;
             // A pause before the next start; a stop request ends it.
-            WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), plan.restartSeconds * 1000L,
-                             failures);
+            WriteDaemonState(plan, static_cast<int>(ServiceState::StartPending), plan.restartSeconds * 1000L, failures);
             sigprocmask(SIG_SETMASK, &none, nullptr);
             timespec pause{plan.restartSeconds, 0};
-            while (!stopRequested && nanosleep(&pause, &pause) != 0 && errno == EINTR) {
-            }
+            while (!stopRequested && nanosleep(&pause, &pause) != 0 && errno == EINTR) {}
             sigprocmask(SIG_SETMASK, &stops, nullptr);
             if (stopRequested)
                 break;

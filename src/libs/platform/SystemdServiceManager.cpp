@@ -31,8 +31,8 @@ public:
     // Restart= starts a failed service again, with ActiveState "activating"), a failure.
     bool Inspect(ServiceState& state, ServiceFailure& failure) override
     {
-        const ProgramResult result = RunProgram(
-            {SystemctlProgram(), "show", "-p", "LoadState", "-p", "ActiveState", "-p", "SubState", unit_});
+        const ProgramResult result =
+            RunProgram({SystemctlProgram(), "show", "-p", "LoadState", "-p", "ActiveState", "-p", "SubState", unit_});
         if (result.exitCode != 0)
             return Fail(ErrorOf(result));
         std::istringstream lines(result.output);

@@ -8,8 +8,7 @@
 // The length (1 to 4 bytes) of the valid UTF-8 sequence that starts at position, with its code
 // point; 0 when the bytes there are not valid UTF-8 (see Utf8ToWide) or position is at the end,
 // with the reason in *problem when problem is given.
-size_t Utf8SequenceAt(std::string_view utf8, size_t position, char32_t& codePoint,
-                      const char** problem = nullptr);
+size_t Utf8SequenceAt(std::string_view utf8, size_t position, char32_t& codePoint, const char** problem = nullptr);
 
 // True when the whole text is valid UTF-8 (the rules of Utf8SequenceAt).
 bool IsValidUtf8(std::string_view utf8);

@@ -15,7 +15,9 @@ std::unique_ptr<DcmStatus> MonitorStatus()
 
 } // namespace
 
-DcmStatusSource::DcmStatusSource(std::string name) : name_(std::move(name)), status_(MonitorStatus()) {}
+DcmStatusSource::DcmStatusSource(std::string name) : name_(std::move(name)), status_(MonitorStatus())
+{
+}
 
 DcmStatusSource::~DcmStatusSource() = default;
 

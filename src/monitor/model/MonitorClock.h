@@ -5,8 +5,8 @@ namespace Ombrel {
 
 struct LocalDate {
     int year = 0;
-    int month = 0;  // 1..12
-    int day = 0;    // 1..31
+    int month = 0; // 1..12
+    int day = 0;   // 1..31
     bool operator==(const LocalDate&) const = default;
 };
 

@@ -27,15 +27,11 @@ IconId StateIcon(std::int32_t state)
 {
     switch (state) {
     case kStateNone:
-    case kStateStopped:
-        return kIconIdle;
+    case kStateStopped: return kIconIdle;
     case kStateStarting:
-    case kStateStopping:
-        return kIconPending;
-    case kStateRunning:
-        return kIconActive;
-    default:
-        return kIconUnknownState;
+    case kStateStopping: return kIconPending;
+    case kStateRunning: return kIconActive;
+    default: return kIconUnknownState;
     }
 }
 

@@ -15,22 +15,22 @@ namespace Ombrel {
 
 // The monitor's pictures, by resource number.
 enum IconId : int {
-    kIconMain = 130,          // main window icon; tray icon while no service is active
-    kIconTrayActive = 131,    // tray icon while at least one service is active
-    kIconIdle = 132,          // light of an idle service; state none (0) or stopped (4)
-    kIconUnknownState = 133,  // a state outside 0..4
-    kIconActive = 134,        // light of an active service; state running (2)
-    kIconPending = 135,       // state starting (1) or stopping (3)
-    kAboutPicture = 139,      // the About box's picture
+    kIconMain = 130,         // main window icon; tray icon while no service is active
+    kIconTrayActive = 131,   // tray icon while at least one service is active
+    kIconIdle = 132,         // light of an idle service; state none (0) or stopped (4)
+    kIconUnknownState = 133, // a state outside 0..4
+    kIconActive = 134,       // light of an active service; state running (2)
+    kIconPending = 135,      // state starting (1) or stopping (3)
+    kAboutPicture = 139,     // the About box's picture
 };
 
 // The options, under the names they are stored by.
 struct MonitorOptions {
-    std::int32_t refreshTime = 500;  // "RefreshTime", milliseconds
-    std::int32_t startVisible = 1;   // "StartVisible"
-    std::int32_t dailyCounter = 0;   // "DailyCounter"
-    std::int32_t posX = 0;           // "PosX"
-    std::int32_t posY = 0;           // "PosY"
+    std::int32_t refreshTime = 500; // "RefreshTime", milliseconds
+    std::int32_t startVisible = 1;  // "StartVisible"
+    std::int32_t dailyCounter = 0;  // "DailyCounter"
+    std::int32_t posX = 0;          // "PosX"
+    std::int32_t posY = 0;          // "PosY"
 };
 
 inline constexpr std::int32_t kDefaultRefreshTime = 500;
@@ -61,7 +61,7 @@ struct CounterView {
 // What the status window and the tray icon show after a refresh.
 struct MonitorView {
     IconId stateIcon = kIconIdle;
-    std::array<CounterView, kCounterCount> counters{};  // by counter index
+    std::array<CounterView, kCounterCount> counters{}; // by counter index
     IconId trayIcon = kIconMain;
 };
 

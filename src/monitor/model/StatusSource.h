@@ -22,7 +22,7 @@ struct CounterValues {
 
 // One reading of the block.
 struct StatusSnapshot {
-    std::int32_t state = kStateNone;  // a RouterState, or any value another program wrote
+    std::int32_t state = kStateNone; // a RouterState, or any value another program wrote
     std::array<CounterValues, kCounterCount> counters{};
 };
 

@@ -2,4 +2,6 @@
 
 #include "monitor/ui/MonitorIcons.h"
 
-CAboutDlg::CAboutDlg(QWidget* parent) : CAboutBox(AboutPicture(), parent) {}
+CAboutDlg::CAboutDlg(QWidget* parent) : CAboutBox(AboutPicture(), parent)
+{
+}

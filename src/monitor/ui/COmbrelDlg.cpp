@@ -35,10 +35,14 @@ struct Row {
     ControlName errors;
 };
 constexpr Row kRows[] = {
-    {"Store", kStore, ControlNames::Window::kStoreLight, ControlNames::Window::kStoreTransfers, ControlNames::Window::kStoreErrors},
-    {"Find", kFind, ControlNames::Window::kFindLight, ControlNames::Window::kFindTransfers, ControlNames::Window::kFindErrors},
-    {"Move", kMove, ControlNames::Window::kMoveLight, ControlNames::Window::kMoveTransfers, ControlNames::Window::kMoveErrors},
-    {"Forward", kForward, ControlNames::Window::kForwardLight, ControlNames::Window::kForwardTransfers, ControlNames::Window::kForwardErrors},
+    {"Store", kStore, ControlNames::Window::kStoreLight, ControlNames::Window::kStoreTransfers,
+     ControlNames::Window::kStoreErrors},
+    {"Find", kFind, ControlNames::Window::kFindLight, ControlNames::Window::kFindTransfers,
+     ControlNames::Window::kFindErrors},
+    {"Move", kMove, ControlNames::Window::kMoveLight, ControlNames::Window::kMoveTransfers,
+     ControlNames::Window::kMoveErrors},
+    {"Forward", kForward, ControlNames::Window::kForwardLight, ControlNames::Window::kForwardTransfers,
+     ControlNames::Window::kForwardErrors},
 };
 
 } // namespace
@@ -92,8 +96,10 @@ COmbrelDlg::COmbrelDlg(OmbrelMonitor& monitor, cTray& tray, Prompter& prompter, 
 
     SetControlName(refreshTimer_, ControlNames::Window::kRefreshTimer);
     SetControlName(dailyTimer_, ControlNames::Window::kDailyTimer);
-    connect(&refreshTimer_, &QTimer::timeout, this, [this] { RunGuarded("Ombrel refresh", [this] { RefreshStatus(); }); });
-    connect(&dailyTimer_, &QTimer::timeout, this, [this] { RunGuarded("Ombrel daily check", [this] { OnDailyTimer(); }); });
+    connect(&refreshTimer_, &QTimer::timeout, this,
+            [this] { RunGuarded("Ombrel refresh", [this] { RefreshStatus(); }); });
+    connect(&dailyTimer_, &QTimer::timeout, this,
+            [this] { RunGuarded("Ombrel daily check", [this] { OnDailyTimer(); }); });
 }
 
 QLabel* COmbrelDlg::AddLight(ControlName id)

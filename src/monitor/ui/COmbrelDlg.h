@@ -69,10 +69,10 @@ private:
     cTray& tray_;
     Prompter& prompter_;
     QLabel* stateIcon_ = nullptr;
-    std::array<QLabel*, Ombrel::kCounterCount> lights_{};     // by counter index
+    std::array<QLabel*, Ombrel::kCounterCount> lights_{}; // by counter index
     std::array<QLabel*, Ombrel::kCounterCount> transfers_{};
     std::array<QLabel*, Ombrel::kCounterCount> errors_{};
-    std::array<QIcon, 6> icons_;                  // icons 130..135
+    std::array<QIcon, 6> icons_; // icons 130..135
     QMenu trayMenu_;
     QTimer refreshTimer_;
     QTimer dailyTimer_;

@@ -59,20 +59,13 @@ QPixmap Mark(bool active, int size)
 QPixmap Draw(Ombrel::IconId id, int size)
 {
     switch (id) {
-    case Ombrel::kIconMain:
-        return Mark(false, size);
-    case Ombrel::kIconTrayActive:
-        return Mark(true, size);
-    case Ombrel::kIconIdle:
-        return Lamp(QColor(0x9a, 0x9a, 0x9a), size);
-    case Ombrel::kIconUnknownState:
-        return Lamp(QColor(0xd0, 0x30, 0x30), size);
-    case Ombrel::kIconActive:
-        return Lamp(QColor(0x2e, 0xb0, 0x40), size);
-    case Ombrel::kIconPending:
-        return Lamp(QColor(0xe8, 0xa8, 0x20), size);
-    default:
-        return {};
+    case Ombrel::kIconMain: return Mark(false, size);
+    case Ombrel::kIconTrayActive: return Mark(true, size);
+    case Ombrel::kIconIdle: return Lamp(QColor(0x9a, 0x9a, 0x9a), size);
+    case Ombrel::kIconUnknownState: return Lamp(QColor(0xd0, 0x30, 0x30), size);
+    case Ombrel::kIconActive: return Lamp(QColor(0x2e, 0xb0, 0x40), size);
+    case Ombrel::kIconPending: return Lamp(QColor(0xe8, 0xa8, 0x20), size);
+    default: return {};
     }
 }
 

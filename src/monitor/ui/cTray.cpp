@@ -3,7 +3,9 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-cTray::cTray(QObject* parent) : QObject(parent) {}
+cTray::cTray(QObject* parent) : QObject(parent)
+{
+}
 
 cTray::~cTray() = default;
 

@@ -29,23 +29,17 @@ OFLogger& Log()
 
 class CountingHandler : public DcmPlugin::DatasetHandler {
 public:
-    void release() override
-    {
-        OFLOG_INFO(Log(), "Example plugin: " << count_.load() << " dataset(s) seen");
-    }
+    void release() override { OFLOG_INFO(Log(), "Example plugin: " << count_.load() << " dataset(s) seen"); }
 
-    bool canHandle(const DcmPlugin::DatasetInfo* info) override
-    {
-        return info != nullptr && info->dataset != nullptr;
-    }
+    bool canHandle(const DcmPlugin::DatasetInfo* info) override { return info != nullptr && info->dataset != nullptr; }
 
     bool handle(const DcmPlugin::DatasetInfo* info, uint64_t* out) override
     {
         const uint64_t number = ++count_;
         OFString uid;
         info->dataset->findAndGetOFString(DCM_SOPInstanceUID, uid);
-        OFLOG_DEBUG(Log(), "Example plugin: dataset " << number << " (association " << info->associationId
-                                                      << ", UID " << uid << ")");
+        OFLOG_DEBUG(Log(), "Example plugin: dataset " << number << " (association " << info->associationId << ", UID "
+                                                      << uid << ")");
         if (const char* file = std::getenv("QUENDRA_EXAMPLE_PLUGIN_LOG"); file != nullptr && *file != '\0') {
             std::lock_guard<std::mutex> lock(fileMutex_);
             std::ofstream(file, std::ios::app) << info->associationId << ' ' << uid << '\n';
@@ -62,11 +56,26 @@ private:
 
 } // namespace
 
-PLUGIN_EXPORT uint16_t getEngineVersion() { return 0x0300; }
-PLUGIN_EXPORT const char* getName() { return "Example dataset counter"; }
-PLUGIN_EXPORT const char* getVersion() { return "1.0"; }
-PLUGIN_EXPORT bool hasConfigDialog() { return false; }
-PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*) { return false; }
+PLUGIN_EXPORT uint16_t getEngineVersion()
+{
+    return 0x0300;
+}
+PLUGIN_EXPORT const char* getName()
+{
+    return "Example dataset counter";
+}
+PLUGIN_EXPORT const char* getVersion()
+{
+    return "1.0";
+}
+PLUGIN_EXPORT bool hasConfigDialog()
+{
+    return false;
+}
+PLUGIN_EXPORT bool showConfigDialog(DcmConfiguration*)
+{
+    return false;
+}
 PLUGIN_EXPORT void registerPlugin(DcmPlugin::Manager* manager)
 {
     if (manager != nullptr && manager->getHandlerRegistry() != nullptr)

@@ -22,10 +22,8 @@ bool Receive(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContex
     if (received.condition.bad())
         return false;
     switch (parser.Finish()) {
-    case Dicom::BoundedDatasetParser::Result::Parsed:
-        return true;
-    case Dicom::BoundedDatasetParser::Result::TooDeep:
-        return false;
+    case Dicom::BoundedDatasetParser::Result::Parsed: return true;
+    case Dicom::BoundedDatasetParser::Result::TooDeep: return false;
     case Dicom::BoundedDatasetParser::Result::Malformed:
         received.unreadable = true;
         received.parseError = parser.ParseError();

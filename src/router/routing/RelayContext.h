@@ -36,15 +36,15 @@ public:
             thread.join();
     }
 
-    VedAzorivScp* scp;                         // not owned
+    VedAzorivScp* scp;                        // not owned
     T_ASC_Association* association = nullptr; // the incoming association, not owned
-    uint16_t status = 0;                       // 0 once the relay is prepared
-    uint8_t presentationContextId = 0;         // of the request
-    AssociationNumber associationId;           // the association number; prefix of the log lines
-    Request* request = nullptr;                // the command to relay, not owned
-    std::unique_ptr<Scu> scu;                  // the relay SCU
+    uint16_t status = 0;                      // 0 once the relay is prepared
+    uint8_t presentationContextId = 0;        // of the request
+    AssociationNumber associationId;          // the association number; prefix of the log lines
+    Request* request = nullptr;               // the command to relay, not owned
+    std::unique_ptr<Scu> scu;                 // the relay SCU
     // The relay's own copy of the request identifier: the toolkit's provider owns and frees the
     // one it received (on a cancel even while the relay still runs).
     std::unique_ptr<DcmDataset> requestIdentifiers;
-    std::thread thread;                        // the relay thread; not joinable until started
+    std::thread thread; // the relay thread; not joinable until started
 };

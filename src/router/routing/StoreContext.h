@@ -37,8 +37,8 @@ public:
     // title is not a configured entity, or the SCU could not be made. Connects at its first
     // dataset and is released when the association ends.
     std::unique_ptr<DcmStoreScu> storeScu;
-    bool noRouting = false;            // the router's own AE title was called
-    DcmStopWatch stopWatch;            // restarted before each dataset is received
+    bool noRouting = false; // the router's own AE title was called
+    DcmStopWatch stopWatch; // restarted before each dataset is received
     // Every object of the association is gathered here as it arrives, whether its bytes are then
     // kept or not (the buffer keeps its capacity from one object to the next); the object's
     // Dicom::ReceivedObject borrows the bytes it keeps.

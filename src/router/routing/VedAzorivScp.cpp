@@ -218,8 +218,7 @@ OFCondition VedAzorivScp::Init()
     SetNetworkParameters(config.aetitle.c_str(), config.enableinsecure, config.insecureport, config.enablesecure,
                          config.secureport);
     SetAssociationParameters(config.acsetimeout, static_cast<uint32_t>(config.maxpdu),
-                             config.rejectwithoutimplementationuid, true,
-                             static_cast<uint32_t>(config.maxassociations),
+                             config.rejectwithoutimplementationuid, true, static_cast<uint32_t>(config.maxassociations),
                              static_cast<uint32_t>(config.maxassociationsae));
     SetTLSParameters(TextOrNull(config.privatekeyfile), TextOrNull(config.certificatefile),
                      TextOrNull(config.privatepassword), TextOrNull(config.trustedcertificatedir),
@@ -301,9 +300,7 @@ void VedAzorivScp::RegisterCodecs()
     switch (jpegls.interleavemode) {
     case 1: interleave = DJLSCodecParameter::interleaveSample; break;
     case 2: interleave = DJLSCodecParameter::interleaveLine; break;
-    case 3:
-        OFLOG_WARN(RouterLogger(), "JPEG-LS interleave mode 3 is not supported (default mode used)");
-        break;
+    case 3: OFLOG_WARN(RouterLogger(), "JPEG-LS interleave mode 3 is not supported (default mode used)"); break;
     default: break;
     }
     const bool options = jpegls.optionsenabled;
@@ -311,11 +308,10 @@ void VedAzorivScp::RegisterCodecs()
     // (noise, tiny colour images): the raw encoder is used whatever the setting says.
     if (jpegls.prefercookedmode)
         OFLOG_DEBUG(RouterLogger(), "JPEG-LS cooked mode is not used (raw mode instead)");
-    DJLSEncoderRegistration::registerCodecs(options ? jpegls.t1 : 0, options ? jpegls.t2 : 0, options ? jpegls.t3 : 0,
-                                            options ? jpegls.reset : 0, OFFalse,
-                                            static_cast<Uint32>(jpegls.fragmentsize), jpegls.createoffsettable,
-                                            static_cast<JLS_UIDCreation>(jpegls.uidcreation),
-                                            jpegls.secondarycapture, interleave);
+    DJLSEncoderRegistration::registerCodecs(
+        options ? jpegls.t1 : 0, options ? jpegls.t2 : 0, options ? jpegls.t3 : 0, options ? jpegls.reset : 0, OFFalse,
+        static_cast<Uint32>(jpegls.fragmentsize), jpegls.createoffsettable,
+        static_cast<JLS_UIDCreation>(jpegls.uidcreation), jpegls.secondarycapture, interleave);
     DJLSDecoderRegistration::registerCodecs(static_cast<JLS_UIDCreation>(jpegls.uidcreation),
                                             static_cast<JLS_PlanarConfiguration>(jpegls.planar),
                                             jpegls.ignoreoffsettable);

@@ -37,7 +37,7 @@ class Manager;
 namespace Dicom {
 class DcmForward;
 enum class ForwardResult;
-}
+} // namespace Dicom
 
 // Makes the forward module (not yet initialised); null when memory is exhausted.
 std::unique_ptr<Dicom::DcmForward> CreateDcmForward();
@@ -80,7 +80,8 @@ public:
                                          const T_ASC_PresentationContext& context);
     // The called entity's preferred transfer syntax into `preferred` (unchanged when the router
     // itself is called or the entity is not configured).
-    void FindPreferredSyntax(AssociationNumber associationNumber, const char* calledAETitle, E_TransferSyntax& preferred);
+    void FindPreferredSyntax(AssociationNumber associationNumber, const char* calledAETitle,
+                             E_TransferSyntax& preferred);
     // Promiscuous mode: this router offers no setting for it, so it stays off and this returns
     // true.
     bool CheckHosting();
@@ -129,10 +130,11 @@ public:
     // Checks a received dataset against its request: 0xC000 into `status` for a missing dataset or
     // an invalid SOP Class or Instance UID, 0xA900 for a SOP class other than the request's;
     // otherwise `status` stays as it is.
-    void CheckDataset(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status);
+    void CheckDataset(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset,
+                      unsigned short& status);
     // The same for a received object: its dataset, or the UIDs of one only scanned.
-    void CheckObject(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
-                     unsigned short& status);
+    void CheckObject(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request,
+                     const Dicom::ReceivedObject& object, unsigned short& status);
 
     // --- reports (any thread) ----------------------------------------------------------------------
     // "SCP: " + text, and "SCP-<n>: " + text, at the level (0 TRACE .. 40000 ERROR; 50000 FATAL
@@ -145,8 +147,10 @@ public:
     void ReportAssociationAC(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
     void ReportAssociationRJ(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
     // TRACE dumps of the responses sent by the providers.
-    void dumpFindResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers);
-    void dumpMoveResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset);
+    void dumpFindResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_FindRSP* response,
+                          DcmDataset* identifiers);
+    void dumpMoveResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_MoveRSP* response,
+                          DcmDataset* dataset);
     void dumpStoreResponse(AssociationNumber associationNumber, T_DIMSE_C_StoreRSP* response);
 
     // --- what Init built, for the handlers ---------------------------------------------------------
@@ -165,9 +169,9 @@ private:
     // Receives the object of a C-STORE request (parsed with its nesting bounded, in the form
     // AllowedForm gives), runs the pipeline on it, or refuses it when it nests too deep or cannot
     // be read, and sends the response. The conditions are those of the toolkit's store provider.
-    OFCondition ProvideStore(T_ASC_Association* assoc, AssociationNumber associationNumber, unsigned char presentationContextId,
-                             T_DIMSE_C_StoreRQ* request, cStoreContext* context, T_DIMSE_BlockingMode blockMode,
-                             int timeout);
+    OFCondition ProvideStore(T_ASC_Association* assoc, AssociationNumber associationNumber,
+                             unsigned char presentationContextId, T_DIMSE_C_StoreRQ* request, cStoreContext* context,
+                             T_DIMSE_BlockingMode blockMode, int timeout);
     // Whether a step of the pipeline may change a received dataset (pseudonymisation, attribute
     // rules, a plug-in's dataset handler). When none can, the received bytes are kept and routed
     // on as they came.
@@ -226,8 +230,7 @@ private:
                                                         const std::string& calling, const std::string& called);
     // 6. Routing to the called entity through the context's store SCU; `status` takes the
     // destination's answer, or 0xA700.
-    void Route(cStoreContext& context, const Dicom::ReceivedObject& object, const std::string& called,
-               Uint16& status);
+    void Route(cStoreContext& context, const Dicom::ReceivedObject& object, const std::string& called, Uint16& status);
     // 7. Forwarding by rules: the result of `spooling`, or the rules tested and the object spooled
     // here; `status` as the result asks (0xA700 when not spooled for every destination, 0xB006
     // when not selected and not routed).

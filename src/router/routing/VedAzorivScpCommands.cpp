@@ -28,8 +28,11 @@ bool DebugEnabled()
 }
 
 // The status-block counter set of a command, or -1 for commands that are not counted.
-enum : int { kFindService = DcmStatus::ServiceFind, kMoveService = DcmStatus::ServiceMove,
-             kStoreService = DcmStatus::ServiceStore };
+enum : int {
+    kFindService = DcmStatus::ServiceFind,
+    kMoveService = DcmStatus::ServiceMove,
+    kStoreService = DcmStatus::ServiceStore
+};
 
 } // namespace
 
@@ -44,8 +47,7 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(AssociationNumber number, T_A
             T_ASC_PresentationContextID presentationContextId = 0;
             T_DIMSE_Message message;
             // DIMSE reads block here; the toolkit's socket time-out still ends a dead connection.
-            cond = DIMSE_receiveCommand(assoc, DIMSE_BLOCKING, 0, &presentationContextId, &message, nullptr,
-                                        nullptr);
+            cond = DIMSE_receiveCommand(assoc, DIMSE_BLOCKING, 0, &presentationContextId, &message, nullptr, nullptr);
             if (cond.bad())
                 break;
 
@@ -61,8 +63,8 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(AssociationNumber number, T_A
                 try {
                     PrepareStore(&storeContext, assoc, number, presentationContextId);
                     storeContextCreated = true;
-                    const OFCondition result = HandleStoreRequest(assoc, number, &message.msg.CStoreRQ,
-                                                                  presentationContextId, storeContext);
+                    const OFCondition result =
+                        HandleStoreRequest(assoc, number, &message.msg.CStoreRQ, presentationContextId, storeContext);
                     if (result.bad())
                         status_.CountError(kStoreService);
                     else
@@ -121,9 +123,7 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(AssociationNumber number, T_A
                 ReportAssociation(kWarn, number, "Normalized commands (DIMSE-N_xxx_RQ) are not supported");
                 cond = DIMSE_BADCOMMANDTYPE;
                 break;
-            case DIMSE_C_CANCEL_RQ:
-                ReportAssociation(kWarn, number, "Late C-CANCEL-RQ, ignoring");
-                break;
+            case DIMSE_C_CANCEL_RQ: ReportAssociation(kWarn, number, "Late C-CANCEL-RQ, ignoring"); break;
             default:
                 ReportAssociation(kWarn, number, "Command (0x%08x) is not supported",
                                   static_cast<unsigned>(message.CommandField));
@@ -196,7 +196,8 @@ void VedAzorivScp::ReportAssociationRJ(AssociationNumber number, T_ASC_Parameter
     DumpParameters(number, params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
-void VedAzorivScp::dumpFindResponse(AssociationNumber number, int count, T_DIMSE_C_FindRSP* response, DcmDataset* identifiers)
+void VedAzorivScp::dumpFindResponse(AssociationNumber number, int count, T_DIMSE_C_FindRSP* response,
+                                    DcmDataset* identifiers)
 {
     if (response == nullptr || !TraceEnabled())
         return;
@@ -205,7 +206,8 @@ void VedAzorivScp::dumpFindResponse(AssociationNumber number, int count, T_DIMSE
     OFLOG_TRACE(RouterLogger(), "SCP-" << number << ": C-FIND response " << count << "\n" << dump);
 }
 
-void VedAzorivScp::dumpMoveResponse(AssociationNumber number, int count, T_DIMSE_C_MoveRSP* response, DcmDataset* dataset)
+void VedAzorivScp::dumpMoveResponse(AssociationNumber number, int count, T_DIMSE_C_MoveRSP* response,
+                                    DcmDataset* dataset)
 {
     if (response == nullptr || !TraceEnabled())
         return;

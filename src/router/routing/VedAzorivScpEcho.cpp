@@ -10,7 +10,6 @@
 
 #include <dcmtk/dcmnet/dimse.h>
 
-
 OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, AssociationNumber number,
                                             T_DIMSE_C_EchoRQ* request, unsigned char presentationContextId)
 {
@@ -39,10 +38,10 @@ OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, Associatio
         calling = config.aemapping.GetEntry(calling);
 
     Uint16 status = 0;
-    OFCondition cond = scu.Echo(assoc->params, calling.c_str(), &entity, config.trustedcertificatedir, config.trustedcertfiles,
-                                config.cyphersuites, config.readseedfile, config.writeseedfile,
-                                static_cast<unsigned long>(config.maxpdu), config.acsetimeout, config.dimsetimeout,
-                                status);
+    OFCondition cond =
+        scu.Echo(assoc->params, calling.c_str(), &entity, config.trustedcertificatedir, config.trustedcertfiles,
+                 config.cyphersuites, config.readseedfile, config.writeseedfile,
+                 static_cast<unsigned long>(config.maxpdu), config.acsetimeout, config.dimsetimeout, status);
     if (cond.bad()) {
         ReportAssociation(kError, number, "C-ECHO request to '%s' failed, abort (%s)", called.c_str(), cond.text());
         return cond;
@@ -53,7 +52,6 @@ OFCondition VedAzorivScp::HandleEchoRequest(T_ASC_Association* assoc, Associatio
                       StatusToText(status).c_str());
     cond = DIMSE_sendEchoResponse(assoc, presentationContextId, request, status, nullptr);
     if (cond.bad())
-        ReportAssociation(kError, number, "C-ECHO response to '%s' failed, abort (%s)", calling.c_str(),
-                          cond.text());
+        ReportAssociation(kError, number, "C-ECHO response to '%s' failed, abort (%s)", calling.c_str(), cond.text());
     return cond;
 }

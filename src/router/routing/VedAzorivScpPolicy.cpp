@@ -49,8 +49,8 @@ bool VedAzorivScp::CheckHosting()
     if (hostedAETitle_.empty())
         return true;
     promiscuous_ = true;
-    OFLOG_INFO(RouterLogger(), "Promiscuous mode enabled - allowing all enitities to communicate with '"
-                                   << hostedAETitle_ << "'.");
+    OFLOG_INFO(RouterLogger(),
+               "Promiscuous mode enabled - allowing all enitities to communicate with '" << hostedAETitle_ << "'.");
     if (theConfiguration != nullptr && theConfiguration->entities.EntityExists(hostedAETitle_))
         return true;
     OFLOG_ERROR(RouterLogger(), "Entity with the AE title '" << hostedAETitle_ << "' not found.");
@@ -108,8 +108,7 @@ void VedAzorivScp::FindPreferredSyntax(AssociationNumber number, const char* cal
     if (!theConfiguration->entities.FindEntity(calledAETitle, entity))
         return;
     preferred = static_cast<E_TransferSyntax>(entity.preferredsyntax);
-    ReportAssociation(kDebug, number, "Preferred syntax for %s is %s", calledAETitle,
-                      DcmXfer(preferred).getXferName());
+    ReportAssociation(kDebug, number, "Preferred syntax for %s is %s", calledAETitle, DcmXfer(preferred).getXferName());
 }
 
 OFCondition VedAzorivScp::NegotiatePresentationContexts(AssociationNumber number, T_ASC_Association* assoc)

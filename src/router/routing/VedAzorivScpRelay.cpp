@@ -256,9 +256,8 @@ void VedAzorivScp::findSCPCallback(void* callbackData, OFBool cancelled, T_DIMSE
 
     if (responseCount == 1) {
         if (pseudo && requestIdentifiers != nullptr) {
-            const OFCondition cond = DcmPseudo(number)
-                                         .PseudonymizeFindRequest(*requestIdentifiers,
-                                                                  theConfiguration->enablesearchforall);
+            const OFCondition cond =
+                DcmPseudo(number).PseudonymizeFindRequest(*requestIdentifiers, theConfiguration->enablesearchforall);
             if (IsCondition(cond, EC_SearchForAllNotAllowed)) {
                 response->DimseStatus = STATUS_FIND_Failed_UnableToProcess;
                 scp.ReportAssociation(kError, number, "C-FIND rejection (%s)", cond.text());

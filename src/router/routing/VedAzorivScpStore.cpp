@@ -115,8 +115,9 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, Associati
             context->stopWatch.Restart();
 
         const int timeout = theConfiguration != nullptr ? theConfiguration->dimsetimeout : 0;
-        const OFCondition cond = ProvideStore(assoc, number, presentationContextId, request, context,
-                                              timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING, timeout > 0 ? timeout : 0);
+        const OFCondition cond =
+            ProvideStore(assoc, number, presentationContextId, request, context,
+                         timeout > 0 ? DIMSE_NONBLOCKING : DIMSE_BLOCKING, timeout > 0 ? timeout : 0);
         if (cond.bad())
             ReportAssociation(kError, number, "C-STORE failed (%s)", cond.text());
         return cond;
@@ -128,9 +129,9 @@ OFCondition VedAzorivScp::HandleStoreRequest(T_ASC_Association* assoc, Associati
     }
 }
 
-OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumber number, unsigned char presentationContextId,
-                                       T_DIMSE_C_StoreRQ* request, cStoreContext* context,
-                                       T_DIMSE_BlockingMode blockMode, int timeout)
+OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumber number,
+                                       unsigned char presentationContextId, T_DIMSE_C_StoreRQ* request,
+                                       cStoreContext* context, T_DIMSE_BlockingMode blockMode, int timeout)
 {
     // The response, as the toolkit's store provider makes it.
     T_DIMSE_C_StoreRSP response;
@@ -138,7 +139,8 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumb
     response.DimseStatus = STATUS_Success;
     response.MessageIDBeingRespondedTo = request->MessageID;
     response.DataSetType = DIMSE_DATASET_NULL;
-    OFStandard::strlcpy(response.AffectedSOPClassUID, request->AffectedSOPClassUID, sizeof response.AffectedSOPClassUID);
+    OFStandard::strlcpy(response.AffectedSOPClassUID, request->AffectedSOPClassUID,
+                        sizeof response.AffectedSOPClassUID);
     OFStandard::strlcpy(response.AffectedSOPInstanceUID, request->AffectedSOPInstanceUID,
                         sizeof response.AffectedSOPInstanceUID);
     response.opts = O_STORE_AFFECTEDSOPCLASSUID | O_STORE_AFFECTEDSOPINSTANCEUID;
@@ -154,10 +156,9 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumb
     using Form = Dicom::ReceivedObject::Form;
     const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, presentationContextId);
     std::vector<unsigned char> noContextBuffer;
-    ReceivedStore received =
-        ReceiveStoredObject(assoc, presentationContextId, blockMode, timeout,
-                            context != nullptr ? context->receiveBuffer : noContextBuffer,
-                            AllowedForm(context, request->AffectedSOPClassUID, syntax, Form::Scanned));
+    ReceivedStore received = ReceiveStoredObject(
+        assoc, presentationContextId, blockMode, timeout, context != nullptr ? context->receiveBuffer : noContextBuffer,
+        AllowedForm(context, request->AffectedSOPClassUID, syntax, Form::Scanned));
     // A dataset that arrived but cannot be read is refused below; the association goes on.
     if (received.condition.bad() && !received.unreadable)
         return received.condition;
@@ -370,8 +371,7 @@ bool VedAzorivScp::Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_D
     // keeps the name in its bytes.
     bool nameSafe = dataset != nullptr;
     try {
-        const OFCondition pseudo =
-            dataset != nullptr ? DcmPseudo(number).PseudonymizeDataset(*dataset) : EC_Normal;
+        const OFCondition pseudo = dataset != nullptr ? DcmPseudo(number).PseudonymizeDataset(*dataset) : EC_Normal;
         if (pseudo.bad()) {
             ReportAssociation(kWarn, number, "Anonymization failed");
             nameSafe = pseudo == EC_TagNotFound;
@@ -437,8 +437,7 @@ void VedAzorivScp::RunPlugins(cStoreContext& context, DcmDataset* dataset)
 
 std::future<Dicom::ForwardResult> VedAzorivScp::SpoolWhileRouting(cStoreContext& context,
                                                                   const Dicom::ReceivedObject& object,
-                                                                  const std::string& calling,
-                                                                  const std::string& called)
+                                                                  const std::string& calling, const std::string& called)
 {
     Dicom::DcmForward* const module = theConfiguration->enableforward ? GetForward() : nullptr;
     const Dicom::ObjectBytes* const asReceived = object.AsReceived();
@@ -487,8 +486,9 @@ void VedAzorivScp::Route(cStoreContext& context, const Dicom::ReceivedObject& ob
             status = STATUS_STORE_Refused_OutOfResources;
             return;
         }
-        ReportAssociation(kDebug, number, object.AsReceived() != nullptr ? "Route dataset as received (pass-through)"
-                                                                         : "Route dataset (encoded again)");
+        ReportAssociation(kDebug, number,
+                          object.AsReceived() != nullptr ? "Route dataset as received (pass-through)"
+                                                         : "Route dataset (encoded again)");
         const OFCondition routed = context.storeScu->Store(object, status);
         if (routed.bad()) {
             ReportAssociation(kError, number, "Routing failed (%s)", routed.text());
@@ -521,12 +521,9 @@ void VedAzorivScp::Forward(cStoreContext& context, const Dicom::ReceivedObject& 
         const Dicom::ForwardResult result =
             spooling.valid()
                 ? spooling.get()
-                : module->Spool(module->Select(object.Dataset(), {}, calling, called, number),
-                                calling, number);
+                : module->Spool(module->Select(object.Dataset(), {}, calling, called, number), calling, number);
         switch (result) {
-        case Dicom::ForwardResult::Spooled:
-            ReportAssociation(kTrace, number, "Forward scheduled");
-            break;
+        case Dicom::ForwardResult::Spooled: ReportAssociation(kTrace, number, "Forward scheduled"); break;
         case Dicom::ForwardResult::NotSpooled:
             ReportAssociation(kError, number,
                               "Forward failed (dataset not spooled for every destination), report failure status");
@@ -548,19 +545,20 @@ void VedAzorivScp::Forward(cStoreContext& context, const Dicom::ReceivedObject& 
     }
 }
 
-void VedAzorivScp::CheckObject(AssociationNumber number, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
-                               unsigned short& status)
+void VedAzorivScp::CheckObject(AssociationNumber number, T_DIMSE_C_StoreRQ* request,
+                               const Dicom::ReceivedObject& object, unsigned short& status)
 {
     if (DcmDataset* dataset = object.Dataset()) {
         CheckDataset(number, request, dataset, status);
         return;
     }
     const Dicom::ObjectBytes& scanned = *object.AsReceived();
-    CheckSopUids(number, request, scanned.sopClassUid,
-                 Dicom::checkSopUids(scanned.sopClassUid, scanned.sopInstanceUid), status);
+    CheckSopUids(number, request, scanned.sopClassUid, Dicom::checkSopUids(scanned.sopClassUid, scanned.sopInstanceUid),
+                 status);
 }
 
-void VedAzorivScp::CheckDataset(AssociationNumber number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset, unsigned short& status)
+void VedAzorivScp::CheckDataset(AssociationNumber number, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset,
+                                unsigned short& status)
 {
     if (dataset == nullptr) {
         ReportAssociation(kError, number, "Dataset not valid (NULL)");

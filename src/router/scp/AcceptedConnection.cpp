@@ -43,8 +43,7 @@ bool Accept(DcmNativeSocketType socket)
 
 } // namespace AcceptedConnection
 
-DcmTransportConnection* AcceptingTransportLayer::createConnection(DcmNativeSocketType openSocket,
-                                                                  OFBool useSecureLayer)
+DcmTransportConnection* AcceptingTransportLayer::createConnection(DcmNativeSocketType openSocket, OFBool useSecureLayer)
 {
     // Refused: the toolkit closes the socket when no connection is made.
     if (!AcceptedConnection::Accept(openSocket))

@@ -68,8 +68,8 @@ private:
 struct AssociationThreadNode {
     std::thread thread;
     AssociationNumber threadId = 0; // the association number of the thread
-    int64_t startTime = 0;        // seconds since 1970
-    char aeTitle[256] = {};       // calling AE title, empty until the thread has read its request
+    int64_t startTime = 0;          // seconds since 1970
+    char aeTitle[256] = {};         // calling AE title, empty until the thread has read its request
     std::shared_ptr<AssociationThreadState> state;
     AssociationThreadNode* next = nullptr;
 };

@@ -54,8 +54,7 @@ T_ASC_RejectParameters RejectParameters(int type)
         return {ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER, ASC_REASON_SU_CALLINGAETITLENOTRECOGNIZED};
     case DcmBaseSCP::kRejectCalledAETitle:
         return {ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER, ASC_REASON_SU_CALLEDAETITLENOTRECOGNIZED};
-    default:
-        return {ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER, ASC_REASON_SU_NOREASON};
+    default: return {ASC_RESULT_REJECTEDPERMANENT, ASC_SOURCE_SERVICEUSER, ASC_REASON_SU_NOREASON};
     }
 }
 
@@ -86,8 +85,7 @@ DcmBaseSCP::~DcmBaseSCP()
 
 // ---- settings ---------------------------------------------------------------------------------
 
-void DcmBaseSCP::SetNetworkParameters(const char* aeTitle, bool insecureEnabled, int port, bool tlsEnabled,
-                                      int tlsPort)
+void DcmBaseSCP::SetNetworkParameters(const char* aeTitle, bool insecureEnabled, int port, bool tlsEnabled, int tlsPort)
 {
     if (aeTitle == nullptr)
         ReportGlobal(kWarn, "Cannot set AE title (invalid parameter)");
@@ -132,8 +130,7 @@ void DcmBaseSCP::SetAssociationParameters(int acseTimeout, uint32_t maxPDU, bool
             maxAssociations_ = maxAssociations;
         }
         if (maxAssociationsPerEntity < 1 || maxAssociationsPerEntity > maxAssociations_) {
-            ReportGlobal(kWarn,
-                         "Cannot set 'maxAssociationsPerEntity' to %d (not in range 1-%d; default %d is used)",
+            ReportGlobal(kWarn, "Cannot set 'maxAssociationsPerEntity' to %d (not in range 1-%d; default %d is used)",
                          static_cast<int>(maxAssociationsPerEntity), static_cast<int>(maxAssociations_),
                          static_cast<int>(maxAssociations_));
             maxAssociationsPerEntity_ = maxAssociations_;
@@ -281,8 +278,7 @@ bool DcmBaseSCP::Run()
         if (tlsLayer_ && randomSeedOutputFile_) {
             if (tlsLayer_->canWriteRandomSeed()) {
                 if (!tlsLayer_->writeRandomSeed(randomSeedOutputFile_->c_str()))
-                    ReportGlobal(kWarn, "Cannot write random seed file '%s', ignoring",
-                                 randomSeedOutputFile_->c_str());
+                    ReportGlobal(kWarn, "Cannot write random seed file '%s', ignoring", randomSeedOutputFile_->c_str());
             } else {
                 ReportGlobal(kWarn, "Cannot write random seed, ignoring");
             }
@@ -362,8 +358,8 @@ void DcmBaseSCP::NoteAcceptOutcome()
     }
     acceptErrors_.Log(kError, FormatText("Cannot accept connection (%s)", acceptFailure_.c_str()));
     acceptFailure_.clear();
-    acceptPauseStep_ = acceptPauseStep_.count() == 0 ? kFirstAcceptPause
-                                                       : std::min(acceptPauseStep_ * 2, kLongestAcceptPause);
+    acceptPauseStep_ =
+        acceptPauseStep_.count() == 0 ? kFirstAcceptPause : std::min(acceptPauseStep_ * 2, kLongestAcceptPause);
     acceptPause_ = acceptPauseStep_;
 }
 
@@ -376,9 +372,9 @@ void DcmBaseSCP::EndAssociationThreads()
         ReportGlobal(kDebug, "Closing %d open association(s)", open);
         threads_->ShutdownAll();
         if (!threads_->WaitAll(joinTimeout_))
-            ReportGlobal(kError, "%d association thread(s) did not end within %lld s, still waiting",
-                         threads_->Count(),
-                         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(joinTimeout_).count()));
+            ReportGlobal(
+                kError, "%d association thread(s) did not end within %lld s, still waiting", threads_->Count(),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(joinTimeout_).count()));
     }
     threads_.reset(); // joins every thread
 }
@@ -512,16 +508,16 @@ OFCondition DcmBaseSCP::AcceptAssociation(T_ASC_Network* network, bool secure)
     ASC_receiveAssociation(network, &assoc, static_cast<long>(maxPDU_), nullptr, nullptr, secure ? OFTrue : OFFalse,
                            DUL_NOBLOCK, 1);
     AcceptedConnection::Forget();
-    const char* peer = assoc != nullptr && assoc->params != nullptr
-                           ? assoc->params->DULparams.callingPresentationAddress
-                           : "";
+    const char* peer =
+        assoc != nullptr && assoc->params != nullptr ? assoc->params->DULparams.callingPresentationAddress : "";
     ReportAssociation(kError, number, "Cannot create association thread for '%s' (error: %d - %s)", peer, error,
                       Platform::ErrnoText(error));
     DropAndDestroy(assoc);
     return EC_Normal;
 }
 
-void DcmBaseSCP::ServeConnection(AssociationNumber number, T_ASC_Network* network, bool secure, AssociationThreadState* state)
+void DcmBaseSCP::ServeConnection(AssociationNumber number, T_ASC_Network* network, bool secure,
+                                 AssociationThreadState* state)
 {
     T_ASC_Association* assoc = nullptr;
     OFCondition cond = EC_Normal;
@@ -584,7 +580,8 @@ void DcmBaseSCP::ServeConnection(AssociationNumber number, T_ASC_Network* networ
     }
 }
 
-void DcmBaseSCP::ProcessAssociationRequest(AssociationNumber number, T_ASC_Association* assoc, AssociationThreadState* state)
+void DcmBaseSCP::ProcessAssociationRequest(AssociationNumber number, T_ASC_Association* assoc,
+                                           AssociationThreadState* state)
 {
     // Every way out before the command loop ends the association here; the socket is given up
     // before the association is dropped.
@@ -700,8 +697,7 @@ void DcmBaseSCP::ProcessAssociationRequest(AssociationNumber number, T_ASC_Assoc
     ReportAssociationAC(number, params);
 
     if (state != nullptr)
-        ReportAssociation(kTrace, number, "Association thread <%u> spawned for '%s'", number,
-                          calling.c_str());
+        ReportAssociation(kTrace, number, "Association thread <%u> spawned for '%s'", number, calling.c_str());
     HandleAssociation(number, assoc, state);
 }
 

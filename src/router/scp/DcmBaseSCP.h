@@ -71,7 +71,8 @@ public:
     // ends (HandleAssociation). Runs on the association's thread: must be thread-safe.
     virtual OFCondition ReceiveAndHandleCommands(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
     // Accepts or refuses the proposed presentation contexts. A bad condition drops the request.
-    virtual OFCondition NegotiatePresentationContexts(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
+    virtual OFCondition NegotiatePresentationContexts(AssociationNumber associationNumber,
+                                                      T_ASC_Association* assoc) = 0;
     // The AE title the SCP answers with.
     virtual std::string GetRespondingAETitle(AssociationNumber associationNumber, T_ASC_Association* assoc) = 0;
     // Start-up (sets the parameters through the three setters) and shut-down, on the thread of Run.
@@ -178,7 +179,8 @@ protected:
     // Runs the command loop and ends the association (release, abort by the peer, or abort).
     void HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc);
     // The same on an association thread: its socket is marked gone before the drop.
-    void HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc, AssociationThreadState* state);
+    void HandleAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc,
+                           AssociationThreadState* state);
     void RejectAssociation(AssociationNumber associationNumber, T_ASC_Association* assoc, int type);
 
     // Starts the thread of an accepted association into node->thread. Returns 0, or the errno

@@ -13,7 +13,7 @@
 RouterService::RouterService() : CNTService("Quendra", "Quendra")
 {
     description_ = "The DICOM SCP application handles ECHO, STORE, MOVE and FIND requests and provides routing, "
-                    "forwarding and converting of DICOM requests.";
+                   "forwarding and converting of DICOM requests.";
     allowNameChange_ = true;
     allowDisplayNameChange_ = true;
     allowDescriptionChange_ = true;

@@ -2,8 +2,7 @@
 
 #include "router/routing/RouterScpFactory.h"
 
-VedAzoriv::VedAzoriv(const std::string& productName, const std::string& productVersion,
-                     const std::string& fileVersion)
+VedAzoriv::VedAzoriv(const std::string& productName, const std::string& productVersion, const std::string& fileVersion)
     : scp_(CreateRouterScp(productName, productVersion, fileVersion))
 {
 }

@@ -61,7 +61,8 @@ TEST(AccessMappingRouterTest, SavedAccessListsDecideWhoGetsIn)
     TempDir received("quendra-storescp");
     const int sinkPort = FreePort();
     ChildProcess storescp;
-    ASSERT_TRUE(storescp.Start({"storescp", "-aet", "ARCHIVE", "-od", received.path().string(), std::to_string(sinkPort)}));
+    ASSERT_TRUE(
+        storescp.Start({"storescp", "-aet", "ARCHIVE", "-od", received.path().string(), std::to_string(sinkPort)}));
     ASSERT_TRUE(WaitForPort(sinkPort));
 
     RouterFixture router;

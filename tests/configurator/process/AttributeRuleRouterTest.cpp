@@ -65,7 +65,7 @@ std::unique_ptr<Dicom::DcmAttribute> RuleFromTheDialogs(FakePrompter& prompter)
         scripts.pop_front();
         script(d);
     };
-    scripts.push_back([](QDialog& d) {  // the condition
+    scripts.push_back([](QDialog& d) { // the condition
         d.findChild<QComboBox*>(ControlNames::Condition::kType.name)->setCurrentIndex(1);
         SetText(d, ControlNames::Condition::kDescription, "CT only");
         SetText(d, ControlNames::Condition::kPattern, "CT");
@@ -73,7 +73,7 @@ std::unique_ptr<Dicom::DcmAttribute> RuleFromTheDialogs(FakePrompter& prompter)
         SetText(d, ControlNames::TagAddress::kTagElement, "0060");
         Click(d, ControlNames::kOk);
     });
-    scripts.push_back([](QDialog& d) {  // the action ("Add tag" is preset)
+    scripts.push_back([](QDialog& d) { // the action ("Add tag" is preset)
         SetText(d, ControlNames::Action::kDescription, "issuer for CT");
         SetText(d, ControlNames::TagAddress::kTagGroup, "0010");
         SetText(d, ControlNames::TagAddress::kTagElement, "0021");
@@ -100,10 +100,7 @@ TEST(AttributeRuleRouterTest, RuleFromTheDialogsChangesOnlyMatchingObjects)
     StoreScp sink;
     ASSERT_TRUE(sink.Start("SINK"));
     RouterFixture router;
-    router.Config()
-        .Entity("SRC", 104)
-        .Entity("SINK", sink.Port(), {{"enableconversion", "false"}})
-        .Access("SINK");
+    router.Config().Entity("SRC", 104).Entity("SINK", sink.Port(), {{"enableconversion", "false"}}).Access("SINK");
     router.WriteConfiguration();
     const std::string path = router.ConfigurationFile().string();
 
@@ -131,9 +128,9 @@ TEST(AttributeRuleRouterTest, RuleFromTheDialogsChangesOnlyMatchingObjects)
         << saved;
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
-    const RunResult sent = TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1",
-                                             std::to_string(router.Port()), SamplePath("CT_small.dcm").string(),
-                                             SamplePath("MR_small.dcm").string()});
+    const RunResult sent =
+        TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1", std::to_string(router.Port()),
+                          SamplePath("CT_small.dcm").string(), SamplePath("MR_small.dcm").string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(2)) << sink.Output() << router.Diagnostics();
     int checked = 0;

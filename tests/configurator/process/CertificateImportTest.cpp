@@ -123,17 +123,18 @@ TEST_F(CertificateImportTest, StoresTheCertificateUnderItsSubjectHash)
     const std::string hash = SubjectHash(certificates.caCertificate);
     ASSERT_EQ(hash.size(), 8u);
     const fs::path stored = trusted / (hash + ".0");
-    EXPECT_EQ(Import(certificates.caCertificate, trusted, true),
-              (Lines{"INFO: read certificate '" + certificates.caCertificate.string() + "'", "INFO: hash value is " + hash,
-                     "INFO: new filename is '" + stored.string() + "'", "INFO: file copied"}));
+    EXPECT_EQ(
+        Import(certificates.caCertificate, trusted, true),
+        (Lines{"INFO: read certificate '" + certificates.caCertificate.string() + "'", "INFO: hash value is " + hash,
+               "INFO: new filename is '" + stored.string() + "'", "INFO: file copied"}));
     EXPECT_EQ(Fingerprint(stored), Fingerprint(certificates.caCertificate));
     struct stat info {};
     ASSERT_EQ(::stat(stored.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
 
     // openssl trusts a certificate signed by the imported CA through the directory.
-    const RunResult verify = TestSupport::Run(
-        {"openssl", "verify", "-CApath", trusted.string(), certificates.serverCertificate.string()});
+    const RunResult verify =
+        TestSupport::Run({"openssl", "verify", "-CApath", trusted.string(), certificates.serverCertificate.string()});
     EXPECT_EQ(verify.code, 0) << verify.out << verify.err;
     EXPECT_NE(verify.out.find(": OK"), std::string::npos) << verify.out;
 
@@ -170,7 +171,8 @@ TEST_F(CertificateImportTest, NoKeyEverEntersTheDirectory)
 
     // A key alone, and a file that is not there.
     EXPECT_EQ(Import(certificates.otherKey, trusted, false),
-              (Lines{"INFO: read certificate '" + certificates.otherKey.string() + "'", "ERROR: Unable to load certificate"}));
+              (Lines{"INFO: read certificate '" + certificates.otherKey.string() + "'",
+                     "ERROR: Unable to load certificate"}));
     const fs::path missing = work.path() / "missing.pem";
     EXPECT_EQ(Import(missing, trusted, false), (Lines{"INFO: read certificate '" + missing.string() + "'",
                                                       "ERROR: Error opening certificate '" + missing.string() + "'"}));
@@ -218,7 +220,7 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
     dialog.pause = [&] {
         seen.push_back({counter.text().toStdString(), bar.value(), status.document()->blockCount()});
         EXPECT_FALSE(import.isEnabled());
-        dialog.reject();  // neither Escape nor the close box ends a running import
+        dialog.reject(); // neither Escape nor the close box ends a running import
         EXPECT_TRUE(dialog.isVisible());
     };
     prompter.onExec = [&](QDialog& d) {
@@ -243,7 +245,8 @@ TEST_F(CertificateImportTest, DialogShowsEachFileAsItFinishes)
     EXPECT_EQ(seen[2].bar, 3);
 
     const std::string text = dialog.statusText.toStdString();
-    EXPECT_EQ(text.rfind("001: INFO: read certificate '" + certificates.caCertificate.string() + "'\r\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("001: INFO: read certificate '" + certificates.caCertificate.string() + "'\r\n", 0), 0u)
+        << text;
     EXPECT_NE(text.find("\r\n002: ERROR: Error opening certificate '" + missing.string() + "'\r\n"), std::string::npos);
     EXPECT_NE(text.find("\r\n003: INFO: file copied\r\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
@@ -309,7 +312,8 @@ TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
     Control<QPushButton>(dialog, ControlNames::Tls::kBrowseKey).click();
     chooser.files = {QString::fromStdString(certificates.serverCertificate.string())};
     Control<QPushButton>(dialog, ControlNames::Tls::kBrowseCertificate).click();
-    Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).setText(QString::fromStdString((router.Folder() / "trusted").string()));
+    Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir)
+        .setText(QString::fromStdString((router.Folder() / "trusted").string()));
     chooser.files = {QString::fromStdString(certificates.caCertificate.string())};
     Control<QPushButton>(dialog, ControlNames::Tls::kImport).click();
     Control<QPushButton>(dialog, ControlNames::kOk).click();
@@ -318,10 +322,10 @@ TEST_F(CertificateImportTest, RouterTrustsAPeerWhoseCaWasImported)
     ASSERT_TRUE(configuration.SaveXMLConfiguration(router.ConfigurationFile().string()));
     router.WriteConfiguration(TestSupport::ReadFile(router.ConfigurationFile()));
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
-    const RunResult echo = TestSupport::Run({"echoscu", "+tls", certificates.clientKey.string(),
-                                             certificates.clientCertificate.string(), "+cf",
-                                             certificates.caCertificate.string(), "-aet", "MODALITY", "-aec", "ROUTER",
-                                             "127.0.0.1", std::to_string(router.TlsPort())});
+    const RunResult echo =
+        TestSupport::Run({"echoscu", "+tls", certificates.clientKey.string(), certificates.clientCertificate.string(),
+                          "+cf", certificates.caCertificate.string(), "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1",
+                          std::to_string(router.TlsPort())});
     EXPECT_EQ(echo.code, 0) << echo.err << router.Log();
     EXPECT_TRUE(router.LogContains("TRACE", "TLS: Trusted certificates loaded from directory")) << router.Log();
     EXPECT_EQ(router.Stop(), 0);

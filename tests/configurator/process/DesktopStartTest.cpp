@@ -49,21 +49,21 @@ TEST(DesktopStartTest, TelvaneAndOmbrelOpenTheirWindowUnderX)
         const char* title;
         const char* screenshot;
     };
-    for (const Program& program : {Program{"Telvane", "Telvane", "desktop-telvane.png"},
-                                   Program{"Ombrel", "Ombrel", "desktop-ombrel.png"}}) {
+    for (const Program& program :
+         {Program{"Telvane", "Telvane", "desktop-telvane.png"}, Program{"Ombrel", "Ombrel", "desktop-ombrel.png"}}) {
         SCOPED_TRACE(program.file);
         TempDir folder("quendra-desktop");
         fs::create_directories(folder / "runtime");
         fs::permissions(folder / "runtime", fs::perms::owner_all);
         const fs::path png = screenshots / program.screenshot;
         fs::remove(png);
-        const RunResult run = TestSupport::Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
-                                   (BinDir() / program.file).string(), program.title, png.string(),
-                                   folder.path().string()},
-                                  {{"QT_QPA_PLATFORM", std::nullopt},
-                                   {"XDG_CONFIG_HOME", (folder / "config").string()},
-                                   {"XDG_RUNTIME_DIR", (folder / "runtime").string()}},
-                                  std::chrono::seconds(120));
+        const RunResult run =
+            TestSupport::Run({"xvfb-run", "-a", "--server-args=-screen 0 1024x768x24", "sh", "-c", kScript, "sh",
+                              (BinDir() / program.file).string(), program.title, png.string(), folder.path().string()},
+                             {{"QT_QPA_PLATFORM", std::nullopt},
+                              {"XDG_CONFIG_HOME", (folder / "config").string()},
+                              {"XDG_RUNTIME_DIR", (folder / "runtime").string()}},
+                             std::chrono::seconds(120));
         const std::string errors = ReadFile(folder / "program.err");
         EXPECT_EQ(run.code, 0) << run.out << run.err << errors;
         EXPECT_NE(run.out.find("RUNNING"), std::string::npos) << run.out << run.err << errors;

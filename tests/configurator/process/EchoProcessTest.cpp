@@ -58,12 +58,15 @@ TEST(EchoProcess, SuccessOnStorescp)
     const Echo echo("ROUTER", "STORESCP", scp.Port());
     EXPECT_TRUE(echo.result);
     const std::string port = std::to_string(scp.Port());
-    EXPECT_EQ(echo.Text(), "INFO:\tConnect to STORESCP@127.0.0.1:" + port + "\n"
-                           "INFO:\tRequesting Association to STORESCP@127.0.0.1:" + port + "\n"
-                           "DEBUG:\tAssociation accepted by STORESCP (max send PDV: 16372)\n"
-                           "INFO:\tEcho completed\n"
-                           "INFO:\tStatus '0x0000: Success'\n"
-                           "INFO:\tRelease association from STORESCP\n");
+    EXPECT_EQ(echo.Text(), "INFO:\tConnect to STORESCP@127.0.0.1:" + port +
+                               "\n"
+                               "INFO:\tRequesting Association to STORESCP@127.0.0.1:" +
+                               port +
+                               "\n"
+                               "DEBUG:\tAssociation accepted by STORESCP (max send PDV: 16372)\n"
+                               "INFO:\tEcho completed\n"
+                               "INFO:\tStatus '0x0000: Success'\n"
+                               "INFO:\tRelease association from STORESCP\n");
 }
 
 // Refused associations and closed ports end in "Can not connect", after the lines of the base.
@@ -85,7 +88,8 @@ TEST(EchoProcess, CannotConnect)
         EXPECT_FALSE(echo.result) << c.what;
         const std::string text = echo.Text();
         EXPECT_EQ(text.rfind("INFO:\tConnect to STORESCP@127.0.0.1:" + std::to_string(c.port) + "\n", 0), 0u)
-            << c.what << "\n" << text;
+            << c.what << "\n"
+            << text;
         EXPECT_NE(text.find(c.reason), std::string::npos) << c.what << "\n" << text;
         ASSERT_FALSE(echo.lines.empty());
         EXPECT_EQ(echo.lines.back().rfind("ERROR:\tCan not connect to 'STORESCP' (", 0), 0u) << c.what << "\n" << text;
@@ -113,8 +117,9 @@ TEST(EchoProcess, StatusesAndWhatThePeerSees)
         const Echo echo("CALLER", "PEER", peer.Port());
         EXPECT_TRUE(echo.result) << "the echo itself worked";
         const std::string text = echo.Text();
-        EXPECT_NE(text.find(std::string("INFO:\tEcho completed\n") + c.lines + "INFO:\tRelease association from PEER\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            text.find(std::string("INFO:\tEcho completed\n") + c.lines + "INFO:\tRelease association from PEER\n"),
+            std::string::npos)
             << text;
 
         ASSERT_TRUE(peer.WaitForEnded(1));
@@ -173,12 +178,15 @@ TEST(EchoProcess, DialogWarnsAndEchoesWithTheRefusedTitle)
 
     EXPECT_EQ(afterSend.toStdString(), warning) << "only the warnings before the event loop runs";
     const std::string port = std::to_string(peer.Port());
-    EXPECT_EQ(afterEvents.toStdString(), warning + "INFO:\tConnect to PACS@127.0.0.1:" + port + "\n"
-                                         "INFO:\tRequesting Association to PACS@127.0.0.1:" + port + "\n"
-                                         "DEBUG:\tAssociation accepted by PACS (max send PDV: 16372)\n"
-                                         "INFO:\tEcho completed\n"
-                                         "INFO:\tStatus '0x0000: Success'\n"
-                                         "INFO:\tRelease association from PACS\n");
+    EXPECT_EQ(afterEvents.toStdString(), warning + "INFO:\tConnect to PACS@127.0.0.1:" + port +
+                                             "\n"
+                                             "INFO:\tRequesting Association to PACS@127.0.0.1:" +
+                                             port +
+                                             "\n"
+                                             "DEBUG:\tAssociation accepted by PACS (max send PDV: 16372)\n"
+                                             "INFO:\tEcho completed\n"
+                                             "INFO:\tStatus '0x0000: Success'\n"
+                                             "INFO:\tRelease association from PACS\n");
     ASSERT_TRUE(peer.WaitForEnded(1));
     ASSERT_EQ(peer.Associations().size(), 1u);
     EXPECT_EQ(peer.Associations()[0].callingAETitle, "MR1");

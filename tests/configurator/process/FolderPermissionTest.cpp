@@ -42,7 +42,6 @@ protected:
 
 TEST_F(FolderPermissionTest, PermissionDeniedCannotCreate)
 {
-
     const auto denied = CreateAsNobody(temp / "locked" / "cache" / "sub");
     ASSERT_EQ(denied.code, 0) << denied.err;
     EXPECT_EQ(denied.out, "2\n");

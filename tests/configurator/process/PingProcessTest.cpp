@@ -31,10 +31,10 @@ TestSupport::RunResult PingInOwnNetwork(const std::string& method, int timeoutMs
     return TestSupport::Run(argv);
 }
 
-#define SKIP_WITHOUT_NAMESPACE(result)                                                                      \
-    do {                                                                                                    \
-        if ((result).code == 3 || ((result).code != 0 && (result).err.find("unshare") != std::string::npos)) \
-            GTEST_SKIP() << "no network namespace with writable sysctls here: " << (result).err;            \
+#define SKIP_WITHOUT_NAMESPACE(result)                                                                                 \
+    do {                                                                                                               \
+        if ((result).code == 3 || ((result).code != 0 && (result).err.find("unshare") != std::string::npos))           \
+            GTEST_SKIP() << "no network namespace with writable sysctls here: " << (result).err;                       \
     } while (false)
 
 const std::string kOpenGroups = "0 2147483647";

@@ -87,8 +87,8 @@ TEST(ReplaceFromTagRouterTest, ItemOneIsTheFirstItem)
     TempDir temp;
     const fs::path file = temp / "sequence.dcm";
     ASSERT_TRUE(Dump2Dcm(kDump, file));
-    const RunResult sent =
-        TestSupport::Run({"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1", std::to_string(router.Port()), file.string()});
+    const RunResult sent = TestSupport::Run(
+        {"storescu", "-aet", "SRC", "-aec", "SINK", "127.0.0.1", std::to_string(router.Port()), file.string()});
     ASSERT_EQ(sent.code, 0) << sent.out << sent.err << router.Diagnostics();
     ASSERT_TRUE(sink.WaitForFiles(1)) << sink.Output() << router.Diagnostics();
 

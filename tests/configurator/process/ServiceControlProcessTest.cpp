@@ -76,8 +76,8 @@ private:
 
 // What one run of the controller showed.
 struct Observed {
-    std::vector<std::string> statuses;  // after each call, repeats left out
-    std::vector<int> progress;          // after each tick
+    std::vector<std::string> statuses; // after each call, repeats left out
+    std::vector<int> progress;         // after each tick
     bool Saw(const std::string& status) const
     {
         return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
@@ -147,7 +147,8 @@ public:
         const std::string xml =
             "<vedazoriv version=\"3\">\n"
             "  <common loglevel=\"0\" />\n"
-            "  <dicom aetitle=\"ROUTER\" enableinsecure=\"true\" insecureport=\"" + std::to_string(port_) +
+            "  <dicom aetitle=\"ROUTER\" enableinsecure=\"true\" insecureport=\"" +
+            std::to_string(port_) +
             "\" enablesecure=\"false\" />\n"
             "  <entities><entitylist>\n"
             "    <entity alias=\"Modality\" aetitle=\"MODALITY\" hostname=\"127.0.0.1\" port=\"104\" />\n"
@@ -234,9 +235,9 @@ TEST(ServiceControlProcess, ScenariosUnderTheOwnSupervisor)
     struct Case {
         const char* name;
         Service service;
-        bool runningAtOpen;       // started (and waited for) before the controller opens
+        bool runningAtOpen; // started (and waited for) before the controller opens
         std::string openStatus;
-        std::string finalStatus;  // after the click and the polling
+        std::string finalStatus; // after the click and the polling
         bool restartEnabledAtEnd;
     };
     const Case cases[] = {
@@ -333,26 +334,29 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
     TempDir root("quendra-systemctl");
     const fs::path fake = root / "systemctl";
     const std::string dir = root.path().string();
-    WriteFile(fake, "#!/bin/sh\n"
-                    "d='" + dir + "'\n"
-                    "case \"$1\" in\n"
-                    "show)\n"
-                    "  [ -e \"$d/loaded\" ] || { printf 'LoadState=not-found\\nActiveState=inactive\\n'; exit 0; }\n"
-                    "  s=$(cat \"$d/state\"); n=$(cat \"$d/countdown\" 2>/dev/null || echo 0)\n"
-                    "  if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > \"$d/countdown\"\n"
-                    "  else\n"
-                    "    case $s in deactivating) s=inactive ;; activating) s=$(cat \"$d/outcome\") ;; esac\n"
-                    "    echo \"$s\" > \"$d/state\"\n"
-                    "  fi\n"
-                    "  set -- $s\n"
-                    "  printf 'LoadState=loaded\\nActiveState=%s\\nSubState=%s\\n' \"$1\" \"${2:-running}\" ;;\n"
-                    "--no-block)\n"
-                    "  echo \"$3\" >> \"$d/calls\"\n"
-                    "  [ -e \"$d/refuse\" ] && { cat \"$d/refuse\" >&2; exit 1; }\n"
-                    "  case $3 in stop) echo deactivating ;; start) echo activating ;; esac > \"$d/state\"\n"
-                    "  echo 2 > \"$d/countdown\" ;;\n"
-                    "esac\n"
-                    "exit 0\n");
+    WriteFile(fake,
+              "#!/bin/sh\n"
+              "d='" +
+                  dir +
+                  "'\n"
+                  "case \"$1\" in\n"
+                  "show)\n"
+                  "  [ -e \"$d/loaded\" ] || { printf 'LoadState=not-found\\nActiveState=inactive\\n'; exit 0; }\n"
+                  "  s=$(cat \"$d/state\"); n=$(cat \"$d/countdown\" 2>/dev/null || echo 0)\n"
+                  "  if [ \"$n\" -gt 0 ]; then echo $((n - 1)) > \"$d/countdown\"\n"
+                  "  else\n"
+                  "    case $s in deactivating) s=inactive ;; activating) s=$(cat \"$d/outcome\") ;; esac\n"
+                  "    echo \"$s\" > \"$d/state\"\n"
+                  "  fi\n"
+                  "  set -- $s\n"
+                  "  printf 'LoadState=loaded\\nActiveState=%s\\nSubState=%s\\n' \"$1\" \"${2:-running}\" ;;\n"
+                  "--no-block)\n"
+                  "  echo \"$3\" >> \"$d/calls\"\n"
+                  "  [ -e \"$d/refuse\" ] && { cat \"$d/refuse\" >&2; exit 1; }\n"
+                  "  case $3 in stop) echo deactivating ;; start) echo activating ;; esac > \"$d/state\"\n"
+                  "  echo 2 > \"$d/countdown\" ;;\n"
+                  "esac\n"
+                  "exit 0\n");
     fs::permissions(fake, fs::perms::owner_all);
     EnvironmentOverride env;
     env.Set("QUENDRA_SERVICE_BACKEND", std::string("systemd"));
@@ -361,9 +365,9 @@ TEST(ServiceControlProcess, ScenariosThroughSystemctl)
     struct Case {
         const char* name;
         bool loaded;
-        std::string state;    // ActiveState at open
-        std::string outcome;  // what "activating" ends in
-        std::string refuse;   // stderr of a refused start or stop
+        std::string state;   // ActiveState at open
+        std::string outcome; // what "activating" ends in
+        std::string refuse;  // stderr of a refused start or stop
         std::string finalStatus;
         std::string calls;
     };
@@ -563,8 +567,10 @@ TEST(ServiceControlProcess, StartedProgramsInheritOnlyWhatTheyNeed)
     const fs::path systemctl = fake / "systemctl";
     WriteFile(systemctl, "#!/bin/sh\n"
                          // Another shell writes the listing: this one keeps its descriptors as they came.
-                         "sh -c \"ls -l /proc/$$/fd > '" + (fake / "fds").string() + "'\"\n"
-                         "printf 'LoadState=loaded\\nActiveState=inactive\\nSubState=dead\\n'\n");
+                         "sh -c \"ls -l /proc/$$/fd > '" +
+                             (fake / "fds").string() +
+                             "'\"\n"
+                             "printf 'LoadState=loaded\\nActiveState=inactive\\nSubState=dead\\n'\n");
     fs::permissions(systemctl, fs::perms::owner_all);
     EnvironmentOverride env;
     env.Set("QUENDRA_SYSTEMCTL", systemctl.string());

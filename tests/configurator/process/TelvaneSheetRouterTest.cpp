@@ -89,9 +89,9 @@ std::set<std::string> AdmittedSuites(int port, const std::vector<std::string>& p
 {
     std::set<std::string> admitted;
     for (const std::string& probe : probes) {
-        const RunResult result = Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
-                                      "-tls1_2", "-cipher", probe},
-                                     {}, std::chrono::seconds(20));
+        const RunResult result =
+            Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port), "-tls1_2", "-cipher", probe},
+                {}, std::chrono::seconds(20));
         const std::string suite = probe.substr(0, probe.find(':'));
         if (result.out.find("Cipher is " + suite) != std::string::npos)
             admitted.insert(suite);
@@ -102,12 +102,12 @@ std::set<std::string> AdmittedSuites(int port, const std::vector<std::string>& p
 TEST(TelvaneSheetRouterTest, ACipherListThroughTheTlsDialogAdmitsWhatItAdmittedBefore)
 {
     EnsureGuiApplication();
-    const std::vector<std::string> probes = {"ADH-AES128-SHA:@SECLEVEL=0", "AES128-SHA", "AES256-SHA",
-                                             "AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256",
-                                             "ECDHE-RSA-AES256-SHA"};
+    const std::vector<std::string> probes = {
+        "ADH-AES128-SHA:@SECLEVEL=0",  "AES128-SHA",          "AES256-SHA", "AES128-GCM-SHA256",
+        "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES256-SHA"};
     struct Case {
         const char* list;
-        const char* refused;  // a suite the list must keep refusing
+        const char* refused; // a suite the list must keep refusing
     } cases[] = {
         {"ALL:-aNULL", "ADH-AES128-SHA"},
         {"DEFAULT:+AES256-SHA:@STRENGTH", "ADH-AES128-SHA"},

@@ -10,13 +10,12 @@
 namespace Telvane {
 
 const char* const kPageCaptions[kPageCount] = {
-    "General",          "Compression settings", "DICOM Modalities", "Access control",
-    "Forward rules",    "AE title mapping",     "Attributes",       "Plugins",
+    "General",       "Compression settings", "DICOM Modalities", "Access control",
+    "Forward rules", "AE title mapping",     "Attributes",       "Plugins",
 };
 
-const char* const kSavedMessage =
-    "The changes in the configuration were saved successfully.\n\n"
-    "The Quendra Service Application has to be restarted in order to apply the changes.";
+const char* const kSavedMessage = "The changes in the configuration were saved successfully.\n\n"
+                                  "The Quendra Service Application has to be restarted in order to apply the changes.";
 const char* const kSaveFailedMessage =
     "The changes in the configuration could not be saved. Refer to the log files for further information.";
 const char* const kQueryCloseMessage = "Changes made will not be saved. Do you really want to close?\n";
@@ -76,8 +75,7 @@ void LogLoadResult(const LoadResult& result, SheetLog& log)
 std::string UnreadableFileMessage(const LoadResult& result)
 {
     const bool stop = !result.problem.empty() && result.problem.back() == '.';
-    return "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem +
-           (stop ? "" : ".") +
+    return "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem + (stop ? "" : ".") +
            "\n\nTelvane shows the default configuration. Saving would replace the file: you are asked "
            "first, and the file is then kept as " +
            DcmConfiguration::ReplacedCopyPath(result.path) + ".";

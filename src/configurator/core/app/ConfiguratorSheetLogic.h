@@ -48,11 +48,11 @@ using ConfigurationFileSource = std::function<std::filesystem::path()>;
 
 // What reading router.xml at the sheet's start gave.
 struct LoadResult {
-    std::string path;         // the file read; empty when its folder could not be made
-    bool loaded = false;      // ReadXMLConfiguration's result
-    bool missing = false;     // there was no file: the quiet case of a first start
-    std::string problem;      // why it could not be read (ReadXMLConfiguration's reason)
-    std::string folderError;  // for the user when the folder could not be made: names it and why
+    std::string path;        // the file read; empty when its folder could not be made
+    bool loaded = false;     // ReadXMLConfiguration's result
+    bool missing = false;    // there was no file: the quiet case of a first start
+    std::string problem;     // why it could not be read (ReadXMLConfiguration's reason)
+    std::string folderError; // for the user when the folder could not be made: names it and why
 
     // A file is there but could not be read: the user is told at once, and a save that would
     // replace it asks first and keeps it (KeepUnreadableFile).
@@ -102,8 +102,8 @@ bool SaveConfiguration(DcmConfiguration& configuration, const ConfigurationFileS
 enum class SaveStep { CheckFailed, PageRefused, Stopped, SaveFailed, Saved };
 struct SaveOutcome {
     SaveStep step = SaveStep::Saved;
-    ConfigurationProblem problem;  // CheckFailed: what failed
-    int page = -1;                 // PageRefused: the page that refused
+    ConfigurationProblem problem; // CheckFailed: what failed
+    int page = -1;                // PageRefused: the page that refused
 };
 SaveOutcome SaveAndExit(DcmConfiguration& configuration, const std::vector<SheetPage*>& pages, int current,
                         const ConfigurationFileSource& file, SheetLog& log,

@@ -51,17 +51,14 @@ bool EditFilter::IsValidText(std::u16string_view text) const
             if (allowed_.find(c) == std::u16string::npos)
                 return false;
         return true;
-    case kInteger:
-        return IsValidInteger(text);
+    case kInteger: return IsValidInteger(text);
     case kHexadecimal:
         for (char16_t c : text)
             if (HexDigit(c) < 0)
                 return false;
         return true;
-    case kDecimalFraction:
-        return IsValidFraction(text);
-    default:
-        return true;
+    case kDecimalFraction: return IsValidFraction(text);
+    default: return true;
     }
 }
 
@@ -84,7 +81,8 @@ bool EditFilter::IsValidInteger(std::u16string_view text) const
         magnitude = magnitude * 10 + digit;
     }
     // A lone minus sign counts as 0.
-    const std::int64_t value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+    const std::int64_t value =
+        negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
     return value >= minimum_ && value <= maximum_;
 }
 

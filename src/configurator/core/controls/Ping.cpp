@@ -41,8 +41,7 @@ void CPing::FillPayload(unsigned char* buffer, std::size_t length)
 }
 
 bool CPing::Ping(const std::string& host, PingReply& reply, int timeToLive, std::uint32_t timeoutMs,
-                 std::uint16_t payloadSize, int typeOfService, bool dontFragment, bool /*reverse*/,
-                 const char* source)
+                 std::uint16_t payloadSize, int typeOfService, bool dontFragment, bool /*reverse*/, const char* source)
 {
     lastError_.clear();
     usedMethod_ = method_;
@@ -82,7 +81,8 @@ PingHostResult RunPingHost(const std::string& host, CPing& ping)
 {
     PingReply reply;
     PingHostResult result;
-    result.success = ping.Ping(host, reply, kPingTimeToLive, kPingTimeoutMs, kPingPayloadSize, 0, false, false, nullptr);
+    result.success =
+        ping.Ping(host, reply, kPingTimeToLive, kPingTimeoutMs, kPingPayloadSize, 0, false, false, nullptr);
     if (result.success)
         result.message = "SUCCESS!\n\n'" + host + "' successfully pinged.\nResponse time was " +
                          std::to_string(reply.responseTime) + " msec.";

@@ -15,11 +15,11 @@ namespace Telvane {
 
 // The answer to a ping. All fields start at zero.
 struct PingReply {
-    sockaddr_in address{};              // AF_INET, port 0: the address that answered
-    std::uint32_t responseTime = 0;     // milliseconds
-    std::uint32_t status = 0;           // 0: an echo reply arrived
-    std::vector<unsigned char> buffer;  // the reply's ICMP message as received (empty when the ping
-                                        // program answered)
+    sockaddr_in address{};             // AF_INET, port 0: the address that answered
+    std::uint32_t responseTime = 0;    // milliseconds
+    std::uint32_t status = 0;          // 0: an echo reply arrived
+    std::vector<unsigned char> buffer; // the reply's ICMP message as received (empty when the ping
+                                       // program answered)
 };
 
 class CPing {
@@ -58,7 +58,7 @@ constexpr std::uint16_t kPingPayloadSize = 32;
 
 struct PingHostResult {
     bool success = false;
-    std::string message;  // the text of the result box
+    std::string message; // the text of the result box
 };
 
 // Pings host with the values above and gives the text of the result box:

@@ -39,9 +39,10 @@ int CompareStringsNoCase(const std::string& a, const std::string& b)
 
 int SortedInsertRow(const std::vector<std::string>& items, const std::string& text)
 {
-    const auto at = std::upper_bound(items.begin(), items.end(), text, [](const std::string& value, const std::string& item) {
-        return CompareNoCase(value, item) < 0;
-    });
+    const auto at =
+        std::upper_bound(items.begin(), items.end(), text, [](const std::string& value, const std::string& item) {
+            return CompareNoCase(value, item) < 0;
+        });
     return static_cast<int>(at - items.begin());
 }
 

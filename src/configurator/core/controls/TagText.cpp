@@ -7,7 +7,7 @@ namespace Telvane {
 
 std::string GetTagNameText(std::uint16_t group, std::uint16_t element)
 {
-    DcmTag tag(group, element);  // getTagName is not const
+    DcmTag tag(group, element); // getTagName is not const
     if (tag.isPrivate())
         return "Private element";
     return tag.getTagName();
@@ -15,7 +15,7 @@ std::string GetTagNameText(std::uint16_t group, std::uint16_t element)
 
 std::string GetSequenceTagNameText(std::uint16_t group, std::uint16_t element)
 {
-    DcmTag tag(group, element);  // getTagName is not const
+    DcmTag tag(group, element); // getTagName is not const
     if (tag.isPrivate())
         return "Private element";
     if (tag.getEVR() == EVR_SQ)

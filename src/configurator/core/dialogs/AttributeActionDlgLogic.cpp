@@ -105,8 +105,7 @@ AttributeActionFieldStates ActionFieldStates(int type, bool inSequence)
 
 bool ActionTypeHasForm(int type)
 {
-    return type >= Action::Add && type <= Action::LeadingZeros && type != Action::Delete &&
-           type != Action::NewUID;
+    return type >= Action::Add && type <= Action::LeadingZeros && type != Action::Delete && type != Action::NewUID;
 }
 
 bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt)
@@ -126,8 +125,7 @@ bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt)
         }
     }
     switch (values.type) {
-    case Action::Add:
-        return CheckAddValue(values, prompt);
+    case Action::Add: return CheckAddValue(values, prompt);
     case Action::Prefix:
         if (values.prefixValue.empty()) {
             prompt.Error("Please, add a prefix.");
@@ -149,8 +147,7 @@ bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt)
             return false;
         }
         return true;
-    case Action::ReplaceFromSource:
-        return CheckReplaceTag(values.replaceTag, prompt);
+    case Action::ReplaceFromSource: return CheckReplaceTag(values.replaceTag, prompt);
     case Action::Clear:
         if (values.clear.all)
             return true;
@@ -169,8 +166,7 @@ bool CheckActionValues(const AttributeActionValues& values, CheckPrompt& prompt)
             return false;
         }
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
@@ -238,8 +234,7 @@ std::optional<AttributeActionValues> ActionFormValuesOf(const Action& action)
             return values;
         }
         return std::nullopt;
-    default:
-        return values;
+    default: return values;
     }
 }
 
@@ -303,8 +298,7 @@ void StoreActionValues(const AttributeActionValues& values, Action& action)
         if (auto* zeros = As<Dicom::DcmAttributeActionLeadingZeros>(action))
             zeros->setCount(values.zerosLength);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -25,18 +25,18 @@ struct AttributeActionValues {
     bool inSequence = false;
     std::uint16_t seqGroup = 0;
     std::uint16_t seqElement = 0;
-    int item = 1;  // the stored item number itself (TagText.h)
+    int item = 1; // the stored item number itself (TagText.h)
 
-    std::string addValue;     // "Add tag"
-    std::string prefixValue;  // "Prefix"
-    std::string suffixValue;  // "Suffix"
+    std::string addValue;    // "Add tag"
+    std::string prefixValue; // "Prefix"
+    std::string suffixValue; // "Suffix"
     struct ReplaceString {
-        std::string value;  // the new value, or the format of the expression
+        std::string value; // the new value, or the format of the expression
         bool useExpression = false;
         std::string expression;
     } replaceString;
     struct ReplaceTag {
-        std::uint16_t group = 0;  // the source tag
+        std::uint16_t group = 0; // the source tag
         std::uint16_t element = 0;
         bool inSequence = false;
         std::uint16_t seqGroup = 0;
@@ -44,7 +44,7 @@ struct AttributeActionValues {
         int item = 1;
         bool useSourceExpression = false;
         std::string sourceExpression;
-        std::string format;  // for the source expression
+        std::string format; // for the source expression
         bool useReplaceExpression = false;
         std::string replaceExpression;
     } replaceTag;

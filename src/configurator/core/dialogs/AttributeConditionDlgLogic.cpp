@@ -30,16 +30,12 @@ bool IsTitleType(int type)
 bool IsOfItsClass(const Condition& condition)
 {
     switch (condition.getType()) {
-    case Condition::Exists:
-        return dynamic_cast<const Dicom::DcmAttributeConditionExists*>(&condition) != nullptr;
-    case Condition::Compare:
-        return dynamic_cast<const Dicom::DcmAttributeConditionCompare*>(&condition) != nullptr;
-    case Condition::SendingAE:
-        return dynamic_cast<const Dicom::DcmAttributeConditionSendingAE*>(&condition) != nullptr;
+    case Condition::Exists: return dynamic_cast<const Dicom::DcmAttributeConditionExists*>(&condition) != nullptr;
+    case Condition::Compare: return dynamic_cast<const Dicom::DcmAttributeConditionCompare*>(&condition) != nullptr;
+    case Condition::SendingAE: return dynamic_cast<const Dicom::DcmAttributeConditionSendingAE*>(&condition) != nullptr;
     case Condition::ReceivingAE:
         return dynamic_cast<const Dicom::DcmAttributeConditionReceivingAE*>(&condition) != nullptr;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -76,16 +72,11 @@ void StoreElement(const AttributeConditionValues& values, Dicom::DcmAttributeCon
 std::string ConditionTypeName(int type)
 {
     switch (type) {
-    case Condition::Exists:
-        return "Tag exists";
-    case Condition::Compare:
-        return "Tag matches";
-    case Condition::SendingAE:
-        return "Sending AE";
-    case Condition::ReceivingAE:
-        return "Receiving AE";
-    default:
-        return "Unknown Type";
+    case Condition::Exists: return "Tag exists";
+    case Condition::Compare: return "Tag matches";
+    case Condition::SendingAE: return "Sending AE";
+    case Condition::ReceivingAE: return "Receiving AE";
+    default: return "Unknown Type";
     }
 }
 
@@ -171,9 +162,7 @@ void StoreConditionValues(const AttributeConditionValues& values, Condition& con
     if (!IsOfItsClass(condition))
         return;
     switch (condition.getType()) {
-    case Condition::Exists:
-        StoreElement(values, dynamic_cast<Dicom::DcmAttributeConditionExists&>(condition));
-        break;
+    case Condition::Exists: StoreElement(values, dynamic_cast<Dicom::DcmAttributeConditionExists&>(condition)); break;
     case Condition::Compare: {
         auto& compare = dynamic_cast<Dicom::DcmAttributeConditionCompare&>(condition);
         compare.setMatch(values.pattern);
@@ -184,8 +173,7 @@ void StoreConditionValues(const AttributeConditionValues& values, Condition& con
     case Condition::ReceivingAE:
         dynamic_cast<Dicom::DcmAttributeConditionAETitle&>(condition).setMatch(values.pattern);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

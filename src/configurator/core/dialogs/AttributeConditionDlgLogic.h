@@ -27,7 +27,7 @@ inline constexpr int kConditionPatternLimit = 10000;
 // as UTF-8). The defaults are those of a new condition: no type, "Condition is true" ticked,
 // item 1.
 struct AttributeConditionValues {
-    int type = -1;  // the selected type; -1: none
+    int type = -1; // the selected type; -1: none
     std::string description;
     bool isTrue = true;
     bool isRegex = false;
@@ -37,7 +37,7 @@ struct AttributeConditionValues {
     bool inSequence = false;
     std::uint16_t seqGroup = 0;
     std::uint16_t seqElement = 0;
-    int item = 1;  // the stored item number itself (TagText.h)
+    int item = 1; // the stored item number itself (TagText.h)
 };
 
 // What the dialog shows for an existing condition: its type (-1 for a type outside 0..3 or a
@@ -54,7 +54,7 @@ struct ConditionControlStates {
     bool pattern;
     bool tagFields;
     bool sequenceBox;
-    bool sequenceFields;  // the sequence tag and item fields
+    bool sequenceFields; // the sequence tag and item fields
     bool test;
     bool ok;
 };

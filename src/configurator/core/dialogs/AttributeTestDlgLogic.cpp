@@ -43,9 +43,8 @@ std::string LoadTestDataset(const std::string& path, const std::function<void(Dc
     return "Failed to load dataset:\n\n" + reason;
 }
 
-std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& sender,
-                             const AliasChoice& receiver, const std::string& path,
-                             const std::function<void(DcmDataset*)>& compare)
+std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& sender, const AliasChoice& receiver,
+                             const std::string& path, const std::function<void(DcmDataset*)>& compare)
 {
     if (config == nullptr)
         return "Can't access the configuration information (test failed).";

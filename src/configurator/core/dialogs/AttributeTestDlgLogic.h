@@ -38,8 +38,7 @@ std::string LoadTestDataset(const std::string& path, const std::function<void(Dc
 // fresh load of the file, the sender's AE title calling and the receiver's called, whether the
 // rules are enabled or not; compare gets the processed dataset. The message of the first check
 // that failed, or "Failed to test rules:\n\n" + the exception's text; empty when the test ran.
-std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& sender,
-                             const AliasChoice& receiver, const std::string& path,
-                             const std::function<void(DcmDataset*)>& compare);
+std::string RunAttributeTest(const DcmConfiguration* config, const AliasChoice& sender, const AliasChoice& receiver,
+                             const std::string& path, const std::function<void(DcmDataset*)>& compare);
 
 } // namespace Telvane

@@ -38,7 +38,7 @@ std::vector<EntryRow<Dicom::DcmAttributeCondition>> ConditionRows(Dicom::DcmAttr
 
 RuleDialogStates RuleDialogButtonStates(bool oneActionSelected, bool oneConditionSelected)
 {
-    return {oneActionSelected, oneActionSelected, oneActionSelected,
+    return {oneActionSelected, oneActionSelected,    oneActionSelected,
             oneActionSelected, oneConditionSelected, oneConditionSelected};
 }
 

@@ -21,14 +21,14 @@ class CheckPrompt;
 
 using ComboItems = std::vector<const char*>;
 
-extern const ComboItems kUidCreationItems;            // Automatic, Always, Never
-extern const ComboItems kJpegEncColorItems;           // Lossy YCbCr, Lossy RBG, Monochrome
-extern const ComboItems kJpegCompressedBitsItems;     // Automatic, 8, 12, 16 bits
-extern const ComboItems kJpegSubsamplingItems;        // the five subsampling rows
-extern const ComboItems kJpegDecColorItems;           // Photometric ... Guess (0..5)
-extern const ComboItems kJpegPlanarItems;             // Automatic, Color by pixel, by plane
-extern const ComboItems kJpegLsInterleaveItems;       // Automatic, Sample, Line, None
-extern const ComboItems kJpegLsPlanarItems;           // Restore, Automatic, by pixel, by plane
+extern const ComboItems kUidCreationItems;        // Automatic, Always, Never
+extern const ComboItems kJpegEncColorItems;       // Lossy YCbCr, Lossy RBG, Monochrome
+extern const ComboItems kJpegCompressedBitsItems; // Automatic, 8, 12, 16 bits
+extern const ComboItems kJpegSubsamplingItems;    // the five subsampling rows
+extern const ComboItems kJpegDecColorItems;       // Photometric ... Guess (0..5)
+extern const ComboItems kJpegPlanarItems;         // Automatic, Color by pixel, by plane
+extern const ComboItems kJpegLsInterleaveItems;   // Automatic, Sample, Line, None
+extern const ComboItems kJpegLsPlanarItems;       // Restore, Automatic, by pixel, by plane
 
 // The entry of a combo whose entries are the numbers 0..count-1: the value itself, or -1 (no
 // selection) for a value that has no entry.
@@ -52,12 +52,12 @@ struct CodecFieldRange {
     std::int64_t maximum;
 };
 
-extern const CodecFieldRange kFragmentSizeRange;        // 0..1073741824 (JPEG, JPEG 2000, RLE)
-extern const CodecFieldRange kJpegLsFragmentSizeRange;  // 0..65536
-extern const CodecFieldRange kJpegSelectionValueRange;  // 1..7
-extern const CodecFieldRange kJpegPointTransformRange;  // 0..15
-extern const CodecFieldRange kJpegLsThresholdRange;     // 0..128 (T1, T2, T3, LIMIT)
-extern const CodecFieldRange kJpegLsResetRange;         // 0..255
+extern const CodecFieldRange kFragmentSizeRange;       // 0..1073741824 (JPEG, JPEG 2000, RLE)
+extern const CodecFieldRange kJpegLsFragmentSizeRange; // 0..65536
+extern const CodecFieldRange kJpegSelectionValueRange; // 1..7
+extern const CodecFieldRange kJpegPointTransformRange; // 0..15
+extern const CodecFieldRange kJpegLsThresholdRange;    // 0..128 (T1, T2, T3, LIMIT)
+extern const CodecFieldRange kJpegLsResetRange;        // 0..255
 
 // ---- dialog values ---------------------------------------------------------------------------
 // Combos hold an entry index (-1: no selection), check boxes a bool, edits their value. Load
@@ -65,7 +65,7 @@ extern const CodecFieldRange kJpegLsResetRange;         // 0..255
 // and leaves the record untouched when a required combo has no selection.
 
 struct JpegCodecForm {
-    int uidCreation = 0;        // required
+    int uidCreation = 0; // required
     bool huffmanOptimize = true;
     bool predictor6Workaround = false;
     bool createOffsetTable = true;
@@ -73,15 +73,15 @@ struct JpegCodecForm {
     bool acceptWrongPaletteTags = false;
     bool acrNemaCompatibility = false;
     bool trueLossless = true;
-    int encColorConversion = 0;  // required
-    int compressedBits = 0;      // entry of the compressed-bits list
-    int subsampling = 0;         // entry of the subsampling list
+    int encColorConversion = 0; // required
+    int compressedBits = 0;     // entry of the compressed-bits list
+    int subsampling = 0;        // entry of the subsampling list
     std::uint32_t fragmentSize = 0;
     std::uint32_t selectionValue = 6;
-    bool selectionValueEmpty = false;  // the field was left empty (it reads 0)
+    bool selectionValueEmpty = false; // the field was left empty (it reads 0)
     std::uint32_t pointTransform = 0;
-    int decColorConversion = 0;  // required
-    int planar = 0;              // required
+    int decColorConversion = 0; // required
+    int planar = 0;             // required
 
     void Load(const Dicom::DcmJpegParams& params);
     bool Store(Dicom::DcmJpegParams& params) const;
@@ -91,7 +91,7 @@ struct JpegCodecForm {
 bool CheckJpegCodecForm(const JpegCodecForm& form, CheckPrompt& prompt);
 
 struct Jpeg2000CodecForm {
-    int uidCreation = 0;  // required
+    int uidCreation = 0; // required
     bool createOffsetTable = true;
     bool secondaryCapture = false;
     std::uint32_t fragmentSize = 0;
@@ -102,7 +102,7 @@ struct Jpeg2000CodecForm {
 };
 
 struct JpegLsCodecForm {
-    int uidCreation = 0;  // required
+    int uidCreation = 0; // required
     bool optionsEnabled = false;
     std::uint32_t t1 = 3;
     std::uint32_t t2 = 7;
@@ -113,9 +113,9 @@ struct JpegLsCodecForm {
     bool secondaryCapture = false;
     bool createOffsetTable = true;
     std::uint32_t fragmentSize = 0;
-    int interleaveMode = 2;  // required
+    int interleaveMode = 2; // required
     bool ignoreOffsetTable = false;
-    int planar = 0;          // required
+    int planar = 0; // required
 
     void Load(const Dicom::DcmJpegLsParams& params);
     // The five option values are written whether or not the options are enabled.

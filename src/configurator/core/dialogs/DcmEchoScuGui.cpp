@@ -49,7 +49,9 @@ std::string FormatEchoReport(int level, const std::string& text)
     return LevelPrefix(level) + text.substr(0, PrefixBytes(text, kEchoReportMaxCharacters));
 }
 
-DcmEchoScuGui::DcmEchoScuGui(EchoReportSink sink) : sink_(std::move(sink)) {}
+DcmEchoScuGui::DcmEchoScuGui(EchoReportSink sink) : sink_(std::move(sink))
+{
+}
 
 DcmEchoScuGui::~DcmEchoScuGui()
 {

@@ -16,8 +16,8 @@ EchoPlan PlanEcho(const DcmEntities& entities, const EchoSettings& settings)
         plan.callingAETitle = entity.aetitle;
     if (!entities.IsAccessAllowed(settings.remoteAETitle, plan.callingAETitle))
         plan.warning = "WARNING:\t" + choice + " not in router access list for " + settings.remoteAETitle +
-                       "\r\nWARNING:\tRouter will refuse real requests of " + choice + " to " +
-                       settings.remoteAETitle + "\r\n";
+                       "\r\nWARNING:\tRouter will refuse real requests of " + choice + " to " + settings.remoteAETitle +
+                       "\r\n";
     return plan;
 }
 

@@ -13,12 +13,12 @@ namespace Telvane {
 
 // What the dialog's controls hold when "Send echo" is pressed.
 struct EchoSettings {
-    std::string remoteAETitle;   // the called AE title
-    std::string address;         // the peer's host
+    std::string remoteAETitle; // the called AE title
+    std::string address;       // the peer's host
     unsigned int port = 104;
-    bool useHostList = false;    // "Use AE title from host list" chosen
-    std::string localAETitle;    // the router's AE title
-    std::string hostListChoice;  // the text of the host list's selected item (empty: none)
+    bool useHostList = false;   // "Use AE title from host list" chosen
+    std::string localAETitle;   // the router's AE title
+    std::string hostListChoice; // the text of the host list's selected item (empty: none)
 };
 
 struct EchoPlan {

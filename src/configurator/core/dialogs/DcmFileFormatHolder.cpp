@@ -9,7 +9,9 @@ namespace {
 constexpr uint32_t kMaxReadLength = 4096;
 } // namespace
 
-DcmFileFormatHolder::DcmFileFormatHolder() : file_(std::make_unique<Dicom::BoundedDicomFile>()) {}
+DcmFileFormatHolder::DcmFileFormatHolder() : file_(std::make_unique<Dicom::BoundedDicomFile>())
+{
+}
 
 DcmFileFormatHolder::~DcmFileFormatHolder() = default;
 

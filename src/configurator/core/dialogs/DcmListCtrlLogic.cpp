@@ -80,10 +80,8 @@ bool HasNoValue(DcmEVR vr)
     case EVR_item:
     case EVR_na:
     case EVR_pixelSQ:
-    case EVR_pixelItem:
-        return true;
-    default:
-        return false;
+    case EVR_pixelItem: return true;
+    default: return false;
     }
 }
 
@@ -122,8 +120,8 @@ void DcmListModel::Walk(const std::string& xml, Mode mode)
         WalkChildren(*root, 0, "/", mode);
 }
 
-void DcmListModel::WalkChildren(const TiXmlElement& parent, std::uint64_t depth,
-                                const std::string& parentPath, Mode mode)
+void DcmListModel::WalkChildren(const TiXmlElement& parent, std::uint64_t depth, const std::string& parentPath,
+                                Mode mode)
 {
     unsigned long position = 0;
     for (const TiXmlElement* child = parent.FirstChildElement(); child != nullptr;
@@ -146,8 +144,7 @@ void DcmListModel::WalkChildren(const TiXmlElement& parent, std::uint64_t depth,
     }
 }
 
-void DcmListModel::Visit(const DcmTagKey& key, std::uint64_t depth, std::string path,
-                         std::string value, Mode mode)
+void DcmListModel::Visit(const DcmTagKey& key, std::uint64_t depth, std::string path, std::string value, Mode mode)
 {
     DcmTag tag(key);
     if (mode == Mode::Update) {

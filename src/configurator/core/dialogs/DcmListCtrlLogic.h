@@ -24,10 +24,10 @@ namespace Telvane {
 enum class RowColour { Black, Grey, Red };
 
 struct DcmListRow {
-    std::uint64_t depth = 0;  // 0 for the dataset's elements, +1 per sequence item and inside one
-    std::string path;         // the row's key (see above)
-    DcmTagKey tagkey;         // (fffe,e000) for an item
-    std::string value;        // the value when the row was inserted; never updated
+    std::uint64_t depth = 0; // 0 for the dataset's elements, +1 per sequence item and inside one
+    std::string path;        // the row's key (see above)
+    DcmTagKey tagkey;        // (fffe,e000) for an item
+    std::string value;       // the value when the row was inserted; never updated
 
     // The cells: tag "(gggg,eeee)" after two blanks per depth, the dictionary's VR ("??" when
     // it does not know the tag, "na" for items), the value shown, the dictionary's name.
@@ -59,14 +59,13 @@ public:
 private:
     enum class Mode { Insert, Update };
     void Walk(const std::string& xml, Mode mode);
-    void WalkChildren(const TiXmlElement& parent, std::uint64_t depth, const std::string& parentPath,
-                      Mode mode);
+    void WalkChildren(const TiXmlElement& parent, std::uint64_t depth, const std::string& parentPath, Mode mode);
     void Visit(const DcmTagKey& key, std::uint64_t depth, std::string path, std::string value, Mode mode);
     size_t FindRow(const std::string& path);
     size_t InsertPosition(std::uint64_t depth, const std::string& path) const;
 
     std::vector<DcmListRow> rows_;
-    size_t searchStart_ = 0;  // where the last lookup matched: the walk mostly visits rows in order
+    size_t searchStart_ = 0; // where the last lookup matched: the walk mostly visits rows in order
 };
 
 } // namespace Telvane

@@ -69,10 +69,8 @@ std::string FormatCondition(const Dicom::Condition& condition)
 {
     const std::string negation = condition.istrue ? "" : "NOT ";
     switch (condition.type) {
-    case 0:
-        return "SourceAE " + std::string(condition.istrue ? "= " : "!= ") + condition.aetitle;
-    case 1:
-        return "DestinationAE " + std::string(condition.istrue ? "= " : "!= ") + condition.aetitle;
+    case 0: return "SourceAE " + std::string(condition.istrue ? "= " : "!= ") + condition.aetitle;
+    case 1: return "DestinationAE " + std::string(condition.istrue ? "= " : "!= ") + condition.aetitle;
     case 2:
         return negation + std::to_string(condition.timestart) + ":00:00 - " + std::to_string(condition.timeend) +
                ":59:59";
@@ -82,13 +80,10 @@ std::string FormatCondition(const Dicom::Condition& condition)
             text += Dicom::Condition::GetDayName(condition.daystart) + " - ";
         return text + Dicom::Condition::GetDayName(condition.dayend);
     }
-    case 4:
-        return negation + Dicom::tagKeyLogText(condition.tagkey);
+    case 4: return negation + Dicom::tagKeyLogText(condition.tagkey);
     case 5:
-        return Dicom::tagKeyLogText(condition.tagkey) + (condition.istrue ? " = " : " != ") +
-               condition.tagcomparevalue;
-    default:
-        return "format error [type=UNKNOWN]";
+        return Dicom::tagKeyLogText(condition.tagkey) + (condition.istrue ? " = " : " != ") + condition.tagcomparevalue;
+    default: return "format error [type=UNKNOWN]";
     }
 }
 
@@ -120,7 +115,7 @@ int ReadLeadingNumber(const std::string& text)
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1;  // saturated; more digits change nothing
+            value = static_cast<long long>(INT_MAX) + 1; // saturated; more digits change nothing
     }
     if (negative)
         return static_cast<int>(-value);
@@ -134,9 +129,7 @@ ForwardConditionValues LoadConditionValues(const Dicom::Condition& condition)
     values.isTrue = condition.istrue;
     switch (condition.type) {
     case 0:
-    case 1:
-        values.aetitle = condition.aetitle;
-        break;
+    case 1: values.aetitle = condition.aetitle; break;
     case 2:
         values.hourStart = std::to_string(condition.timestart);
         values.hourEnd = std::to_string(condition.timeend);
@@ -145,15 +138,12 @@ ForwardConditionValues LoadConditionValues(const Dicom::Condition& condition)
         values.firstDay = condition.daystart >= 0 && condition.daystart <= 6 ? condition.daystart : -1;
         values.secondDay = condition.dayend >= 0 && condition.dayend <= 6 ? condition.dayend : -1;
         break;
-    case 4:
-        values.tag = TagText(condition.tagkey);
-        break;
+    case 4: values.tag = TagText(condition.tagkey); break;
     case 5:
         values.tag = TagText(condition.tagkey);
         values.compareValue = condition.tagcomparevalue;
         break;
-    default:
-        break;
+    default: break;
     }
     return values;
 }
@@ -165,20 +155,13 @@ ConditionFieldLayout ConditionFieldsFor(int type)
         return ConditionFieldLayout{label, kFieldNotUsed, true, true, true, false, false};
     };
     switch (type) {
-    case 0:
-        return single("Source AE Title (supports wildcards)");
-    case 1:
-        return single("Destination AE Title (supports wildcards)");
-    case 2:
-        return {"From (0-23)", "To (0-23)", true, true, true, true, false};
-    case 3:
-        return {"Day of the week - Start", "Day of the week - End", false, false, false, false, true};
-    case 4:
-        return single(kTagLabel);
-    case 5:
-        return {kTagLabel, "Compare value (supports wildcards)", true, true, true, true, false};
-    default:
-        return {kFieldNotUsed, kFieldNotUsed, true, false, true, false, false};
+    case 0: return single("Source AE Title (supports wildcards)");
+    case 1: return single("Destination AE Title (supports wildcards)");
+    case 2: return {"From (0-23)", "To (0-23)", true, true, true, true, false};
+    case 3: return {"Day of the week - Start", "Day of the week - End", false, false, false, false, true};
+    case 4: return single(kTagLabel);
+    case 5: return {kTagLabel, "Compare value (supports wildcards)", true, true, true, true, false};
+    default: return {kFieldNotUsed, kFieldNotUsed, true, false, true, false, false};
     }
 }
 
@@ -186,9 +169,7 @@ void ShowTypeValues(ForwardConditionValues& values)
 {
     switch (values.type) {
     case 0:
-    case 1:
-        values.first = values.aetitle;
-        break;
+    case 1: values.first = values.aetitle; break;
     case 2:
         values.first = values.hourStart;
         values.second = values.hourEnd;
@@ -201,8 +182,7 @@ void ShowTypeValues(ForwardConditionValues& values)
         values.first = values.tag;
         values.second = values.compareValue;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -252,8 +232,7 @@ bool CheckConditionValues(ForwardConditionValues& values, CheckPrompt& prompt)
         values.tag = values.first;
         values.compareValue = values.second;
         return true;
-    default:
-        return fail("Select a type");
+    default: return fail("Select a type");
     }
 }
 
@@ -262,9 +241,7 @@ void StoreConditionValues(const ForwardConditionValues& values, Dicom::Condition
     condition.type = values.type;
     switch (values.type) {
     case 0:
-    case 1:
-        condition.aetitle = values.aetitle;
-        break;
+    case 1: condition.aetitle = values.aetitle; break;
     case 2:
         condition.timestart = ReadLeadingNumber(values.hourStart);
         condition.timeend = values.hourEnd.empty() ? condition.timestart : ReadLeadingNumber(values.hourEnd);
@@ -273,15 +250,12 @@ void StoreConditionValues(const ForwardConditionValues& values, Dicom::Condition
         condition.daystart = values.firstDay;
         condition.dayend = values.secondDay < 0 ? values.firstDay : values.secondDay;
         break;
-    case 4:
-        condition.tagkey = ParseConditionTag(values.tag);
-        break;
+    case 4: condition.tagkey = ParseConditionTag(values.tag); break;
     case 5:
         condition.tagkey = ParseConditionTag(values.tag);
         condition.tagcomparevalue = values.compareValue;
         break;
-    default:
-        break;
+    default: break;
     }
     condition.istrue = values.isTrue;
 }

@@ -36,10 +36,10 @@ int ReadLeadingNumber(const std::string& text);
 // each type shows in them when it is chosen (set when the dialog opens on a condition and when OK
 // passes); the weekday lists hold -1 when nothing is chosen.
 struct ForwardConditionValues {
-    int type = -1;  // index of the type list: the condition type 0..5, -1 none
+    int type = -1; // index of the type list: the condition type 0..5, -1 none
     bool isTrue = true;
-    std::string first;   // the first value field
-    std::string second;  // the second value field
+    std::string first;  // the first value field
+    std::string second; // the second value field
     int firstDay = -1;
     int secondDay = -1;
     std::string hourStart;
@@ -49,7 +49,7 @@ struct ForwardConditionValues {
     std::string compareValue;
 };
 
-inline constexpr int kConditionAETitleLimit = 16;  // characters
+inline constexpr int kConditionAETitleLimit = 16; // characters
 
 // The dialog's fields for a condition being edited: type, check, and the held texts (or weekday
 // indexes) of its type.

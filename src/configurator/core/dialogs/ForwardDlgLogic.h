@@ -13,7 +13,7 @@ namespace Dicom {
 class Condition;
 class ConditionList;
 class Rule;
-}
+} // namespace Dicom
 
 namespace Telvane {
 
@@ -45,18 +45,18 @@ const DcmEntity* DestinationEntity(const DcmEntities& entities, int destination)
 struct ForwardRuleValues {
     bool enabled = true;
     std::string description;
-    int type = -1;         // 0 "Always", 1 "With conditions"
-    int destination = -1;  // index into DestinationAliases
-    int logic = 0;         // 0 "AND", 1 "OR"
+    int type = -1;        // 0 "Always", 1 "With conditions"
+    int destination = -1; // index into DestinationAliases
+    int logic = 0;        // 0 "AND", 1 "OR"
 };
 // The fields for a rule: enabled unless its status is 0 (a new rule opens enabled), its type
 // (none outside 0..1), its destination by AE title, its list type (none outside 0..1).
 ForwardRuleValues LoadRuleValues(const Dicom::Rule& rule, const DcmEntities& entities);
 
 struct ForwardRuleControls {
-    bool description;  // also the type and destination lists
-    bool conditions;   // the condition list, the logic list and Add
-    bool editCondition;  // Edit and Delete
+    bool description;   // also the type and destination lists
+    bool conditions;    // the condition list, the logic list and Add
+    bool editCondition; // Edit and Delete
 };
 ForwardRuleControls ForwardRuleControlsFor(bool enabled, int type, bool conditionSelected);
 

@@ -5,7 +5,8 @@
 
 namespace Telvane {
 
-std::vector<std::string> MappingIncomingChoices(const DcmConfiguration& configuration, const std::string& incomingPreset)
+std::vector<std::string> MappingIncomingChoices(const DcmConfiguration& configuration,
+                                                const std::string& incomingPreset)
 {
     const bool adding = incomingPreset.empty();
     std::vector<std::string> titles;

@@ -21,14 +21,15 @@ inline constexpr int kOutgoingTitleLimit = 16;
 
 // The incoming titles the dialog offers: the AE title of every configured entity, in entity-list
 // order; when adding (no incoming preset) those already mapped are left out.
-std::vector<std::string> MappingIncomingChoices(const DcmConfiguration& configuration, const std::string& incomingPreset);
+std::vector<std::string> MappingIncomingChoices(const DcmConfiguration& configuration,
+                                                const std::string& incomingPreset);
 
 // The dialog's fields at OK.
 struct MappingValues {
-    bool incomingChosen = false;  // a title of the list is selected
+    bool incomingChosen = false; // a title of the list is selected
     std::string incoming;
     std::string outgoing;
-    std::string oldIncoming;  // the preset when editing, empty when adding
+    std::string oldIncoming; // the preset when editing, empty when adding
 };
 // The checks of OK in their order; the first that fails shows its text through prompt.Error and
 // gives false: no incoming title chosen; no outgoing title; both equal (case-sensitive); the

@@ -32,8 +32,8 @@ ModalityForm LoadModalityForm(const DcmEntity& record)
     }
     form.port = record.port < 0 ? 0u : static_cast<std::uint32_t>(record.port);
     form.syntaxIndex = PreferredSyntaxIndex(record.preferredsyntax);
-    form.deflatedNonImage = record.preferredsyntax != -1 && form.syntaxIndex >= kFirstCompressedSyntaxIndex &&
-                            record.deflatednonimage;
+    form.deflatedNonImage =
+        record.preferredsyntax != -1 && form.syntaxIndex >= kFirstCompressedSyntaxIndex && record.deflatednonimage;
     form.enableConversion = record.enableconversion;
     form.secure = record.secure;
     form.anonymous = !record.authenticate;

@@ -44,18 +44,18 @@ struct ModalityForm {
     std::string name;
     std::string aeTitle;
     AddressChoice addressChoice = AddressChoice::HostName;
-    std::string hostName;   // the host-name field
-    std::string ipAddress;  // the IP-address field
-    std::uint32_t port = 104;  // CEditEx::GetValue of the port field (an empty field reads 0)
+    std::string hostName;     // the host-name field
+    std::string ipAddress;    // the IP-address field
+    std::uint32_t port = 104; // CEditEx::GetValue of the port field (an empty field reads 0)
     bool enableConversion = true;
-    int syntaxIndex = 0;    // index into kPreferredSyntaxNumbers; -1 when nothing is chosen
+    int syntaxIndex = 0; // index into kPreferredSyntaxNumbers; -1 when nothing is chosen
     bool deflatedNonImage = false;
     bool secure = false;
     bool anonymous = false;
     std::string privateKeyFile;
     std::string certificateFile;
     std::string password;
-    int certVerification = 0;  // index into kModalityVerificationItems
+    int certVerification = 0; // index into kModalityVerificationItems
 };
 
 // The fields for a record. A host that IsValidIpAddress accepts (IPv4 or IPv6) goes into the
@@ -66,12 +66,12 @@ ModalityForm LoadModalityForm(const DcmEntity& record);
 
 // Which controls are enabled.
 struct ModalityEnabling {
-    bool hostName = true;          // the host-name field
-    bool ipAddress = false;        // the IP-address field
-    bool anonymous = false;        // "Anonymous" and the verification list
-    bool keyFiles = false;         // key file, certificate file (with their buttons) and password
-    bool syntax = true;            // the syntax list and its label
-    bool deflatedNonImage = true;  // "Deflated syntax for non-image objects"
+    bool hostName = true;         // the host-name field
+    bool ipAddress = false;       // the IP-address field
+    bool anonymous = false;       // "Anonymous" and the verification list
+    bool keyFiles = false;        // key file, certificate file (with their buttons) and password
+    bool syntax = true;           // the syntax list and its label
+    bool deflatedNonImage = true; // "Deflated syntax for non-image objects"
 };
 // Address by the choice; the TLS controls with "Secure connection" (the key files only when not
 // anonymous); the syntax list with conversion; deflation with conversion and a compressed
@@ -101,7 +101,7 @@ void StoreModalityForm(const ModalityForm& form, DcmEntity& record);
 // The Ping button: the host to ping from the chosen field, or the message that stops it.
 struct ModalityPingTarget {
     std::string host;
-    std::string error;  // not empty: show it and do not ping
+    std::string error; // not empty: show it and do not ping
 };
 ModalityPingTarget GetModalityPingTarget(const ModalityForm& form);
 

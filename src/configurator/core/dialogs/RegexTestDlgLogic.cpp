@@ -7,8 +7,7 @@
 
 namespace Telvane {
 
-RegexTestResult RunRegexTest(const std::string& input, const std::string& expression,
-                             const std::string& format)
+RegexTestResult RunRegexTest(const std::string& input, const std::string& expression, const std::string& format)
 {
     RegexTestResult result;
     try {
@@ -35,9 +34,8 @@ RegexTestResult RunRegexTest(const std::string& input, const std::string& expres
     return result;
 }
 
-std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpression,
-                                const std::string& passedFormat, const std::string& testedExpression,
-                                const std::string& testedFormat)
+std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpression, const std::string& passedFormat,
+                                const std::string& testedExpression, const std::string& testedFormat)
 {
     if (withFormat) {
         if (testedExpression == passedExpression && testedFormat == passedFormat)

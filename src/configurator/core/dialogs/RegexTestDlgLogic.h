@@ -26,13 +26,11 @@ struct RegexTestResult {
 
 // Runs the expression over the input (texts as UTF-8; the match texts may cut a multi-byte
 // character, so show them with a tolerant decoder).
-RegexTestResult RunRegexTest(const std::string& input, const std::string& expression,
-                             const std::string& format);
+RegexTestResult RunRegexTest(const std::string& input, const std::string& expression, const std::string& format);
 
 // The question a caller asks after the tester closed, or empty when nothing it passed changed.
 // withFormat: the caller passed a format of its own (its format field is compared too).
-std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpression,
-                                const std::string& passedFormat, const std::string& testedExpression,
-                                const std::string& testedFormat);
+std::string TesterApplyQuestion(bool withFormat, const std::string& passedExpression, const std::string& passedFormat,
+                                const std::string& testedExpression, const std::string& testedFormat);
 
 } // namespace Telvane

@@ -21,7 +21,9 @@ std::string GetStateText(Platform::ServiceState state)
     return "Unknown service state";
 }
 
-ServiceControl::ServiceControl(std::unique_ptr<Platform::ServiceManager> manager) : manager_(std::move(manager)) {}
+ServiceControl::ServiceControl(std::unique_ptr<Platform::ServiceManager> manager) : manager_(std::move(manager))
+{
+}
 
 bool ServiceControl::Query(Platform::ServiceState& state, Platform::ServiceFailure* failure)
 {

@@ -24,12 +24,12 @@ inline constexpr const char* kRouterServiceName = "Quendra";
 std::string GetStateText(Platform::ServiceState state);
 
 struct ServiceControlView {
-    std::string status;           // the status line: a state text, or the service manager's error
-    bool restartEnabled = false;  // "Restart Service"
-    bool closeEnabled = false;    // "Close"
+    std::string status;          // the status line: a state text, or the service manager's error
+    bool restartEnabled = false; // "Restart Service"
+    bool closeEnabled = false;   // "Close"
     bool progressEnabled = false;
-    int progress = 0;             // 0..100
-    bool polling = false;         // the one-second timer runs
+    int progress = 0;     // 0..100
+    bool polling = false; // the one-second timer runs
 };
 
 class ServiceControl {

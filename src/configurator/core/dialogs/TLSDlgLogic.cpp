@@ -22,9 +22,8 @@ void TlsSettingsForm::Load(const DcmConfiguration& configuration)
     trustedCertificateDir = configuration.trustedcertificatedir;
     readSeedFile = configuration.readseedfile;
     writeSeedFile = configuration.writeseedfile;
-    certVerification = configuration.certverification >= 0 && configuration.certverification <= 2
-                           ? configuration.certverification
-                           : 0;
+    certVerification =
+        configuration.certverification >= 0 && configuration.certverification <= 2 ? configuration.certverification : 0;
     trustedCertFiles.clear();
     for (const std::string& file : configuration.trustedcertfiles)
         InsertSorted(trustedCertFiles, file);

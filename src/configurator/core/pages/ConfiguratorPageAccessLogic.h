@@ -26,12 +26,12 @@ struct AccessDetails {
     std::string alias;
     std::string aetitle;
     std::string hostname;
-    bool allowAll = false;  // "Allow all:" checked
+    bool allowAll = false; // "Allow all:" checked
     // Whether the two lists are enabled; no value when they keep the state they had (no entity
     // or no access entry for the alias).
     std::optional<bool> listsEnabled;
-    std::vector<std::string> available;  // "Modalities available ", entity-list order
-    std::vector<std::string> allowed;    // "Modalities allowed", the entry's order
+    std::vector<std::string> available; // "Modalities available ", entity-list order
+    std::vector<std::string> allowed;   // "Modalities allowed", the entry's order
 };
 // The details of the modality with this alias. While the entry allows all, both lists are empty
 // and disabled (the allowed entities stay in the entry). Otherwise "available" holds every other

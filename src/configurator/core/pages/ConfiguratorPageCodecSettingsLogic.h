@@ -11,13 +11,13 @@ namespace Telvane {
 struct CodecSlider {
     int minimum;
     int maximum;
-    const char* format;  // value text, one %i
+    const char* format; // value text, one %i
 };
 
-extern const CodecSlider kQualitySlider;    // 1..100, "%i"
-extern const CodecSlider kSmoothingSlider;  // 0..100, "%i"
-extern const CodecSlider kRatioSlider;      // 1..200, "1:%i"
-extern const CodecSlider kDeviationSlider;  // 0..255, "%i"
+extern const CodecSlider kQualitySlider;   // 1..100, "%i"
+extern const CodecSlider kSmoothingSlider; // 0..100, "%i"
+extern const CodecSlider kRatioSlider;     // 1..200, "1:%i"
+extern const CodecSlider kDeviationSlider; // 0..255, "%i"
 
 // The value brought into the slider's range.
 int ClampToSlider(const CodecSlider& slider, int value);

@@ -19,7 +19,10 @@ struct EntityCommands {
     bool echo = false;
 };
 EntityCommands EntityCommandsFor(int selectedRows);
-inline bool EntityCommandActs(int selectedRows) { return selectedRows == 1; }
+inline bool EntityCommandActs(int selectedRows)
+{
+    return selectedRows == 1;
+}
 
 // Edit found no modality to update.
 std::string ModalityNotFoundMessage(const std::string& aetitle);

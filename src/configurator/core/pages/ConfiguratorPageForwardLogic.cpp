@@ -38,8 +38,7 @@ ForwardPageControls ForwardPageControlsFor(bool forwardingOn, bool rowSelected)
 
 std::string DeleteRuleQuestion(int rowPosition)
 {
-    return "Do you really want to delete the forward rule '" + std::to_string(rowPosition + 1) +
-           "' and its subrules?";
+    return "Do you really want to delete the forward rule '" + std::to_string(rowPosition + 1) + "' and its subrules?";
 }
 
 } // namespace Telvane

@@ -8,7 +8,7 @@
 namespace Dicom {
 class Rule;
 class RuleList;
-}
+} // namespace Dicom
 
 namespace Telvane {
 
@@ -35,7 +35,7 @@ bool SetRuleChecked(Dicom::RuleList& rules, int ruleIndex, bool checked);
 struct ForwardPageControls {
     bool list;
     bool add;
-    bool edit;    // also Delete
+    bool edit; // also Delete
 };
 ForwardPageControls ForwardPageControlsFor(bool forwardingOn, bool rowSelected);
 

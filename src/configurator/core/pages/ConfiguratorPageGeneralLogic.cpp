@@ -38,7 +38,10 @@ int LogLevelFromIndex(int index)
 
 namespace {
 
-std::int64_t ValueOf(const std::optional<std::int64_t>& field) { return field.value_or(0); }
+std::int64_t ValueOf(const std::optional<std::int64_t>& field)
+{
+    return field.value_or(0);
+}
 
 bool IsPort(const std::optional<std::int64_t>& field)
 {

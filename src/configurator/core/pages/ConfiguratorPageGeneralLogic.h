@@ -13,8 +13,8 @@ namespace Telvane {
 
 class CheckPrompt;
 
-extern const char* const kLogModeItems[2];   // by logmode: "Rolling", "Daily"
-extern const char* const kLogLevelItems[7];  // "TRACE" .. "OFF"
+extern const char* const kLogModeItems[2];  // by logmode: "Rolling", "Daily"
+extern const char* const kLogLevelItems[7]; // "TRACE" .. "OFF"
 
 // The log-level list's index for a configured level: the six other levels by their number, any
 // other value (30000 included) as "WARN".
@@ -37,13 +37,19 @@ constexpr std::size_t kRouterAETitleLength = 16;
 constexpr const char16_t* kRouterAETitleExtraChars = u"_";
 
 // Whether the file size field is enabled for a log-mode selection (-1: none).
-inline bool LogMaxSizeEnabled(int logMode) { return logMode == 0; }
+inline bool LogMaxSizeEnabled(int logMode)
+{
+    return logMode == 0;
+}
 // Whether the file count field is enabled.
-inline bool LogMaxCountEnabled(int logMode) { return logMode == 0 || logMode == 1; }
+inline bool LogMaxCountEnabled(int logMode)
+{
+    return logMode == 0 || logMode == 1;
+}
 
 struct GeneralPageForm {
-    int logMode = -1;   // list index; -1 none
-    int logLevel = -1;  // list index; -1 none
+    int logMode = -1;  // list index; -1 none
+    int logLevel = -1; // list index; -1 none
     // The numeric fields; an empty field has no value.
     std::optional<std::int64_t> logMaxSize;
     std::optional<std::int64_t> logMaxCount;
@@ -52,7 +58,7 @@ struct GeneralPageForm {
     std::optional<std::int64_t> maxPdu;
     std::optional<std::int64_t> insecurePort;
     std::optional<std::int64_t> securePort;
-    std::string aetitle;  // UTF-8
+    std::string aetitle; // UTF-8
     bool enablePseudo = false;
     bool enableSearchForAll = false;
     bool enableInsecure = false;

@@ -14,9 +14,9 @@ class DcmLog;
 namespace Telvane {
 
 struct PluginRow {
-    std::string name;     // from the plug-in (UTF-8)
-    std::string version;  // from the plug-in (UTF-8)
-    std::string path;     // full path of the library
+    std::string name;    // from the plug-in (UTF-8)
+    std::string version; // from the plug-in (UTF-8)
+    std::string path;    // full path of the library
     bool hasConfigDialog = false;
 };
 

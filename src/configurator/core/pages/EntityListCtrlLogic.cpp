@@ -13,18 +13,12 @@ std::string EntitySyntaxText(const DcmEntity& entity)
 std::string EntityColumnText(const DcmEntity& entity, int column)
 {
     switch (column) {
-    case kEntityColumnName:
-        return entity.alias;
-    case kEntityColumnAETitle:
-        return entity.aetitle;
-    case kEntityColumnHostName:
-        return entity.hostname;
-    case kEntityColumnPort:
-        return std::to_string(entity.port);
-    case kEntityColumnSyntax:
-        return EntitySyntaxText(entity);
-    default:
-        return {};
+    case kEntityColumnName: return entity.alias;
+    case kEntityColumnAETitle: return entity.aetitle;
+    case kEntityColumnHostName: return entity.hostname;
+    case kEntityColumnPort: return std::to_string(entity.port);
+    case kEntityColumnSyntax: return EntitySyntaxText(entity);
+    default: return {};
     }
 }
 
@@ -38,10 +32,8 @@ int CompareEntities(const DcmEntity* first, const DcmEntity* second, int column)
     case kEntityColumnHostName:
     case kEntityColumnSyntax:
         return CompareStringsNoCase(EntityColumnText(*first, column), EntityColumnText(*second, column));
-    case kEntityColumnPort:
-        return first->port - second->port;
-    default:
-        return 0;
+    case kEntityColumnPort: return first->port - second->port;
+    default: return 0;
     }
 }
 

@@ -17,7 +17,7 @@ enum EntityColumn : int {
     kEntityColumnCount = 5,
 };
 inline constexpr const char* kEntityColumnTitles[kEntityColumnCount] = {"Name", "AE Title", "Hostname", "Port",
-                                                                         "Preferred TS"};
+                                                                        "Preferred TS"};
 inline constexpr int kEntityColumnWidths[kEntityColumnCount] = {130, 100, 100, 45, 150};
 
 // The preferred-syntax column: the syntax's name when the modality converts, else

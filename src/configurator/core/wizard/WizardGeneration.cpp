@@ -195,9 +195,8 @@ bool WizardWorker::Start(const WizardSettings& settings, WizardReport report, st
 {
     Join();
     try {
-        thread_ = std::thread([&settings, report = std::move(report), pause] {
-            CreateConfigurationThread(settings, report, pause);
-        });
+        thread_ = std::thread(
+            [&settings, report = std::move(report), pause] { CreateConfigurationThread(settings, report, pause); });
     } catch (const std::system_error& e) {
         error = e.what();
         return false;

@@ -18,9 +18,9 @@ namespace Telvane {
 struct WizardProgress {
     enum Code : int {
         kStart = 0,
-        kSaved = 1,    // a file was saved
-        kError = 2,    // something failed; the run goes on
-        kFailure = 3,  // the run broke off
+        kSaved = 1,   // a file was saved
+        kError = 2,   // something failed; the run goes on
+        kFailure = 3, // the run broke off
         kFinished = 4,
     };
     int code = kStart;

@@ -88,8 +88,12 @@ std::string WizardRatioText(int ratio)
 
 std::vector<std::string> WizardModalityRow(const DcmEntity& entity, int number)
 {
-    return {std::to_string(number), entity.alias, entity.aetitle, entity.hostname,
-            std::to_string(static_cast<unsigned>(entity.port)), GetTransferSyntaxName(entity.preferredsyntax)};
+    return {std::to_string(number),
+            entity.alias,
+            entity.aetitle,
+            entity.hostname,
+            std::to_string(static_cast<unsigned>(entity.port)),
+            GetTransferSyntaxName(entity.preferredsyntax)};
 }
 
 unsigned WizardStep3Buttons(int environment, const DcmEntityList& networkA, const DcmEntityList& networkB)
@@ -160,7 +164,8 @@ WizardFolderChoice ChooseRouterBFolder(const std::string& folder, const std::str
         choice.fileB = (chosen / "router_b.xml").string();
         choice.notice = true;
         choice.message = "The files for router A and B have the same location.\nThe file for router B will be changed "
-                         "to:\n\n\t" + choice.fileB +
+                         "to:\n\n\t" +
+                         choice.fileB +
                          "\n\nKeep in mind to rename the file back to 'router.xml' when applying it to the system "
                          "of router B!";
         return choice;

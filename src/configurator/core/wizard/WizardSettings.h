@@ -33,19 +33,19 @@ enum WizardEnvironment : int {
 struct WizardSettings {
     int environment = kWizardNoEnvironment;
     int listenPort = 14000;
-    int logMode = 0;  // rolling by size
+    int logMode = 0; // rolling by size
     int logMaxSize = 10485760;
     int logMaxCount = 10;
     int logLevel = 20000;
     int jpegQuality = 80;
     int jpeg2000Ratio = 6;
     int jpegLsDeviation = 2;
-    int transferSyntax = -1;  // between the routers (the toolkit's number); environment 1 only
+    int transferSyntax = -1; // between the routers (the toolkit's number); environment 1 only
     DcmEntityList modalitiesA;
     DcmEntityList modalitiesB;
-    std::string hostA;  // router A's host (the single router's in environment 2)
+    std::string hostA; // router A's host (the single router's in environment 2)
     std::string hostB;
-    std::string fileA;  // always this machine's router.xml
+    std::string fileA; // always this machine's router.xml
     std::string fileB;
 };
 
@@ -62,14 +62,14 @@ inline constexpr const char* kHostsEqualMessage = "The hostname / IP address of 
 // The fields of step 1 as the user left them.
 struct WizardStep1Fields {
     int environment = kWizardNoEnvironment;
-    std::string hostA;      // "IP/hostname of Quendra A"
-    std::string hostB;      // "IP/hostname of Quendra B"
-    std::string host;       // "IP/hostname of Quendra" (environment 2)
-    int syntaxNumber = -1;  // the chosen syntax; -1 when none is chosen
+    std::string hostA;     // "IP/hostname of Quendra A"
+    std::string hostB;     // "IP/hostname of Quendra B"
+    std::string host;      // "IP/hostname of Quendra" (environment 2)
+    int syntaxNumber = -1; // the chosen syntax; -1 when none is chosen
 };
 struct WizardStep1State {
     unsigned buttons = kWizardNone;
-    bool hostsEqual = false;  // show kHostsEqualMessage
+    bool hostsEqual = false; // show kHostsEqualMessage
 };
 // Environment 2: Next with a host. Environment 1: Next with two hosts that differ (ignoring
 // case) and a syntax; two equal hosts are reported and keep Next off.
@@ -87,14 +87,14 @@ unsigned WizardStep2Buttons(std::string_view portText);
 // The port text after a step of the up-down control: a negative delta (the up arrow) adds one,
 // any other subtracts one; the result stays inside the port range.
 std::string StepWizardPort(std::string_view portText, int delta);
-std::string WizardQualityText(int quality);      // "80%"
-std::string WizardDeviationText(int deviation);  // "2"
-std::string WizardRatioText(int ratio);          // "1:6"; a ratio of 1 is lossless
+std::string WizardQualityText(int quality);     // "80%"
+std::string WizardDeviationText(int deviation); // "2"
+std::string WizardRatioText(int ratio);         // "1:6"; a ratio of 1 is lossless
 
 // Step 3: the modality lists of the two networks.
 inline constexpr int kWizardModalityColumnCount = 6;
-inline constexpr const char* kWizardModalityColumns[kWizardModalityColumnCount] = {
-    "#", "Name", "AE Title", "Hostname", "Port", "Preferred TS"};
+inline constexpr const char* kWizardModalityColumns[kWizardModalityColumnCount] = {"#",        "Name", "AE Title",
+                                                                                   "Hostname", "Port", "Preferred TS"};
 inline constexpr int kWizardModalityColumnWidths[kWizardModalityColumnCount] = {30, 100, 100, 100, 45, 150};
 inline constexpr int kWizardModalityAETitleColumn = 2;
 // The cells of a row; number counts from 1.
@@ -117,9 +117,9 @@ inline constexpr const char* kNoAccessMessage = "Could not access path. Make sur
 unsigned WizardStep4Buttons(int environment, const std::string& fileB);
 
 struct WizardFolderChoice {
-    std::string fileB;    // router B's file; empty when the folder cannot be used
-    std::string message;  // to show: the same-location notice or kNoAccessMessage
-    bool notice = false;  // message is the (informational) same-location notice, else an error
+    std::string fileB;   // router B's file; empty when the folder cannot be used
+    std::string message; // to show: the same-location notice or kNoAccessMessage
+    bool notice = false; // message is the (informational) same-location notice, else an error
 };
 // The folder chosen for router B. When it is the folder of ownFile (this machine's router.xml;
 // compared after resolving links, case-sensitively), router B's file is "router_b.xml" there and

@@ -135,7 +135,9 @@ void CSheetTabWidget::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------------------------------------
 // About box
 
-CSheetAboutDlg::CSheetAboutDlg(QWidget* parent) : CAboutBox(SheetAboutPicture(), parent) {}
+CSheetAboutDlg::CSheetAboutDlg(QWidget* parent) : CAboutBox(SheetAboutPicture(), parent)
+{
+}
 
 // ---------------------------------------------------------------------------------------------
 // The sheet
@@ -284,7 +286,6 @@ void CConfiguratorSheet::OnInitDialog()
     activePage_ = startPage_;
     pages_[static_cast<std::size_t>(startPage_)]->enter();
     initialised_ = true;
-
 }
 
 int CConfiguratorSheet::DoModal()
@@ -362,9 +363,8 @@ bool CConfiguratorSheet::ConfirmReplacingUnreadableFile()
 
 void CConfiguratorSheet::QueryClose()
 {
-    if (initialised_ &&
-        services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(Telvane::kQueryCloseMessage)) !=
-            Prompter::Answer::Yes)
+    if (initialised_ && services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane,
+                                               QString::fromUtf8(Telvane::kQueryCloseMessage)) != Prompter::Answer::Yes)
         return;
     done(QDialog::Rejected);
 }

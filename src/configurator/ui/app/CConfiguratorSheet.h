@@ -99,8 +99,8 @@ public:
     bool SetActivePage(int index);
 
     // The buttons' handlers.
-    void OnOK();      // "Save and Exit"
-    void QueryClose();  // "Exit", the close box, Escape
+    void OnOK();       // "Save and Exit"
+    void QueryClose(); // "Exit", the close box, Escape
     void OnHelp();
     // The administrator's guide that Help opens: doc/AdminGuide.html beside the program (the build
     // puts it there).
@@ -123,19 +123,19 @@ private:
     class Log;
 
     PageServices services_;
-    std::vector<CConfiguratorPage*> pages_;  // owned by the tab widget
+    std::vector<CConfiguratorPage*> pages_; // owned by the tab widget
     std::unique_ptr<DcmConfiguration> configuration_;
     std::unique_ptr<Dicom::DcmLog> dcmLog_;
     std::unique_ptr<Log> log_;
-    Telvane::LoadResult loaded_;   // what reading router.xml at the start gave
-    bool unreadableKept_ = false;  // the unreadable file was kept and may be replaced
+    Telvane::LoadResult loaded_;  // what reading router.xml at the start gave
+    bool unreadableKept_ = false; // the unreadable file was kept and may be replaced
     bool initialised_ = false;
     int startPage_ = 0;
     int activePage_ = -1;
 
     CSheetTabWidget* tabs_ = nullptr;
-    QPushButton* ok_ = nullptr;      // "Save and Exit"
-    QPushButton* cancel_ = nullptr;  // "Exit"
+    QPushButton* ok_ = nullptr;     // "Save and Exit"
+    QPushButton* cancel_ = nullptr; // "Exit"
     QPushButton* about_ = nullptr;
     QPushButton* help_ = nullptr;
 };

@@ -47,9 +47,11 @@ CStartDlg::CStartDlg(PageServices services, QWidget* parent) : QDialog(parent), 
     picture_->setPixmap(StartBannerPicture(kPicture.size()));
 
     const QSize pictureSize(96, 96);
-    wizard_ = PictureButton(ControlNames::Start::kWizard, QStringLiteral("Wizard"), WizardPicture(pictureSize), kWizardButton, this);
+    wizard_ = PictureButton(ControlNames::Start::kWizard, QStringLiteral("Wizard"), WizardPicture(pictureSize),
+                            kWizardButton, this);
     wizard_->setToolTip(QStringLiteral("Start configuration wizard"));
-    manual_ = PictureButton(ControlNames::Start::kManual, QStringLiteral("Manually"), ManualPicture(pictureSize), kManualButton, this);
+    manual_ = PictureButton(ControlNames::Start::kManual, QStringLiteral("Manually"), ManualPicture(pictureSize),
+                            kManualButton, this);
     manual_->setToolTip(QStringLiteral("Manual configuration"));
     manual_->setFocus();
 

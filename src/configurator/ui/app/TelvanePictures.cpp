@@ -135,8 +135,14 @@ QPixmap StartBannerPicture(const QSize& size)
     return pixmap;
 }
 
-QPixmap WizardPicture(const QSize& size) { return ButtonPicture(size, true); }
-QPixmap ManualPicture(const QSize& size) { return ButtonPicture(size, false); }
+QPixmap WizardPicture(const QSize& size)
+{
+    return ButtonPicture(size, true);
+}
+QPixmap ManualPicture(const QSize& size)
+{
+    return ButtonPicture(size, false);
+}
 
 QPixmap SheetAboutPicture()
 {

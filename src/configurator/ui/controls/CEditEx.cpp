@@ -19,10 +19,7 @@ std::u16string_view View(const QString& text)
 class FilterValidator : public QValidator {
 public:
     FilterValidator(const CEditEx& edit) : QValidator(const_cast<CEditEx*>(&edit)), edit_(edit) {}
-    State validate(QString& input, int&) const override
-    {
-        return edit_.IsValidText(input) ? Acceptable : Invalid;
-    }
+    State validate(QString& input, int&) const override { return edit_.IsValidText(input) ? Acceptable : Invalid; }
 
 private:
     const CEditEx& edit_;
@@ -34,9 +31,8 @@ CEditEx::CEditEx(QWidget* parent) : QLineEdit(parent)
 {
     setValidator(new FilterValidator(*this));
     connect(this, &QLineEdit::inputRejected, this, [this] { rejected_ = true; });
-    connect(this, &QLineEdit::textChanged, this, GuardedSlot("CEditEx text", [this](const QString& text) {
-        OnTextChanged(text);
-    }));
+    connect(this, &QLineEdit::textChanged, this,
+            GuardedSlot("CEditEx text", [this](const QString& text) { OnTextChanged(text); }));
 }
 
 void CEditEx::SetHexMode()

@@ -18,8 +18,8 @@
 #include "gui/SlotGuard.h"
 #include "configurator/ui/controls/ControlNames.h"
 
-CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QString& title,
-                         const QString& initialFolder, QWidget* parent)
+CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QString& title, const QString& initialFolder,
+                         QWidget* parent)
     : QDialog(parent), prompter_(prompter)
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Browse for Folder") : caption);
@@ -60,10 +60,11 @@ CPathDialog::CPathDialog(Prompter& prompter, const QString& caption, const QStri
 
     // The tree fills in the background: bring the chosen folder into view again as the folders
     // above it are read.
-    connect(model_, &QFileSystemModel::directoryLoaded, this, GuardedSlot("CPathDialog loaded", [this](const QString& folder) {
-        if (startFolder_.startsWith(folder) && tree_->currentIndex().isValid())
-            tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
-    }));
+    connect(model_, &QFileSystemModel::directoryLoaded, this,
+            GuardedSlot("CPathDialog loaded", [this](const QString& folder) {
+                if (startFolder_.startsWith(folder) && tree_->currentIndex().isValid())
+                    tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+            }));
     const bool given = !initialFolder.isEmpty() && QFileInfo(initialFolder).isDir();
     SelectFolder(given ? initialFolder : QDir::currentPath());
 }

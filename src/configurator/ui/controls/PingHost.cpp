@@ -18,7 +18,7 @@ bool PingHost(Prompter& prompter, QWidget* parent, const QString& host)
         } waiting;
         result = Telvane::RunPingHost(host.toStdString(), ping);
     }
-    prompter.Message(parent, result.success ? Prompter::Icon::Information : Prompter::Icon::Critical,
-                     kTelvane, QString::fromStdString(result.message));
+    prompter.Message(parent, result.success ? Prompter::Icon::Information : Prompter::Icon::Critical, kTelvane,
+                     QString::fromStdString(result.message));
     return result.success;
 }

@@ -59,7 +59,8 @@ CAttributeActionDlg::CAttributeActionDlg(Prompter& prompter, Action* action, QWi
     SetControlName(*stack_, ControlNames::Action::kForms);
     layout->addWidget(stack_, 1);
 
-    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"), RowPlace::Centre);
+    const auto [ok, cancel] =
+        AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"), RowPlace::Centre);
 
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CAttributeActionDlg::OnOK", [this] { OnOK(); }));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -146,8 +146,8 @@ QGridLayout* CAttributeActionForm::AddGroup(const QString& title)
 
 // ---- the value forms
 
-CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, const QString& title,
-                                                     ControlName editId, QWidget* parent)
+CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, const QString& title, ControlName editId,
+                                                     QWidget* parent)
     : CAttributeActionForm(resourceId, parent)
 {
     QGridLayout* grid = AddGroup(title);
@@ -158,7 +158,8 @@ CAttributeActionValueForm::CAttributeActionValueForm(ControlName resourceId, con
 }
 
 CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
-    : CAttributeActionValueForm(ControlNames::Action::kAddForm, QStringLiteral("New attribute value"), ControlNames::Action::kAddValue, parent)
+    : CAttributeActionValueForm(ControlNames::Action::kAddForm, QStringLiteral("New attribute value"),
+                                ControlNames::Action::kAddValue, parent)
 {
 }
 
@@ -173,7 +174,8 @@ void CAttributeActionAddDlg::Read(Telvane::AttributeActionValues& values) const
 }
 
 CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
-    : CAttributeActionValueForm(ControlNames::Action::kPrefixForm, QStringLiteral("Prefix"), ControlNames::Action::kPrefixValue, parent)
+    : CAttributeActionValueForm(ControlNames::Action::kPrefixForm, QStringLiteral("Prefix"),
+                                ControlNames::Action::kPrefixValue, parent)
 {
 }
 
@@ -188,7 +190,8 @@ void CAttributeActionPrefixDlg::Read(Telvane::AttributeActionValues& values) con
 }
 
 CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
-    : CAttributeActionValueForm(ControlNames::Action::kSuffixForm, QStringLiteral("Suffix"), ControlNames::Action::kSuffixValue, parent)
+    : CAttributeActionValueForm(ControlNames::Action::kSuffixForm, QStringLiteral("Suffix"),
+                                ControlNames::Action::kSuffixValue, parent)
 {
 }
 
@@ -261,7 +264,8 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     : CAttributeActionForm(ControlNames::Action::kReplaceTagForm, parent), prompter_(prompter)
 {
     QGridLayout* replacement = AddGroup(QStringLiteral("Replacement options"));
-    useReplaceExpression_ = NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseReplaceExpression, this);
+    useReplaceExpression_ =
+        NamedCheck(QStringLiteral("Use regular expression"), ControlNames::Action::kUseReplaceExpression, this);
     replaceExpression_ = NamedEdit(ControlNames::Action::kReplaceExpression, this);
     auto* testReplace = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestReplaceExpression, this);
     replacement->addWidget(useReplaceExpression_, 0, 0, 1, 3);
@@ -287,7 +291,8 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     source->addWidget(item_, 3, 1, Qt::AlignLeft);
 
     QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
-    useSourceExpression_ = NamedCheck(QStringLiteral("Use regular expression for source attribute"), ControlNames::Action::kUseSourceExpression, this);
+    useSourceExpression_ = NamedCheck(QStringLiteral("Use regular expression for source attribute"),
+                                      ControlNames::Action::kUseSourceExpression, this);
     sourceExpression_ = NamedEdit(ControlNames::Action::kSourceExpression, this);
     auto* testSource = CommandButton(QStringLiteral("Test"), ControlNames::Action::kTestSourceExpression, this);
     format_ = NamedEdit(ControlNames::Action::kSourceFormat, this);
@@ -308,8 +313,9 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     for (CEditEx* edit : {seqGroup_, seqElement_})
         connect(edit, &QLineEdit::textChanged, this,
                 GuardedSlot("CAttributeActionReplaceTagDlg::OnSequenceTagChanged", [this] { OnSequenceTagChanged(); }));
-    connect(testReplace, &QPushButton::clicked, this,
-            GuardedSlot("CAttributeActionReplaceTagDlg::OnTestReplaceExpression", [this] { OnTestReplaceExpression(); }));
+    connect(
+        testReplace, &QPushButton::clicked, this,
+        GuardedSlot("CAttributeActionReplaceTagDlg::OnTestReplaceExpression", [this] { OnTestReplaceExpression(); }));
     connect(testSource, &QPushButton::clicked, this,
             GuardedSlot("CAttributeActionReplaceTagDlg::OnTestSourceExpression", [this] { OnTestSourceExpression(); }));
 
@@ -384,7 +390,8 @@ void CAttributeActionReplaceTagDlg::Read(Telvane::AttributeActionValues& values)
 
 // ---- Clear
 
-CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kClearForm, parent)
+CAttributeActionClearDlg::CAttributeActionClearDlg(QWidget* parent)
+    : CAttributeActionForm(ControlNames::Action::kClearForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Clear options"));
     all_ = NamedCheck(QStringLiteral("Clear all"), ControlNames::Action::kClearAll, this);
@@ -430,7 +437,8 @@ void CAttributeActionClearDlg::Read(Telvane::AttributeActionValues& values) cons
 
 // ---- Leading zeros
 
-CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent) : CAttributeActionForm(ControlNames::Action::kZerosForm, parent)
+CAttributeActionZerosDlg::CAttributeActionZerosDlg(QWidget* parent)
+    : CAttributeActionForm(ControlNames::Action::kZerosForm, parent)
 {
     QGridLayout* grid = AddGroup(QStringLiteral("Leading-Zero options"));
     length_ = MakeNumberEdit(ControlNames::Action::kZerosLength, Telvane::kZerosMinimum, Telvane::kZerosMaximum, this);

@@ -41,14 +41,16 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
     SetControlName(*type_, ControlNames::Condition::kType);
     description_ = NamedEdit(ControlNames::Condition::kDescription, this);
     isTrue_ = NamedCheck(QStringLiteral("Condition is true"), ControlNames::Condition::kIsTrue, this);
-    isRegex_ = NamedCheck(QStringLiteral("Use regular expression (not wildcard matching)"), ControlNames::Condition::kIsRegex, this);
+    isRegex_ = NamedCheck(QStringLiteral("Use regular expression (not wildcard matching)"),
+                          ControlNames::Condition::kIsRegex, this);
     pattern_ = NamedEdit(ControlNames::Condition::kPattern, this);
     test_ = new QPushButton(QStringLiteral("Test"), this);
     SetControlName(*test_, ControlNames::Condition::kTest);
     test_->setAutoDefault(false);
-    target_ = std::make_unique<TagAddressBlock>(
-        *this, QStringLiteral("In sequence"),
-        TagAddressBlock::SlotNames{"CAttributeConditionDlg::OnTagChanged", "CAttributeConditionDlg::OnSequenceTagChanged"});
+    target_ =
+        std::make_unique<TagAddressBlock>(*this, QStringLiteral("In sequence"),
+                                          TagAddressBlock::SlotNames{"CAttributeConditionDlg::OnTagChanged",
+                                                                     "CAttributeConditionDlg::OnSequenceTagChanged"});
 
     auto* patternRow = new QHBoxLayout;
     patternRow->addWidget(pattern_, 1);
@@ -59,11 +61,13 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
     grid->addWidget(description_, 1, 1);
     grid->addWidget(isTrue_, 2, 0, 1, 2);
     grid->addWidget(isRegex_, 3, 0, 1, 2);
-    grid->addWidget(NamedLabel(QStringLiteral("Pattern (for comparison)"), ControlNames::Condition::kPatternLabel, this), 4, 0);
+    grid->addWidget(
+        NamedLabel(QStringLiteral("Pattern (for comparison)"), ControlNames::Condition::kPatternLabel, this), 4, 0);
     grid->addLayout(patternRow, 4, 1);
     target_->AddTo(*grid, 5, QStringLiteral("Attribute tag (gggg,eeee)"));
 
-    const OkCancelRow buttons = AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"), RowPlace::Centre);
+    const OkCancelRow buttons =
+        AddOkCancelRow(*layout, *this, QStringLiteral("Ok"), QStringLiteral("Cancel"), RowPlace::Centre);
     ok_ = buttons.ok;
     QPushButton* cancel = buttons.cancel;
 

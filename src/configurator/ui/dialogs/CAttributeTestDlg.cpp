@@ -41,8 +41,8 @@ Telvane::AliasChoice Choice(const QComboBox& list)
 
 } // namespace
 
-CAttributeTestDlg::CAttributeTestDlg(Prompter& prompter, FileChooser& fileChooser,
-                                     DcmConfiguration* config, QWidget* parent)
+CAttributeTestDlg::CAttributeTestDlg(Prompter& prompter, FileChooser& fileChooser, DcmConfiguration* config,
+                                     QWidget* parent)
     : QDialog(parent), prompter_(prompter), fileChooser_(fileChooser), config_(config)
 {
     Build();

@@ -108,7 +108,8 @@ CAttributesDlg::CAttributesDlg(Prompter& prompter, Dicom::DcmAttribute* rule, QW
     actionButtons->addWidget(up_);
     actionButtons->addWidget(down_);
 
-    const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"), RowPlace::Centre);
+    const auto [ok, cancel] =
+        AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"), RowPlace::Centre);
 
     const auto on = [this](QPushButton* button, const char* where, void (CAttributesDlg::*handler)()) {
         connect(button, &QPushButton::clicked, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
@@ -174,8 +175,8 @@ void CAttributesDlg::FillLists()
 
 void CAttributesDlg::UpdateButtons()
 {
-    const Telvane::RuleDialogStates states = Telvane::RuleDialogButtonStates(
-        actions_->GetSelectedCount() == 1, conditions_->GetSelectedCount() == 1);
+    const Telvane::RuleDialogStates states =
+        Telvane::RuleDialogButtonStates(actions_->GetSelectedCount() == 1, conditions_->GetSelectedCount() == 1);
     editAction_->setEnabled(states.editAction);
     deleteAction_->setEnabled(states.deleteAction);
     up_->setEnabled(states.actionUp);
@@ -302,27 +303,30 @@ std::unique_ptr<QMenu> CAttributesDlg::ContextMenuAt(const QPoint& globalPos)
         namespace Names = ControlNames::RuleActionMenu;
         const bool one = actions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ActionList Menu"), this);
-        AddListCommands(*menu, *this,
-                        {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddAction", [this] { OnAddAction(); }},
-                         {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditAction", [this] { OnEditAction(); }},
-                         {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteAction",
-                          [this] { OnDeleteAction(); }}});
+        AddListCommands(
+            *menu, *this,
+            {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddAction", [this] { OnAddAction(); }},
+             {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditAction", [this] { OnEditAction(); }},
+             {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteAction",
+              [this] { OnDeleteAction(); }}});
         menu->addSeparator();
-        AddListCommands(*menu, *this,
-                        {{Names::kUp, QStringLiteral("&Up"), one, "CAttributesDlg::OnActionUp", [this] { OnActionUp(); }},
-                         {Names::kDown, QStringLiteral("Do&wn"), one, "CAttributesDlg::OnActionDown", [this] { OnActionDown(); }}});
+        AddListCommands(
+            *menu, *this,
+            {{Names::kUp, QStringLiteral("&Up"), one, "CAttributesDlg::OnActionUp", [this] { OnActionUp(); }},
+             {Names::kDown, QStringLiteral("Do&wn"), one, "CAttributesDlg::OnActionDown", [this] { OnActionDown(); }}});
         return menu;
     }
     if (inside(conditions_)) {
         namespace Names = ControlNames::ConditionMenu;
         const bool one = conditions_->GetSelectedCount() == 1;
         auto menu = std::make_unique<QMenu>(QStringLiteral("ConditionList Menu"), this);
-        AddListCommands(
-            *menu, *this,
-            {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddCondition", [this] { OnAddCondition(); }},
-             {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditCondition", [this] { OnEditCondition(); }},
-             {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteCondition",
-              [this] { OnDeleteCondition(); }}});
+        AddListCommands(*menu, *this,
+                        {{Names::kAdd, QStringLiteral("&Add"), true, "CAttributesDlg::OnAddCondition",
+                          [this] { OnAddCondition(); }},
+                         {Names::kEdit, QStringLiteral("&Edit"), one, "CAttributesDlg::OnEditCondition",
+                          [this] { OnEditCondition(); }},
+                         {Names::kDelete, QStringLiteral("&Delete"), one, "CAttributesDlg::OnDeleteCondition",
+                          [this] { OnDeleteCondition(); }}});
         return menu;
     }
     return nullptr;

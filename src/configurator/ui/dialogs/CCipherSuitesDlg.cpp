@@ -115,7 +115,8 @@ void CCipherSuitesDlg::OnSelChange()
     encryption_->setText(QString::fromStdString(encryption));
     secureHash_->setText(QString::fromStdString(secureHash));
     note_->setText(QString::fromStdString(note));
-    availability_->setText(Telvane::IsCipherSuiteOffered(Telvane::CipherSuiteToOpenSSL(name)) ? QString() : kNotOffered);
+    availability_->setText(Telvane::IsCipherSuiteOffered(Telvane::CipherSuiteToOpenSSL(name)) ? QString()
+                                                                                              : kNotOffered);
 }
 
 void CCipherSuitesDlg::OnOK()

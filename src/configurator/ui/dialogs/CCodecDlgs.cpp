@@ -93,22 +93,28 @@ CCodecJPEGDlg::CCodecJPEGDlg(Prompter& prompter, DcmConfiguration& configuration
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG Settings"), parent)
 {
     uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), ControlNames::Codec::kUidCreation);
-    huffmanOptimize_ = AddCheck(*form_, QStringLiteral("JPEG Huffman optimization:"), ControlNames::Codec::kHuffmanOptimize);
+    huffmanOptimize_ =
+        AddCheck(*form_, QStringLiteral("JPEG Huffman optimization:"), ControlNames::Codec::kHuffmanOptimize);
     predictor6_ = AddCheck(*form_, QStringLiteral("Predictor-6 Workaround:"), ControlNames::Codec::kPredictor6);
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    createOffsetTable_ =
+        AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
     secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
-    acceptWrongPalette_ = AddCheck(*form_, QStringLiteral("Accept Wrong Palette Tags:"), ControlNames::Codec::kAcceptWrongPalette);
+    acceptWrongPalette_ =
+        AddCheck(*form_, QStringLiteral("Accept Wrong Palette Tags:"), ControlNames::Codec::kAcceptWrongPalette);
     acrNema_ = AddCheck(*form_, QStringLiteral("ACR-NEMA Compatibility:"), ControlNames::Codec::kAcrNema);
-    trueLossless_ = AddCheck(*form_, QStringLiteral("True Lossless Encoder (lossless only):"), ControlNames::Codec::kTrueLossless);
+    trueLossless_ =
+        AddCheck(*form_, QStringLiteral("True Lossless Encoder (lossless only):"), ControlNames::Codec::kTrueLossless);
 
     QFormLayout& encoding = AddGroup(QStringLiteral("Encoding"));
     encColorConversion_ = AddCombo(encoding, QStringLiteral("Color conversion:"), ControlNames::Codec::kEncodeColor);
     compressedBits_ = AddCombo(encoding, QStringLiteral("Compressed Bits:"), ControlNames::Codec::kCompressedBits);
     subsampling_ = AddCombo(encoding, QStringLiteral("Subsampling:"), ControlNames::Codec::kSubsampling);
-    fragmentSize_ = AddEdit(encoding, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
-    selectionValue_ = AddEdit(encoding, QStringLiteral("Selection Value (lossless only):"), ControlNames::Codec::kSelectionValue,
-                              kJpegSelectionValueRange);
-    pointTransform_ = AddEdit(encoding, QStringLiteral("Point-Transform"), ControlNames::Codec::kPointTransform, kJpegPointTransformRange);
+    fragmentSize_ =
+        AddEdit(encoding, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
+    selectionValue_ = AddEdit(encoding, QStringLiteral("Selection Value (lossless only):"),
+                              ControlNames::Codec::kSelectionValue, kJpegSelectionValueRange);
+    pointTransform_ = AddEdit(encoding, QStringLiteral("Point-Transform"), ControlNames::Codec::kPointTransform,
+                              kJpegPointTransformRange);
 
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
     decColorConversion_ = AddCombo(decoding, QStringLiteral("Color conversion:"), ControlNames::Codec::kDecodeColor);
@@ -171,11 +177,14 @@ CCodecJ2KDlg::CCodecJ2KDlg(Prompter& prompter, DcmConfiguration& configuration, 
     : CCodecDlg(prompter, configuration, QStringLiteral("Advanced JPEG 2000 Settings"), parent)
 {
     uidCreation_ = AddCombo(*form_, QStringLiteral("UID Instance Creation:"), ControlNames::Codec::kUidCreation);
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    createOffsetTable_ =
+        AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
     secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
+    fragmentSize_ =
+        AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
+    ignoreOffsetTable_ =
+        AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
     AddButtons();
 }
 
@@ -214,13 +223,17 @@ CCodecJPEGLSDlg::CCodecJPEGLSDlg(Prompter& prompter, DcmConfiguration& configura
     t3_ = AddEdit(*form_, QStringLiteral("Option T3:"), ControlNames::Codec::kT3, kJpegLsThresholdRange);
     reset_ = AddEdit(*form_, QStringLiteral("Option RESET:"), ControlNames::Codec::kReset, kJpegLsResetRange);
     limit_ = AddEdit(*form_, QStringLiteral("Option LIMIT:"), ControlNames::Codec::kLimit, kJpegLsThresholdRange);
-    preferCooked_ = AddCheck(*form_, QStringLiteral("Prefer cooked encoding mode:"), ControlNames::Codec::kPreferCooked);
+    preferCooked_ =
+        AddCheck(*form_, QStringLiteral("Prefer cooked encoding mode:"), ControlNames::Codec::kPreferCooked);
     secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kJpegLsFragmentSizeRange);
+    createOffsetTable_ =
+        AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    fragmentSize_ =
+        AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kJpegLsFragmentSizeRange);
     interleaveMode_ = AddCombo(*form_, QStringLiteral("Interleave Mode:"), ControlNames::Codec::kInterleaveMode);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    ignoreOffsetTable_ = AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
+    ignoreOffsetTable_ =
+        AddCheck(decoding, QStringLiteral("Ignore Offset Table:"), ControlNames::Codec::kIgnoreOffsetTable);
     planar_ = AddCombo(decoding, QStringLiteral("Planar configuration:"), ControlNames::Codec::kPlanar);
     AddButtons();
     connect(optionsEnabled_, &QCheckBox::clicked, this,
@@ -283,10 +296,13 @@ CCodecRLEDlg::CCodecRLEDlg(Prompter& prompter, DcmConfiguration& configuration, 
 {
     createUid_ = AddCheck(*form_, QStringLiteral("Creation Instance UID:"), ControlNames::Codec::kCreateUid);
     secondaryCapture_ = AddCheck(*form_, QStringLiteral("Secondary Capture:"), ControlNames::Codec::kSecondaryCapture);
-    createOffsetTable_ = AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
-    fragmentSize_ = AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
+    createOffsetTable_ =
+        AddCheck(*form_, QStringLiteral("Create Offset Table:"), ControlNames::Codec::kCreateOffsetTable);
+    fragmentSize_ =
+        AddEdit(*form_, QStringLiteral("Fragment Size:"), ControlNames::Codec::kFragmentSize, kFragmentSizeRange);
     QFormLayout& decoding = AddGroup(QStringLiteral("Decoding"));
-    reverseByteOrder_ = AddCheck(decoding, QStringLiteral("Reverse Decompression Byte Order:"), ControlNames::Codec::kReverseByteOrder);
+    reverseByteOrder_ =
+        AddCheck(decoding, QStringLiteral("Reverse Decompression Byte Order:"), ControlNames::Codec::kReverseByteOrder);
     AddButtons();
 }
 

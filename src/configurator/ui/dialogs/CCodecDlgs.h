@@ -51,7 +51,7 @@ protected:
 
     DcmConfiguration& configuration_;
     QVBoxLayout* layout_ = nullptr;
-    QFormLayout* form_ = nullptr;  // the ungrouped controls at the top
+    QFormLayout* form_ = nullptr; // the ungrouped controls at the top
 
 private:
     Prompter& prompter_;

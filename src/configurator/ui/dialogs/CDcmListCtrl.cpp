@@ -38,7 +38,7 @@ void CDcmListCtrl::Initialize(unsigned extendedStyle)
     if (extendedStyle != 0) {
         setShowGrid((extendedStyle & kGridLines) != 0);
         setSelectionBehavior((extendedStyle & kFullRowSelect) != 0 ? QAbstractItemView::SelectRows
-                                                                     : QAbstractItemView::SelectItems);
+                                                                   : QAbstractItemView::SelectItems);
         infoTips_ = (extendedStyle & kInfoTip) != 0;
     }
     setColumnCount(static_cast<int>(std::size(kColumns)));

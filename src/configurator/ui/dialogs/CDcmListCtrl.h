@@ -16,8 +16,8 @@ public:
     enum ExtendedStyle : unsigned {
         kGridLines = 0x0001,
         kFullRowSelect = 0x0020,
-        kFlatScrollBars = 0x0100,  // the desktop's own scroll bars are used either way
-        kInfoTip = 0x0400,         // a cell's full text as its tool tip
+        kFlatScrollBars = 0x0100, // the desktop's own scroll bars are used either way
+        kInfoTip = 0x0400,        // a cell's full text as its tool tip
     };
 
     explicit CDcmListCtrl(QWidget* parent = nullptr);

@@ -102,7 +102,8 @@ void CEchoDlg::Build()
     statusLayout->addWidget(report_);
     layout->addWidget(status, 1);
 
-    connect(choices, &QButtonGroup::idClicked, this, GuardedSlot("CEchoDlg::OnCallingChoice", [this] { OnCallingChoice(); }));
+    connect(choices, &QButtonGroup::idClicked, this,
+            GuardedSlot("CEchoDlg::OnCallingChoice", [this] { OnCallingChoice(); }));
     connect(send_, &QPushButton::clicked, this, GuardedSlot("CEchoDlg::OnSendEcho", [this] { OnSendEcho(); }));
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     resize(520, 480);
@@ -136,7 +137,9 @@ void CEchoDlg::CreateEchoTest()
     echoTest_ = Telvane::DcmEchoTest::Create([this](std::string line) {
         QMetaObject::invokeMethod(
             this,
-            [this, text = QString::fromStdString(line)] { RunGuarded("CEchoDlg::OnEchoReport", [&] { OnEchoReport(text); }); },
+            [this, text = QString::fromStdString(line)] {
+                RunGuarded("CEchoDlg::OnEchoReport", [&] { OnEchoReport(text); });
+            },
             Qt::QueuedConnection);
     });
 }

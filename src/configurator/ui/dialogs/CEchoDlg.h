@@ -40,7 +40,7 @@ public:
     QString remoteAETitle;
     QString address;
     int port = 104;
-    int callingChoice = 0;  // 0 "Use router AE title", 1 "Use AE title from host list"
+    int callingChoice = 0; // 0 "Use router AE title", 1 "Use AE title from host list"
     QString localAETitle;
 
     // Loads the values into the controls, fills the host list (entity order, nothing selected)

@@ -60,7 +60,8 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     auto* conditionLayout = new QGridLayout(conditionBox);
     conditions_ = new CReportListCtrl(ControlNames::ForwardRule::kConditions, conditionBox);
     conditions_->setContextMenuPolicy(Qt::CustomContextMenu);
-    conditions_->SetColumns({{QStringLiteral("#"), 45}, {QStringLiteral("Type"), 100}, {QStringLiteral("Pattern"), 140}});
+    conditions_->SetColumns(
+        {{QStringLiteral("#"), 45}, {QStringLiteral("Type"), 100}, {QStringLiteral("Pattern"), 140}});
     logic_ = List(ControlNames::ForwardRule::kLogic, conditionBox);
     add_ = CommandButton(QStringLiteral("Add"), ControlNames::ForwardRule::kAdd, conditionBox);
     edit_ = CommandButton(QStringLiteral("Edit"), ControlNames::ForwardRule::kEdit, conditionBox);
@@ -87,7 +88,8 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     connect(type_, &QComboBox::currentIndexChanged, this,
             GuardedSlot("CForwardDlg::OnTypeChanged", [this] { OnTypeChanged(); }));
     connect(conditions_, &QTableWidget::itemSelectionChanged, this, update);
-    connect(add_, &QPushButton::clicked, this, GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));
+    connect(add_, &QPushButton::clicked, this,
+            GuardedSlot("CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }));
     connect(edit_, &QPushButton::clicked, this,
             GuardedSlot("CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }));
     connect(conditions_, &CReportListCtrl::rowActivated, this,
@@ -95,9 +97,8 @@ CForwardDlg::CForwardDlg(Prompter& prompter, const DcmEntities& entities, QWidge
     connect(delete_, &QPushButton::clicked, this,
             GuardedSlot("CForwardDlg::OnDeleteCondition", [this] { OnDeleteCondition(); }));
     connect(conditions_, &QWidget::customContextMenuRequested, this,
-            GuardedSlot("CForwardDlg::OnContextMenu", [this](const QPoint& pos) {
-                OnContextMenu(conditions_->viewport()->mapToGlobal(pos));
-            }));
+            GuardedSlot("CForwardDlg::OnContextMenu",
+                        [this](const QPoint& pos) { OnContextMenu(conditions_->viewport()->mapToGlobal(pos)); }));
 }
 
 int CForwardDlg::DoModal()
@@ -144,8 +145,8 @@ void CForwardDlg::OnTypeChanged()
 
 void CForwardDlg::UpdateControls()
 {
-    const Telvane::ForwardRuleControls controls = Telvane::ForwardRuleControlsFor(
-        enabled_->isChecked(), type_->currentIndex(), conditions_->SelectedRow() >= 0);
+    const Telvane::ForwardRuleControls controls =
+        Telvane::ForwardRuleControlsFor(enabled_->isChecked(), type_->currentIndex(), conditions_->SelectedRow() >= 0);
     description_->setEnabled(controls.description);
     type_->setEnabled(controls.description);
     destination_->setEnabled(controls.description);
@@ -160,9 +161,9 @@ void CForwardDlg::FillConditionList()
 {
     conditions_->DeleteAllItems();
     for (const Telvane::ConditionRow& row : Telvane::ConditionRows(*rule.conditions))
-        conditions_->AddRow({QString::fromStdString(row.number), QString::fromStdString(row.type),
-                             QString::fromStdString(row.pattern)},
-                            const_cast<Dicom::Condition*>(row.condition));
+        conditions_->AddRow(
+            {QString::fromStdString(row.number), QString::fromStdString(row.type), QString::fromStdString(row.pattern)},
+            const_cast<Dicom::Condition*>(row.condition));
 }
 
 int CForwardDlg::SelectedConditionIndex() const
@@ -218,7 +219,8 @@ std::unique_ptr<QMenu> CForwardDlg::MakeContextMenu(const QPoint& globalPos)
     AddListCommands(
         *menu, *this,
         {{Names::kAdd, QStringLiteral("&Add"), true, "CForwardDlg::OnAddCondition", [this] { OnAddCondition(); }},
-         {Names::kEdit, QStringLiteral("&Edit"), selected, "CForwardDlg::OnEditCondition", [this] { OnEditCondition(); }},
+         {Names::kEdit, QStringLiteral("&Edit"), selected, "CForwardDlg::OnEditCondition",
+          [this] { OnEditCondition(); }},
          {Names::kDelete, QStringLiteral("&Delete"), selected, "CForwardDlg::OnDeleteCondition",
           [this] { OnDeleteCondition(); }}});
     return menu;

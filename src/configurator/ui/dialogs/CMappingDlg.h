@@ -38,7 +38,7 @@ private:
     const DcmConfiguration& configuration_;
     QString incoming_;
     QString outgoing_;
-    QString presetIncoming_;  // the entry edited (empty when adding)
+    QString presetIncoming_; // the entry edited (empty when adding)
 
     QComboBox* incomingList_ = nullptr;
     CEditEx* outgoingField_ = nullptr;

@@ -103,7 +103,8 @@ void CModalityDlg::Build()
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
     // Transfer syntax.
-    conversion_ = NamedCheck<QCheckBox>(QStringLiteral("Enable transfer syntax conversion"), ControlNames::Modality::kConversion, this);
+    conversion_ = NamedCheck<QCheckBox>(QStringLiteral("Enable transfer syntax conversion"),
+                                        ControlNames::Modality::kConversion, this);
     grid->addWidget(conversion_, row++, 0, 1, 3);
     syntaxLabel_ = new QLabel(QStringLiteral("Preferred transfer syntax"), this);
     SetControlName(*syntaxLabel_, ControlNames::Modality::kSyntaxLabel);
@@ -112,7 +113,8 @@ void CModalityDlg::Build()
     SetControlName(*syntax_, ControlNames::Modality::kSyntax);
     syntax_->setEditable(false);
     grid->addWidget(syntax_, row++, 1, 1, 2);
-    deflated_ = NamedCheck<QCheckBox>(QStringLiteral("Deflated syntax for non-image objects"), ControlNames::Modality::kDeflated, this);
+    deflated_ = NamedCheck<QCheckBox>(QStringLiteral("Deflated syntax for non-image objects"),
+                                      ControlNames::Modality::kDeflated, this);
     grid->addWidget(deflated_, row++, 0, 1, 3);
     grid->addWidget(Line(this), row++, 0, 1, 3);
 
@@ -134,8 +136,10 @@ void CModalityDlg::Build()
         browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
         grid->addWidget(browse, row++, 2);
     };
-    fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Modality::kPrivateKeyFile, browseKey_, ControlNames::Modality::kBrowseKey);
-    fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Modality::kCertificateFile, browseCertificate_, ControlNames::Modality::kBrowseCertificate);
+    fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Modality::kPrivateKeyFile, browseKey_,
+            ControlNames::Modality::kBrowseKey);
+    fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Modality::kCertificateFile,
+            browseCertificate_, ControlNames::Modality::kBrowseCertificate);
     label(QStringLiteral("Password"));
     password_ = NamedEdit(ControlNames::Modality::kPassword, this);
     password_->setEchoMode(QLineEdit::Password);
@@ -153,12 +157,12 @@ void CModalityDlg::Build()
     layout->addWidget(Line(this));
     const auto [ok, cancel] = AddOkCancelRow(*layout, *this, QStringLiteral("OK"), QStringLiteral("Cancel"));
 
-    for (QAbstractButton* choice : {static_cast<QAbstractButton*>(hostChoice_), static_cast<QAbstractButton*>(ipChoice_),
-                                    static_cast<QAbstractButton*>(secure_), static_cast<QAbstractButton*>(anonymous_),
-                                    static_cast<QAbstractButton*>(conversion_)})
-        connect(choice, &QAbstractButton::toggled, this, GuardedSlot("CModalityDlg::UpdateEnabling", [this] {
-                    UpdateEnabling();
-                }));
+    for (QAbstractButton* choice :
+         {static_cast<QAbstractButton*>(hostChoice_), static_cast<QAbstractButton*>(ipChoice_),
+          static_cast<QAbstractButton*>(secure_), static_cast<QAbstractButton*>(anonymous_),
+          static_cast<QAbstractButton*>(conversion_)})
+        connect(choice, &QAbstractButton::toggled, this,
+                GuardedSlot("CModalityDlg::UpdateEnabling", [this] { UpdateEnabling(); }));
     connect(syntax_, &QComboBox::currentIndexChanged, this,
             GuardedSlot("CModalityDlg::OnSelchangeSyntax", [this] { UpdateEnabling(); }));
     connect(browseKey_, &QPushButton::clicked, this, GuardedSlot("CModalityDlg::OnBrowseKey", [this] {
@@ -281,8 +285,8 @@ void CModalityDlg::OnOK()
     }
     if (access != nullptr) {
         const std::string question = StaleAccessQuestion(form, entity, *access);
-        if (!question.empty() && prompter_.Ask(this, Prompter::Icon::Question, kTelvane, FromUtf8(question)) !=
-                                     Prompter::Answer::Yes)
+        if (!question.empty() &&
+            prompter_.Ask(this, Prompter::Icon::Question, kTelvane, FromUtf8(question)) != Prompter::Answer::Yes)
             return;
     }
     StoreModalityForm(form, entity);

@@ -19,7 +19,6 @@
 #include "configurator/ui/controls/ControlNames.h"
 #include "configurator/ui/controls/DialogParts.h"
 
-
 CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, QWidget* parent)
     : QDialog(parent), expression_(expression), format_(format)
 {
@@ -61,7 +60,7 @@ CRegexTestDlg::CRegexTestDlg(const QString& expression, const QString& format, Q
     auto* replacedLayout = new QVBoxLayout(replaced);
     replacement_ = NamedEdit(ControlNames::RegexTest::kReplacement, replaced);
     replacement_->setReadOnly(true);
-    replacement_->setMaxLength(std::numeric_limits<int>::max());  // a format may lengthen the input
+    replacement_->setMaxLength(std::numeric_limits<int>::max()); // a format may lengthen the input
     replacement_->SetBackgroundColor(Qt::white);
     replacedLayout->addWidget(replacement_);
     layout->addWidget(replaced);
@@ -98,7 +97,8 @@ void CRegexTestDlg::OnTest()
     matches_->setPlainText(lines);
     matches_->moveCursor(QTextCursor::End);
     matches_->ensureCursorVisible();
-    replacement_->setText(QString::fromUtf8(result.replacement.data(), static_cast<qsizetype>(result.replacement.size())));
+    replacement_->setText(
+        QString::fromUtf8(result.replacement.data(), static_cast<qsizetype>(result.replacement.size())));
 }
 
 void CRegexTestDlg::OnOK()
@@ -114,9 +114,9 @@ void CRegexTestDlg::TestFields(Prompter& prompter, QWidget* parent, CEditEx& exp
     const QString passedFormat = format ? format->text() : QString();
     CRegexTestDlg tester(passedExpression, passedFormat, parent);
     prompter.Exec(tester);
-    const std::string question = Telvane::TesterApplyQuestion(
-        format != nullptr, passedExpression.toStdString(), passedFormat.toStdString(),
-        tester.GetExpression().toStdString(), tester.GetFormat().toStdString());
+    const std::string question =
+        Telvane::TesterApplyQuestion(format != nullptr, passedExpression.toStdString(), passedFormat.toStdString(),
+                                     tester.GetExpression().toStdString(), tester.GetFormat().toStdString());
     if (question.empty() || !CheckPrompter(prompter, parent).Confirm(question))
         return;
     expression.setText(tester.GetExpression());

@@ -71,7 +71,8 @@ void CServiceControlDlg::Build()
     timer_ = new QTimer(this);
     timer_->setInterval(kPollMilliseconds);
     connect(timer_, &QTimer::timeout, this, GuardedSlot("CServiceControlDlg::OnTimer", [this] { OnTimer(); }));
-    connect(restart_, &QPushButton::clicked, this, GuardedSlot("CServiceControlDlg::OnRestart", [this] { OnRestart(); }));
+    connect(restart_, &QPushButton::clicked, this,
+            GuardedSlot("CServiceControlDlg::OnRestart", [this] { OnRestart(); }));
     connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     resize(420, 260);
 }

@@ -26,8 +26,8 @@ public:
     // The router's service through the machine's service manager.
     CServiceControlDlg(Prompter& prompter, const QString& information, QWidget* parent = nullptr);
     // Another service manager (tests).
-    CServiceControlDlg(Prompter& prompter, const QString& information, std::unique_ptr<Platform::ServiceManager> manager,
-                       QWidget* parent = nullptr);
+    CServiceControlDlg(Prompter& prompter, const QString& information,
+                       std::unique_ptr<Platform::ServiceManager> manager, QWidget* parent = nullptr);
     ~CServiceControlDlg() override;
 
     // Shows the dialog modally through the prompter (OnInitDialog first); its result.

@@ -63,9 +63,12 @@ void CTLSDlg::Build()
         return browse;
     };
     privateKeyFile_ = new CEditEx(this);
-    QPushButton* browseKey = fileRow(QStringLiteral("Private Key File"), privateKeyFile_, ControlNames::Tls::kPrivateKeyFile, ControlNames::Tls::kBrowseKey);
+    QPushButton* browseKey = fileRow(QStringLiteral("Private Key File"), privateKeyFile_,
+                                     ControlNames::Tls::kPrivateKeyFile, ControlNames::Tls::kBrowseKey);
     certificateFile_ = new CEditEx(this);
-    QPushButton* browseCertificate = fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Tls::kCertificateFile, ControlNames::Tls::kBrowseCertificate);
+    QPushButton* browseCertificate =
+        fileRow(QStringLiteral("Certificate File"), certificateFile_, ControlNames::Tls::kCertificateFile,
+                ControlNames::Tls::kBrowseCertificate);
     label(QStringLiteral("Password"));
     password_ = new CEditEx(this);
     SetControlName(*password_, ControlNames::Tls::kPassword);
@@ -79,9 +82,11 @@ void CTLSDlg::Build()
     verification_->setEditable(false);
     grid->addWidget(verification_, row++, 1, Qt::AlignLeft);
     readSeedFile_ = new QLineEdit(this);
-    QPushButton* browseReadSeed = fileRow(QStringLiteral("Read seed file:"), readSeedFile_, ControlNames::Tls::kReadSeedFile, ControlNames::Tls::kBrowseReadSeed);
+    QPushButton* browseReadSeed = fileRow(QStringLiteral("Read seed file:"), readSeedFile_,
+                                          ControlNames::Tls::kReadSeedFile, ControlNames::Tls::kBrowseReadSeed);
     writeSeedFile_ = new QLineEdit(this);
-    QPushButton* browseWriteSeed = fileRow(QStringLiteral("Write seed file:"), writeSeedFile_, ControlNames::Tls::kWriteSeedFile, ControlNames::Tls::kBrowseWriteSeed);
+    QPushButton* browseWriteSeed = fileRow(QStringLiteral("Write seed file:"), writeSeedFile_,
+                                           ControlNames::Tls::kWriteSeedFile, ControlNames::Tls::kBrowseWriteSeed);
     grid->setColumnStretch(1, 1);
     layout->addLayout(grid);
 
@@ -103,7 +108,8 @@ void CTLSDlg::Build()
     trustedFiles_->setSelectionMode(QAbstractItemView::SingleSelection);
     trustedLayout->addWidget(trustedFiles_, 3, 0, 3, 1);
     QPushButton* addTrusted = CommandButton(QStringLiteral("Add"), ControlNames::Tls::kAddTrustedFile, trusted);
-    QPushButton* deleteTrusted = CommandButton(QStringLiteral("Delete"), ControlNames::Tls::kDeleteTrustedFile, trusted);
+    QPushButton* deleteTrusted =
+        CommandButton(QStringLiteral("Delete"), ControlNames::Tls::kDeleteTrustedFile, trusted);
     trustedLayout->addWidget(addTrusted, 3, 1);
     trustedLayout->addWidget(deleteTrusted, 4, 1);
     trustedLayout->setRowStretch(5, 1);
@@ -138,12 +144,15 @@ void CTLSDlg::Build()
     connect(browseWriteSeed, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnBrowseWriteSeed", [this] {
                 ChooseFile(*writeSeedFile_, kAllFilesFilter, QString(), true);
             }));
-    connect(browseDir, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnBrowseTrustedDir", [this] { OnBrowseTrustedDir(); }));
+    connect(browseDir, &QPushButton::clicked, this,
+            GuardedSlot("CTLSDlg::OnBrowseTrustedDir", [this] { OnBrowseTrustedDir(); }));
     connect(import, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnImport", [this] { OnImport(); }));
-    connect(addTrusted, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnAddTrustedFiles", [this] { OnAddTrustedFiles(); }));
+    connect(addTrusted, &QPushButton::clicked, this,
+            GuardedSlot("CTLSDlg::OnAddTrustedFiles", [this] { OnAddTrustedFiles(); }));
     connect(deleteTrusted, &QPushButton::clicked, this,
             GuardedSlot("CTLSDlg::OnDeleteTrustedFile", [this] { DeleteCurrent(*trustedFiles_); }));
-    connect(addCipher, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnAddCipherSuite", [this] { OnAddCipherSuite(); }));
+    connect(addCipher, &QPushButton::clicked, this,
+            GuardedSlot("CTLSDlg::OnAddCipherSuite", [this] { OnAddCipherSuite(); }));
     connect(deleteCipher, &QPushButton::clicked, this,
             GuardedSlot("CTLSDlg::OnDeleteCipherSuite", [this] { DeleteCurrent(*cipherSuites_); }));
     connect(ok, &QPushButton::clicked, this, GuardedSlot("CTLSDlg::OnOK", [this] { OnOK(); }));
@@ -242,14 +251,14 @@ void CTLSDlg::OnImport()
     const std::string directory = configuration_.trustedcertificatedir;
     switch (Telvane::PrepareTrustedDirectory(directory)) {
     case Telvane::TrustedDirState::NotSet:
-        prompter_.Message(this, Prompter::Icon::Warning, kTelvane, QString::fromUtf8(Telvane::kTrustedDirNotSetMessage));
+        prompter_.Message(this, Prompter::Icon::Warning, kTelvane,
+                          QString::fromUtf8(Telvane::kTrustedDirNotSetMessage));
         return;
     case Telvane::TrustedDirState::NotCreated:
         prompter_.Message(this, Prompter::Icon::Warning, kTelvane,
                           QString::fromUtf8(Telvane::kTrustedDirNotCreatedMessage));
         return;
-    case Telvane::TrustedDirState::Ready:
-        break;
+    case Telvane::TrustedDirState::Ready: break;
     }
 
     FileChooser::Options options;

@@ -29,12 +29,13 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     asynchron_ = new QCheckBox(QStringLiteral("Asynchronous (parallel) forwards:"), this);
     SetControlName(*asynchron_, ControlNames::ForwardSettings::kAsynchron);
     retries_ = NumberEdit(ControlNames::ForwardSettings::kRetries, 0, Telvane::kMaxForwardRetries, this);
-    waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, Telvane::kMinForwardWaitTime, Telvane::kMaxForwardWaitTime, this);
+    waitTime_ = NumberEdit(ControlNames::ForwardSettings::kWaitTime, Telvane::kMinForwardWaitTime,
+                           Telvane::kMaxForwardWaitTime, this);
     retries_->setMaximumWidth(90);
     waitTime_->setMaximumWidth(90);
     storeFolder_ = new CEditEx(this);
     SetControlName(*storeFolder_, ControlNames::ForwardSettings::kStoreFolder);
-    storeFolder_->setMaxLength(PATH_MAX - 1);  // as the folder chooser's field
+    storeFolder_->setMaxLength(PATH_MAX - 1); // as the folder chooser's field
     storeFolder_->setMinimumWidth(260);
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     SetControlName(*browse, ControlNames::ForwardSettings::kBrowse);

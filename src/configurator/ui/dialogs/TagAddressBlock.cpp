@@ -28,7 +28,8 @@ TagAddressBlock::TagAddressBlock(QDialog& dialog, const QString& sequenceBoxText
     // The name labels follow every change of their fields, also those made while filling (empty
     // fields keep an empty label until they are typed into).
     for (CEditEx* edit : {tagGroup_, tagElement_})
-        QObject::connect(edit, &QLineEdit::textChanged, &dialog, GuardedSlot(slotNames.tagChanged, [this] { OnTagChanged(); }));
+        QObject::connect(edit, &QLineEdit::textChanged, &dialog,
+                         GuardedSlot(slotNames.tagChanged, [this] { OnTagChanged(); }));
     for (CEditEx* edit : {seqGroup_, seqElement_})
         QObject::connect(edit, &QLineEdit::textChanged, &dialog,
                          GuardedSlot(slotNames.sequenceTagChanged, [this] { OnSequenceTagChanged(); }));
@@ -105,6 +106,5 @@ void TagAddressBlock::OnTagChanged()
 
 void TagAddressBlock::OnSequenceTagChanged()
 {
-    seqName_->setText(
-        QString::fromStdString(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
+    seqName_->setText(QString::fromStdString(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
 }

@@ -1,23 +1,27 @@
 #include "configurator/ui/pages/CConfiguratorPage.h"
 
 CConfiguratorPage::CConfiguratorPage(const QString& caption, PageServices services, QWidget* parent)
-    : QWidget(parent), caption_(caption), services_(services) {
+    : QWidget(parent), caption_(caption), services_(services)
+{
 }
 
-void CConfiguratorPage::enter() {
+void CConfiguratorPage::enter()
+{
     shown_ = true;
     if (configuration_ != nullptr) {
         OnSetActive();
     }
 }
 
-void CConfiguratorPage::reload() {
+void CConfiguratorPage::reload()
+{
     if (configuration_ != nullptr) {
         OnSetActive();
     }
 }
 
-bool CConfiguratorPage::leave() {
+bool CConfiguratorPage::leave()
+{
     if (configuration_ == nullptr) {
         return true;
     }

@@ -37,9 +37,11 @@ CConfiguratorPageAEMapping::CConfiguratorPageAEMapping(PageServices services, QW
     layout->addLayout(buttons, 1, 1);
     layout->setColumnStretch(0, 1);
 
-    connect(enable_, &QCheckBox::clicked, this, GuardedSlot("CConfiguratorPageAEMapping::OnEnable", [this] { OnEnable(); }));
+    connect(enable_, &QCheckBox::clicked, this,
+            GuardedSlot("CConfiguratorPageAEMapping::OnEnable", [this] { OnEnable(); }));
     connect(add_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorPageAEMapping::OnAdd", [this] { OnAdd(); }));
-    connect(edit_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorPageAEMapping::OnEdit", [this] { OnEdit(); }));
+    connect(edit_, &QPushButton::clicked, this,
+            GuardedSlot("CConfiguratorPageAEMapping::OnEdit", [this] { OnEdit(); }));
     connect(delete_, &QPushButton::clicked, this,
             GuardedSlot("CConfiguratorPageAEMapping::OnDelete", [this] { OnDelete(); }));
     connect(list_, &CReportListCtrl::rowActivated, this,
@@ -167,7 +169,8 @@ std::unique_ptr<QMenu> CConfiguratorPageAEMapping::MakeContextMenu(const QPoint&
     AddListCommands(
         *menu, *this,
         {{Names::kAdd, QStringLiteral("&Add"), commands.add, "CConfiguratorPageAEMapping::OnAdd", [this] { OnAdd(); }},
-         {Names::kEdit, QStringLiteral("&Edit"), commands.edit, "CConfiguratorPageAEMapping::OnEdit", [this] { OnEdit(); }},
+         {Names::kEdit, QStringLiteral("&Edit"), commands.edit, "CConfiguratorPageAEMapping::OnEdit",
+          [this] { OnEdit(); }},
          {Names::kDelete, QStringLiteral("&Delete"), commands.remove, "CConfiguratorPageAEMapping::OnDelete",
           [this] { OnDelete(); }}});
     return menu;

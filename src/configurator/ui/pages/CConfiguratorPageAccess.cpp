@@ -81,7 +81,7 @@ CConfiguratorPageAccess::CConfiguratorPageAccess(PageServices services, QWidget*
     details->addWidget(hostname_, 2, 1);
     allowAll_ = new QCheckBox(QStringLiteral("Allow all:"), this);
     SetControlName(*allowAll_, ControlNames::Access::kAllowAll);
-    allowAll_->setLayoutDirection(Qt::RightToLeft);  // the label before the box, as the other labels
+    allowAll_->setLayoutDirection(Qt::RightToLeft); // the label before the box, as the other labels
     details->addWidget(allowAll_, 3, 0, 1, 2, Qt::AlignLeft | Qt::AlignAbsolute);
     details->setColumnStretch(1, 1);
     right->addLayout(details);
@@ -116,7 +116,8 @@ CConfiguratorPageAccess::CConfiguratorPageAccess(PageServices services, QWidget*
             GuardedSlot("CConfiguratorPageAccess::UpdateButtons", [this] { UpdateButtons(); }));
     connect(allowAll_, &QCheckBox::clicked, this,
             GuardedSlot("CConfiguratorPageAccess::OnAllowAll", [this] { OnAllowAll(); }));
-    connect(allow_, &QPushButton::clicked, this, GuardedSlot("CConfiguratorPageAccess::OnAllow", [this] { OnAllow(); }));
+    connect(allow_, &QPushButton::clicked, this,
+            GuardedSlot("CConfiguratorPageAccess::OnAllow", [this] { OnAllow(); }));
     connect(disallow_, &QPushButton::clicked, this,
             GuardedSlot("CConfiguratorPageAccess::OnDisallow", [this] { OnDisallow(); }));
     UpdateButtons();

@@ -39,6 +39,6 @@ private:
     QCheckBox* allowAll_ = nullptr;
     QListWidget* available_ = nullptr;
     QListWidget* allowed_ = nullptr;
-    QPushButton* allow_ = nullptr;       // ">>"
-    QPushButton* disallow_ = nullptr;    // "<<"
+    QPushButton* allow_ = nullptr;    // ">>"
+    QPushButton* disallow_ = nullptr; // "<<"
 };

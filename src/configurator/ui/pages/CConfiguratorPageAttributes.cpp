@@ -56,8 +56,7 @@ CConfiguratorPageAttributes::CConfiguratorPageAttributes(PageServices services, 
     layout->addLayout(buttons);
 
     const auto on = [this](QAbstractButton* button, const char* where, void (CConfiguratorPageAttributes::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                GuardedSlot(where, [this, handler] { (this->*handler)(); }));
+        connect(button, &QAbstractButton::clicked, this, GuardedSlot(where, [this, handler] { (this->*handler)(); }));
     };
     on(enable_, "CConfiguratorPageAttributes::OnEnable", &CConfiguratorPageAttributes::OnEnable);
     on(add_, "CConfiguratorPageAttributes::OnAdd", &CConfiguratorPageAttributes::OnAdd);
@@ -109,8 +108,8 @@ void CConfiguratorPageAttributes::FillRuleList()
         return;
     const auto rows = Telvane::RuleRows(configuration->attributes, configuration->enableattributes);
     for (const auto& row : rows)
-        rules_->AddRow({FromUtf8(row.number), FromUtf8(row.name), FromUtf8(row.description),
-                        FromUtf8(row.conditions), FromUtf8(row.actions)},
+        rules_->AddRow({FromUtf8(row.number), FromUtf8(row.name), FromUtf8(row.description), FromUtf8(row.conditions),
+                        FromUtf8(row.actions)},
                        row.rule);
     const int selected = Telvane::RestoredSelection(remembered, static_cast<int>(rows.size()));
     if (selected >= 0)
@@ -119,8 +118,8 @@ void CConfiguratorPageAttributes::FillRuleList()
 
 void CConfiguratorPageAttributes::UpdateControls()
 {
-    const Telvane::RulePageStates states = Telvane::RulePageControlStates(
-        enable_->isChecked(), rules_->rowCount(), rules_->GetSelectedCount() == 1);
+    const Telvane::RulePageStates states =
+        Telvane::RulePageControlStates(enable_->isChecked(), rules_->rowCount(), rules_->GetSelectedCount() == 1);
     rules_->setEnabled(states.list);
     add_->setEnabled(states.add);
     edit_->setEnabled(states.edit);
@@ -196,7 +195,8 @@ std::unique_ptr<QMenu> CConfiguratorPageAttributes::ContextMenuAt(const QPoint& 
         *menu, *this,
         {{Names::kAdd, QStringLiteral("&Add"), true, "CConfiguratorPageAttributes::OnAdd", [this] { OnAdd(); }},
          {Names::kEdit, QStringLiteral("&Edit"), one, "CConfiguratorPageAttributes::OnEdit", [this] { OnEdit(); }},
-         {Names::kDelete, QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete", [this] { OnDelete(); }}});
+         {Names::kDelete, QStringLiteral("&Delete"), one, "CConfiguratorPageAttributes::OnDelete",
+          [this] { OnDelete(); }}});
     return menu;
 }
 

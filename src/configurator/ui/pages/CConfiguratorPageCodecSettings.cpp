@@ -42,19 +42,26 @@ CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices serv
         return button;
     };
     QPushButton* jpeg = group(QStringLiteral("JPEG"), ControlNames::CodecPage::kJpegAdvanced, [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Lossy quality"), quality_, kQualitySlider, ControlNames::CodecPage::kQuality, ControlNames::CodecPage::kQualityText);
-        AddSlider(grid, 1, QStringLiteral("Lossy smoothing"), smoothing_, kSmoothingSlider, ControlNames::CodecPage::kSmoothing, ControlNames::CodecPage::kSmoothingText);
+        AddSlider(grid, 0, QStringLiteral("Lossy quality"), quality_, kQualitySlider, ControlNames::CodecPage::kQuality,
+                  ControlNames::CodecPage::kQualityText);
+        AddSlider(grid, 1, QStringLiteral("Lossy smoothing"), smoothing_, kSmoothingSlider,
+                  ControlNames::CodecPage::kSmoothing, ControlNames::CodecPage::kSmoothingText);
         return 2;
     });
-    QPushButton* j2k = group(QStringLiteral("JPEG 2000"), ControlNames::CodecPage::kJ2kAdvanced, [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Lossy ratio"), ratio_, kRatioSlider, ControlNames::CodecPage::kRatio, ControlNames::CodecPage::kRatioText);
-        return 1;
-    });
-    QPushButton* jpegls = group(QStringLiteral("JPEG-LS"), ControlNames::CodecPage::kJpegLsAdvanced, [&](QGridLayout& grid) {
-        AddSlider(grid, 0, QStringLiteral("Near-lossless deviation"), deviation_, kDeviationSlider, ControlNames::CodecPage::kDeviation, ControlNames::CodecPage::kDeviationText);
-        return 1;
-    });
-    QPushButton* rle = group(QStringLiteral("Runtime Length Encoding (RLE)"), ControlNames::CodecPage::kRleAdvanced, [](QGridLayout&) { return 0; });
+    QPushButton* j2k =
+        group(QStringLiteral("JPEG 2000"), ControlNames::CodecPage::kJ2kAdvanced, [&](QGridLayout& grid) {
+            AddSlider(grid, 0, QStringLiteral("Lossy ratio"), ratio_, kRatioSlider, ControlNames::CodecPage::kRatio,
+                      ControlNames::CodecPage::kRatioText);
+            return 1;
+        });
+    QPushButton* jpegls =
+        group(QStringLiteral("JPEG-LS"), ControlNames::CodecPage::kJpegLsAdvanced, [&](QGridLayout& grid) {
+            AddSlider(grid, 0, QStringLiteral("Near-lossless deviation"), deviation_, kDeviationSlider,
+                      ControlNames::CodecPage::kDeviation, ControlNames::CodecPage::kDeviationText);
+            return 1;
+        });
+    QPushButton* rle = group(QStringLiteral("Runtime Length Encoding (RLE)"), ControlNames::CodecPage::kRleAdvanced,
+                             [](QGridLayout&) { return 0; });
     layout->addStretch(1);
 
     connect(jpeg, &QPushButton::clicked, this, GuardedSlot("OnJpegAdvanced", [this] { OnJpegAdvanced(); }));

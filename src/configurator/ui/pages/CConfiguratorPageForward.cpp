@@ -47,7 +47,8 @@ CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidge
     layout->setRowStretch(1, 1);
     layout->setColumnStretch(0, 1);
 
-    connect(enable_, &QCheckBox::toggled, this, GuardedSlot("CConfiguratorPageForward::OnEnable", [this] { OnEnable(); }));
+    connect(enable_, &QCheckBox::toggled, this,
+            GuardedSlot("CConfiguratorPageForward::OnEnable", [this] { OnEnable(); }));
     connect(list_, &QTableWidget::itemSelectionChanged, this,
             GuardedSlot("CConfiguratorPageForward::UpdateControls", [this] { UpdateControls(); }));
     connect(list_, &QTableWidget::itemChanged, this,
@@ -62,9 +63,8 @@ CConfiguratorPageForward::CConfiguratorPageForward(PageServices services, QWidge
     connect(list_, &CReportListCtrl::rowActivated, this,
             GuardedSlot("CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }));
     connect(list_, &QWidget::customContextMenuRequested, this,
-            GuardedSlot("CConfiguratorPageForward::OnContextMenu", [this](const QPoint& pos) {
-                OnContextMenu(list_->viewport()->mapToGlobal(pos));
-            }));
+            GuardedSlot("CConfiguratorPageForward::OnContextMenu",
+                        [this](const QPoint& pos) { OnContextMenu(list_->viewport()->mapToGlobal(pos)); }));
     UpdateControls();
 }
 
@@ -221,7 +221,8 @@ std::unique_ptr<QMenu> CConfiguratorPageForward::MakeContextMenu(const QPoint& g
     AddListCommands(
         *menu, *this,
         {{Names::kAdd, QStringLiteral("&Add forward"), true, "CConfiguratorPageForward::OnAdd", [this] { OnAdd(); }},
-         {Names::kEdit, QStringLiteral("&Edit forward"), selected, "CConfiguratorPageForward::OnEdit", [this] { OnEdit(); }},
+         {Names::kEdit, QStringLiteral("&Edit forward"), selected, "CConfiguratorPageForward::OnEdit",
+          [this] { OnEdit(); }},
          {Names::kDelete, QStringLiteral("&Delete forward"), selected, "CConfiguratorPageForward::OnDelete",
           [this] { OnDelete(); }}});
     return menu;

@@ -70,10 +70,13 @@ void CConfiguratorPageGeneral::Build()
     maxAssociationsAE_ = NumberField(ControlNames::General::kMaxAssociationsPerAE, Telvane::kAssociationsRange, this);
     maxPdu_ = NumberField(ControlNames::General::kMaxPdu, Telvane::kMaxPduRange, this);
     pseudo_ = NamedCheck(QStringLiteral("Pseudonymization"), ControlNames::General::kPseudonymisation, this);
-    searchForAll_ = NamedCheck(QStringLiteral("\"Search for all\" (allow wildcards)"), ControlNames::General::kSearchForAll, this);
-    allowInsecure_ = NamedCheck(QStringLiteral("Allow insecure connections"), ControlNames::General::kAllowInsecure, this);
+    searchForAll_ =
+        NamedCheck(QStringLiteral("\"Search for all\" (allow wildcards)"), ControlNames::General::kSearchForAll, this);
+    allowInsecure_ =
+        NamedCheck(QStringLiteral("Allow insecure connections"), ControlNames::General::kAllowInsecure, this);
     insecurePort_ = NumberField(ControlNames::General::kInsecurePort, Telvane::kPortRange, this);
-    allowSecure_ = NamedCheck(QStringLiteral("Allow secure connections (TLS/SSL)"), ControlNames::General::kAllowSecure, this);
+    allowSecure_ =
+        NamedCheck(QStringLiteral("Allow secure connections (TLS/SSL)"), ControlNames::General::kAllowSecure, this);
     securePort_ = NumberField(ControlNames::General::kSecurePort, Telvane::kPortRange, this);
     advanced_ = new QPushButton(QStringLiteral("Advanced"), this);
     SetControlName(*advanced_, ControlNames::General::kTlsSettings);
@@ -212,8 +215,8 @@ Telvane::GeneralPageForm CConfiguratorPageGeneral::ReadControls() const
     form.insecurePort = FieldValue(*insecurePort_);
     form.securePort = FieldValue(*securePort_);
     // A title that is not valid UTF-8 is kept as stored while the field still shows it.
-    form.aetitle = aetitle_->text() == QString::fromStdString(storedAETitle_) ? storedAETitle_
-                                                                               : aetitle_->text().toStdString();
+    form.aetitle =
+        aetitle_->text() == QString::fromStdString(storedAETitle_) ? storedAETitle_ : aetitle_->text().toStdString();
     form.enablePseudo = pseudo_->isChecked();
     form.enableSearchForAll = searchForAll_->isChecked();
     form.enableInsecure = allowInsecure_->isChecked();

@@ -39,7 +39,7 @@ private:
     CEditEx* logMaxSize_ = nullptr;
     CEditEx* logMaxCount_ = nullptr;
     CEditEx* aetitle_ = nullptr;
-    std::string storedAETitle_;              // the configuration's title the field was given
+    std::string storedAETitle_; // the configuration's title the field was given
     CEditEx* maxAssociations_ = nullptr;
     CEditEx* maxAssociationsAE_ = nullptr;
     CEditEx* maxPdu_ = nullptr;

@@ -34,7 +34,7 @@ CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, Dicom:
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSortingEnabled(false);
     list_->setAlternatingRowColors(false);
-    list_->header()->setSectionsClickable(true);  // a click on a header never reorders the rows
+    list_->header()->setSectionsClickable(true); // a click on a header never reorders the rows
     list_->header()->setSortIndicatorShown(false);
     list_->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Version"), QStringLiteral("File")});
     groupLayout->addWidget(list_, 1);

@@ -158,8 +158,10 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     setSubTitle(QStringLiteral("Choose your environment"));
 
     environment_ = new QButtonGroup(this);
-    twoNetworks_ = Named<QRadioButton>(ControlNames::Wizard::kTwoNetworks, this, QStringLiteral("Environment 1 - two networks (2x Quendra)"));
-    singleNetwork_ = Named<QRadioButton>(ControlNames::Wizard::kSingleNetwork, this, QStringLiteral("Environment 2 - single network (1x Quendra)"));
+    twoNetworks_ = Named<QRadioButton>(ControlNames::Wizard::kTwoNetworks, this,
+                                       QStringLiteral("Environment 1 - two networks (2x Quendra)"));
+    singleNetwork_ = Named<QRadioButton>(ControlNames::Wizard::kSingleNetwork, this,
+                                         QStringLiteral("Environment 2 - single network (1x Quendra)"));
     environment_->addButton(twoNetworks_, kWizardTwoNetworks);
     environment_->addButton(singleNetwork_, kWizardSingleNetwork);
 
@@ -322,9 +324,10 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     auto* compression = new QGroupBox(QStringLiteral("Compression"), this);
     auto* compressionLayout = new QGridLayout(compression);
     compressionLayout->addWidget(
-        Text(compression, QStringLiteral("Set the compression quality or the compression ratio. The quality is used for "
-                                         "JPEG Lossy. A lower quality value will increase the compression ratio. The "
-                                         "ratio is used for JPEG 2000 only.")),
+        Text(compression,
+             QStringLiteral("Set the compression quality or the compression ratio. The quality is used for "
+                            "JPEG Lossy. A lower quality value will increase the compression ratio. The "
+                            "ratio is used for JPEG 2000 only.")),
         0, 0, 1, 4);
     compressionLayout->addWidget(new QLabel(QStringLiteral("JPEG Lossy Quality"), compression), 1, 0);
     compressionLayout->addWidget(quality_, 1, 1);
@@ -337,9 +340,10 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     compressionLayout->addWidget(ratioText_, 3, 2);
     compressionLayout->addWidget(lossless_, 3, 3);
     compressionLayout->addWidget(
-        Text(compression, QStringLiteral("A ratio value of 1 will force the JPEG 2000 codec to use a lossless "
-                                         "compression. Choose a ratio higher than 1 and select JPEG 2000 as lossy and "
-                                         "JPEG 2000 LosslessOnly as lossless transfer syntaxes in case you need both.")),
+        Text(compression,
+             QStringLiteral("A ratio value of 1 will force the JPEG 2000 codec to use a lossless "
+                            "compression. Choose a ratio higher than 1 and select JPEG 2000 as lossy and "
+                            "JPEG 2000 LosslessOnly as lossless transfer syntaxes in case you need both.")),
         4, 0, 1, 4);
     compressionLayout->setColumnStretch(1, 1);
 
@@ -403,11 +407,14 @@ CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
                                                "you want to change your environment setting you may use \"Back\".")),
                     0, 0, 1, 2);
     ControlName listIds[2] = {ControlNames::Wizard::kListA, ControlNames::Wizard::kListB};
-    ControlName buttonIds[2][3] = {{ControlNames::Wizard::kAddA, ControlNames::Wizard::kEditA, ControlNames::Wizard::kDeleteA}, {ControlNames::Wizard::kAddB, ControlNames::Wizard::kEditB, ControlNames::Wizard::kDeleteB}};
+    ControlName buttonIds[2][3] = {
+        {ControlNames::Wizard::kAddA, ControlNames::Wizard::kEditA, ControlNames::Wizard::kDeleteA},
+        {ControlNames::Wizard::kAddB, ControlNames::Wizard::kEditB, ControlNames::Wizard::kDeleteB}};
     const QString buttonTexts[3] = {QStringLiteral("Add"), QStringLiteral("Edit"), QStringLiteral("Delete")};
     for (int network = 0; network < 2; ++network) {
-        auto* label = network == 0 ? new QLabel(QStringLiteral("Network A"), group)
-                                   : Named<QLabel>(ControlNames::Wizard::kNetworkBLabel, group, QStringLiteral("Network B"));
+        auto* label = network == 0
+                          ? new QLabel(QStringLiteral("Network A"), group)
+                          : Named<QLabel>(ControlNames::Wizard::kNetworkBLabel, group, QStringLiteral("Network B"));
         auto* list = Named<QTreeWidget>(listIds[network], group);
         list->setRootIsDecorated(false);
         list->setUniformRowHeights(true);
@@ -788,15 +795,17 @@ CWizardSheet::CWizardSheet(Prompter& prompter, FileChooser& files, QWidget* pare
     setButtonText(QWizard::FinishButton, QStringLiteral("Finish"));
 
     step5_ = new CWizardPage6(*this);
-    CWizardPageBase* pages[] = {new CWizardPage1(*this), new CWizardPage2(*this), new CWizardPage3(*this),
-                                new CWizardPage4(*this), new CWizardPage5(*this), step5_,
+    CWizardPageBase* pages[] = {new CWizardPage1(*this),     new CWizardPage2(*this), new CWizardPage3(*this),
+                                new CWizardPage4(*this),     new CWizardPage5(*this), step5_,
                                 new CWizardPageFinish(*this)};
     for (int id = kWelcome; id <= kFinish; ++id) {
         setPage(id, pages[id]);
         // After the wizard's own update of the buttons.
-        connect(pages[id], &QWizardPage::completeChanged, this, GuardedSlot("ApplyButtons", [this] { ApplyButtons(); }));
+        connect(pages[id], &QWizardPage::completeChanged, this,
+                GuardedSlot("ApplyButtons", [this] { ApplyButtons(); }));
     }
-    connect(this, &QWizard::currentIdChanged, this, GuardedSlot("OnPageChanged", [this](int id) { OnPageChanged(id); }));
+    connect(this, &QWizard::currentIdChanged, this,
+            GuardedSlot("OnPageChanged", [this](int id) { OnPageChanged(id); }));
     setStartId(firstPage);
 }
 

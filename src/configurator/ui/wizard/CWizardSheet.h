@@ -160,7 +160,8 @@ public:
     void StopWorker();
 
     static constexpr const char* kReadyText = "Click 'Next' to create the configuration files.";
-    static constexpr const char* kNoThreadMessage = "There was a problem to create the configuration files (out of memory)";
+    static constexpr const char* kNoThreadMessage =
+        "There was a problem to create the configuration files (out of memory)";
 
 private:
     void OnProgress(const Telvane::WizardProgress& progress);

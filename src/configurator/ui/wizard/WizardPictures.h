@@ -6,8 +6,8 @@
 
 namespace WizardPictures {
 
-QPixmap Watermark();       // 164 x 600
-QPixmap TwoNetworks();     // router A and router B, each with its network
-QPixmap SingleNetwork();   // one router for all modalities
+QPixmap Watermark();     // 164 x 600
+QPixmap TwoNetworks();   // router A and router B, each with its network
+QPixmap SingleNetwork(); // one router for all modalities
 
 } // namespace WizardPictures

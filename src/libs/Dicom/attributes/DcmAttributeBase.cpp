@@ -14,7 +14,9 @@ using namespace Xml;
 
 // ---- DcmAttributeAction
 
-DcmAttributeAction::DcmAttributeAction() : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1) {}
+DcmAttributeAction::DcmAttributeAction() : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1)
+{
+}
 
 DcmAttributeAction::~DcmAttributeAction() = default;
 
@@ -80,8 +82,7 @@ std::string DcmAttributeAction::typeName(int type)
     }
 }
 
-DcmAttributeAction::Type DcmAttributeAction::TypeFromVersion2(int version2Type,
-                                                              bool& noConditions)
+DcmAttributeAction::Type DcmAttributeAction::TypeFromVersion2(int version2Type, bool& noConditions)
 {
     noConditions = (version2Type % 2) == 0;
     if (version2Type >= 2 && version2Type <= 15)
@@ -89,16 +90,13 @@ DcmAttributeAction::Type DcmAttributeAction::TypeFromVersion2(int version2Type,
     return Add;
 }
 
-DcmItem* DcmAttributeAction::workingItem(AssociationNumber operation, DcmDataset* dataset,
-                                         const char* prefix) const
+DcmItem* DcmAttributeAction::workingItem(AssociationNumber operation, DcmDataset* dataset, const char* prefix) const
 {
-    return resolveItem(operation, dataset, seqkey_, seqitem_, prefix,
-                       "failed to create working item");
+    return resolveItem(operation, dataset, seqkey_, seqitem_, prefix, "failed to create working item");
 }
 
-DcmItem* DcmAttributeAction::resolveItem(AssociationNumber operation, DcmDataset* dataset,
-                                         const DcmTagKey& seqKey, int seqItem,
-                                         const char* prefix, const char* failureText)
+DcmItem* DcmAttributeAction::resolveItem(AssociationNumber operation, DcmDataset* dataset, const DcmTagKey& seqKey,
+                                         int seqItem, const char* prefix, const char* failureText)
 {
     if (dataset == nullptr)
         throw ActionException("invalid parameter");
@@ -106,8 +104,7 @@ DcmItem* DcmAttributeAction::resolveItem(AssociationNumber operation, DcmDataset
     const OFCondition status = getItem(item, dataset, seqKey, seqItem, true);
     if (status.bad()) {
         OFLOG_WARN(RouterLogger(), AttributesPrefix(operation)
-                                       << prefix << failureText << " - action failed ("
-                                       << status.text() << ")");
+                                       << prefix << failureText << " - action failed (" << status.text() << ")");
         return nullptr;
     }
     if (item == nullptr)
@@ -115,9 +112,8 @@ DcmItem* DcmAttributeAction::resolveItem(AssociationNumber operation, DcmDataset
     return item;
 }
 
-bool DcmAttributeAction::rewriteValue(AssociationNumber operation, DcmDataset* dataset,
-                                      const char* kind, Needs needs, const char* what,
-                                      const ValueEdit& edit) const
+bool DcmAttributeAction::rewriteValue(AssociationNumber operation, DcmDataset* dataset, const char* kind, Needs needs,
+                                      const char* what, const ValueEdit& edit) const
 {
     DcmItem* item = workingItem(operation, dataset, kind);
     if (item == nullptr)
@@ -129,15 +125,14 @@ bool DcmAttributeAction::rewriteValue(AssociationNumber operation, DcmDataset* d
         return true;
     }
     if (needs == Needs::Value && !item->tagExistsWithValue(tagkey_, OFTrue)) {
-        OFLOG_INFO(RouterLogger(), prefix << "element " << tag
-                                          << " not found or has no value - nothing to do");
+        OFLOG_INFO(RouterLogger(), prefix << "element " << tag << " not found or has no value - nothing to do");
         return true;
     }
     std::string value;
     const OFCondition status = getStringValue(item, tagkey_, value, true);
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
-                                          << " - action failed (" << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag << " - action failed ("
+                                          << status.text() << ")");
         return false;
     }
     switch (edit(value, prefix)) {
@@ -150,7 +145,9 @@ bool DcmAttributeAction::rewriteValue(AssociationNumber operation, DcmDataset* d
 
 // ---- DcmAttributeCondition
 
-DcmAttributeCondition::DcmAttributeCondition() : istrue_(true), isregex_(false) {}
+DcmAttributeCondition::DcmAttributeCondition() : istrue_(true), isregex_(false)
+{
+}
 
 DcmAttributeCondition::~DcmAttributeCondition() = default;
 
@@ -180,30 +177,28 @@ bool DcmAttributeCondition::saveBaseOrLog(TiXmlNode* node) const
     return false;
 }
 
-bool DcmAttributeCondition::matchVerdict(const std::string& value,
-                                         const std::string& pattern) const
+bool DcmAttributeCondition::matchVerdict(const std::string& value, const std::string& pattern) const
 {
     bool regexFailed = false;
     std::string errorText;
     const bool matches = compare(value, pattern, isregex_, regexFailed, errorText);
     if (regexFailed) {
         OFLOG_WARN(RouterLogger(), AttributeRuleScope::Prefix() << "Regular expression error (" << errorText << ")"
-                                       << AttributeRuleScope::Named());
+                                                                << AttributeRuleScope::Named());
         return false;
     }
     return istrue_ ? matches : !matches;
 }
 
-DcmItem* DcmAttributeCondition::findItem(AssociationNumber operation, DcmDataset* dataset,
-                                         const DcmTagKey& seqKey, int seqItem,
-                                         const char* prefix)
+DcmItem* DcmAttributeCondition::findItem(AssociationNumber operation, DcmDataset* dataset, const DcmTagKey& seqKey,
+                                         int seqItem, const char* prefix)
 {
     DcmItem* item = nullptr;
     const OFCondition status = getItem(item, dataset, seqKey, seqItem, false);
     if (status.bad()) {
         OFLOG_WARN(RouterLogger(), AttributesPrefix(operation)
-                                       << prefix << "failed to find working item - action failed ("
-                                       << status.text() << ")");
+                                       << prefix << "failed to find working item - action failed (" << status.text()
+                                       << ")");
         return nullptr;
     }
     if (item == nullptr)

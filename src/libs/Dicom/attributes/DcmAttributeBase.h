@@ -93,19 +93,17 @@ protected:
     // dataset and "invalid item" when the lookup succeeds without an item; on a failed lookup
     // logs WARN prefix + "failed to create working item - action failed (<condition>)" and
     // gives null.
-    DcmItem* workingItem(AssociationNumber operation, DcmDataset* dataset,
-                         const char* prefix) const;
+    DcmItem* workingItem(AssociationNumber operation, DcmDataset* dataset, const char* prefix) const;
     // Resolves an item by the working-item rule (create set); on failure WARN prefix +
     // failureText + " - action failed (<condition>)" and null; "invalid item" as above.
-    static DcmItem* resolveItem(AssociationNumber operation, DcmDataset* dataset,
-                                const DcmTagKey& seqKey, int seqItem, const char* prefix,
-                                const char* failureText);
+    static DcmItem* resolveItem(AssociationNumber operation, DcmDataset* dataset, const DcmTagKey& seqKey, int seqItem,
+                                const char* prefix, const char* failureText);
 
     // What the edit of rewriteValue decided.
     enum class Edit {
-        Write,  // write the edited value back
-        Keep,   // leave the element as it is: the action did its work (true)
-        Fail,   // the action failed (false); the edit has logged why
+        Write, // write the edited value back
+        Keep,  // leave the element as it is: the action did its work (true)
+        Fail,  // the action failed (false); the edit has logged why
     };
     // Which elements rewriteValue works on: any present one, or only one with a value.
     enum class Needs { Element, Value };
@@ -118,8 +116,8 @@ protected:
     // (INFO "element <tag> not found or has no value - nothing to do"), is left alone (true);
     // a value that cannot be read gives WARN "failed to retrieve element value of <tag> -
     // action failed (<condition>)" and false.
-    bool rewriteValue(AssociationNumber operation, DcmDataset* dataset, const char* kind,
-                      Needs needs, const char* what, const ValueEdit& edit) const;
+    bool rewriteValue(AssociationNumber operation, DcmDataset* dataset, const char* kind, Needs needs, const char* what,
+                      const ValueEdit& edit) const;
 
 private:
     std::string description_;
@@ -184,8 +182,8 @@ protected:
     // never created. On failure WARN prefix + "failed to find working item - action failed
     // (<condition>)" and null; throws ConditionException "invalid item" when the lookup
     // succeeds without an item.
-    static DcmItem* findItem(AssociationNumber operation, DcmDataset* dataset,
-                             const DcmTagKey& seqKey, int seqItem, const char* prefix);
+    static DcmItem* findItem(AssociationNumber operation, DcmDataset* dataset, const DcmTagKey& seqKey, int seqItem,
+                             const char* prefix);
 
 private:
     std::string description_;

@@ -9,36 +9,35 @@
 
 namespace Dicom::Replace {
 
-bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix,
-                 bool useRegex, const std::string& expression, const std::string& text,
-                 bool traceRewrite)
+bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix, bool useRegex,
+                 const std::string& expression, const std::string& text, bool traceRewrite)
 {
     const std::string tag = tagKeyLogText(tagKey);
     std::string present;
     const OFCondition status = getStringValue(item, tagKey, present, true);
     const bool found = status.good();
     if (status.bad() && status != EC_TagNotFound) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag
-                                          << " - action failed (" << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tag << " - action failed ("
+                                          << status.text() << ")");
         return false;
     }
 
     if (found && useRegex && !expression.empty()) {
         if (traceRewrite)
             OFLOG_TRACE(RouterLogger(), prefix << "process target value using regular expressions: input='"
-                                               << PeerText(present) << "' regex='" << expression
-                                               << "' replace='" << text << "'");
+                                               << PeerText(present) << "' regex='" << expression << "' replace='"
+                                               << text << "'");
         std::string value;
         try {
             value = regexReplace(present, expression, text);
         } catch (const std::exception& e) {
-            OFLOG_WARN(RouterLogger(), prefix << "regular expression error (" << e.what() << ")"
-                                              << AttributeRuleScope::Named());
+            OFLOG_WARN(RouterLogger(),
+                       prefix << "regular expression error (" << e.what() << ")" << AttributeRuleScope::Named());
             return false;
         }
         if (traceRewrite)
-            OFLOG_TRACE(RouterLogger(), prefix << "new target value after regular expression is applied: "
-                                               << PeerText(value));
+            OFLOG_TRACE(RouterLogger(),
+                        prefix << "new target value after regular expression is applied: " << PeerText(value));
         return WriteChangedValue(item, tagKey, value, prefix, "string");
     }
 

@@ -12,8 +12,7 @@ namespace Dicom::Replace {
 // top level of item: the rewrite of the present value with expression and format when the
 // target exists, useRegex is set and expression is not empty; else text itself. traceRewrite
 // adds the TRACE lines of the source-based action. prefix is the full log prefix.
-bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix,
-                 bool useRegex, const std::string& expression, const std::string& text,
-                 bool traceRewrite);
+bool WriteTarget(DcmItem* item, const DcmTagKey& tagKey, const std::string& prefix, bool useRegex,
+                 const std::string& expression, const std::string& text, bool traceRewrite);
 
 } // namespace Dicom::Replace

@@ -11,7 +11,7 @@ namespace Dicom {
 // Writes value as UTF-8 to the element tagKey at the top level of item. INFO prefix + "<tag>
 // changed" and true when it worked; else WARN prefix + "failed to apply " + what + " to <tag> -
 // action failed (<condition>)" and false. prefix is the full log prefix.
-bool WriteChangedValue(DcmItem* item, const DcmTagKey& tagKey, const std::string& value,
-                       const std::string& prefix, const char* what);
+bool WriteChangedValue(DcmItem* item, const DcmTagKey& tagKey, const std::string& value, const std::string& prefix,
+                       const char* what);
 
 } // namespace Dicom

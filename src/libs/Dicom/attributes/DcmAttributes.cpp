@@ -30,8 +30,8 @@ TiXmlNode* AppendElement(TiXmlNode* parent, const char* name, const char* failur
 
 // ---- DcmAttribute
 
-void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
-                           const std::string& calling, const std::string& called) const
+void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
+                           const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
     const AttributeRuleScope scope(operation, name_);
@@ -52,13 +52,13 @@ void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
             try {
                 applies = conditions_.check(operation, copy.get(), calling, called);
             } catch (const std::exception& e) {
-                OFLOG_ERROR(RouterLogger(), prefix << "failed to check condition list for '"
-                                                   << name_ << "' (" << e.what() << ")");
+                OFLOG_ERROR(RouterLogger(),
+                            prefix << "failed to check condition list for '" << name_ << "' (" << e.what() << ")");
                 throw;
             }
         } else {
-            OFLOG_TRACE(RouterLogger(), prefix << "condition list for '" << name_
-                                               << "' is empty (skip check, always execute)");
+            OFLOG_TRACE(RouterLogger(),
+                        prefix << "condition list for '" << name_ << "' is empty (skip check, always execute)");
         }
         if (!applies) {
             OFLOG_TRACE(RouterLogger(), prefix << "skip attribute rule (nothing to do)");
@@ -70,8 +70,8 @@ void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
         try {
             changed = actions_.process(operation, copy.get());
         } catch (const std::exception& e) {
-            OFLOG_ERROR(RouterLogger(), prefix << "processing action list for '" << name_
-                                               << "' failed (" << e.what() << ")");
+            OFLOG_ERROR(RouterLogger(),
+                        prefix << "processing action list for '" << name_ << "' failed (" << e.what() << ")");
             throw;
         }
         if (!changed) {
@@ -82,14 +82,14 @@ void DcmAttribute::process(AssociationNumber operation, DcmDataset* dataset,
         OFLOG_TRACE(RouterLogger(), prefix << "apply changes to dataset");
         const OFCondition status = dataset->copyFrom(*copy);
         if (status.bad()) {
-            OFLOG_WARN(RouterLogger(), prefix << "failed to apply changes to dataset applied for '"
-                                              << name_ << "' (" << status.text() << ")");
+            OFLOG_WARN(RouterLogger(), prefix << "failed to apply changes to dataset applied for '" << name_ << "' ("
+                                              << status.text() << ")");
         } else {
             OFLOG_DEBUG(RouterLogger(), prefix << "changes to dataset applied for '" << name_ << "'");
         }
     } catch (const std::exception& e) {
-        OFLOG_ERROR(RouterLogger(), prefix << "abort processing the attribute rule '" << name_
-                                           << "' (" << e.what() << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    prefix << "abort processing the attribute rule '" << name_ << "' (" << e.what() << ")");
         throw;
     } catch (...) {
         OFLOG_FATAL(RouterLogger(), __FILE__ << "(" << __LINE__ << "): " << prefix
@@ -109,22 +109,19 @@ void DcmAttribute::load(TiXmlNode* node)
         return;
 
     if (TiXmlElement* list = node->FirstChildElement("actionlist")) {
-        for (TiXmlElement* child = list->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement()) {
+        for (TiXmlElement* child = list->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
             const int type = Xml::ReadInt(child, "type", 0, 0, 9);
-            auto action = DcmAttributeActionFactory::load(
-                0, static_cast<DcmAttributeAction::Type>(type), child);
+            auto action = DcmAttributeActionFactory::load(0, static_cast<DcmAttributeAction::Type>(type), child);
             if (action)
                 actions_.push_back(std::move(action));
         }
     }
     if (TiXmlElement* list = node->FirstChildElement("conditionlist")) {
         conditions_.setListType(Xml::ReadInt(list, "listtype", conditions_.getListType(), 0, 1));
-        for (TiXmlElement* child = list->FirstChildElement(); child != nullptr;
-             child = child->NextSiblingElement()) {
+        for (TiXmlElement* child = list->FirstChildElement(); child != nullptr; child = child->NextSiblingElement()) {
             const int type = Xml::ReadInt(child, "type", conditions_.getListType(), 0, 3);
-            auto condition = DcmAttributeConditionFactory::load(
-                0, static_cast<DcmAttributeCondition::Type>(type), child);
+            auto condition =
+                DcmAttributeConditionFactory::load(0, static_cast<DcmAttributeCondition::Type>(type), child);
             if (condition)
                 conditions_.push_back(std::move(condition));
         }
@@ -143,8 +140,7 @@ void DcmAttribute::save(TiXmlNode* node) const
         }
     }
     if (!conditions_.empty()) {
-        TiXmlNode* list =
-            AppendElement(node, "conditionlist", "failed to add condition list node");
+        TiXmlNode* list = AppendElement(node, "conditionlist", "failed to add condition list node");
         XMLParser::setAttribute(list, "listtype", std::to_string(conditions_.getListType()).c_str());
         for (const auto& condition : conditions_) {
             if (condition)
@@ -155,8 +151,8 @@ void DcmAttribute::save(TiXmlNode* node) const
 
 // ---- DcmAttributes
 
-bool DcmAttributes::process(AssociationNumber operation, DcmDataset* dataset,
-                            const std::string& calling, const std::string& called) const
+bool DcmAttributes::process(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
+                            const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
     OFLOG_DEBUG(RouterLogger(), prefix << "process attribute list");
@@ -186,20 +182,19 @@ bool DcmAttributes::process(AssociationNumber operation, DcmDataset* dataset,
     return false;
 }
 
-bool DcmAttributes::loadSection(TiXmlNode* root, bool& enable,
-                                const std::function<void(TiXmlNode*)>& convertVersion2)
+bool DcmAttributes::loadSection(TiXmlNode* root, bool& enable, const std::function<void(TiXmlNode*)>& convertVersion2)
 {
     TiXmlElement* section = root != nullptr ? root->FirstChildElement("attributes") : nullptr;
     if (section == nullptr) {
-        OFLOG_WARN(RouterLogger(), kLoadFailed << "attributes node not found" << ")");
+        OFLOG_WARN(RouterLogger(), kLoadFailed << "attributes node not found"
+                                               << ")");
         return false;
     }
     enable = XMLParser::toBool(XMLParser::getAttribute(section, "enable"), false);
     return loadRules(section, convertVersion2);
 }
 
-bool DcmAttributes::loadRules(TiXmlNode* attributesNode,
-                              const std::function<void(TiXmlNode*)>& convertVersion2)
+bool DcmAttributes::loadRules(TiXmlNode* attributesNode, const std::function<void(TiXmlNode*)>& convertVersion2)
 {
     if (attributesNode == nullptr)
         return false;

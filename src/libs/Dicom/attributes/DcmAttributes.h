@@ -80,16 +80,14 @@ public:
     // to load attribute rules - attribute rules not available (attributes node not found)".
     // See loadRules for the rest. True when a version-2.0 section was handed to
     // convertVersion2 (the file should then be written back in the current format).
-    bool loadSection(TiXmlNode* root, bool& enable,
-                     const std::function<void(TiXmlNode*)>& convertVersion2);
+    bool loadSection(TiXmlNode* root, bool& enable, const std::function<void(TiXmlNode*)>& convertVersion2);
     // Reads the rules below an "attributes" element and appends them. Children are taken by
     // position (children that are not elements are skipped); while no rule has been read, a
     // child named "attributelist" marks the version-2.0 layout: it is handed to
     // convertVersion2, nothing further is read, and the result is true. A standard exception
     // ends the reading with WARN "Config: failed to load attribute rules - attribute rules not
     // available (<what>)"; rules read before it stay, the rule being read is dropped.
-    bool loadRules(TiXmlNode* attributesNode,
-                   const std::function<void(TiXmlNode*)>& convertVersion2);
+    bool loadRules(TiXmlNode* attributesNode, const std::function<void(TiXmlNode*)>& convertVersion2);
     // Appends the "attributes" section with enable and every rule to the root element. A node
     // that cannot be appended gives ERROR "Config: failed to save attribute rules (<text>)"
     // and false; the rules written before it stay in the document.

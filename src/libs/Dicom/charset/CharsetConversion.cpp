@@ -14,13 +14,11 @@
 #include <unicode/unorm2.h>
 
 const CodePageTableRow CodePageTable[] = {
-    {"ISO_IR 6", 20127, 0},   {"ISO_IR 100", 28591, 0}, {"ISO_IR 101", 28592, 0},
-    {"ISO_IR 109", 28593, 0}, {"ISO_IR 110", 28594, 0}, {"ISO_IR 144", 28595, 0},
-    {"ISO_IR 127", 28596, 0}, {"ISO_IR 126", 28597, 0}, {"ISO_IR 138", 28598, 0},
-    {"ISO_IR 148", 28599, 0}, {"ISO_IR 13", 932, 0},    {"ISO_IR 14", 50222, 1},
-    {"ISO_IR 166", 874, 0},   {"ISO_IR 87", 0, 0},      {"ISO_IR 159", 0, 0},
-    {"ISO_IR 149", 20949, 0}, {"ISO_IR 192", 65001, 1}, {"GB18030", 54936, 1},
-    {nullptr, 0, 0},
+    {"ISO_IR 6", 20127, 0},   {"ISO_IR 100", 28591, 0}, {"ISO_IR 101", 28592, 0}, {"ISO_IR 109", 28593, 0},
+    {"ISO_IR 110", 28594, 0}, {"ISO_IR 144", 28595, 0}, {"ISO_IR 127", 28596, 0}, {"ISO_IR 126", 28597, 0},
+    {"ISO_IR 138", 28598, 0}, {"ISO_IR 148", 28599, 0}, {"ISO_IR 13", 932, 0},    {"ISO_IR 14", 50222, 1},
+    {"ISO_IR 166", 874, 0},   {"ISO_IR 87", 0, 0},      {"ISO_IR 159", 0, 0},     {"ISO_IR 149", 20949, 0},
+    {"ISO_IR 192", 65001, 1}, {"GB18030", 54936, 1},    {nullptr, 0, 0},
 };
 
 namespace {
@@ -60,8 +58,7 @@ struct Jis0212Table {
                 char* outPtr = reinterpret_cast<char*>(out);
                 size_t outLeft = sizeof out;
                 iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) ||
-                    sizeof out - outLeft != 2)
+                if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || sizeof out - outLeft != 2)
                     continue;
                 const auto unit = static_cast<char16_t>(out[0] | (out[1] << 8));
                 const auto code = static_cast<uint16_t>(((0x21 + row) << 8) | (0x21 + cell));
@@ -109,8 +106,7 @@ const std::unordered_map<char16_t, uint16_t>& Jis0208FromUnicode()
 }
 
 // Two bytes per character, or an empty result when a character has no code.
-std::string EncodeTwoByte(const std::u16string& text,
-                          const std::unordered_map<char16_t, uint16_t>& table)
+std::string EncodeTwoByte(const std::u16string& text, const std::unordered_map<char16_t, uint16_t>& table)
 {
     std::string out;
     out.reserve(text.size() * 2);
@@ -290,8 +286,7 @@ std::string CCharsetConversion::FromUnicode(const std::u16string& text) const
     std::string out;
     if (!lenient_) {
         bool usedDefault = false;
-        if (Platform::WideToCodePage(codePage_, ComposePairs(text), true, out, &usedDefault) != 0 ||
-            usedDefault)
+        if (Platform::WideToCodePage(codePage_, ComposePairs(text), true, out, &usedDefault) != 0 || usedDefault)
             return {};
         // "ISO_IR 13" is JIS X 0201: the two-byte characters of its code page do not belong.
         if (table_ == kJisX0201)
@@ -312,8 +307,7 @@ std::string CCharsetConversion::FromUnicode(const std::u16string& text) const
     return out;
 }
 
-void CCharsetConversion::FormatError(char* buffer, size_t bufferSize, const char* message,
-                                     int systemErrorCode)
+void CCharsetConversion::FormatError(char* buffer, size_t bufferSize, const char* message, int systemErrorCode)
 {
     if (buffer == nullptr || bufferSize == 0)
         return;

@@ -65,8 +65,7 @@ public:
     void Reset();
 
     // Writes "<message> (<code>: <system text>)\n" into the buffer, cut to its size.
-    static void FormatError(char* buffer, size_t bufferSize, const char* message,
-                            int systemErrorCode);
+    static void FormatError(char* buffer, size_t bufferSize, const char* message, int systemErrorCode);
 
     const std::string& GetTable() const { return table_; }
     int32_t GetCodePage() const { return codePage_; }

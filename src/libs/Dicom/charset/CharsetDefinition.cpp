@@ -6,8 +6,7 @@
 #include <dcmtk/dcmdata/dcerror.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
-makeOFConditionConst(EC_CharsetNotAllowed, OFM_dcmdata, 0x55, OF_error,
-                     "Specific character set not allowed");
+makeOFConditionConst(EC_CharsetNotAllowed, OFM_dcmdata, 0x55, OF_error, "Specific character set not allowed");
 
 namespace {
 
@@ -77,11 +76,10 @@ CharsetCodeElement::CharsetCodeElement(const char* table, const char* escape)
 {
 }
 
-CharsetDefinition::CharsetDefinition(std::string term, CharsetCodeElement element,
-                                     CharsetCodeElement g0Element, bool multiByte,
-                                     bool codeExtension)
-    : term(std::move(term)), element(std::move(element)), g0Element(std::move(g0Element)),
-      multiByte(multiByte), codeExtension(codeExtension)
+CharsetDefinition::CharsetDefinition(std::string term, CharsetCodeElement element, CharsetCodeElement g0Element,
+                                     bool multiByte, bool codeExtension)
+    : term(std::move(term)), element(std::move(element)), g0Element(std::move(g0Element)), multiByte(multiByte),
+      codeExtension(codeExtension)
 {
 }
 
@@ -141,8 +139,7 @@ bool ToCodeExtensionDefinition(const std::string& term, CharsetDefinition& defin
     return false;
 }
 
-bool LookupEscapeDefinition(const std::string& escape, CharsetDefinition& definition,
-                            bool& asElement)
+bool LookupEscapeDefinition(const std::string& escape, CharsetDefinition& definition, bool& asElement)
 {
     // The fifteen ISO 2022 definitions, in their order of the table.
     for (const auto& d : DefinedTerms()) {
@@ -166,12 +163,11 @@ bool LookupEscapeDefinition(const std::string& escape, CharsetDefinition& defini
 bool FindCharsetForText(const std::u16string& text, CharsetCodeElement& element)
 {
     static const CharsetCodeElement candidates[] = {
-        {"ISO_IR 6", nullptr},   {"ISO_IR 100", nullptr}, {"ISO_IR 101", nullptr},
-        {"ISO_IR 109", nullptr}, {"ISO_IR 110", nullptr}, {"ISO_IR 144", nullptr},
-        {"ISO_IR 127", nullptr}, {"ISO_IR 126", nullptr}, {"ISO_IR 138", nullptr},
-        {"ISO_IR 148", nullptr}, {"ISO_IR 13", nullptr},  {"ISO_IR 14", nullptr},
-        {"ISO_IR 166", nullptr}, {"ISO_IR 87", "\x1b$B"}, {"ISO_IR 159", "\x1b$(D"},
-        {"ISO_IR 149", "\x1b$)C"}, {"ISO_IR 192", nullptr}, {"GB18030", nullptr},
+        {"ISO_IR 6", nullptr},   {"ISO_IR 100", nullptr}, {"ISO_IR 101", nullptr},   {"ISO_IR 109", nullptr},
+        {"ISO_IR 110", nullptr}, {"ISO_IR 144", nullptr}, {"ISO_IR 127", nullptr},   {"ISO_IR 126", nullptr},
+        {"ISO_IR 138", nullptr}, {"ISO_IR 148", nullptr}, {"ISO_IR 13", nullptr},    {"ISO_IR 14", nullptr},
+        {"ISO_IR 166", nullptr}, {"ISO_IR 87", "\x1b$B"}, {"ISO_IR 159", "\x1b$(D"}, {"ISO_IR 149", "\x1b$)C"},
+        {"ISO_IR 192", nullptr}, {"GB18030", nullptr},
     };
     element = CharsetCodeElement();
     for (const auto& candidate : candidates)
@@ -185,8 +181,7 @@ bool FindCharsetForText(const std::u16string& text, CharsetCodeElement& element)
 CharsetDefinitionList::CharsetDefinitionList(DcmItem* item)
 {
     const char* text = nullptr;
-    if (item == nullptr || item->card() == 0 ||
-        item->findAndGetString(DCM_SpecificCharacterSet, text, OFFalse).bad() ||
+    if (item == nullptr || item->card() == 0 || item->findAndGetString(DCM_SpecificCharacterSet, text, OFFalse).bad() ||
         text == nullptr || *text == '\0') {
         AddDefinition(CharsetDefinition::Default());
         return;
@@ -195,13 +190,12 @@ CharsetDefinitionList::CharsetDefinitionList(DcmItem* item)
     size_t start = 0;
     for (bool first = true;; first = false) {
         const size_t end = value.find('\\', start);
-        const std::string piece =
-            value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string piece = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
         CharsetDefinition definition;
         if (end != std::string::npos) {
             // A piece that a backslash follows; unknown terms are skipped.
-            const bool known = (first && piece.empty()) ? FindTerm(kIso2022Ir6Term, definition)
-                                                        : LookupDefinedTerm(piece, definition);
+            const bool known =
+                (first && piece.empty()) ? FindTerm(kIso2022Ir6Term, definition) : LookupDefinedTerm(piece, definition);
             if (known)
                 (void)Add(definition, false);
             start = end + 1;

@@ -33,8 +33,8 @@ struct CharsetCodeElement {
 struct CharsetDefinition {
     // The empty definition: every field empty or false.
     CharsetDefinition() = default;
-    CharsetDefinition(std::string term, CharsetCodeElement element, CharsetCodeElement g0Element,
-                      bool multiByte, bool codeExtension);
+    CharsetDefinition(std::string term, CharsetCodeElement element, CharsetCodeElement g0Element, bool multiByte,
+                      bool codeExtension);
 
     // {term empty, {"ISO_IR 6"}, no G0 element, single-byte, no code extensions}.
     static CharsetDefinition Default();
@@ -48,11 +48,11 @@ struct CharsetDefinition {
 
     bool operator==(const CharsetDefinition& other) const = default;
 
-    std::string term;               // as written in (0008,0005); empty for the default
-    CharsetCodeElement element;     // the set itself (G1 of a single-byte ISO 2022 term)
-    CharsetCodeElement g0Element;   // the G0 set that goes with it, or empty
+    std::string term;             // as written in (0008,0005); empty for the default
+    CharsetCodeElement element;   // the set itself (G1 of a single-byte ISO 2022 term)
+    CharsetCodeElement g0Element; // the G0 set that goes with it, or empty
     bool multiByte = false;
-    bool codeExtension = false;     // the term uses ISO 2022 escape sequences
+    bool codeExtension = false; // the term uses ISO 2022 escape sequences
 };
 
 // The definition a defined term stands for; false (and the empty definition) for an unknown
@@ -66,8 +66,7 @@ bool ToCodeExtensionDefinition(const std::string& term, CharsetDefinition& defin
 
 // The ISO 2022 definition whose element escape (asElement true) or G0 escape (asElement false)
 // is `escape`. No match: false, the empty definition, asElement untouched.
-bool LookupEscapeDefinition(const std::string& escape, CharsetDefinition& definition,
-                            bool& asElement);
+bool LookupEscapeDefinition(const std::string& escape, CharsetDefinition& definition, bool& asElement);
 
 // The first code element of a fixed candidate list that encodes the whole text; the element is
 // cleared first. Single-byte elements come without escape, the three multi-byte ones with it.
@@ -90,8 +89,7 @@ public:
 
     // The first element (an `element`, then its `g0Element`) in list order whose escape is
     // `escape`, with the multi-byte flag of its definition. No match: false, outputs untouched.
-    bool FindDefinition(const std::string& escape, CharsetCodeElement& element,
-                        bool& multiByte) const;
+    bool FindDefinition(const std::string& escape, CharsetCodeElement& element, bool& multiByte) const;
 
     // Exactly one definition, and it is the default one.
     bool IsDefaultOnly() const;

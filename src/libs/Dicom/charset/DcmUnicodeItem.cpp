@@ -18,16 +18,14 @@ makeOFConditionConst(EC_CharsetUnknownToUnicode, OFM_dcmdata, 0x4F, OF_error,
                      "Unknown exception while converting a value to unicode");
 makeOFConditionConst(EC_CharsetUnknownFromUnicode, OFM_dcmdata, 0x50, OF_error,
                      "Unknown exception while converting a value from unicode");
-makeOFConditionConst(EC_CharsetCannotUpdate, OFM_dcmdata, 0x52, OF_error,
-                     "Can not update specific character set");
+makeOFConditionConst(EC_CharsetCannotUpdate, OFM_dcmdata, 0x52, OF_error, "Can not update specific character set");
 makeOFConditionConst(EC_CharsetBufferTooSmall, OFM_dcmdata, 0x53, OF_error, "Buffer too small");
 
 namespace {
 
 OFCondition ExceptionCondition(unsigned short code, const char* what)
 {
-    return OFCondition(OFM_dcmdata, code, OF_error,
-                       (what != nullptr && *what != '\0') ? what : "Unknown exception");
+    return OFCondition(OFM_dcmdata, code, OF_error, (what != nullptr && *what != '\0') ? what : "Unknown exception");
 }
 
 // The parts of text between the separators, cut at the first `cuts` separators only (the last
@@ -73,8 +71,7 @@ std::u16string Widened(const std::string& bytes)
 
 bool IsUtf8Only(const CharsetDefinitionList& list)
 {
-    return list.GetDefinitions().size() == 1 &&
-           list.GetDefinitions().front().element.table == "ISO_IR 192";
+    return list.GetDefinitions().size() == 1 && list.GetDefinitions().front().element.table == "ISO_IR 192";
 }
 
 // The list of the nearest item on the search stack (the element on top) that declares
@@ -122,17 +119,15 @@ bool DcmUnicodeItem::IsCharsetVR(DcmEVR vr)
     case EVR_SH:
     case EVR_ST:
     case EVR_UC:
-    case EVR_UT:
-        return true;
-    default:
-        return false;
+    case EVR_UT: return true;
+    default: return false;
     }
 }
 
 // ---- Reading ----
 
-OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key,
-                                             char16_t*& buffer, size_t* size, bool searchNested)
+OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key, char16_t*& buffer, size_t* size,
+                                             bool searchNested)
 {
     if (buffer != nullptr && size == nullptr)
         return EC_IllegalParameter;
@@ -144,13 +139,12 @@ OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key
     const std::string bytes(value.c_str(), value.length());
     if (!IsCharsetVR(DcmTag(key).getEVR()))
         return WidenValue(bytes, buffer, size);
-    return Guarded(EC_CharsetUnknownToUnicode, [&] {
-        return CopyToBuffer(buffer, size, ToUnicode(item, bytes, list.get()));
-    });
+    return Guarded(EC_CharsetUnknownToUnicode,
+                   [&] { return CopyToBuffer(buffer, size, ToUnicode(item, bytes, list.get())); });
 }
 
-OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key,
-                                             std::u16string& text, bool searchNested)
+OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key, std::u16string& text,
+                                             bool searchNested)
 {
     OFString value;
     std::unique_ptr<CharsetDefinitionList> list;
@@ -168,12 +162,10 @@ OFCondition DcmUnicodeItem::GetUnicodeString(DcmItem& item, const DcmTagKey& key
     });
 }
 
-OFCondition DcmUnicodeItem::DecodeValue(DcmItem& item, const std::string& value,
-                                        char16_t*& buffer, size_t* size)
+OFCondition DcmUnicodeItem::DecodeValue(DcmItem& item, const std::string& value, char16_t*& buffer, size_t* size)
 {
-    return Guarded(EC_CharsetUnknownToUnicode, [&] {
-        return CopyToBuffer(buffer, size, ToUnicode(item, value, nullptr));
-    });
+    return Guarded(EC_CharsetUnknownToUnicode,
+                   [&] { return CopyToBuffer(buffer, size, ToUnicode(item, value, nullptr)); });
 }
 
 OFCondition DcmUnicodeItem::WidenValue(const std::string& value, char16_t*& buffer, size_t* size)
@@ -181,8 +173,7 @@ OFCondition DcmUnicodeItem::WidenValue(const std::string& value, char16_t*& buff
     return CopyToBuffer(buffer, size, Widened(value));
 }
 
-OFCondition DcmUnicodeItem::CopyToBuffer(char16_t*& buffer, size_t* size,
-                                         const std::u16string& text)
+OFCondition DcmUnicodeItem::CopyToBuffer(char16_t*& buffer, size_t* size, const std::u16string& text)
 {
     size_t capacity = text.size() + 1;
     if (buffer != nullptr) {
@@ -203,14 +194,13 @@ OFCondition DcmUnicodeItem::CopyToBuffer(char16_t*& buffer, size_t* size,
 
 // ---- Writing ----
 
-OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag,
-                                             const char16_t* value, bool replaceOld)
+OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag, const char16_t* value, bool replaceOld)
 {
     return PutUnicodeString(item, tag, std::u16string(value != nullptr ? value : u""), replaceOld);
 }
 
-OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag,
-                                             const std::u16string& value, bool replaceOld)
+OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag, const std::u16string& value,
+                                             bool replaceOld)
 {
     // The value ends at its first NUL, as a NUL-terminated text would.
     const std::u16string text = value.substr(0, value.find(u'\0'));
@@ -219,8 +209,7 @@ OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag,
     const DcmEVR vr = tag.getEVR();
     std::string bytes;
     if (IsCharsetVR(vr)) {
-        const OFCondition status = vr == EVR_PN ? EncodePersonName(item, text, bytes)
-                                                : EncodeString(item, text, bytes);
+        const OFCondition status = vr == EVR_PN ? EncodePersonName(item, text, bytes) : EncodeString(item, text, bytes);
         if (status.bad())
             return status;
     } else {
@@ -235,8 +224,7 @@ OFCondition DcmUnicodeItem::PutUnicodeString(DcmItem& item, const DcmTag& tag,
     return item.putAndInsertString(tag, bytes.c_str(), replaceOld);
 }
 
-OFCondition DcmUnicodeItem::EncodeString(DcmItem& item, const std::u16string& text,
-                                         std::string& out)
+OFCondition DcmUnicodeItem::EncodeString(DcmItem& item, const std::u16string& text, std::string& out)
 {
     return Guarded(EC_CharsetUnknownFromUnicode, [&] {
         out = FromUnicode(item, text, nullptr);
@@ -244,8 +232,7 @@ OFCondition DcmUnicodeItem::EncodeString(DcmItem& item, const std::u16string& te
     });
 }
 
-OFCondition DcmUnicodeItem::EncodePersonName(DcmItem& item, const std::u16string& text,
-                                             std::string& out)
+OFCondition DcmUnicodeItem::EncodePersonName(DcmItem& item, const std::u16string& text, std::string& out)
 {
     return Guarded(EC_CharsetUnknownFromUnicode, [&] {
         out = FromUnicodePersonName(item, text, nullptr);
@@ -271,8 +258,7 @@ std::string DcmUnicodeItem::FromUnicodePersonName(DcmItem& item, const std::u16s
 }
 
 std::string DcmUnicodeItem::FromUnicodePersonNameIn(DcmItem& item, const std::u16string& text,
-                                                    CharsetDefinitionList* list,
-                                                    EncodeContext& context)
+                                                    CharsetDefinitionList* list, EncodeContext& context)
 {
     if (text.empty())
         return {};
@@ -366,8 +352,8 @@ struct SavedCharset {
 
 } // namespace
 
-OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionList& list,
-                                              ConversionPlan& plan, bool everything)
+OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionList& list, ConversionPlan& plan,
+                                              bool everything)
 {
     // Walks one item. `source` is the list of the nearest item that declares (0008,0005);
     // `reencode` tells whether the values under it are re-encoded (an item whose own set is
@@ -394,8 +380,7 @@ OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionLi
                         OFCondition status;
                         if (nested->tagExists(DCM_SpecificCharacterSet)) {
                             const CharsetDefinitionList own(nested);
-                            const bool differs =
-                                everything || own.GetDefinitions() != target.GetDefinitions();
+                            const bool differs = everything || own.GetDefinitions() != target.GetDefinitions();
                             if (differs)
                                 plan.charsetItems.push_back(nested);
                             status = Walk(*nested, own, differs);
@@ -419,10 +404,9 @@ OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionLi
                 const std::string oldValue(raw, length);
                 CharsetDefinitionList decodeList = source;
                 const std::u16string text = ToUnicode(item, oldValue, &decodeList);
-                std::string newValue =
-                    element->ident() == EVR_PN
-                        ? FromUnicodePersonNameIn(root, text, &target, context)
-                        : FromUnicodeIn(root, text, &target, context);
+                std::string newValue = element->ident() == EVR_PN
+                                           ? FromUnicodePersonNameIn(root, text, &target, context)
+                                           : FromUnicodeIn(root, text, &target, context);
                 if (context.needsUtf8)
                     return EC_Normal;
                 plan.values.push_back({element, oldValue, std::move(newValue)});
@@ -435,8 +419,7 @@ OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionLi
         for (;;) {
             plan = ConversionPlan();
             Walker walker{root, list, plan, everything};
-            const OFCondition status =
-                walker.Walk(root, CharsetDefinitionList(&root), everything || list.IsReplaced());
+            const OFCondition status = walker.Walk(root, CharsetDefinitionList(&root), everything || list.IsReplaced());
             if (status.bad() || !walker.context.needsUtf8)
                 return status;
             // A value needs UTF-8: the list is now "ISO_IR 192" alone; start again with it.
@@ -444,8 +427,8 @@ OFCondition DcmUnicodeItem::ComputeConversion(DcmItem& root, CharsetDefinitionLi
     });
 }
 
-OFCondition DcmUnicodeItem::CommitConversion(DcmItem& item, CharsetDefinitionList& list,
-                                             ConversionPlan& plan, bool writeCharset)
+OFCondition DcmUnicodeItem::CommitConversion(DcmItem& item, CharsetDefinitionList& list, ConversionPlan& plan,
+                                             bool writeCharset)
 {
     std::vector<SavedCharset> saved;
     if (writeCharset) {
@@ -465,8 +448,7 @@ OFCondition DcmUnicodeItem::CommitConversion(DcmItem& item, CharsetDefinitionLis
 
     for (; done < plan.values.size(); ++done) {
         const auto& v = plan.values[done];
-        const OFCondition status =
-            v.element->putString(v.newValue.c_str(), static_cast<Uint32>(v.newValue.size()));
+        const OFCondition status = v.element->putString(v.newValue.c_str(), static_cast<Uint32>(v.newValue.size()));
         if (status.bad()) {
             rollBack();
             return status;

@@ -65,11 +65,11 @@ public:
     // the capacity used. Text VRs are decoded under the Specific Character Set of the nearest
     // item that declares one; other VRs are widened byte by byte. An absent element gives the
     // toolkit's condition; an empty one EC_Normal with the buffer untouched.
-    static OFCondition GetUnicodeString(DcmItem& item, const DcmTagKey& key, char16_t*& buffer,
-                                        size_t* size, bool searchNested = false);
+    static OFCondition GetUnicodeString(DcmItem& item, const DcmTagKey& key, char16_t*& buffer, size_t* size,
+                                        bool searchNested = false);
     // The same into a string; an empty element gives EC_Normal and leaves `value` unchanged.
-    static OFCondition GetUnicodeString(DcmItem& item, const DcmTagKey& key,
-                                        std::u16string& value, bool searchNested = false);
+    static OFCondition GetUnicodeString(DcmItem& item, const DcmTagKey& key, std::u16string& value,
+                                        bool searchNested = false);
 
     // Encodes the text for the tag's VR and the item's character sets and stores it at the top
     // level of the item (created when absent, replaced when `replaceOld`). Text VRs may extend
@@ -77,8 +77,8 @@ public:
     // one byte per unit; a unit above U+00FF is refused (code 0x4D).
     static OFCondition PutUnicodeString(DcmItem& item, const DcmTag& tag, const char16_t* value,
                                         bool replaceOld = true);
-    static OFCondition PutUnicodeString(DcmItem& item, const DcmTag& tag,
-                                        const std::u16string& value, bool replaceOld = true);
+    static OFCondition PutUnicodeString(DcmItem& item, const DcmTag& tag, const std::u16string& value,
+                                        bool replaceOld = true);
 
     // ---- Whole items ----
 
@@ -97,19 +97,16 @@ public:
 
     // ---- Steps of reading and writing ----
 
-    static OFCondition DecodeValue(DcmItem& item, const std::string& value, char16_t*& buffer,
-                                   size_t* size);
+    static OFCondition DecodeValue(DcmItem& item, const std::string& value, char16_t*& buffer, size_t* size);
     static OFCondition WidenValue(const std::string& value, char16_t*& buffer, size_t* size);
     static OFCondition CopyToBuffer(char16_t*& buffer, size_t* size, const std::u16string& text);
     static OFCondition EncodeString(DcmItem& item, const std::u16string& text, std::string& out);
-    static OFCondition EncodePersonName(DcmItem& item, const std::u16string& text,
-                                        std::string& out);
+    static OFCondition EncodePersonName(DcmItem& item, const std::u16string& text, std::string& out);
 
     // The Person Name encoder: component groups and components each encoded by themselves.
     // When the first group does not fit the initial set, the item is converted to
     // "ISO_IR 192" first. Throws std::runtime_error on failure.
-    static std::string FromUnicodePersonName(DcmItem& item, const std::u16string& text,
-                                             CharsetDefinitionList* list);
+    static std::string FromUnicodePersonName(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list);
     // At most three groups (cut at the first two "="), at most five components (first four "^").
     static std::vector<std::u16string> SplitGroups(const std::u16string& text);
     static std::vector<std::u16string> SplitComponents(const std::u16string& group);
@@ -119,15 +116,13 @@ public:
     // Decodes one value. A null list: one is built from the item (its own (0008,0005)); a given
     // list may be extended by the sets the value's escape sequences name. Throws
     // std::runtime_error (or a derived class) on failure; nothing partial is returned.
-    static std::u16string ToUnicode(DcmItem& item, const std::string& value,
-                                    CharsetDefinitionList* list);
+    static std::u16string ToUnicode(DcmItem& item, const std::string& value, CharsetDefinitionList* list);
 
     // Encodes one value, character by character into the first set that holds it, with escape
     // sequences where the sets change; seven-bit bytes return to the initial set at the end of
     // the value. May extend the list and (0008,0005) of the item, or convert the whole item to
     // "ISO_IR 192" and start again. Throws std::runtime_error on failure.
-    static std::string FromUnicode(DcmItem& item, const std::u16string& text,
-                                   CharsetDefinitionList* list);
+    static std::string FromUnicode(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list);
 
     // Adds to the list the ISO 2022 definitions whose escape sequences occur in the value.
     static void AddMissingCharsets(const std::string& value, CharsetDefinitionList& list);
@@ -145,17 +140,15 @@ private:
     };
     struct ConversionPlan;
 
-    static std::string FromUnicodeIn(DcmItem& item, const std::u16string& text,
-                                     CharsetDefinitionList* list, EncodeContext& context);
+    static std::string FromUnicodeIn(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list,
+                                     EncodeContext& context);
     // One pass over the value; `startAgain` when the item went to UTF-8 under it.
-    static std::string EncodeValue(DcmItem& item, const std::u16string& text,
-                                   CharsetDefinitionList& list, EncodeContext& context,
-                                   bool& startAgain);
-    static std::string FromUnicodePersonNameIn(DcmItem& item, const std::u16string& text,
-                                               CharsetDefinitionList* list,
+    static std::string EncodeValue(DcmItem& item, const std::u16string& text, CharsetDefinitionList& list,
+                                   EncodeContext& context, bool& startAgain);
+    static std::string FromUnicodePersonNameIn(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list,
                                                EncodeContext& context);
-    static OFCondition ComputeConversion(DcmItem& item, CharsetDefinitionList& list,
-                                         ConversionPlan& plan, bool everything);
-    static OFCondition CommitConversion(DcmItem& item, CharsetDefinitionList& list,
-                                        ConversionPlan& plan, bool writeCharset);
+    static OFCondition ComputeConversion(DcmItem& item, CharsetDefinitionList& list, ConversionPlan& plan,
+                                         bool everything);
+    static OFCondition CommitConversion(DcmItem& item, CharsetDefinitionList& list, ConversionPlan& plan,
+                                        bool writeCharset);
 };

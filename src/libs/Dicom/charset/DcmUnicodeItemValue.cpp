@@ -75,10 +75,7 @@ struct Designations {
         }
     }
 
-    void Designate(const CharsetCodeElement& element)
-    {
-        (DesignatesG1(element.escape) ? g1 : g0) = element;
-    }
+    void Designate(const CharsetCodeElement& element) { (DesignatesG1(element.escape) ? g1 : g0) = element; }
 };
 
 // The length of the character that starts at `i` in a set without code extensions, so that
@@ -99,8 +96,7 @@ size_t CharacterLength(const std::string& table, const std::string& value, size_
     return 1;
 }
 
-void SplitPlain(const std::string& value, const std::string& table,
-                std::vector<CharsetSegment>& segments)
+void SplitPlain(const std::string& value, const std::string& table, std::vector<CharsetSegment>& segments)
 {
     std::string pending;
     for (size_t i = 0; i < value.size();) {
@@ -124,8 +120,7 @@ void SplitCodeExtensions(const std::string& value, const CharsetDefinitionList& 
     std::string pending;
     bool pendingHigh = false;
     auto flush = [&](const std::string& separator) {
-        const std::string& table =
-            (pendingHigh && !state.g1.IsEmpty()) ? state.g1.table : state.g0.table;
+        const std::string& table = (pendingHigh && !state.g1.IsEmpty()) ? state.g1.table : state.g0.table;
         segments.push_back({pending, table, separator});
         pending.clear();
         pendingHigh = false;
@@ -212,8 +207,7 @@ CharsetCodeElement PartnerG0(const CharsetDefinitionList& list, const CharsetCod
 }
 
 // The escape that designates the table, from any definition of the list.
-std::optional<std::string> EscapeInList(const CharsetDefinitionList& list,
-                                        const std::string& table)
+std::optional<std::string> EscapeInList(const CharsetDefinitionList& list, const std::string& table)
 {
     for (const auto& d : list.GetDefinitions()) {
         const auto escape = d.FindEscape(table);
@@ -281,8 +275,7 @@ void DcmUnicodeItem::SplitAtEscapes(const std::string& value, const CharsetDefin
         SplitCodeExtensions(value, list, segments);
 }
 
-std::u16string DcmUnicodeItem::ToUnicode(DcmItem& item, const std::string& value,
-                                         CharsetDefinitionList* list)
+std::u16string DcmUnicodeItem::ToUnicode(DcmItem& item, const std::string& value, CharsetDefinitionList* list)
 {
     try {
         std::unique_ptr<CharsetDefinitionList> own;
@@ -310,15 +303,14 @@ std::u16string DcmUnicodeItem::ToUnicode(DcmItem& item, const std::string& value
     }
 }
 
-std::string DcmUnicodeItem::FromUnicode(DcmItem& item, const std::u16string& text,
-                                        CharsetDefinitionList* list)
+std::string DcmUnicodeItem::FromUnicode(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list)
 {
     EncodeContext context;
     return FromUnicodeIn(item, text, list, context);
 }
 
-std::string DcmUnicodeItem::FromUnicodeIn(DcmItem& item, const std::u16string& text,
-                                          CharsetDefinitionList* list, EncodeContext& context)
+std::string DcmUnicodeItem::FromUnicodeIn(DcmItem& item, const std::u16string& text, CharsetDefinitionList* list,
+                                          EncodeContext& context)
 {
     std::unique_ptr<CharsetDefinitionList> own;
     if (list == nullptr) {
@@ -333,9 +325,8 @@ std::string DcmUnicodeItem::FromUnicodeIn(DcmItem& item, const std::u16string& t
     }
 }
 
-std::string DcmUnicodeItem::EncodeValue(DcmItem& item, const std::u16string& text,
-                                        CharsetDefinitionList& list, EncodeContext& context,
-                                        bool& startAgain)
+std::string DcmUnicodeItem::EncodeValue(DcmItem& item, const std::u16string& text, CharsetDefinitionList& list,
+                                        EncodeContext& context, bool& startAgain)
 {
     const size_t n = text.size();
     const CharsetDefinition initial = list.GetDefinitions().front();
@@ -424,17 +415,14 @@ std::string DcmUnicodeItem::EncodeValue(DcmItem& item, const std::u16string& tex
             if (list.Add(definition, false).good()) {
                 added = true;
                 current = found;
-            } else if (ToCodeExtensionDefinition(found.table, extended) &&
-                       list.Add(extended, false).good()) {
+            } else if (ToCodeExtensionDefinition(found.table, extended) && list.Add(extended, false).good()) {
                 added = true;
-                current = CharsetCodeElement(found.table.c_str(),
-                                             extended.FindEscape(found.table)->c_str());
+                current = CharsetCodeElement(found.table.c_str(), extended.FindEscape(found.table)->c_str());
             }
         }
         if (added) {
             conversion.SelectTable(current.table);
-            if (context.touchItem &&
-                item.putAndInsertString(DCM_SpecificCharacterSet, list.GetValue(), OFTrue).bad())
+            if (context.touchItem && item.putAndInsertString(DCM_SpecificCharacterSet, list.GetValue(), OFTrue).bad())
                 throw std::runtime_error(kCannotUpdate);
             continue;
         }

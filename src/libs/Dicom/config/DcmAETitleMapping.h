@@ -10,7 +10,7 @@ namespace Dicom {
 // Filled by the configuration reader before the network opens, then only read (no lock).
 class DcmAETitleMapping {
 public:
-    using Map = std::map<std::string, std::string>;  // byte-wise key order
+    using Map = std::map<std::string, std::string>; // byte-wise key order
 
     // Adds incoming -> outgoing. False (and ERROR) when either text is empty; false without a
     // message when the incoming title is already mapped (the existing pair stays).

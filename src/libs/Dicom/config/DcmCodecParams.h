@@ -57,12 +57,12 @@ struct DcmJpeg2000Params {
     int fragmentsize = 0;
     bool secondarycapture = false;
     bool ignoreoffsettable = false;
-    int ratio = 1;  // lossy conversion: 1 codes lossless, other values about 1:ratio
+    int ratio = 1; // lossy conversion: 1 codes lossless, other values about 1:ratio
 };
 
 // JPEG-LS (section "jpegls").
 struct DcmJpegLsParams {
-    uint16_t deviation = 2;  // allowed sample deviation of near-lossless coding
+    uint16_t deviation = 2; // allowed sample deviation of near-lossless coding
     bool optionsenabled = false;
     uint16_t t1 = 3;
     uint16_t t2 = 7;

@@ -79,7 +79,9 @@ bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy
     return true;
 }
 
-DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string()) {}
+DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string())
+{
+}
 
 int DcmConfiguration::CountForwardRulesTo(const std::string& aetitle) const
 {
@@ -148,8 +150,8 @@ void DcmConfiguration::RewriteVersion2File(const std::string& path)
     if (!FileExists(backup)) {
         std::string error;
         if (!CopyToNewFile(path, backup, error)) {
-            OFLOG_ERROR(RouterLogger(), "Config: failed to keep a copy of '" << path << "' as '" << backup
-                                                                             << "' (" << error
+            OFLOG_ERROR(RouterLogger(), "Config: failed to keep a copy of '" << path << "' as '" << backup << "' ("
+                                                                             << error
                                                                              << "); the file is not converted");
             return;
         }

@@ -78,10 +78,10 @@ public:
     int RefuseSelfForwardRules(const std::function<bool(const std::string& host)>& isOwnHost);
 
     // Logging (section "common").
-    int logmode = 0;            // 1 rolling by day, 0 rolling by size
-    int logmaxsize = 10485760;  // bytes per log file (rolling by size)
-    int logmaxcount = 1;        // rolled-over files kept
-    int loglevel = 30000;       // 0 TRACE .. 60000 OFF
+    int logmode = 0;           // 1 rolling by day, 0 rolling by size
+    int logmaxsize = 10485760; // bytes per log file (rolling by size)
+    int logmaxcount = 1;       // rolled-over files kept
+    int loglevel = 30000;      // 0 TRACE .. 60000 OFF
 
     // DICOM server (section "dicom").
     std::string aetitle = "VEDAZORIV";
@@ -102,13 +102,13 @@ public:
     // TLS (section "ssl").
     std::string privatekeyfile;
     std::string certificatefile;
-    std::string privatepassword;  // plain text in memory, enciphered in the file
+    std::string privatepassword; // plain text in memory, enciphered in the file
     std::string trustedcertificatedir;
     std::vector<std::string> trustedcertfiles;
     std::string cyphersuites = "AES128-SHA:DES-CBC3-SHA";
     std::string readseedfile;
     std::string writeseedfile;
-    int certverification = 0;  // 0 require, 1 check if present, 2 ignore
+    int certverification = 0; // 0 require, 1 check if present, 2 ignore
     std::string dhparamfile;
 
     Dicom::DcmCodecParams codecparams;
@@ -145,7 +145,7 @@ private:
     void ReadForward(XMLParser& xml);
     // Forwarding switched on with no rule left: WARN and switched off.
     void DisableForwardWithoutRules();
-    bool ReadAttributes(XMLParser& xml);  // true when a version-2.0 section was converted
+    bool ReadAttributes(XMLParser& xml); // true when a version-2.0 section was converted
     void ReadAEMapping(XMLParser& xml);
     void RewriteVersion2File(const std::string& path);
     // The cipher of this installation's key file ("router.key" in the configuration folder),

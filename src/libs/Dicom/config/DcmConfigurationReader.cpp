@@ -44,15 +44,14 @@ bool DcmConfiguration::ReadXMLConfiguration(const std::string& path, std::string
     }
     const char* rootName = xml.getRootName();
     if (rootName == nullptr || std::string(rootName) != kRootName) {
-        OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path
-                             << "' (not a router configuration file)");
+        OFLOG_ERROR(log,
+                    "Config: failed to load XML configuration file '" << path << "' (not a router configuration file)");
         return fail("not a router configuration file");
     }
     bool convert = false;
     if (const char* version = XMLParser::getAttribute(xml.getRoot(), "version")) {
         if (std::string(version) != "3") {
-            OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path
-                                 << "' (cannot detect version)");
+            OFLOG_ERROR(log, "Config: failed to load XML configuration file '" << path << "' (cannot detect version)");
             return fail(std::string("cannot detect version (version \"") + version + "\")");
         }
         passwordsEnciphered = 1;
@@ -68,7 +67,9 @@ bool DcmConfiguration::ReadXMLConfiguration(const std::string& path, std::string
     ReadEntities(xml);
     ReadAccessList(xml);
     if (entities.entitylist.empty())
-        OFLOG_WARN(log, "Config: there are no DICOM modalities configured (the application will not accept any association request)");
+        OFLOG_WARN(
+            log,
+            "Config: there are no DICOM modalities configured (the application will not accept any association request)");
     ReadForward(xml);
     if (ReadAttributes(xml))
         convert = true;
@@ -93,8 +94,8 @@ void DcmConfiguration::ReadDicom(XMLParser& xml)
     OFLogger& log = RouterLogger();
     TiXmlElement* section = ChildElement(xml.getRoot(), "dicom");
     if (section == nullptr)
-        OFLOG_WARN(log, "Config: there is no 'dicom' section (defaults used: AE title '"
-                            << aetitle << "', port " << insecureport << ")");
+        OFLOG_WARN(log, "Config: there is no 'dicom' section (defaults used: AE title '" << aetitle << "', port "
+                                                                                         << insecureport << ")");
     const Attributes dicom(section);
     if (const char* title = dicom.Raw("aetitle")) {
         const std::string text = title;
@@ -102,8 +103,8 @@ void DcmConfiguration::ReadDicom(XMLParser& xml)
             OFLOG_ERROR(log, "Config: AE title is empty (use default '" << aetitle << "')");
         } else if (text.size() > kMaxAETitleLength) {
             aetitle = text.substr(0, kMaxAETitleLength);
-            OFLOG_WARN(log, "Config: AE title '" << text << "' exceeds 16 character (AE title truncated to '"
-                                                 << aetitle << "')");
+            OFLOG_WARN(log, "Config: AE title '" << text << "' exceeds 16 character (AE title truncated to '" << aetitle
+                                                 << "')");
         } else {
             aetitle = text;
         }
@@ -129,9 +130,9 @@ void DcmConfiguration::ReadDicom(XMLParser& xml)
     if (enableinsecure && enablesecure && insecureport == secureport) {
         // The next port up, or the one below when there is none above.
         const int moved = insecureport < 65535 ? insecureport + 1 : insecureport - 1;
-        OFLOG_WARN(log, "Config: the ports for secure (" << secureport << ") and insecure (" << insecureport
-                                                         << ") connections have to be different (increase secure port to "
-                                                         << moved << ")");
+        OFLOG_WARN(log, "Config: the ports for secure ("
+                            << secureport << ") and insecure (" << insecureport
+                            << ") connections have to be different (increase secure port to " << moved << ")");
         secureport = moved;
     }
 }
@@ -250,10 +251,14 @@ void DcmConfiguration::ReadEntities(XMLParser& xml)
             }
             entity.preferredsyntax = syntax;
         } else if (syntax == 97) {
-            OFLOG_INFO(log, "Config: Wavelet (Lossless) transfer syntax is retired and will be replaced with JPEG-LS lossless");
+            OFLOG_INFO(
+                log,
+                "Config: Wavelet (Lossless) transfer syntax is retired and will be replaced with JPEG-LS lossless");
             entity.preferredsyntax = 24;
         } else if (syntax == 98 || syntax == 99) {
-            OFLOG_INFO(log, "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy");
+            OFLOG_INFO(
+                log,
+                "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy");
             entity.preferredsyntax = 25;
         } else {
             OFLOG_WARN(log, "Config: unsupported transfer syntax " << syntax << ", ignored");
@@ -266,7 +271,7 @@ void DcmConfiguration::ReadEntities(XMLParser& xml)
                                                  << EscapeInvalidUtf8(entity.alias)
                                                  << "' is not valid UTF-8 (kept as written; use letters, digits and "
                                                     "the characters of DICOM's default repertoire)");
-        entities.AddEntity(entity);  // a second entity with the same AE title is dropped
+        entities.AddEntity(entity); // a second entity with the same AE title is dropped
     }
 }
 
@@ -292,7 +297,8 @@ void DcmConfiguration::ReadAccessList(XMLParser& xml)
             // An entry that allows nobody stays so: the configuration program tells the user
             // that no modality will be able to connect, and the router holds to that.
             if (access.entities.empty())
-                OFLOG_WARN(log, "Config: access list for '" << access.aetitle << "' is empty (no modality may connect)");
+                OFLOG_WARN(log,
+                           "Config: access list for '" << access.aetitle << "' is empty (no modality may connect)");
         }
         DcmAccess* earlier = entities.accesslist.FindAccess(access.aetitle);
         if (earlier == nullptr) {
@@ -301,7 +307,8 @@ void DcmConfiguration::ReadAccessList(XMLParser& xml)
         }
         // Two entries for one title: neither may widen the other, so only a caller that both
         // admit may connect.
-        OFLOG_WARN(log, "Config: access list for '" << access.aetitle
+        OFLOG_WARN(log, "Config: access list for '"
+                            << access.aetitle
                             << "' is given twice (only modalities that both entries allow may connect)");
         if (access.allowall)
             continue;

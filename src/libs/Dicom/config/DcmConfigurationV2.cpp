@@ -24,15 +24,13 @@ using ConfigXml::Elements;
 namespace {
 
 // The action of one version-2.0 entry; `value` is what the entry's "value" attribute gives it.
-std::unique_ptr<Dicom::DcmAttributeAction> CreateAction(Dicom::DcmAttributeAction::Type type,
-                                                        const std::string& value, const char* valueText)
+std::unique_ptr<Dicom::DcmAttributeAction> CreateAction(Dicom::DcmAttributeAction::Type type, const std::string& value,
+                                                        const char* valueText)
 {
     using Dicom::DcmAttributeAction;
     switch (type) {
-    case DcmAttributeAction::Prefix:
-        return std::make_unique<Dicom::DcmAttributeActionPrefix>(value);
-    case DcmAttributeAction::Suffix:
-        return std::make_unique<Dicom::DcmAttributeActionSuffix>(value);
+    case DcmAttributeAction::Prefix: return std::make_unique<Dicom::DcmAttributeActionPrefix>(value);
+    case DcmAttributeAction::Suffix: return std::make_unique<Dicom::DcmAttributeActionSuffix>(value);
     case DcmAttributeAction::ReplaceFromString: {
         auto action = std::make_unique<Dicom::DcmAttributeActionReplaceFromString>();
         action->setSourceString(value);
@@ -44,14 +42,10 @@ std::unique_ptr<Dicom::DcmAttributeAction> CreateAction(Dicom::DcmAttributeActio
             action->setSourceTagKey(Dicom::tagKeyFromString(valueText));
         return action;
     }
-    case DcmAttributeAction::Delete:
-        return std::make_unique<Dicom::DcmAttributeActionDelete>();
-    case DcmAttributeAction::Clear:
-        return std::make_unique<Dicom::DcmAttributeActionClear>();
-    case DcmAttributeAction::NewUID:
-        return std::make_unique<Dicom::DcmAttributeActionNewUID>();
-    default:
-        return std::make_unique<Dicom::DcmAttributeActionAdd>(value);
+    case DcmAttributeAction::Delete: return std::make_unique<Dicom::DcmAttributeActionDelete>();
+    case DcmAttributeAction::Clear: return std::make_unique<Dicom::DcmAttributeActionClear>();
+    case DcmAttributeAction::NewUID: return std::make_unique<Dicom::DcmAttributeActionNewUID>();
+    default: return std::make_unique<Dicom::DcmAttributeActionAdd>(value);
     }
 }
 
@@ -86,8 +80,7 @@ std::unique_ptr<Dicom::DcmAttributeCondition> CreateCondition(int type, const At
         condition->setMatch(std::move(aetitle));
         return condition;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -119,6 +119,6 @@ public:
     static bool HasEntityWithAlias(const DcmEntityList& list, const std::string& alias);
     static bool RemoveEntitiesByAETitle(DcmEntityList& list, const std::string& aetitle);
 
-    DcmEntityList entitylist;  // in file order, unique by AE title
-    DcmAccessList accesslist;  // in file order, unique by AE title
+    DcmEntityList entitylist; // in file order, unique by AE title
+    DcmAccessList accesslist; // in file order, unique by AE title
 };

@@ -85,15 +85,14 @@ std::string Condition::Unusable() const
 
 std::string Condition::GetTypeName(int type)
 {
-    static const char* const kNames[] = {"Source AE", "Destination AE", "Time span", "Day of the week",
-                                         "DICOM tag exists", "DICOM tag value matches"};
+    static const char* const kNames[] = {"Source AE",       "Destination AE",   "Time span",
+                                         "Day of the week", "DICOM tag exists", "DICOM tag value matches"};
     return NameAt(kNames, type);
 }
 
 std::string Condition::GetDayName(int day)
 {
-    static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
-                                         "Thursday", "Friday", "Saturday"};
+    static const char* const kNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     return NameAt(kNames, day);
 }
 
@@ -123,8 +122,8 @@ bool ConditionList::Add(Condition& condition)
     return true;
 }
 
-bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
-                          const std::string& called, AssociationNumber id) const
+bool ConditionList::Check(DcmDataset* dataset, const std::string& calling, const std::string& called,
+                          AssociationNumber id) const
 {
     OFLogger& log = RouterLogger();
     try {
@@ -136,8 +135,8 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
             OFLOG_ERROR(log, "FORWARD-" << id << ": No conditions configured");
             return false;
         }
-        OFLOG_TRACE(log, "FORWARD-" << id << ": Check condition list (list type is '"
-                                    << (listtype == 0 ? "AND" : "OR") << "')");
+        OFLOG_TRACE(log, "FORWARD-" << id << ": Check condition list (list type is '" << (listtype == 0 ? "AND" : "OR")
+                                    << "')");
         bool result = listtype == 0;
         bool unusable = false;
         int k = 0;
@@ -154,13 +153,11 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
             }
             switch (condition.type) {
             case 0:
-                OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k
-                                            << ": Compare with calling AE = " << calling);
+                OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Compare with calling AE = " << calling);
                 matched = wildcardMatch(calling.c_str(), condition.aetitle.c_str());
                 break;
             case 1:
-                OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k
-                                            << ": Compare with called AE = " << called);
+                OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Compare with called AE = " << called);
                 matched = wildcardMatch(called.c_str(), condition.aetitle.c_str());
                 break;
             case 2:
@@ -175,24 +172,20 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
             case 5: {
                 const std::string tag = tagKeyLogText(condition.tagkey);
                 if (condition.type == 4)
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag "
-                                                << tag << " exists");
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag " << tag << " exists");
                 else
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag "
-                                                << tag << " has value '"
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": Check tag " << tag << " has value '"
                                                 << condition.tagcomparevalue << "'");
                 OFString value;
                 if (dataset->findAndGetOFString(condition.tagkey, value, 0, OFFalse).bad()) {
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag
-                                                << " not found");
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag << " not found");
                     matched = false;
                 } else if (condition.type == 4) {
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag
-                                                << " found");
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag << " found");
                     matched = true;
                 } else {
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag
-                                                << " found (value='" << PeerText(value.c_str()) << "')");
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Condition " << k << ": tag " << tag << " found (value='"
+                                                << PeerText(value.c_str()) << "')");
                     matched = wildcardMatch(value.c_str(), condition.tagcomparevalue.c_str());
                 }
                 break;
@@ -207,8 +200,7 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
         }
         if (unusable)
             result = false;
-        OFLOG_TRACE(log, "FORWARD-" << id << ": Condition list is "
-                                    << (result ? "matching" : "not matching"));
+        OFLOG_TRACE(log, "FORWARD-" << id << ": Condition list is " << (result ? "matching" : "not matching"));
         return result;
     } catch (...) {
         OFLOG_ERROR(log, "FORWARD-" << id << ": Exception in condition check (condition no matching)");
@@ -216,12 +208,13 @@ bool ConditionList::Check(DcmDataset* dataset, const std::string& calling,
     }
 }
 
-Rule::Rule() : conditions(std::make_unique<ConditionList>()) {}
+Rule::Rule() : conditions(std::make_unique<ConditionList>())
+{
+}
 
 Rule::Rule(const Rule& other)
-    : status(other.status), description(other.description), type(other.type),
-      priority(other.priority), aetitle(other.aetitle),
-      conditions(std::make_unique<ConditionList>(*other.conditions)), index(other.index)
+    : status(other.status), description(other.description), type(other.type), priority(other.priority),
+      aetitle(other.aetitle), conditions(std::make_unique<ConditionList>(*other.conditions)), index(other.index)
 {
 }
 
@@ -281,8 +274,8 @@ bool RuleList::Add(Rule& rule)
     return true;
 }
 
-std::set<std::string> RuleList::Test(DcmDataset* dataset, const std::string& calling,
-                                     const std::string& called, AssociationNumber id) const
+std::set<std::string> RuleList::Test(DcmDataset* dataset, const std::string& calling, const std::string& called,
+                                     AssociationNumber id) const
 {
     OFLogger& log = RouterLogger();
     std::set<std::string> destinations;
@@ -306,8 +299,8 @@ std::set<std::string> RuleList::Test(DcmDataset* dataset, const std::string& cal
             } else if (rule.type == 1) {
                 OFLOG_TRACE(log, "FORWARD-" << id << ": Check conditions(s) for rule " << n);
                 if (rule.conditions->Check(dataset, calling, called, id)) {
-                    OFLOG_TRACE(log, "FORWARD-" << id << ": Forward action rule matches (destination: "
-                                                << rule.aetitle << ")");
+                    OFLOG_TRACE(log, "FORWARD-" << id << ": Forward action rule matches (destination: " << rule.aetitle
+                                                << ")");
                     destinations.insert(rule.aetitle);
                 }
             } else {

@@ -43,16 +43,16 @@ public:
     // "Sunday" (0) .. "Saturday" (6); "{UNKNOWN}" for any other number.
     static std::string GetDayName(int day);
 
-    int index = -1;            // given by ConditionList::Add
-    int type = -1;             // 0 calling AE, 1 called AE, 2 hours, 3 weekdays, 4 tag present, 5 tag value
-    DcmTagKey tagkey{0xffff, 0xffff};  // types 4 and 5; (ffff,ffff) = no tag
-    std::string tagcomparevalue;       // wildcard pattern for type 5
-    std::string aetitle = "UNKNOWN";   // wildcard pattern for types 0 and 1
-    int timestart = 0;         // first hour 0..23
-    int timeend = 0;           // last hour 0..23 (the whole hour counts)
-    int daystart = -1;         // first weekday
-    int dayend = -1;           // last weekday
-    bool istrue = true;        // the test outcome that satisfies the condition
+    int index = -1;                   // given by ConditionList::Add
+    int type = -1;                    // 0 calling AE, 1 called AE, 2 hours, 3 weekdays, 4 tag present, 5 tag value
+    DcmTagKey tagkey{0xffff, 0xffff}; // types 4 and 5; (ffff,ffff) = no tag
+    std::string tagcomparevalue;      // wildcard pattern for type 5
+    std::string aetitle = "UNKNOWN";  // wildcard pattern for types 0 and 1
+    int timestart = 0;                // first hour 0..23
+    int timeend = 0;                  // last hour 0..23 (the whole hour counts)
+    int daystart = -1;                // first weekday
+    int dayend = -1;                  // last weekday
+    bool istrue = true;               // the test outcome that satisfies the condition
 };
 
 // The conditions of one rule, in order, with the list type (0 = all must hold, 1 = one must).
@@ -77,11 +77,10 @@ public:
     // condition is evaluated. A condition that cannot be evaluated (Condition::Unusable) makes
     // the list not match, under either list type: a rule never forwards on a test it could not
     // make. `id` is the association number used in the log lines.
-    bool Check(DcmDataset* dataset, const std::string& calling, const std::string& called,
-               AssociationNumber id) const;
+    bool Check(DcmDataset* dataset, const std::string& calling, const std::string& called, AssociationNumber id) const;
 
     int listtype = 0;
-    int counter = -1;  // last index given out; never goes back
+    int counter = -1; // last index given out; never goes back
 };
 
 // One forward rule. Copies are deep (each copy owns its own condition list).
@@ -97,13 +96,13 @@ public:
     // "Always" (0), "With conditions" (1); "{UNKNOWN}" for any other type.
     static std::string GetTypeName(int type);
 
-    int status = -1;          // 1 = enabled
+    int status = -1; // 1 = enabled
     std::string description;
-    int type = -1;            // 0 always, 1 with conditions
-    int priority = -1;        // 0..2, stored and written only
-    std::string aetitle;      // destination AE title
-    std::unique_ptr<ConditionList> conditions;  // never null
-    int index = -1;           // given by RuleList::Add
+    int type = -1;                             // 0 always, 1 with conditions
+    int priority = -1;                         // 0..2, stored and written only
+    std::string aetitle;                       // destination AE title
+    std::unique_ptr<ConditionList> conditions; // never null
+    int index = -1;                            // given by RuleList::Add
 };
 
 // The forward rules in configuration order, with a mutex that guards every test and every
@@ -127,8 +126,8 @@ public:
 
     // The destination AE titles of every enabled rule that matches (each once, ascending).
     // Never throws; an exception ends the test with the destinations found so far.
-    std::set<std::string> Test(DcmDataset* dataset, const std::string& calling,
-                               const std::string& called, AssociationNumber id) const;
+    std::set<std::string> Test(DcmDataset* dataset, const std::string& calling, const std::string& called,
+                               AssociationNumber id) const;
 
     int counter = -1;
 

@@ -29,8 +29,7 @@ constexpr const char* kPrefix = "v1:";
 std::string Base64Encode(const unsigned char* data, size_t size)
 {
     std::string out(4 * ((size + 2) / 3) + 1, '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                        static_cast<int>(size));
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
     out.resize(written < 0 ? 0 : static_cast<size_t>(written));
     return out;
 }
@@ -40,8 +39,8 @@ bool Base64Decode(const std::string& text, std::vector<unsigned char>& out)
     if (text.empty() || text.size() % 4 != 0)
         return false;
     out.assign(text.size() / 4 * 3, 0);
-    const int written = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                        static_cast<int>(text.size()));
+    const int written =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (written < 0)
         return false;
     size_t size = static_cast<size_t>(written);
@@ -67,7 +66,9 @@ struct KeyWiper {
 
 } // namespace
 
-DcmPassphraseCipher::DcmPassphraseCipher(std::filesystem::path keyFile) : keyFile_(std::move(keyFile)) {}
+DcmPassphraseCipher::DcmPassphraseCipher(std::filesystem::path keyFile) : keyFile_(std::move(keyFile))
+{
+}
 
 bool DcmPassphraseCipher::LoadKey(std::string& key, std::string& error) const
 {
@@ -122,8 +123,7 @@ bool DcmPassphraseCipher::LoadOrCreateKey(std::string& key, std::string& error) 
         return false;
     }
     fchmod(fd, S_IRUSR | S_IWUSR);
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                         fsync(fd) == 0;
+    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
     const int writeErrno = errno;
     OPENSSL_cleanse(text.data(), text.size());
     const bool closed = close(fd) == 0;
@@ -169,10 +169,9 @@ bool DcmPassphraseCipher::Encrypt(const std::string& plain, std::string& stored,
     const bool ok =
         ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()), nonce) == 1 &&
-        EVP_EncryptUpdate(ctx.get(), cipherText, &length,
-                          reinterpret_cast<const unsigned char*>(plain.data()),
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nonce) ==
+            1 &&
+        EVP_EncryptUpdate(ctx.get(), cipherText, &length, reinterpret_cast<const unsigned char*>(plain.data()),
                           static_cast<int>(plain.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), cipherText + length, &length) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag) == 1;
@@ -191,8 +190,8 @@ bool DcmPassphraseCipher::Decrypt(const std::string& stored, std::string& plain)
         return true;
     const size_t prefixLength = std::strlen(kPrefix);
     std::vector<unsigned char> raw;
-    if (stored.compare(0, prefixLength, kPrefix) != 0 ||
-        !Base64Decode(stored.substr(prefixLength), raw) || raw.size() < kNonceSize + kTagSize)
+    if (stored.compare(0, prefixLength, kPrefix) != 0 || !Base64Decode(stored.substr(prefixLength), raw) ||
+        raw.size() < kNonceSize + kTagSize)
         return false;
     std::string key, error;
     KeyWiper wipe{key};
@@ -206,15 +205,14 @@ bool DcmPassphraseCipher::Decrypt(const std::string& stored, std::string& plain)
     std::string out(size, '\0');
     CipherCtx ctx(EVP_CIPHER_CTX_new());
     int length = 0;
-    const bool ok =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                           reinterpret_cast<const unsigned char*>(key.data()), nonce) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length,
-                          cipherText, static_cast<int>(size)) == 1 &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + length, &length) == 1;
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceSize, nullptr) == 1 &&
+                    EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                                       nonce) == 1 &&
+                    EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length, cipherText,
+                                      static_cast<int>(size)) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1 &&
+                    EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + length, &length) == 1;
     if (!ok) {
         OPENSSL_cleanse(out.data(), out.size());
         return false;

@@ -25,13 +25,11 @@ std::ostream& operator<<(std::ostream& out, const DcmXfer& xfer)
     return out << XferText(xfer);
 }
 
-DcmConvert::DcmConvert(std::string name)
-    : name_(std::move(name))
+DcmConvert::DcmConvert(std::string name) : name_(std::move(name))
 {
 }
 
-OFCondition DcmConvert::convert(DcmDataset* dataset, const DcmXfer& target,
-                                const Dicom::DcmCodecParams* params) const
+OFCondition DcmConvert::convert(DcmDataset* dataset, const DcmXfer& target, const Dicom::DcmCodecParams* params) const
 {
     try {
         return convertDataset(dataset, target, params);
@@ -81,11 +79,10 @@ std::unique_ptr<DcmRepresentationParameter> MakeParameter(const std::string& nam
         if (params.jpeg2000.ratio == 1)
             OFLOG_DEBUG(RouterLogger(), name << ": Conversion is lossless");
         else
-            OFLOG_DEBUG(RouterLogger(), name << ": Conversion is lossy (JPEG 2000 ratio ~1:"
-                                             << params.jpeg2000.ratio << ")");
+            OFLOG_DEBUG(RouterLogger(),
+                        name << ": Conversion is lossy (JPEG 2000 ratio ~1:" << params.jpeg2000.ratio << ")");
         return std::make_unique<DJ2KRepresentationParameter>(params.jpeg2000.ratio);
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -106,7 +103,8 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
     DcmStopWatch watch;
 
     if (source.isEncapsulated() && target.isEncapsulated()) {
-        OFLOG_DEBUG(RouterLogger(), name_ << ": Convert to 'Little Endian Explicit' first (direct transcoding not supported)");
+        OFLOG_DEBUG(RouterLogger(),
+                    name_ << ": Convert to 'Little Endian Explicit' first (direct transcoding not supported)");
         const OFCondition decoded = dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr);
         if (decoded.bad())
             return decoded;
@@ -118,7 +116,8 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
 
     OFCondition result = dataset->chooseRepresentation(targetXfer, parameter.get());
     if (result.bad()) {
-        OFLOG_ERROR(RouterLogger(), name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
         return result;
     }
 
@@ -128,12 +127,13 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
         const double targetLength = dataset->calcElementLength(targetXfer, EET_UndefinedLength);
         const double ratio = sourceLength > 0 ? targetLength / sourceLength : 1.0;
         OFLOG_INFO(RouterLogger(), name_ << ": Converted in " << FixedText(seconds, 3)
-                                        << " seconds, compression ratio 1:" << FixedText(ratio, 2));
+                                         << " seconds, compression ratio 1:" << FixedText(ratio, 2));
     }
 
     if (!dataset->canWriteXfer(targetXfer, EXS_Unknown)) {
         result = EC_CannotChangeRepresentation;
-        OFLOG_ERROR(RouterLogger(), name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    name_ << ": Conversion to " << XferText(target) << " failed (" << result.text() << ")");
         return result;
     }
 
@@ -144,13 +144,33 @@ OFCondition DcmConvert::convertDataset(DcmDataset* dataset, const DcmXfer& targe
 std::vector<std::string> ConvertibleTransferSyntaxes()
 {
     static const E_TransferSyntax kConvertible[] = {
-        EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
-        EXS_JPEGProcess1, EXS_JPEGProcess2_4, EXS_JPEGProcess3_5, EXS_JPEGProcess6_8, EXS_JPEGProcess7_9,
-        EXS_JPEGProcess10_12, EXS_JPEGProcess11_13, EXS_JPEGProcess14, EXS_JPEGProcess15,
-        EXS_JPEGProcess16_18, EXS_JPEGProcess17_19, EXS_JPEGProcess20_22, EXS_JPEGProcess21_23,
-        EXS_JPEGProcess24_26, EXS_JPEGProcess25_27, EXS_JPEGProcess28, EXS_JPEGProcess29,
-        EXS_JPEGProcess14SV1, EXS_JPEGLSLossless, EXS_JPEGLSLossy, EXS_RLELossless,
-        EXS_DeflatedLittleEndianExplicit, EXS_JPEG2000LosslessOnly, EXS_JPEG2000,
+        EXS_LittleEndianExplicit,
+        EXS_BigEndianExplicit,
+        EXS_LittleEndianImplicit,
+        EXS_JPEGProcess1,
+        EXS_JPEGProcess2_4,
+        EXS_JPEGProcess3_5,
+        EXS_JPEGProcess6_8,
+        EXS_JPEGProcess7_9,
+        EXS_JPEGProcess10_12,
+        EXS_JPEGProcess11_13,
+        EXS_JPEGProcess14,
+        EXS_JPEGProcess15,
+        EXS_JPEGProcess16_18,
+        EXS_JPEGProcess17_19,
+        EXS_JPEGProcess20_22,
+        EXS_JPEGProcess21_23,
+        EXS_JPEGProcess24_26,
+        EXS_JPEGProcess25_27,
+        EXS_JPEGProcess28,
+        EXS_JPEGProcess29,
+        EXS_JPEGProcess14SV1,
+        EXS_JPEGLSLossless,
+        EXS_JPEGLSLossy,
+        EXS_RLELossless,
+        EXS_DeflatedLittleEndianExplicit,
+        EXS_JPEG2000LosslessOnly,
+        EXS_JPEG2000,
     };
     std::vector<std::string> uids;
     for (const E_TransferSyntax syntax : kConvertible)

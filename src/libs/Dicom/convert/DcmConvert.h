@@ -25,13 +25,11 @@ public:
     // it keeps whatever representation the toolkit left and must not be sent in the target.
     // params may be null (every codec then uses its own defaults). The codecs must have been
     // registered before; one dataset is converted by one thread at a time.
-    OFCondition convert(DcmDataset* dataset, const DcmXfer& target,
-                        const Dicom::DcmCodecParams* params) const;
+    OFCondition convert(DcmDataset* dataset, const DcmXfer& target, const Dicom::DcmCodecParams* params) const;
 
     // The conversion itself. A target equal to the syntax in which the dataset was read or
     // received gives EC_Normal at once, without touching the dataset or logging.
-    OFCondition convertDataset(DcmDataset* dataset, const DcmXfer& target,
-                               const Dicom::DcmCodecParams* params) const;
+    OFCondition convertDataset(DcmDataset* dataset, const DcmXfer& target, const Dicom::DcmCodecParams* params) const;
 
     const std::string& GetName() const { return name_; }
 

@@ -53,7 +53,7 @@ uint32_t Little32(const unsigned char* p)
 struct MetaLayout {
     bool present = false;
     uint64_t begin = 0;
-    uint64_t end = 0;  // the first byte of the dataset
+    uint64_t end = 0; // the first byte of the dataset
     E_TransferSyntax datasetSyntax = EXS_Unknown;
     bool undefinedLength = false;
     bool mayNest = false; // holds a sequence (or a value of unknown VR): only then can it nest
@@ -225,8 +225,8 @@ BoundedDicomFile::Result BoundedDicomFile::Load(const std::filesystem::path& pat
     // the descriptor is open, for values read later).
     const std::string name = "/proc/self/fd/" + std::to_string(fd_);
     file_ = std::make_unique<DcmFileFormat>();
-    const OFCondition cond = file_->loadFile(OFFilename(name.c_str()), EXS_Unknown, EGL_noChange,
-                                             maxReadLength, ERM_autoDetect);
+    const OFCondition cond =
+        file_->loadFile(OFFilename(name.c_str()), EXS_Unknown, EGL_noChange, maxReadLength, ERM_autoDetect);
     if (cond.bad())
         return Fail(Result::Unreadable, cond.text());
     return Result::Loaded;

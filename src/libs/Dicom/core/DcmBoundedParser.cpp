@@ -90,8 +90,7 @@ uintptr_t StackFloor()
 // the floor, the stream has none left and is no longer good, and the reader unwinds.
 class GuardedInputStream : public DcmInputStream {
 public:
-    GuardedInputStream(const unsigned char* bytes, size_t length)
-        : DcmInputStream(&producer_), floor_(StackFloor())
+    GuardedInputStream(const unsigned char* bytes, size_t length) : DcmInputStream(&producer_), floor_(StackFloor())
     {
         producer_.setBuffer(bytes, static_cast<offile_off_t>(length));
         producer_.setEos();
@@ -179,7 +178,7 @@ public:
 
 // Raw deflate (the toolkit reads deflated datasets the same way).
 struct BoundedDatasetParser::Inflater {
-    z_stream zs {};
+    z_stream zs{};
     bool ok = false;
     bool ended = false;
 
@@ -269,8 +268,8 @@ void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
         const size_t produced = sizeof out - zs.avail_out;
         if (bytes_->size() + produced > kMaxInflatedDataset) {
             inflationStopped_ = true;
-            Refuse(Result::Malformed, Refusal("deflated dataset inflates to more than " +
-                                              std::to_string(kMaxInflatedDataset) + " bytes"));
+            Refuse(Result::Malformed,
+                   Refusal("deflated dataset inflates to more than " + std::to_string(kMaxInflatedDataset) + " bytes"));
             return;
         }
         if (bytes_->size() + produced > bytes_->capacity())

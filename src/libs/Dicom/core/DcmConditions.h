@@ -6,10 +6,10 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/ofstd/ofcond.h>
 
-extern const OFConditionConst EC_FailedBindToPort;          // 1 "Failed bind to port"
-extern const OFConditionConst EC_SearchForAllNotAllowed;    // 2 "Search for all (*) not allowed by confguration"
-extern const OFConditionConst EC_ForwardNotInitialized;     // 3 "Forward not initialized"
-extern const OFConditionConst EC_ConfigurationError;        // 5 "Configuration error"
+extern const OFConditionConst EC_FailedBindToPort;       // 1 "Failed bind to port"
+extern const OFConditionConst EC_SearchForAllNotAllowed; // 2 "Search for all (*) not allowed by confguration"
+extern const OFConditionConst EC_ForwardNotInitialized;  // 3 "Forward not initialized"
+extern const OFConditionConst EC_ConfigurationError;     // 5 "Configuration error"
 
 // True when the condition has the module, the code and the text of `expected`.
 bool IsCondition(const OFCondition& condition, const OFConditionConst& expected);

@@ -24,17 +24,41 @@ constexpr uint16_t Code(const char* vr)
 VrForm FormOf(const char vr[2])
 {
     switch (Code(vr)) {
-    case Code("OB"): case Code("OD"): case Code("OF"): case Code("OL"): case Code("OV"): case Code("OW"):
-    case Code("SQ"): case Code("UC"): case Code("UN"): case Code("UR"): case Code("UT"): case Code("SV"):
-    case Code("UV"):
-        return VrForm::Long;
-    case Code("AE"): case Code("AS"): case Code("AT"): case Code("CS"): case Code("DA"): case Code("DS"):
-    case Code("DT"): case Code("FD"): case Code("FL"): case Code("IS"): case Code("LO"): case Code("LT"):
-    case Code("PN"): case Code("SH"): case Code("SL"): case Code("SS"): case Code("ST"): case Code("TM"):
-    case Code("UI"): case Code("UL"): case Code("US"):
-        return VrForm::Short;
-    default:
-        return VrForm::Unknown;
+    case Code("OB"):
+    case Code("OD"):
+    case Code("OF"):
+    case Code("OL"):
+    case Code("OV"):
+    case Code("OW"):
+    case Code("SQ"):
+    case Code("UC"):
+    case Code("UN"):
+    case Code("UR"):
+    case Code("UT"):
+    case Code("SV"):
+    case Code("UV"): return VrForm::Long;
+    case Code("AE"):
+    case Code("AS"):
+    case Code("AT"):
+    case Code("CS"):
+    case Code("DA"):
+    case Code("DS"):
+    case Code("DT"):
+    case Code("FD"):
+    case Code("FL"):
+    case Code("IS"):
+    case Code("LO"):
+    case Code("LT"):
+    case Code("PN"):
+    case Code("SH"):
+    case Code("SL"):
+    case Code("SS"):
+    case Code("ST"):
+    case Code("TM"):
+    case Code("UI"):
+    case Code("UL"):
+    case Code("US"): return VrForm::Short;
+    default: return VrForm::Unknown;
     }
 }
 
@@ -46,7 +70,8 @@ bool Is(const char vr[2], const char* name)
 std::string TagText(uint32_t tag)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "(%04x,%04x)", static_cast<unsigned>(tag >> 16), static_cast<unsigned>(tag & 0xFFFF));
+    std::snprintf(text, sizeof text, "(%04x,%04x)", static_cast<unsigned>(tag >> 16),
+                  static_cast<unsigned>(tag & 0xFFFF));
     return text;
 }
 
@@ -265,8 +290,8 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             const uint64_t end = length == kUndefinedLength ? kUndefined : valueStart + length;
             if (end != kUndefined && end > item.end)
                 return Stop(Result::Unread); // longer than its item: the toolkit refuses it
-            open_.push_back({Kind::Sequence, end, valueStart, implicitInside,
-                             implicitInside ? false : big, tag, 0, false, {}});
+            open_.push_back(
+                {Kind::Sequence, end, valueStart, implicitInside, implicitInside ? false : big, tag, 0, false, {}});
             pos_ = valueStart;
             continue;
         }

@@ -77,13 +77,13 @@ private:
     enum class Kind { Sequence, Item, Fragments };
     struct Open {
         Kind kind;
-        uint64_t end;       // kUndefined for an undefined length
-        uint64_t start;     // where the inside begins
-        bool implicitVr;    // how the elements inside are encoded
+        uint64_t end;    // kUndefined for an undefined length
+        uint64_t start;  // where the inside begins
+        bool implicitVr; // how the elements inside are encoded
         bool bigEndian;
-        uint32_t tag;       // of the sequence (for the words of Problem())
-        uint32_t lastTag;   // items: the tag of the last element read
-        bool anyTag;        // items: an element has been read
+        uint32_t tag;     // of the sequence (for the words of Problem())
+        uint32_t lastTag; // items: the tag of the last element read
+        bool anyTag;      // items: an element has been read
         // items in implicit VR: the private creators of the item, by group and block
         std::vector<std::pair<uint32_t, std::string>> creators;
     };

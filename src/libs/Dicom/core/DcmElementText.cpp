@@ -8,8 +8,7 @@ namespace Dicom::Detail {
 // Text goes through the character-set layer: decoded from and encoded into the item's Specific
 // Character Set, as UTF-16, and converted from and to UTF-8 here.
 
-OFCondition ReadElementText(DcmItem& item, const DcmTagKey& key, std::string& utf8,
-                            bool searchNested)
+OFCondition ReadElementText(DcmItem& item, const DcmTagKey& key, std::string& utf8, bool searchNested)
 {
     std::u16string text;
     const OFCondition status = DcmUnicodeItem::GetUnicodeString(item, key, text, searchNested);
@@ -18,8 +17,7 @@ OFCondition ReadElementText(DcmItem& item, const DcmTagKey& key, std::string& ut
     return status;
 }
 
-OFCondition WriteElementText(DcmItem& item, const DcmTagKey& key, const std::string& utf8,
-                             bool replace)
+OFCondition WriteElementText(DcmItem& item, const DcmTagKey& key, const std::string& utf8, bool replace)
 {
     return DcmUnicodeItem::PutUnicodeString(item, DcmTag(key), Utf8ToWide(utf8), replace);
 }

@@ -25,11 +25,12 @@ public:
     OFBool canWriteXfer(E_TransferSyntax newXfer, E_TransferSyntax oldXfer = EXS_Unknown) override;
     OFCondition write(DcmOutputStream& outStream, E_TransferSyntax oxfer, E_EncodingType enctype,
                       DcmWriteCache* wcache) override;
-    OFCondition write(DcmOutputStream& outStream, E_TransferSyntax oxfer, E_EncodingType enctype,
-                      DcmWriteCache* wcache, E_GrpLenEncoding glenc, E_PaddingEncoding padenc = EPD_noChange,
-                      Uint32 padlen = 0, Uint32 subPadlen = 0, Uint32 instanceLength = 0) override;
+    OFCondition write(DcmOutputStream& outStream, E_TransferSyntax oxfer, E_EncodingType enctype, DcmWriteCache* wcache,
+                      E_GrpLenEncoding glenc, E_PaddingEncoding padenc = EPD_noChange, Uint32 padlen = 0,
+                      Uint32 subPadlen = 0, Uint32 instanceLength = 0) override;
     Uint32 calcElementLength(E_TransferSyntax xfer, E_EncodingType enctype) override;
-    Uint32 getLength(E_TransferSyntax xfer = EXS_LittleEndianImplicit, E_EncodingType enctype = EET_UndefinedLength) override;
+    Uint32 getLength(E_TransferSyntax xfer = EXS_LittleEndianImplicit,
+                     E_EncodingType enctype = EET_UndefinedLength) override;
     void transferInit() override;
 
     size_t Size() const { return length_; }

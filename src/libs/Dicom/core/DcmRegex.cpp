@@ -23,8 +23,7 @@ bool IsDigit(char c)
 }
 
 // Appends the expansion of format for one match (ECMAScript GetSubstitution).
-void AppendExpansion(std::string& out, const Match& match, const std::string& input,
-                     const std::string& format)
+void AppendExpansion(std::string& out, const Match& match, const std::string& input, const std::string& format)
 {
     const size_t groups = match.size() - 1;
     const size_t n = format.size();
@@ -79,8 +78,7 @@ bool regexSearch(const std::string& text, const std::string& pattern)
     return boost::regex_search(text, expression, kMatchFlags);
 }
 
-std::string regexReplace(const std::string& input, const std::string& pattern,
-                         const std::string& format)
+std::string regexReplace(const std::string& input, const std::string& pattern, const std::string& format)
 {
     const boost::regex expression = Compile(pattern);
     std::string out;

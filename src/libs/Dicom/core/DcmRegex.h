@@ -20,8 +20,7 @@ bool regexSearch(const std::string& text, const std::string& pattern);
 // sign, "$n"/"$nn" capture group n (1..99; empty when the group did not take part); a "$" that
 // starts none of these stays literal. Everything else, backslashes included, is literal.
 // Throws like regexSearch.
-std::string regexReplace(const std::string& input, const std::string& pattern,
-                         const std::string& format);
+std::string regexReplace(const std::string& input, const std::string& pattern, const std::string& format);
 
 // One match of regexMatches: the whole match and the text of each capture group (1..n; empty
 // when the group did not take part).

@@ -23,4 +23,7 @@ bool IsWarningStatus(unsigned int status);
 
 // An error status is neither 0x0000 nor a warning (pending statuses count as errors here; callers
 // test for pending first where it matters).
-inline bool IsErrorStatus(unsigned int status) { return status != STATUS_Success && !IsWarningStatus(status); }
+inline bool IsErrorStatus(unsigned int status)
+{
+    return status != STATUS_Success && !IsWarningStatus(status);
+}

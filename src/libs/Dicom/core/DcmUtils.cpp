@@ -153,8 +153,7 @@ bool wildcardMatch(const std::string& value, const std::string& pattern)
     return wildcardMatch(value.c_str(), pattern.c_str());
 }
 
-OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int itemNumber,
-                    bool create)
+OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int itemNumber, bool create)
 {
     out = nullptr;
     if (IsNoTag(seqKey)) {
@@ -165,16 +164,15 @@ OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int i
     return findOrCreateSequenceItem(out, item, seqKey, index, create, true);
 }
 
-OFCondition findOrCreateSequenceItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey,
-                                     long index, bool create, bool searchNested)
+OFCondition findOrCreateSequenceItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, long index, bool create,
+                                     bool searchNested)
 {
     out = nullptr;
     if (item == nullptr || IsNoTag(seqKey))
         return EC_IllegalParameter;
 
     DcmSequenceOfItems* sequence = nullptr;
-    const OFCondition status =
-        item->findAndGetSequence(seqKey, sequence, searchNested ? OFTrue : OFFalse);
+    const OFCondition status = item->findAndGetSequence(seqKey, sequence, searchNested ? OFTrue : OFFalse);
     if (status.good() && sequence != nullptr) {
         if (index >= 0 && static_cast<unsigned long>(index) < sequence->card()) {
             out = sequence->getItem(static_cast<unsigned long>(index));
@@ -194,8 +192,7 @@ OFCondition findOrCreateSequenceItem(DcmItem*& out, DcmItem* item, const DcmTagK
     return EC_Normal;
 }
 
-OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& value,
-                           bool searchNested)
+OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& value, bool searchNested)
 {
     if (item == nullptr)
         return EC_IllegalParameter;
@@ -207,8 +204,7 @@ OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& val
     return Detail::ReadElementText(*item, key, value, searchNested);
 }
 
-OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::string& value,
-                           bool replace)
+OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::string& value, bool replace)
 {
     if (item == nullptr)
         return EC_IllegalParameter;
@@ -274,8 +270,8 @@ bool parseTagKey(const std::string& text, DcmTagKey& key)
         if (!std::isxdigit(static_cast<unsigned char>(c)) || ++digits > 8)
             return false;
         value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                      ? c - '0'
-                                                      : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                                                       ? c - '0'
+                                                       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
     }
     if (digits != 8)
         return false;

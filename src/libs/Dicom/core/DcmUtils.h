@@ -41,8 +41,7 @@ bool wildcardMatch(const std::string& value, const std::string& pattern);
 // Resolves the item an attribute action or condition works on. seqKey (ffff,ffff): the item
 // itself. Otherwise the 1-based itemNumber becomes an index (n >= 0 gives n-1; -1 and -2 stay)
 // and findOrCreateSequenceItem runs with searchNested set. out is null on failure.
-OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int itemNumber,
-                    bool create);
+OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int itemNumber, bool create);
 
 // Finds item number index (0-based) of the sequence seqKey in item (depth-first through nested
 // items when searchNested is set). With create, a missing item is made empty and placed in the
@@ -52,23 +51,21 @@ OFCondition getItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, int i
 // out set; EC_IllegalParameter for a null item, seqKey (ffff,ffff) or an index outside the
 // sequence without create; the lookup's condition (EC_TagNotFound, EC_InvalidVR, ...) when no
 // sequence is found and create is not set or the element is not a sequence.
-OFCondition findOrCreateSequenceItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey,
-                                     long index, bool create, bool searchNested);
+OFCondition findOrCreateSequenceItem(DcmItem*& out, DcmItem* item, const DcmTagKey& seqKey, long index, bool create,
+                                     bool searchNested);
 
 // Reads the whole value of an element as UTF-8 text: values joined by backslashes, numbers as
 // decimal text, text values decoded by the item's Specific Character Set. Results:
 // EC_IllegalParameter (null item), EC_InvalidTag ((ffff,ffff)), EC_InvalidVR (a tag the data
 // dictionary does not know), EC_TagNotFound (no such element), or the reader's condition.
 // An element without a value gives EC_Normal and leaves value unchanged, as does every failure.
-OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& value,
-                           bool searchNested);
+OFCondition getStringValue(DcmItem* item, const DcmTagKey& key, std::string& value, bool searchNested);
 
 // Writes UTF-8 text as the value of an element at the top level of item, encoded for the
 // element's VR and the item's Specific Character Set. A missing element is created; an existing
 // one is replaced only when replace is set (else EC_DoubledTag). EC_IllegalParameter for a null
 // item, EC_InvalidTag for (ffff,ffff).
-OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::string& value,
-                           bool replace);
+OFCondition putStringValue(DcmItem* item, const DcmTagKey& key, const std::string& value, bool replace);
 
 // Bits Stored (0028,0101) of the top level; 0 for a null item or a missing or unreadable value.
 Uint16 getBitsStored(DcmItem* item);

@@ -13,4 +13,7 @@ inline constexpr uint32_t kNewConfigurationMaxPDU = 131072;
 
 // Whether a maximum PDU size lies in kMinMaxPDU..kMaxMaxPDU (a negative int converts to a huge value
 // and is outside as well).
-constexpr bool IsValidMaxPDU(unsigned long long size) { return size >= kMinMaxPDU && size <= kMaxMaxPDU; }
+constexpr bool IsValidMaxPDU(unsigned long long size)
+{
+    return size >= kMinMaxPDU && size <= kMaxMaxPDU;
+}

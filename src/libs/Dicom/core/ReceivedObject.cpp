@@ -52,13 +52,11 @@ OFCondition ReceivedObject::LimitTo(Form most)
         parser.Stream().write(asReceived_.bytes.data(), static_cast<offile_off_t>(asReceived_.bytes.size()));
         parser.Stream().flush();
         switch (parser.Finish()) {
-        case BoundedDatasetParser::Result::Parsed:
-            break;
+        case BoundedDatasetParser::Result::Parsed: break;
         case BoundedDatasetParser::Result::TooDeep:
             return makeOFCondition(OFM_dcmdata, 16, OF_error,
                                    ("nested deeper than " + std::to_string(kMaxSequenceNesting) + " levels").c_str());
-        case BoundedDatasetParser::Result::Malformed:
-            return parser.ParseError();
+        case BoundedDatasetParser::Result::Malformed: return parser.ParseError();
         }
         owned_ = parser.Release();
         dataset_ = owned_.get();

@@ -75,9 +75,9 @@ private:
     ReceivedObject() = default;
 
     Form form_ = Form::Read;
-    DcmDataset* dataset_ = nullptr;     // owned_, or borrowed
+    DcmDataset* dataset_ = nullptr; // owned_, or borrowed
     std::unique_ptr<DcmDataset> owned_;
-    ObjectBytes asReceived_;            // empty for Read
+    ObjectBytes asReceived_; // empty for Read
 };
 
 } // namespace Dicom

@@ -11,15 +11,15 @@ class DcmTLSTransportLayer;
 
 // What ConfigureTlsLayer loads. Texts are null when not set (they are only read during the call).
 struct TlsLayerSettings {
-    std::vector<std::string> trustedCertificateFiles;  // PEM files, in this order
-    const char* trustedCertificateDir = nullptr;       // folder of PEM certificates
-    const char* certificateFile = nullptr;             // our own certificate (PEM)
-    const char* dhParamFile = nullptr;                 // temporary DH parameters (PEM)
-    bool authenticate = true;                          // present our own key and certificate
+    std::vector<std::string> trustedCertificateFiles; // PEM files, in this order
+    const char* trustedCertificateDir = nullptr;      // folder of PEM certificates
+    const char* certificateFile = nullptr;            // our own certificate (PEM)
+    const char* dhParamFile = nullptr;                // temporary DH parameters (PEM)
+    bool authenticate = true;                         // present our own key and certificate
     const char* privateKeyPassword = nullptr;
-    const char* privateKeyFile = nullptr;              // our own private key (PEM)
-    const char* cipherSuites = nullptr;                // OpenSSL cipher list
-    int certificateVerification = 0;                   // 0 require, 1 check, 2 ignore the peer's certificate
+    const char* privateKeyFile = nullptr; // our own private key (PEM)
+    const char* cipherSuites = nullptr;   // OpenSSL cipher list
+    int certificateVerification = 0;      // 0 require, 1 check, 2 ignore the peer's certificate
 };
 
 // One log line of the set-up: a report level (LogLevels) and its text.

@@ -44,7 +44,8 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
         return false;
     }
     if (faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: No write access to forward store folder (forward initialization skipped)");
+        OFLOG_ERROR(RouterLogger(),
+                    "FORWARD: No write access to forward store folder (forward initialization skipped)");
         return false;
     }
     if (config->forwardrules.empty()) {
@@ -62,7 +63,8 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
         config->retries = 1;
     }
     if (config->waittime < 1) {
-        OFLOG_WARN(RouterLogger(), "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)");
+        OFLOG_WARN(RouterLogger(),
+                   "FORWARD: forward retry interval value is 0 (value corrected to default value 180 sec)");
         config->waittime = 180;
     }
     if (!list_.Init(config, status)) {
@@ -72,7 +74,7 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
 
     // What an earlier run left: its process folders under the store folder and under the
     // system's temporary folder (where processes go when the store folder is missing).
-    std::vector<std::filesystem::path> spoolFolders {folder};
+    std::vector<std::filesystem::path> spoolFolders{folder};
     std::error_code ec;
     const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
     if (!ec)
@@ -80,8 +82,8 @@ bool DcmForward::Init(DcmConfiguration* config, DcmStatus* status)
     try {
         list_.Recover(spoolFolders);
     } catch (...) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while looking for earlier spool folders ("
-                                        << CurrentExceptionText() << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    "FORWARD: Exception while looking for earlier spool folders (" << CurrentExceptionText() << ")");
     }
 
     initialised_ = true;
@@ -100,8 +102,8 @@ void DcmForward::Run()
         try {
             list_.Process();
         } catch (...) {
-            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while processing forward list ("
-                                            << CurrentExceptionText() << ")");
+            OFLOG_ERROR(RouterLogger(),
+                        "FORWARD: Exception while processing forward list (" << CurrentExceptionText() << ")");
         }
         std::unique_lock<std::mutex> lock(wakeMutex_);
         wake_.wait_for(lock, kStepInterval, [this] { return stopRequested_.load(); });
@@ -111,8 +113,8 @@ void DcmForward::Run()
             list_.Finish();
             break;
         } catch (...) {
-            OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while finishing forward list ("
-                                            << CurrentExceptionText() << ")");
+            OFLOG_ERROR(RouterLogger(),
+                        "FORWARD: Exception while finishing forward list (" << CurrentExceptionText() << ")");
             std::this_thread::sleep_for(kStepInterval);
         }
     }
@@ -128,8 +130,8 @@ size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callin
 }
 
 DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived,
-                                        const std::string& callingAETitle, const std::string& calledAETitle,
-                                        AssociationNumber associationNumber)
+                                         const std::string& callingAETitle, const std::string& calledAETitle,
+                                         AssociationNumber associationNumber)
 {
     Selection selection;
     if (!initialised_) {
@@ -181,16 +183,15 @@ ForwardResult DcmForward::Spool(const Selection& selection, const std::string& c
 ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
                                        const std::string& calledAETitle, AssociationNumber associationNumber)
 {
-    return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle,
-                        associationNumber),
+    return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle, associationNumber),
                  callingAETitle, associationNumber);
 }
 
-bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                             const std::string& calledAETitle, AssociationNumber associationNumber)
+bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
+                             AssociationNumber associationNumber)
 {
-    const Selection selection = Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle,
-                                       calledAETitle, associationNumber);
+    const Selection selection =
+        Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle, associationNumber);
     return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
 }
 

@@ -59,8 +59,8 @@ public:
     // dataset was spooled for at least one destination. Association threads, several at once.
     ForwardResult OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
                                const std::string& calledAETitle, AssociationNumber associationNumber);
-    bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                     const std::string& calledAETitle, AssociationNumber associationNumber);
+    bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
+                     AssociationNumber associationNumber);
 
     // OfferDataset in two steps. Select tests the rules and reads what spooling needs from the
     // dataset, on the association's thread; asReceived: empty, or the bytes the dataset was read
@@ -77,7 +77,8 @@ public:
     };
     Selection Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived, const std::string& callingAETitle,
                      const std::string& calledAETitle, AssociationNumber associationNumber);
-    ForwardResult Spool(const Selection& selection, const std::string& callingAETitle, AssociationNumber associationNumber);
+    ForwardResult Spool(const Selection& selection, const std::string& callingAETitle,
+                        AssociationNumber associationNumber);
 
     // The association has ended: its forward process becomes ready. False when it has none.
     bool AssocFinished(AssociationNumber associationNumber);
@@ -94,15 +95,16 @@ private:
         size_t selected = 0; // destinations the rules chose
         size_t spooled = 0;  // destinations the dataset was spooled for
     };
-    Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle, AssociationNumber associationNumber);
+    Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle,
+                          AssociationNumber associationNumber);
     // The rules' destinations for a dataset that cannot be spooled now; 0 without configuration.
-    size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
-                         const std::string& calledAETitle, AssociationNumber associationNumber);
+    size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
+                         AssociationNumber associationNumber);
 
     DcmConfiguration* configuration_ = nullptr;
     DcmForwardList list_;
     bool initialised_ = false;
-    std::atomic<bool> stopRequested_ {false};
+    std::atomic<bool> stopRequested_{false};
     std::mutex wakeMutex_;
     std::condition_variable wake_;
 };

@@ -127,15 +127,14 @@ bool DcmForwardList::AssocFinished(AssociationNumber associationNumber)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (empty()) {
-        OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <"
-                                       << associationNumber << "> has finished (forward list empty)");
+        OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <" << associationNumber
+                                                                             << "> has finished (forward list empty)");
         return false;
     }
     auto it = find(associationNumber);
     if (it == end()) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Failed to signal association <"
-                                       << associationNumber
-                                       << "> has finished (related forward process not found)");
+                                       << associationNumber << "> has finished (related forward process not found)");
         return false;
     }
     it->second.SetReady();
@@ -157,8 +156,8 @@ void DcmForwardList::Process()
     try {
         TakeUpWaitingFolders();
     } catch (...) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while taking up kept spool folders ("
-                                        << CurrentExceptionText() << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    "FORWARD: Exception while taking up kept spool folders (" << CurrentExceptionText() << ")");
     }
     for (auto& [key, process] : *this) {
         try {
@@ -170,11 +169,8 @@ void DcmForwardList::Process()
                     OFLOG_TRACE(RouterLogger(), "FORWARD: Execution of forward process <"
                                                     << process.GetNumber() << "> on hold (too many processes running)");
                 break;
-            case DcmForwardProcess::StateRunning:
-                process.Process();
-                break;
-            default:
-                break;
+            case DcmForwardProcess::StateRunning: process.Process(); break;
+            default: break;
             }
         } catch (...) {
             OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while stepping forward process <"
@@ -192,11 +188,12 @@ void DcmForwardList::Cleanup()
             // Given up on a destination: the kept folder is taken up again after the wait, as at
             // start-up (not at shutdown: the next start takes it up).
             if (!closing_ && !process.GetUndeliveredDestinations().empty() && !process.GetFolder().empty()) {
-                const int wait = configuration_ != nullptr && configuration_->waittime > 0 ? configuration_->waittime : 180;
+                const int wait =
+                    configuration_ != nullptr && configuration_->waittime > 0 ? configuration_->waittime : 180;
                 waiting_.push_back({process.GetFolder(), process.GetUndeliveredDestinations(),
-                                   std::chrono::steady_clock::now() + std::chrono::seconds(wait)});
+                                    std::chrono::steady_clock::now() + std::chrono::seconds(wait)});
                 OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << process.GetFolder().string()
-                                               << "' is taken up again in " << wait << " s");
+                                                                     << "' is taken up again in " << wait << " s");
             }
             OFLOG_DEBUG(RouterLogger(), "FORWARD: Remove forward process " << process.GetNumber());
             it = erase(it);
@@ -242,13 +239,14 @@ void DcmForwardList::TakeUpWaitingFolders()
         it = waiting_.erase(it);
         struct stat info {};
         if (lstat(entry.folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-            OFLOG_INFO(RouterLogger(), "FORWARD: Spool folder '" << entry.folder.string()
-                                           << "' is gone (not taken up again)");
+            OFLOG_INFO(RouterLogger(),
+                       "FORWARD: Spool folder '" << entry.folder.string() << "' is gone (not taken up again)");
             continue;
         }
         for (const std::string& destination : entry.destinations)
             OFLOG_WARN(RouterLogger(), "FORWARD: Taking up spool folder '" << entry.folder.string()
-                                           << "' again (files not delivered to '" << destination << "')");
+                                                                           << "' again (files not delivered to '"
+                                                                           << destination << "')");
         const std::int64_t key = --lowestKey_;
         auto placed = emplace(std::piecewise_construct, std::forward_as_tuple(key),
                               std::forward_as_tuple(NextTakenUpNumber(), configuration_, status_, entry.folder))
@@ -268,7 +266,7 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
 {
     // Gather first, so the keys follow the folders' age over all base folders.
     std::vector<std::pair<std::string, fs::path>> candidates; // (name, path)
-    std::vector<fs::path> delivereds; // delivered folders whose deletion was cut short
+    std::vector<fs::path> delivereds;                         // delivered folders whose deletion was cut short
     std::vector<fs::path> seen;
     for (const fs::path& base : baseFolders) {
         std::error_code ec;
@@ -287,8 +285,8 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
             if (lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
                 continue; // symbolic links and files are never followed
             if (info.st_uid != geteuid()) {
-                OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '" << it->path().string()
-                                                << "' ignored (not owned by this user)");
+                OFLOG_WARN(RouterLogger(),
+                           "FORWARD: Spool folder '" << it->path().string() << "' ignored (not owned by this user)");
                 continue;
             }
             if (delivered)
@@ -305,9 +303,10 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
         fs::remove_all(folder, ec);
         if (ec)
             OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to delete delivered spool folder '" << folder.string()
-                                            << "': " << ec.message());
+                                                                                             << "': " << ec.message());
         else
-            OFLOG_INFO(RouterLogger(), "FORWARD: Delivered spool folder '" << folder.string()
+            OFLOG_INFO(RouterLogger(), "FORWARD: Delivered spool folder '"
+                                           << folder.string()
                                            << "' deleted (its deletion had been cut short; files deleted: " << files
                                            << ")");
     }
@@ -319,10 +318,10 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
         } else {
             // The manifest's first record is written before a sender is answered: what such a
             // folder holds was never acknowledged as spooled.
-            OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '" << folder.string() << "' has no manifest ("
-                                            << CountFiles(folder)
-                                            << " file(s) kept, not forwarded): none of them was acknowledged to "
-                                               "its sender as spooled");
+            OFLOG_WARN(RouterLogger(), "FORWARD: Spool folder '"
+                                           << folder.string() << "' has no manifest (" << CountFiles(folder)
+                                           << " file(s) kept, not forwarded): none of them was acknowledged to "
+                                              "its sender as spooled");
         }
     }
 
@@ -344,7 +343,7 @@ int DcmForwardList::Recover(const std::vector<fs::path>& baseFolders)
             }
         } catch (...) {
             OFLOG_ERROR(RouterLogger(), "FORWARD: Exception while resuming '" << folder.string() << "' ("
-                                            << CurrentExceptionText() << ")");
+                                                                              << CurrentExceptionText() << ")");
             erase(key);
         }
         ++key;

@@ -57,8 +57,8 @@ public:
     // with its folder on the association's first dataset. True when the file is on disk and
     // listed for the destination; every refusal is logged at ERROR. Refused once Finish has
     // begun. Association threads; the file is written under the list's mutex.
-    bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                    const std::string& destinationAETitle, AssociationNumber associationNumber);
+    bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& destinationAETitle,
+                    AssociationNumber associationNumber);
     // The same for an object read beforehand (see DcmSpoolObject).
     bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
                    const std::string& destinationAETitle, AssociationNumber associationNumber);
@@ -115,10 +115,10 @@ private:
     DcmStatus* status_ = nullptr;
     mutable std::mutex mutex_;
     int maxProcesses_ = 10;
-    bool closing_ = false; // set by Finish; guarded by the mutex
-    std::int64_t lowestKey_ = 0;    // lowest key given to a recovered process so far
+    bool closing_ = false;                            // set by Finish; guarded by the mutex
+    std::int64_t lowestKey_ = 0;                      // lowest key given to a recovered process so far
     std::function<AssociationNumber()> numberSource_; // guarded by the mutex
-    AssociationNumber highestNumber_ = 0; // highest association or process number seen (without a source)
+    AssociationNumber highestNumber_ = 0;             // highest association or process number seen (without a source)
 };
 
 } // namespace Dicom

@@ -42,8 +42,7 @@ int HexValue(char c)
 
 } // namespace
 
-DcmForwardManifest::DcmForwardManifest(std::filesystem::path folder)
-    : folder_(std::move(folder))
+DcmForwardManifest::DcmForwardManifest(std::filesystem::path folder) : folder_(std::move(folder))
 {
     path_ = this->folder_ / kFileName;
 }
@@ -89,8 +88,7 @@ bool DcmForwardManifest::Open(const std::string& callingAETitle, bool create, st
     return true;
 }
 
-bool DcmForwardManifest::AddFile(const std::string& sopInstanceUid, const std::string& destination,
-                                 std::string& error)
+bool DcmForwardManifest::AddFile(const std::string& sopInstanceUid, const std::string& destination, std::string& error)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return Append("F " + sopInstanceUid + " " + Escape(destination) + "\n", true, error);
@@ -159,7 +157,7 @@ bool DcmForwardManifest::Read(const std::filesystem::path& folder, Contents& con
     for (;;) {
         const size_t end = text.find('\n', start);
         if (end == std::string::npos)
-            break;  // no line or a torn last line
+            break; // no line or a torn last line
         const std::string line = text.substr(start, end - start);
         start = end + 1;
         if (first) {

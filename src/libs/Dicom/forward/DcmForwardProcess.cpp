@@ -37,7 +37,7 @@ constexpr Uint32 kMetaReadLength = 4096;
 std::string LocalTimeName()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     char text[32] = "";
     if (localtime_r(&now, &local) != nullptr)
         std::strftime(text, sizeof text, "%y%m%d%H%M%S_", &local);
@@ -139,8 +139,8 @@ fs::path DcmForwardProcess::MakeProcessFolder(const std::string& base)
         OFLOG_WARN(logger, Prefix() << "Could not access '" << base << "' (use temp folder)");
         root = fs::temp_directory_path(error);
         if (error) {
-            OFLOG_ERROR(logger, Prefix() << "Exception while creating temp folder for forward (" << error.message()
-                                         << ")");
+            OFLOG_ERROR(logger,
+                        Prefix() << "Exception while creating temp folder for forward (" << error.message() << ")");
             return {};
         }
         OFLOG_WARN(logger, Prefix() << "Create process folder in '" << root.string() << "'");
@@ -235,8 +235,8 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
     bool convert = false;
     if (const auto* bytes = std::get_if<DcmSpoolObject::Bytes>(&object.content)) {
         // Received and unchanged: meta information, then the bytes as they came.
-        asReceived = std::make_unique<DcmEncodedDataset>(bytes->data(), bytes->size(), xfer,
-                                                         object.sopClassUid.c_str(), object.sopInstanceUid.c_str());
+        asReceived = std::make_unique<DcmEncodedDataset>(bytes->data(), bytes->size(), xfer, object.sopClassUid.c_str(),
+                                                         object.sopInstanceUid.c_str());
         dataset = asReceived.get();
     } else {
         // The dataset is written as it is, in the syntax it came in: the file borrows it (no
@@ -255,7 +255,7 @@ bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& ob
         }
     } handBack{file, !convert};
     if (xfer == EXS_Unknown) {
-        xfer = EXS_LittleEndianExplicit;  // built in memory, never encoded: uncompressed
+        xfer = EXS_LittleEndianExplicit; // built in memory, never encoded: uncompressed
     } else if (convert) {
         const DcmXfer target(EXS_LittleEndianExplicit);
         const OFCondition cond =
@@ -282,7 +282,7 @@ DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, co
 {
     const std::string name = FormatText("%u-%i", number_, static_cast<int>(tasks_.size() + 1));
     auto placed = tasks_.emplace(std::piecewise_construct, std::forward_as_tuple(destination),
-                                std::forward_as_tuple(configuration_, status_, callingAETitle, destination, name));
+                                 std::forward_as_tuple(configuration_, status_, callingAETitle, destination, name));
     DcmForwardTask& task = placed.first->second;
     task.SetDeliveredCallback([this](const DcmForwardTask& sent, const std::string& path) {
         if (!manifest_)
@@ -435,7 +435,7 @@ void DcmForwardProcess::Cleanup()
                 undeliveredDestinations_.insert(task.GetDestination());
             }
             OFLOG_DEBUG(RouterLogger(), Prefix() << "Remove forward task " << task.GetName());
-            it = tasks_.erase(it);  // waits for the task's thread
+            it = tasks_.erase(it); // waits for the task's thread
         }
         if (!tasks_.empty())
             return;
@@ -486,12 +486,12 @@ bool DcmForwardProcess::DeleteProcessFolder()
     }
     fs::remove_all(doomed, error);
     if (error) {
-        OFLOG_ERROR(logger, Prefix() << "Failed to delete process folder '" << doomed.string() << "': "
-                                     << error.message());
+        OFLOG_ERROR(logger,
+                    Prefix() << "Failed to delete process folder '" << doomed.string() << "': " << error.message());
         return false;
     }
-    OFLOG_DEBUG(logger, Prefix() << "Process folder '" << folder_.string() << "' deleted (files deleted: " << count
-                                 << ")");
+    OFLOG_DEBUG(logger,
+                Prefix() << "Process folder '" << folder_.string() << "' deleted (files deleted: " << count << ")");
     return true;
 }
 
@@ -528,7 +528,7 @@ void DcmForwardProcess::Restore(const fs::path& spoolFolder)
     OFLogger& logger = RouterLogger();
     folder_ = spoolFolder;
     state_ = StateFinished;
-    keepFolder_ = true;  // until the folder proves usable
+    keepFolder_ = true; // until the folder proves usable
 
     std::string error;
     DcmForwardManifest::Contents contents;

@@ -156,8 +156,8 @@ private:
     void KeepFolder(const char* reason);
     std::string Prefix() const { return "FORWARD-" + std::to_string(number_) + ": "; }
 
-    DcmConfiguration* configuration_ = nullptr;  // not owned
-    DcmStatus* status_ = nullptr;                // not owned; may be null
+    DcmConfiguration* configuration_ = nullptr; // not owned
+    DcmStatus* status_ = nullptr;               // not owned; may be null
     int state_ = StateCollecting;
     AssociationNumber number_;
     std::filesystem::path folder_;

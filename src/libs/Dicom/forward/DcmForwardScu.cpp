@@ -54,8 +54,7 @@ OFCondition RefusedCondition(Uint16 status)
 
 } // namespace
 
-DcmForwardScu::DcmForwardScu(const std::string& taskName)
-    : VedAzorivScu(0), taskName_(taskName)
+DcmForwardScu::DcmForwardScu(const std::string& taskName) : VedAzorivScu(0), taskName_(taskName)
 {
     supportedSyntaxes_ = ConvertibleTransferSyntaxes();
     converter_ = std::make_unique<DcmConvert>("FORWARD-" + taskName_);
@@ -79,15 +78,14 @@ OFCondition DcmForwardScu::InitForward(const DcmCodecParams* codecParams, const 
 
     codecParams_ = codecParams;
     destination_ = {callingAETitle, *destination, trustedCertificateDir, trustedCertificateFiles,
-                    cipherSuites, readSeedFile, writeSeedFile};
+                    cipherSuites,   readSeedFile, writeSeedFile};
     sopClasses_ = std::move(sopClasses);
     exchangeFailed_ = false;
     ConfigureFor(destination_, maxPDU, acseTimeout, dimseTimeout);
 
     const OFCondition cond = ConnectTo(destination_);
     if (cond.bad() && CloseAssociation(cond).bad())
-        OFLOG_DEBUG(RouterLogger(), Prefix() << "Failed closing the association (" << cond.text()
-                                             << " - ignored)");
+        OFLOG_DEBUG(RouterLogger(), Prefix() << "Failed closing the association (" << cond.text() << " - ignored)");
     return cond;
 }
 
@@ -108,11 +106,11 @@ void DcmForwardScu::BuildPresentationContextList(DcmPresentationContextList& lis
 {
     OFLOG_TRACE(RouterLogger(), Prefix() << "Build presentation context list");
     const DcmEntity& entity = destination_.entity;
-    BuildPresentationContextList(list, static_cast<E_TransferSyntax>(entity.preferredsyntax),
-                                 entity.enableconversion, entity.deflatednonimage);
+    BuildPresentationContextList(list, static_cast<E_TransferSyntax>(entity.preferredsyntax), entity.enableconversion,
+                                 entity.deflatednonimage);
     if (list.size() > kMaxContexts) {
-        OFLOG_WARN(RouterLogger(), Prefix() << "Too many presentation contexts (only the first "
-                                            << kMaxContexts << " contexts will be negotiated)");
+        OFLOG_WARN(RouterLogger(), Prefix() << "Too many presentation contexts (only the first " << kMaxContexts
+                                            << " contexts will be negotiated)");
         list.erase(std::next(list.begin(), kMaxContexts), list.end());
     }
 }
@@ -135,8 +133,7 @@ void DcmForwardScu::BuildPresentationContextList(DcmPresentationContextList& lis
             list.push_back(std::move(context));
             continue;
         }
-        const bool image = dcmIsImageStorageSOPClassUID(entry.sopClassUid.c_str()) ||
-                           isUnknownUID(entry.sopClassUid);
+        const bool image = dcmIsImageStorageSOPClassUID(entry.sopClassUid.c_str()) || isUnknownUID(entry.sopClassUid);
         if (image) {
             AddImageContexts(list, entry, preferred, twoContexts);
             continue;
@@ -221,8 +218,8 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
     DcmXfer xfer(original);
     const T_ASC_PresentationContextID presId = SelectPresentationContext(dataset, sopClass, xfer);
     if (presId == 0) {
-        OFLOG_ERROR(RouterLogger(), Prefix() << "No presentation context ID found for " << sopClass << "/"
-                                             << sopClassName);
+        OFLOG_ERROR(RouterLogger(), Prefix()
+                                        << "No presentation context ID found for " << sopClass << "/" << sopClassName);
         return EC_CannotChangeRepresentation;
     }
 

@@ -54,10 +54,9 @@ public:
     // stays open then).
     OFCondition InitForward(const DcmCodecParams* codecParams, const std::string& callingAETitle,
                             const DcmEntity* destination, const std::string& trustedCertificateDir,
-                            const std::vector<std::string>& trustedCertificateFiles,
-                            const std::string& cipherSuites, const std::string& readSeedFile,
-                            const std::string& writeSeedFile, DcmForwardSopClasses sopClasses,
-                            unsigned long maxPDU, int acseTimeout, int dimseTimeout);
+                            const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
+                            const std::string& readSeedFile, const std::string& writeSeedFile,
+                            DcmForwardSopClasses sopClasses, unsigned long maxPDU, int acseTimeout, int dimseTimeout);
 
     // Sends the dataset by C-STORE on the open association, converting it in place into the
     // accepted context's syntax where needed. EC_Normal when the peer answered success or a
@@ -80,8 +79,8 @@ public:
     void BuildPresentationContextList(DcmPresentationContextList& list, E_TransferSyntax preferred,
                                       bool enableConversion, bool deflate) const;
     // The contexts of one image (or unnamed) SOP-class entry.
-    void AddImageContexts(DcmPresentationContextList& list, const DcmForwardSopClass& entry,
-                          E_TransferSyntax preferred, bool twoContexts) const;
+    void AddImageContexts(DcmPresentationContextList& list, const DcmForwardSopClass& entry, E_TransferSyntax preferred,
+                          bool twoContexts) const;
 
     // Converts the dataset in place into the syntax with the configured codec parameters; true
     // when it can then be written in it.

@@ -10,8 +10,8 @@ namespace Dicom {
 
 struct DcmForwardSopClass {
     std::string sopClassUid;
-    std::string transferSyntaxUid;  // the syntax the spool file is written in
-    int bitsStored = 0;             // (0028,0101); 0 when absent
+    std::string transferSyntaxUid; // the syntax the spool file is written in
+    int bitsStored = 0;            // (0028,0101); 0 when absent
 
     bool operator==(const DcmForwardSopClass& other) const
     {

@@ -19,8 +19,7 @@ namespace {
 // Milliseconds on the monotonic clock: waits are not disturbed by changes of the wall clock.
 std::int64_t NowMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -28,7 +27,7 @@ std::int64_t NowMs()
 std::string LocalClockText(int seconds)
 {
     const std::time_t time = std::time(nullptr) + seconds;
-    std::tm local {};
+    std::tm local{};
     if (localtime_r(&time, &local) == nullptr)
         return "??:??:??";
     char text[16];
@@ -109,16 +108,16 @@ void DcmForwardTask::SetFailed()
     nextTry_ = NowMs() + static_cast<std::int64_t>(waitTime_) * 1000;
     if (attempts_ < retries_) {
         state_ = StateFailed;
-        OFLOG_INFO(RouterLogger(), "FORWARD-" << name_ << ": Forward failed (next try at " << LocalClockText(waitTime_)
-                                              << ")");
+        OFLOG_INFO(RouterLogger(),
+                   "FORWARD-" << name_ << ": Forward failed (next try at " << LocalClockText(waitTime_) << ")");
         return;
     }
     state_ = StateDone;
     OFLOG_INFO(RouterLogger(), "FORWARD-" << name_ << ": Forward failed (max number of retries reached - aborted)");
     const size_t undelivered = files_.size() - delivered_.size();
     if (undelivered > 0)
-        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name_ << ": " << undelivered << " file(s) not delivered to '"
-                                               << destination_ << "'");
+        OFLOG_ERROR(RouterLogger(),
+                    "FORWARD-" << name_ << ": " << undelivered << " file(s) not delivered to '" << destination_ << "'");
     CountError(static_cast<int>(undelivered));
 }
 
@@ -148,8 +147,8 @@ void DcmForwardTask::Launch(bool threaded)
     try {
         Start();
     } catch (const std::system_error& error) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD-" << name_ << ": Can not start forward task thread (" << error.what()
-                                               << ")");
+        OFLOG_ERROR(RouterLogger(),
+                    "FORWARD-" << name_ << ": Can not start forward task thread (" << error.what() << ")");
         SetFailed();
     }
 }
@@ -214,12 +213,11 @@ void DcmForwardTask::Attempt()
         DcmForwardScu scu(name_);
         const std::string calling =
             configuration_->enableaemapping ? configuration_->aemapping.GetEntry(callingAETitle_) : callingAETitle_;
-        OFCondition cond = scu.InitForward(&configuration_->codecparams, calling, &entity,
-                                           configuration_->trustedcertificatedir, configuration_->trustedcertfiles,
-                                           configuration_->cyphersuites, configuration_->readseedfile,
-                                           configuration_->writeseedfile, sopClasses_,
-                                           static_cast<unsigned long>(configuration_->maxpdu),
-                                           configuration_->acsetimeout, configuration_->dimsetimeout);
+        OFCondition cond = scu.InitForward(
+            &configuration_->codecparams, calling, &entity, configuration_->trustedcertificatedir,
+            configuration_->trustedcertfiles, configuration_->cyphersuites, configuration_->readseedfile,
+            configuration_->writeseedfile, sopClasses_, static_cast<unsigned long>(configuration_->maxpdu),
+            configuration_->acsetimeout, configuration_->dimsetimeout);
         if (cond.bad()) {
             OFLOG_ERROR(logger, prefix << "Failed to process forward task (destination not reachable)");
             SetFailed();
@@ -227,7 +225,7 @@ void DcmForwardTask::Attempt()
         }
 
         const std::set<std::string> alreadyDelivered = GetDelivered();
-        OFCondition exchange = EC_Normal;  // the failure that ended the association, if any
+        OFCondition exchange = EC_Normal; // the failure that ended the association, if any
         for (const std::string& path : files_) {
             if (alreadyDelivered.count(path) != 0)
                 continue;

@@ -99,8 +99,8 @@ private:
     void CountError(int times = 1);
     void CountTransfer();
 
-    DcmConfiguration* configuration_;  // not owned
-    DcmStatus* status_;                // not owned; may be null
+    DcmConfiguration* configuration_; // not owned
+    DcmStatus* status_;               // not owned; may be null
     int state_ = StateNew;
     std::string name_;
     std::string callingAETitle_;
@@ -108,7 +108,7 @@ private:
     int attempts_ = 0;
     int retries_ = 3;
     int waitTime_ = 180;
-    std::atomic<std::int64_t> nextTry_;  // monotonic milliseconds
+    std::atomic<std::int64_t> nextTry_; // monotonic milliseconds
     std::set<std::string> files_;
     std::set<std::string> delivered_;
     DcmForwardSopClasses sopClasses_;

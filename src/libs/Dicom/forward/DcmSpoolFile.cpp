@@ -83,7 +83,7 @@ public:
             DcmOutputStream::flush();
         consumer_.flush();
         if (consumer_.good() && !DcmOutputStream::isFlushed())
-            return ErrnoCondition("Write error", EIO);  // data the filter would not give up
+            return ErrnoCondition("Write error", EIO); // data the filter would not give up
         return consumer_.status();
     }
 
@@ -98,8 +98,8 @@ OFCondition WriteDicomFile(DcmFileFormat& file, int fd, E_TransferSyntax xfer)
     FdOutputStream stream(fd);
     DcmWriteCache cache;
     file.transferInit();
-    OFCondition cond = file.write(stream, xfer, EET_UndefinedLength, &cache, EGL_recalcGL, EPD_noChange, 0, 0, 0,
-                                  EWM_createNewMeta);
+    OFCondition cond =
+        file.write(stream, xfer, EET_UndefinedLength, &cache, EGL_recalcGL, EPD_noChange, 0, 0, 0, EWM_createNewMeta);
     file.transferEnd();
     const OFCondition written = stream.Finish();
     if (cond.good())
@@ -107,8 +107,8 @@ OFCondition WriteDicomFile(DcmFileFormat& file, int fd, E_TransferSyntax xfer)
     return cond;
 }
 
-OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::path& folder,
-                                    const std::string& name, E_TransferSyntax xfer)
+OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::path& folder, const std::string& name,
+                                    E_TransferSyntax xfer)
 {
     const std::string pattern = (folder / ("." + name + ".XXXXXX")).string();
     std::vector<char> temp(pattern.begin(), pattern.end());

@@ -21,7 +21,7 @@ OFCondition WriteDicomFile(DcmFileFormat& file, int fd, E_TransferSyntax xfer);
 
 // Writes folder/name atomically as described above. On failure nothing new is left under either
 // name, and a file that had the final name before stays unchanged.
-OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::path& folder,
-                                    const std::string& name, E_TransferSyntax xfer);
+OFCondition SaveDicomFileAtomically(DcmFileFormat& file, const std::filesystem::path& folder, const std::string& name,
+                                    E_TransferSyntax xfer);
 
 } // namespace Dicom

@@ -66,8 +66,8 @@ Plugin::Plugin(const std::filesystem::path& path)
 
     const unsigned major = (getEngineVersionFn_() >> 8) & 0xff;
     if (major != kEngineMajorVersion) {
-        OFLOG_WARN(RouterLogger(), "Unsupported plugin version '" << major << "' (only version '"
-                                                                 << kEngineMajorVersion << "' is supported)");
+        OFLOG_WARN(RouterLogger(), "Unsupported plugin version '" << major << "' (only version '" << kEngineMajorVersion
+                                                                  << "' is supported)");
         throw std::runtime_error("invalid plugin");
     }
     module_ = std::move(library);
@@ -131,9 +131,11 @@ void Manager::getPlugins(const std::string& folder, std::list<PluginFile>& list)
                 list.push_back(std::move(file));
                 OFLOG_DEBUG(RouterLogger(), "File '" << path.string() << "' is a valid Quendra plugin");
             } catch (const std::exception& e) {
-                OFLOG_DEBUG(RouterLogger(), "DLL '" << path.string() << "' is not a valid Quendra plugin: " << e.what());
+                OFLOG_DEBUG(RouterLogger(),
+                            "DLL '" << path.string() << "' is not a valid Quendra plugin: " << e.what());
             } catch (...) {
-                OFLOG_DEBUG(RouterLogger(), "DLL '" << path.string() << "' is not a valid Quendra plugin: unknown exception");
+                OFLOG_DEBUG(RouterLogger(),
+                            "DLL '" << path.string() << "' is not a valid Quendra plugin: unknown exception");
             }
         }
         OFLOG_DEBUG(RouterLogger(), "Found " << list.size() << " plugin(s)");

@@ -47,18 +47,18 @@ constexpr unsigned kEngineMajorVersion = 3;
 // The exports of a plug-in library.
 extern "C" {
 using GetEngineVersionFn = uint16_t (*)();
-using GetNameFn = const char* (*)();          // display name, copied at once
-using GetVersionFn = const char* (*)();       // version text, copied at once
+using GetNameFn = const char* (*)();    // display name, copied at once
+using GetVersionFn = const char* (*)(); // version text, copied at once
 using HasConfigDialogFn = bool (*)();
-using ShowConfigDialogFn = bool (*)(DcmConfiguration* configuration);  // configuration program only
-using RegisterPluginFn = void (*)(Manager* manager);                    // router only
+using ShowConfigDialogFn = bool (*)(DcmConfiguration* configuration); // configuration program only
+using RegisterPluginFn = void (*)(Manager* manager);                  // router only
 }
 
 // What a handler is given for one dataset.
 struct DatasetInfo {
-    int associationId;               // number of the association that received the dataset
-    T_ASC_Association* association;  // the incoming association
-    DcmDataset* dataset;             // the received dataset; changes are routed and forwarded
+    int associationId;              // number of the association that received the dataset
+    T_ASC_Association* association; // the incoming association
+    DcmDataset* dataset;            // the received dataset; changes are routed and forwarded
 };
 
 // Implemented by plug-ins. Handlers are called from several association threads at once, each
@@ -102,14 +102,14 @@ public:
 
 private:
     std::list<DatasetHandler*> handlers_;
-    DcmConfiguration* configuration_;  // not owned
+    DcmConfiguration* configuration_; // not owned
 };
 
 // One listed plug-in library.
 struct PluginFile {
-    std::filesystem::path path;  // full path of the library
-    std::string name;            // from getName
-    std::string version;         // from getVersion
+    std::filesystem::path path; // full path of the library
+    std::string name;           // from getName
+    std::string version;        // from getVersion
     bool hasConfigDialog = false;
 };
 
@@ -131,7 +131,7 @@ public:
     void registerPlugin(Manager* manager) const { registerPluginFn_(manager); }
 
 private:
-    std::shared_ptr<void> module_;  // the open library (closed by the last copy)
+    std::shared_ptr<void> module_; // the open library (closed by the last copy)
     GetEngineVersionFn getEngineVersionFn_ = nullptr;
     GetNameFn getNameFn_ = nullptr;
     GetVersionFn getVersionFn_ = nullptr;
@@ -167,8 +167,8 @@ public:
 
 private:
     std::map<std::string, Plugin> plugins_;
-    DcmConfiguration* configuration_;  // not owned
-    HandlerRegistry* registry_;        // owned
+    DcmConfiguration* configuration_; // not owned
+    HandlerRegistry* registry_;       // owned
 };
 
 } // namespace DcmPlugin

@@ -33,7 +33,10 @@ OFCondition FirstLineOnly(const OFCondition& cond)
     return makeOFCondition(cond.module(), cond.code(), cond.status(), text.c_str());
 }
 
-const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+const char* TextOrEmpty(const char* text)
+{
+    return text ? text : "";
+}
 
 } // namespace
 
@@ -63,18 +66,54 @@ bool DcmBaseSCU::IsSupportedTransferSyntax(const std::string& transferSyntax)
            transferSyntax == UID_BigEndianExplicitTransferSyntax;
 }
 
-bool DcmBaseSCU::IsSecure() { return secure_; }
-bool DcmBaseSCU::UseAuthentication() { return authenticate_; }
-const char* DcmBaseSCU::GetReadSeedFile() { return readSeedFile_; }
-const char* DcmBaseSCU::GetWriteSeedFile() { return writeSeedFile_; }
-const char* DcmBaseSCU::GetTrustedCertificateDir() { return trustedCertificateDir_; }
-const std::vector<std::string>& DcmBaseSCU::GetTrustedCertificateFiles() { return trustedCertificateFiles_; }
-const char* DcmBaseSCU::GetDhParamFile() { return dhParamFile_; }
-const char* DcmBaseSCU::GetPrivateKeyPassword() { return privateKeyPassword_; }
-const char* DcmBaseSCU::GetPrivateKeyFile() { return privateKeyFile_; }
-const char* DcmBaseSCU::GetCertificateFile() { return certificateFile_; }
-const char* DcmBaseSCU::GetCipherSuites() { return cipherSuites_; }
-int DcmBaseSCU::GetCertificateVerification() { return certificateVerification_; }
+bool DcmBaseSCU::IsSecure()
+{
+    return secure_;
+}
+bool DcmBaseSCU::UseAuthentication()
+{
+    return authenticate_;
+}
+const char* DcmBaseSCU::GetReadSeedFile()
+{
+    return readSeedFile_;
+}
+const char* DcmBaseSCU::GetWriteSeedFile()
+{
+    return writeSeedFile_;
+}
+const char* DcmBaseSCU::GetTrustedCertificateDir()
+{
+    return trustedCertificateDir_;
+}
+const std::vector<std::string>& DcmBaseSCU::GetTrustedCertificateFiles()
+{
+    return trustedCertificateFiles_;
+}
+const char* DcmBaseSCU::GetDhParamFile()
+{
+    return dhParamFile_;
+}
+const char* DcmBaseSCU::GetPrivateKeyPassword()
+{
+    return privateKeyPassword_;
+}
+const char* DcmBaseSCU::GetPrivateKeyFile()
+{
+    return privateKeyFile_;
+}
+const char* DcmBaseSCU::GetCertificateFile()
+{
+    return certificateFile_;
+}
+const char* DcmBaseSCU::GetCipherSuites()
+{
+    return cipherSuites_;
+}
+int DcmBaseSCU::GetCertificateVerification()
+{
+    return certificateVerification_;
+}
 
 void DcmBaseSCU::SetNetworkParameters(int timeout, unsigned long maxPDU)
 {

@@ -13,15 +13,15 @@ OFCondition DcmEchoScu::AddContexts(T_ASC_Parameters* params)
 OFCondition DcmEchoScu::Echo(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                              const std::string& trustedCertificateDir,
                              const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
-                             const std::string& readSeedFile, const std::string& writeSeedFile,
-                             unsigned long maxPDU, int timeout, int dimseTimeout, Uint16& status)
+                             const std::string& readSeedFile, const std::string& writeSeedFile, unsigned long maxPDU,
+                             int timeout, int dimseTimeout, Uint16& status)
 {
     if (source == nullptr || callingAETitle == nullptr || destination == nullptr)
         return EC_IllegalParameter;
 
     source_ = source;
     const DcmScuDestination target{callingAETitle, *destination, trustedCertificateDir, trustedCertificateFiles,
-                                   cipherSuites, readSeedFile, writeSeedFile};
+                                   cipherSuites,   readSeedFile, writeSeedFile};
     ConfigureFor(target, maxPDU, timeout, dimseTimeout);
     OFCondition cond = ConnectTo(target);
     if (cond.bad())

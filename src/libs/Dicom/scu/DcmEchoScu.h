@@ -19,9 +19,8 @@ public:
     // or destination is missing. The texts must live for the duration of the call.
     OFCondition Echo(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                      const std::string& trustedCertificateDir, const std::vector<std::string>& trustedCertificateFiles,
-                     const std::string& cipherSuites, const std::string& readSeedFile,
-                     const std::string& writeSeedFile, unsigned long maxPDU, int timeout, int dimseTimeout,
-                     Uint16& status);
+                     const std::string& cipherSuites, const std::string& readSeedFile, const std::string& writeSeedFile,
+                     unsigned long maxPDU, int timeout, int dimseTimeout, Uint16& status);
 
     // The C-ECHO exchange on the open association.
     OFCondition SendEcho(Uint16& status);

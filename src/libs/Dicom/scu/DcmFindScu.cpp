@@ -22,8 +22,8 @@ OFCondition DcmFindScu::Find(T_DIMSE_C_FindRQ* request, DcmDataset* identifier)
     std::memset(&response, 0, sizeof response);
     DcmDataset* statusDetail = nullptr;
     int responseCount = 0;
-    cond = DIMSE_findUser(assoc, presId, request, identifier, responseCount, FindSCUCallback, this,
-                          DimseBlockMode(), DimseTimeoutSeconds(), &response, &statusDetail);
+    cond = DIMSE_findUser(assoc, presId, request, identifier, responseCount, FindSCUCallback, this, DimseBlockMode(),
+                          DimseTimeoutSeconds(), &response, &statusDetail);
     if (cond.bad())
         Report(kError, "C-FIND failed (%s)", cond.text());
 

@@ -12,9 +12,9 @@
 
 // One queued C-FIND response.
 struct DcmFindResponse {
-    int number = 0;                          // response count of a pending response; 0 = final
-    std::unique_ptr<DcmDataset> identifier;  // copy of the response identifier; none when final
-    Uint16 status = 0;                       // DIMSE status
+    int number = 0;                         // response count of a pending response; 0 = final
+    std::unique_ptr<DcmDataset> identifier; // copy of the response identifier; none when final
+    Uint16 status = 0;                      // DIMSE status
 };
 
 class DcmFindScu : public DcmRelayScu {

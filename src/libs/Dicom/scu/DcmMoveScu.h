@@ -12,12 +12,12 @@
 
 // One queued C-MOVE response.
 struct DcmMoveResponse {
-    int number = 0;        // response count of a pending response; 0 = final
-    Uint16 status = 0;     // DIMSE status
-    Uint16 remaining = 0;  // Number of Remaining Sub-operations
-    Uint16 completed = 0;  // Number of Completed Sub-operations
-    Uint16 failed = 0;     // Number of Failed Sub-operations
-    Uint16 warning = 0;    // Number of Warning Sub-operations
+    int number = 0;       // response count of a pending response; 0 = final
+    Uint16 status = 0;    // DIMSE status
+    Uint16 remaining = 0; // Number of Remaining Sub-operations
+    Uint16 completed = 0; // Number of Completed Sub-operations
+    Uint16 failed = 0;    // Number of Failed Sub-operations
+    Uint16 warning = 0;   // Number of Warning Sub-operations
 };
 
 class DcmMoveScu : public DcmRelayScu {

@@ -13,8 +13,7 @@ std::string SlotText(const char* slot, size_t size)
 
 } // namespace
 
-DcmPresentationContext::DcmPresentationContext(Uint8 id, const std::string& abstractSyntax)
-    : id_(id)
+DcmPresentationContext::DcmPresentationContext(Uint8 id, const std::string& abstractSyntax) : id_(id)
 {
     if (!abstractSyntax.empty() && abstractSyntax.size() <= kMaxUidLength)
         abstractSyntax_ = abstractSyntax;
@@ -22,12 +21,10 @@ DcmPresentationContext::DcmPresentationContext(Uint8 id, const std::string& abst
 }
 
 DcmPresentationContext::DcmPresentationContext(const T_ASC_PresentationContext& context)
-    : id_(context.presentationContextID)
-    , abstractSyntax_(SlotText(context.abstractSyntax, sizeof context.abstractSyntax))
-    , acceptedTransferSyntax_(SlotText(context.acceptedTransferSyntax, sizeof context.acceptedTransferSyntax))
-    , result_(context.resultReason)
-    , proposedRole_(context.proposedRole)
-    , acceptedRole_(context.acceptedRole)
+    : id_(context.presentationContextID),
+      abstractSyntax_(SlotText(context.abstractSyntax, sizeof context.abstractSyntax)),
+      acceptedTransferSyntax_(SlotText(context.acceptedTransferSyntax, sizeof context.acceptedTransferSyntax)),
+      result_(context.resultReason), proposedRole_(context.proposedRole), acceptedRole_(context.acceptedRole)
 {
     if (abstractSyntax_.size() > kMaxUidLength)
         abstractSyntax_.clear();
@@ -45,26 +42,19 @@ DcmPresentationContext::DcmPresentationContext(const T_ASC_PresentationContext& 
 }
 
 DcmPresentationContext::DcmPresentationContext(const DcmPresentationContext& other)
-    : id_(other.id_)
-    , abstractSyntax_(other.abstractSyntax_)
-    , transferSyntaxes_(other.transferSyntaxes_)
-    , acceptedTransferSyntax_(other.acceptedTransferSyntax_)
-    , result_(other.result_)
-    , proposedRole_(other.proposedRole_)
-    , acceptedRole_(other.acceptedRole_)
+    : id_(other.id_), abstractSyntax_(other.abstractSyntax_), transferSyntaxes_(other.transferSyntaxes_),
+      acceptedTransferSyntax_(other.acceptedTransferSyntax_), result_(other.result_),
+      proposedRole_(other.proposedRole_), acceptedRole_(other.acceptedRole_)
 {
     UpdateValid();
     RebuildSyntaxArray();
 }
 
 DcmPresentationContext::DcmPresentationContext(DcmPresentationContext&& other) noexcept
-    : id_(other.id_)
-    , abstractSyntax_(std::move(other.abstractSyntax_))
-    , transferSyntaxes_(std::move(other.transferSyntaxes_))
-    , acceptedTransferSyntax_(std::move(other.acceptedTransferSyntax_))
-    , result_(other.result_)
-    , proposedRole_(other.proposedRole_)
-    , acceptedRole_(other.acceptedRole_)
+    : id_(other.id_), abstractSyntax_(std::move(other.abstractSyntax_)),
+      transferSyntaxes_(std::move(other.transferSyntaxes_)),
+      acceptedTransferSyntax_(std::move(other.acceptedTransferSyntax_)), result_(other.result_),
+      proposedRole_(other.proposedRole_), acceptedRole_(other.acceptedRole_)
 {
     UpdateValid();
     RebuildSyntaxArray();

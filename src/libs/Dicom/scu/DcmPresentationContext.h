@@ -69,5 +69,5 @@ private:
     int result_ = ASC_P_NOTYETNEGOTIATED;
     int proposedRole_ = ASC_SC_ROLE_DEFAULT;
     int acceptedRole_ = ASC_SC_ROLE_DEFAULT;
-    std::vector<const char*> syntaxArray_;  // points into the toolkit's static UID texts
+    std::vector<const char*> syntaxArray_; // points into the toolkit's static UID texts
 };

@@ -33,17 +33,14 @@ DcmPresentationContextList DcmPresentationContextList::GetContextsFor(const std:
     return result;
 }
 
-bool DcmPresentationContextList::HasAccepted(const std::string& abstractSyntax,
-                                             const std::string& transferSyntax) const
+bool DcmPresentationContextList::HasAccepted(const std::string& abstractSyntax, const std::string& transferSyntax) const
 {
     return std::any_of(begin(), end(), [&](const DcmPresentationContext& context) {
-        return context.GetAbstractSyntax() == abstractSyntax &&
-               context.GetAcceptedTransferSyntax() == transferSyntax;
+        return context.GetAbstractSyntax() == abstractSyntax && context.GetAcceptedTransferSyntax() == transferSyntax;
     });
 }
 
-bool DcmPresentationContextList::HasProposed(const std::string& abstractSyntax,
-                                             const std::string& transferSyntax) const
+bool DcmPresentationContextList::HasProposed(const std::string& abstractSyntax, const std::string& transferSyntax) const
 {
     return std::any_of(begin(), end(), [&](const DcmPresentationContext& context) {
         if (context.GetAbstractSyntax() != abstractSyntax)

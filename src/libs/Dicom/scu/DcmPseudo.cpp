@@ -33,8 +33,9 @@ OFCondition DcmPseudo::PseudonymizeDataset(DcmDataset& dataset) const
     if (!ReadFirstValue(dataset, DCM_PatientID, pseudonym)) {
         OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_ << ": No patient ID in dataset (DICOM violation)");
         if (!ReadFirstValue(dataset, DCM_AccessionNumber, pseudonym)) {
-            OFLOG_ERROR(RouterLogger(), "PSEUDO-" << associationId_
-                                                  << ": No patient ID and no accession number in dataset (pseudonymizing aborted)");
+            OFLOG_ERROR(RouterLogger(),
+                        "PSEUDO-" << associationId_
+                                  << ": No patient ID and no accession number in dataset (pseudonymizing aborted)");
             // Nothing to put in its place, but the real name must not pass either.
             pseudonym.clear();
             result = EC_TagNotFound;
@@ -69,14 +70,17 @@ OFCondition DcmPseudo::PseudonymizeFindRequest(DcmDataset& request, bool searchF
     if (searchForAll)
         return EC_Normal;
 
-    static const DcmTagKey keys[] = {DCM_StudyDate,        DCM_StudyTime,        DCM_AccessionNumber,
-                                     DCM_ReferringPhysicianName, DCM_PatientID, DCM_StudyInstanceUID,
-                                     DCM_SeriesInstanceUID};
+    static const DcmTagKey keys[] = {
+        DCM_StudyDate, DCM_StudyTime,        DCM_AccessionNumber,  DCM_ReferringPhysicianName,
+        DCM_PatientID, DCM_StudyInstanceUID, DCM_SeriesInstanceUID};
     for (const DcmTagKey& key : keys) {
         ReadFirstValue(request, key, value);
         if (value.find_first_of("*?") != OFString_npos) {
-            OFLOG_WARN(RouterLogger(), "PSEUDO-" << associationId_
-                                                 << ": C-FIND request contains wildcards - reject search (search not allowed by configuration)");
+            OFLOG_WARN(
+                RouterLogger(),
+                "PSEUDO-"
+                    << associationId_
+                    << ": C-FIND request contains wildcards - reject search (search not allowed by configuration)");
             return EC_SearchForAllNotAllowed;
         }
     }

@@ -31,8 +31,8 @@ public:
     // Empties Patient's Name when present. Unless searchForAll is set, a request that has "*" or
     // "?" in the first value of Study Date, Study Time, Accession Number, Referring Physician's
     // Name, Patient ID, Study Instance UID or Series Instance UID is refused with
-    // EC_SearchForAllNotAllowed (DcmConditions.h; test it with IsCondition). A failure to empty the name is returned as well (the request
-    // must then not be relayed); otherwise EC_Normal.
+    // EC_SearchForAllNotAllowed (DcmConditions.h; test it with IsCondition). A failure to empty the name is returned as
+    // well (the request must then not be relayed); otherwise EC_Normal.
     OFCondition PseudonymizeFindRequest(DcmDataset& request, bool searchForAll) const;
 
 private:

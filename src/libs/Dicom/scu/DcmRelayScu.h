@@ -21,8 +21,8 @@ public:
     // title or destination is missing.
     OFCondition Init(T_ASC_Parameters* source, const char* callingAETitle, const DcmEntity* destination,
                      const std::string& trustedCertificateDir, const std::vector<std::string>& trustedCertificateFiles,
-                     const std::string& cipherSuites, const std::string& readSeedFile,
-                     const std::string& writeSeedFile, unsigned long maxPDU, int timeout, int dimseTimeout);
+                     const std::string& cipherSuites, const std::string& readSeedFile, const std::string& writeSeedFile,
+                     unsigned long maxPDU, int timeout, int dimseTimeout);
 
     // The caller's contexts, mirrored (VedAzorivScu::MirrorContexts).
     OFCondition AddContexts(T_ASC_Parameters* params) override;

@@ -9,11 +9,11 @@
 #include "Dicom/config/DcmEntities.h"
 
 struct DcmScuDestination {
-    std::string callingAETitle;                       // the AE title the SCU calls under
-    DcmEntity entity;                                 // the peer; its TLS key and verification mode
-    std::string trustedCertificateDir;                // TLS trust material (empty: not set)
+    std::string callingAETitle;        // the AE title the SCU calls under
+    DcmEntity entity;                  // the peer; its TLS key and verification mode
+    std::string trustedCertificateDir; // TLS trust material (empty: not set)
     std::vector<std::string> trustedCertificateFiles;
-    std::string cipherSuites;                         // empty: the default list
+    std::string cipherSuites; // empty: the default list
     std::string readSeedFile;
     std::string writeSeedFile;
 };

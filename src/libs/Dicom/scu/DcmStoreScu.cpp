@@ -15,8 +15,7 @@
 namespace {
 
 // The syntaxes of a default context, always in this order.
-const E_TransferSyntax kDefaultSyntaxes[] = {EXS_LittleEndianExplicit, EXS_BigEndianExplicit,
-                                             EXS_LittleEndianImplicit};
+const E_TransferSyntax kDefaultSyntaxes[] = {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit};
 
 bool IsJpegLossyPreferred(E_TransferSyntax preferred)
 {
@@ -37,8 +36,7 @@ void AddDefaults(DcmPresentationContext& context)
 
 } // namespace
 
-DcmStoreScu::DcmStoreScu(AssociationNumber number)
-    : VedAzorivScu(number)
+DcmStoreScu::DcmStoreScu(AssociationNumber number) : VedAzorivScu(number)
 {
     BuildSupportedTransferSyntaxList();
     converter_ = std::make_unique<DcmConvert>(FormatText("SCU-%u", number));
@@ -61,8 +59,8 @@ bool DcmStoreScu::IsImageSopClass(const std::string& sopClassUid)
     return dcmIsImageStorageSOPClassUID(sopClassUid.c_str()) || Dicom::isUnknownUID(sopClassUid);
 }
 
-OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecParams* codecs,
-                              const char* calling, const DcmEntity* entity, const std::string& trustedDir,
+OFCondition DcmStoreScu::Init(T_ASC_Parameters* source, const Dicom::DcmCodecParams* codecs, const char* calling,
+                              const DcmEntity* entity, const std::string& trustedDir,
                               const std::vector<std::string>& trustedFiles, const std::string& ciphers,
                               const std::string& readSeed, const std::string& writeSeed, unsigned long maxPDU,
                               int timeout, int dimseTimeout)
@@ -219,8 +217,8 @@ OFCondition DcmStoreScu::Transfer(T_ASC_PresentationContextID contextId, const s
     OFCondition result = EC_Normal;
     try {
         DcmStopWatch watch;
-        result = DIMSE_storeUser(association, contextId, &request, nullptr, &toSend, nullptr, nullptr,
-                                 DimseBlockMode(), DimseTimeoutSeconds(), &response, &statusDetail, nullptr, 0);
+        result = DIMSE_storeUser(association, contextId, &request, nullptr, &toSend, nullptr, nullptr, DimseBlockMode(),
+                                 DimseTimeoutSeconds(), &response, &statusDetail, nullptr, 0);
         if (result.bad()) {
             status = STATUS_STORE_Error_CannotUnderstand;
         } else {
@@ -318,9 +316,9 @@ void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list,
 }
 
 void DcmStoreScu::BuildPresentationContextList(DcmPresentationContextList& list, const AcceptedSyntaxes& accepted,
-                                               E_TransferSyntax preferred, bool enableConversion,
-                                               bool deflatedNonImage, bool severalImageContexts,
-                                               bool ownDeflatedContext, bool secondJpegContext)
+                                               E_TransferSyntax preferred, bool enableConversion, bool deflatedNonImage,
+                                               bool severalImageContexts, bool ownDeflatedContext,
+                                               bool secondJpegContext)
 {
     if (!enableConversion)
         Report(kDebug, "Conversion disabled by configuration. Propose contexts of sender only.");
@@ -390,8 +388,7 @@ void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const
     AddDefaults(NewContext(list, sopClass));
 }
 
-T_ASC_PresentationContextID DcmStoreScu::AsReceivedContext(const std::string& sopClass,
-                                                           E_TransferSyntax received) const
+T_ASC_PresentationContextID DcmStoreScu::AsReceivedContext(const std::string& sopClass, E_TransferSyntax received) const
 {
     if (!IsConnected() || received == EXS_Unknown)
         return 0;

@@ -45,8 +45,7 @@ public:
     // arguments are copied. EC_IllegalParameter when sourceParams, callingAETitle or destination
     // is null.
     OFCondition Init(T_ASC_Parameters* sourceParams, const Dicom::DcmCodecParams* codecParams,
-                     const char* callingAETitle, const DcmEntity* destination,
-                     const std::string& trustedCertificateDir,
+                     const char* callingAETitle, const DcmEntity* destination, const std::string& trustedCertificateDir,
                      const std::vector<std::string>& trustedCertificateFiles, const std::string& cipherSuites,
                      const std::string& readSeedFile, const std::string& writeSeedFile, unsigned long maxPDU,
                      int timeout, int dimseTimeout);
@@ -112,9 +111,9 @@ public:
 private:
     // What SendStore puts on the wire.
     struct Outgoing {
-        T_ASC_PresentationContextID contextId = 0;  // the accepted context; 0 when none suits
-        DcmDataset* dataset = nullptr;              // the received object, or `copy`
-        std::unique_ptr<DcmDataset> copy;           // the converted copy, when one was needed
+        T_ASC_PresentationContextID contextId = 0; // the accepted context; 0 when none suits
+        DcmDataset* dataset = nullptr;             // the received object, or `copy`
+        std::unique_ptr<DcmDataset> copy;          // the converted copy, when one was needed
     };
     // SelectPresentationContext for a received object that must not change: the accepted context
     // and the dataset to send through it, the received object when it is already in the context's

@@ -12,7 +12,9 @@
 #include "common/NumberText.h"
 #include "common/RouterLog.h"
 
-VedAzorivScu::VedAzorivScu(AssociationNumber number) : number_(number) {}
+VedAzorivScu::VedAzorivScu(AssociationNumber number) : number_(number)
+{
+}
 
 VedAzorivScu::~VedAzorivScu()
 {
@@ -27,8 +29,8 @@ void VedAzorivScu::Report(int level, const char* format, ...)
     va_end(args);
 }
 
-void VedAzorivScu::ReportV(const std::string& linePrefix, bool sourcePosition, int level,
-                           const char* format, va_list args)
+void VedAzorivScu::ReportV(const std::string& linePrefix, bool sourcePosition, int level, const char* format,
+                           va_list args)
 {
     if (format == nullptr || !IsReportLevelEnabled(level))
         return;
@@ -36,8 +38,8 @@ void VedAzorivScu::ReportV(const std::string& linePrefix, bool sourcePosition, i
                __LINE__);
 }
 
-void VedAzorivScu::DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,
-                                  const char* title, ASC_associateType type)
+void VedAzorivScu::DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params, const char* title,
+                                  ASC_associateType type)
 {
     if (params == nullptr)
         return;
@@ -64,8 +66,8 @@ void VedAzorivScu::ReportAssociationRJ(T_ASC_Parameters* params)
     DumpParameters(LinePrefix(), params, "Rejection parameter:", ASC_ASSOC_RJ);
 }
 
-void VedAzorivScu::ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU,
-                                int timeout, int dimseTimeout)
+void VedAzorivScu::ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU, int timeout,
+                                int dimseTimeout)
 {
     const DcmEntity& entity = destination.entity;
     SetDimseTimeout(dimseTimeout);
@@ -96,15 +98,15 @@ bool VedAzorivScu::ConvertWith(const DcmConvert& converter, const Dicom::DcmCode
 OFCondition VedAzorivScu::ConnectTo(const DcmScuDestination& destination)
 {
     const DcmEntity& entity = destination.entity;
-    const OFCondition cond = Connect(destination.callingAETitle.c_str(), entity.aetitle.c_str(),
-                                     entity.hostname.c_str(), entity.port);
+    const OFCondition cond =
+        Connect(destination.callingAETitle.c_str(), entity.aetitle.c_str(), entity.hostname.c_str(), entity.port);
     if (cond.bad())
         Report(kError, "Can not connect to '%s' (%s)", entity.aetitle.c_str(), cond.text());
     return cond;
 }
 
 T_DIMSE_C_StoreRQ VedAzorivScu::StoreRequest(DIC_US messageId, const std::string& sopClass,
-                                              const std::string& sopInstance)
+                                             const std::string& sopInstance)
 {
     T_DIMSE_C_StoreRQ request;
     std::memset(&request, 0, sizeof request);
@@ -118,8 +120,8 @@ T_DIMSE_C_StoreRQ VedAzorivScu::StoreRequest(DIC_US messageId, const std::string
 
 void VedAzorivScu::ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes)
 {
-    Report(kInfo, "Dataset transferred in %s seconds (UID: %s, %lu byte, %s KByte/s)",
-           FixedText(seconds, 3).c_str(), sopInstance.c_str(), static_cast<unsigned long>(bytes),
+    Report(kInfo, "Dataset transferred in %s seconds (UID: %s, %lu byte, %s KByte/s)", FixedText(seconds, 3).c_str(),
+           sopInstance.c_str(), static_cast<unsigned long>(bytes),
            FixedText(KiloBytesPerSecond(bytes, seconds), 2).c_str());
 }
 
@@ -133,8 +135,8 @@ std::unique_ptr<DcmItem> VedAzorivScu::WithoutPatientNames(DcmItem* dataset) con
     if (!hidePatientNames_ || dataset == nullptr)
         return nullptr;
     std::unique_ptr<DcmItem> copy(static_cast<DcmItem*>(dataset->clone()));
-    for (const DcmTagKey& key : {DCM_PatientName, DCM_OtherPatientNames, DCM_PatientBirthName,
-                                 DCM_PatientMotherBirthName})
+    for (const DcmTagKey& key :
+         {DCM_PatientName, DCM_OtherPatientNames, DCM_PatientBirthName, DCM_PatientMotherBirthName})
         copy->findAndDeleteElement(key, OFTrue, OFTrue);
     return copy;
 }
@@ -164,7 +166,7 @@ OFCondition VedAzorivScu::MirrorContexts(T_ASC_Parameters* source, T_ASC_Paramet
             continue; // never propose a context that could not be read
         const auto id = static_cast<T_ASC_PresentationContextID>(2 * i + 1);
         cond = ASC_addPresentationContext(params, id, context.abstractSyntax, syntaxes.data(),
-                                           static_cast<int>(syntaxes.size()), context.proposedRole);
+                                          static_cast<int>(syntaxes.size()), context.proposedRole);
     }
     return cond;
 }

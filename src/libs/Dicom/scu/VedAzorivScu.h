@@ -15,7 +15,10 @@
 #include <dcmtk/dcmnet/dimse.h>
 
 // A null pointer for an empty text (the form the SCU's TLS settings take).
-inline const char* NullIfEmpty(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+inline const char* NullIfEmpty(const std::string& text)
+{
+    return text.empty() ? nullptr : text.c_str();
+}
 
 class VedAzorivScu : public DcmBaseSCU {
 public:
@@ -45,20 +48,19 @@ protected:
     // linePrefix + text at the level (0 TRACE .. 50000 FATAL; any other level, a null format or
     // a level the logger is not enabled for writes nothing). With sourcePosition, FATAL lines
     // begin with this source file's path and line.
-    static void ReportV(const std::string& linePrefix, bool sourcePosition, int level,
-                        const char* format, va_list args);
+    static void ReportV(const std::string& linePrefix, bool sourcePosition, int level, const char* format,
+                        va_list args);
     // DEBUG linePrefix + title + "\n" + the toolkit's dump of the association parameters of the
     // type; nothing for null parameters.
-    static void DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params,
-                               const char* title, ASC_associateType type);
+    static void DumpParameters(const std::string& linePrefix, T_ASC_Parameters* params, const char* title,
+                               ASC_associateType type);
 
     // Sets the DIMSE timeout, SetNetworkParameters (timeout, maxPDU) and SetTlsParameters for
     // the destination: its secure and authenticate flags, private key file, certificate file and
     // key password, its trust material, cipher suites and seed files, its verification mode and
     // no DH parameter file (every empty text as null). The texts stay borrowed: destination must
     // live until Connect has finished. Does not connect.
-    void ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU, int timeout,
-                      int dimseTimeout);
+    void ConfigureFor(const DcmScuDestination& destination, unsigned long maxPDU, int timeout, int dimseTimeout);
     // Connects to the destination's entity under its calling AE title; a failure gives ERROR
     // "Can not connect to '<AE title>' (<reason>)" through Report and its condition.
     OFCondition ConnectTo(const DcmScuDestination& destination);
@@ -100,8 +102,7 @@ protected:
             return;
         OFString dump;
         std::unique_ptr<DcmItem> withoutNames = WithoutPatientNames(dataset);
-        DIMSE_dumpMessage(dump, message, direction, withoutNames ? withoutNames.get() : dataset,
-                          presentationContextId);
+        DIMSE_dumpMessage(dump, message, direction, withoutNames ? withoutNames.get() : dataset, presentationContextId);
         TraceText(std::string(title) + "\n" + dump.c_str());
     }
     bool IsTraceEnabled() const;

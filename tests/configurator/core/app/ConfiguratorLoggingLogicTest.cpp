@@ -145,8 +145,8 @@ TEST_F(ConfiguratorLog, RollingBySizeOrDaily)
     struct Case {
         const char* name;
         int mode, maxSize, maxCount;
-        size_t bytes;      // written after the set-up
-        bool rolledOver;   // config.log.1 exists
+        size_t bytes;    // written after the set-up
+        bool rolledOver; // config.log.1 exists
     };
     const Case cases[] = {
         {"size, one backup", 0, 204800, 1, 300000, true},

@@ -120,13 +120,15 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
     refusing.accept = false;
     after.shown = true;
     std::vector<SheetPage*> pages{&neverShown, &refusing, &after};
-    SaveOutcome outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
+    SaveOutcome outcome = SaveAndExit(
+        configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::CheckFailed);
     EXPECT_EQ(outcome.problem.page, kPageEntities);
     EXPECT_EQ(refusing.asked, 0);
 
     MakeValid(configuration);
-    outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
+    outcome = SaveAndExit(
+        configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::PageRefused);
     EXPECT_EQ(outcome.page, 1);
     EXPECT_EQ(neverShown.asked, 0);
@@ -134,7 +136,8 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
     EXPECT_FALSE(fs::exists(file));
 
     refusing.accept = true;
-    outcome = SaveAndExit(configuration, pages, 2, [&] { return file; }, log);
+    outcome = SaveAndExit(
+        configuration, pages, 2, [&] { return file; }, log);
     EXPECT_EQ(outcome.step, SaveStep::Saved);
     EXPECT_EQ(neverShown.asked, 0);
     EXPECT_EQ(after.asked, 1);
@@ -145,8 +148,8 @@ TEST(ConfiguratorSheetFlowTest, SaveAsksOnlyShownPagesInOrderAndStopsAtTheFirstR
     EXPECT_EQ(after.reloaded, 0);
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"DEBUG Save configuration to: " + file.string(),
-                                                   "DEBUG Configuration saved"}));
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"DEBUG Save configuration to: " + file.string(), "DEBUG Configuration saved"}));
 
     DcmConfiguration reread;
     ASSERT_TRUE(reread.ReadXMLConfiguration(file.string()));
@@ -162,7 +165,8 @@ TEST(ConfiguratorSheetFlowTest, FailedSavesAreReportedAndLeaveTheOldFile)
     // A folder where router.xml should be.
     RecordingLog log;
     fs::create_directory(dir / "router.xml");
-    EXPECT_FALSE(SaveConfiguration(configuration, [&] { return dir / "router.xml"; }, log));
+    EXPECT_FALSE(SaveConfiguration(
+        configuration, [&] { return dir / "router.xml"; }, log));
     ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.back(), "ERROR Failed to save configuration");
     EXPECT_TRUE(fs::is_directory(dir / "router.xml"));
@@ -204,7 +208,8 @@ TEST(ConfiguratorSheetFlowTest, LoadingReportsAMissingFileAndAFolderThatCannotBe
     // A file written by the sheet is read back.
     MakeValid(configuration);
     configuration.aetitle = "ROUTER_1";
-    ASSERT_TRUE(SaveConfiguration(configuration, [&] { return dir / "router.xml"; }, log));
+    ASSERT_TRUE(SaveConfiguration(
+        configuration, [&] { return dir / "router.xml"; }, log));
     DcmConfiguration reread;
     result = LoadConfiguration(reread, [&] { return dir / "router.xml"; });
     EXPECT_TRUE(result.loaded);

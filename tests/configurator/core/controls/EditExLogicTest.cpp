@@ -45,7 +45,8 @@ TEST(EditFilterTest, AllowedCharacters)
     ExpectVerdicts(filter, {{u"", true}, {u"any text: ä/\\", true}});
     filter.SetAlphanumeric();
     filter.AddAllowedChars(u"_");
-    ExpectVerdicts(filter, {{u"", true}, {u"STORE_SCP1", true}, {u"STORE-SCP", false}, {u"AE 1", false}, {u"Ä", false}});
+    ExpectVerdicts(filter,
+                   {{u"", true}, {u"STORE_SCP1", true}, {u"STORE-SCP", false}, {u"AE 1", false}, {u"Ä", false}});
 }
 
 TEST(EditFilterTest, IntegerInsideTheRange)
@@ -62,7 +63,8 @@ TEST(EditFilterTest, IntegerInsideTheRange)
                                        {u"1 2", false},
                                        {u"\uFF11", false}}); // a full-width digit
     // A minus sign only first, and only when the minimum is below 0; alone it counts as 0.
-    ExpectVerdicts(Integer(-5, 5), {{u"-", true}, {u"-5", true}, {u"-6", false}, {u"5-", false}, {u"--5", false}, {u"6", false}});
+    ExpectVerdicts(Integer(-5, 5),
+                   {{u"-", true}, {u"-5", true}, {u"-6", false}, {u"5-", false}, {u"--5", false}, {u"6", false}});
     // No in-between state: with a minimum above 9 an empty field takes no first digit.
     ExpectVerdicts(Integer(204800, 2147483647), {{u"2", false}, {u"204800", true}, {u"2048000", true}});
 }
@@ -143,9 +145,16 @@ TEST(EditFilterTest, ValuesShownAndReadBack)
         std::uint32_t value;
     };
     const Read reads[] = {
-        {hex, u"00Ff", 255},  {hex, u"1A", 26},       {hex, u"12345", 0x1234}, {hex, u"", 0},
-        {hex, u"x1", 0},      {decimal, u"", 0},      {decimal, u"104", 104},  {decimal, u"abc", 0},
-        {decimal, u"3.9", 3}, {decimal, u"-5", 0xFFFFFFFBu},
+        {hex, u"00Ff", 255},
+        {hex, u"1A", 26},
+        {hex, u"12345", 0x1234},
+        {hex, u"", 0},
+        {hex, u"x1", 0},
+        {decimal, u"", 0},
+        {decimal, u"104", 104},
+        {decimal, u"abc", 0},
+        {decimal, u"3.9", 3},
+        {decimal, u"-5", 0xFFFFFFFBu},
         {decimal, u"99999999999", 0xFFFFFFFFu},
     };
     for (const Read& r : reads)

@@ -35,7 +35,9 @@ TEST(FolderPathTest, PathRules)
         {base + "/with blank inside", kFolderReady},
         {base + "/.hidden", kFolderReady},
         {base + "/ends with a point.", kFolderReady},
-        {base + "/gr\xC3\xBC\xC3\x9F" "e", kFolderReady}, // UTF-8 letters
+        {base + "/gr\xC3\xBC\xC3\x9F"
+                "e",
+         kFolderReady}, // UTF-8 letters
         {"", kFolderInvalid},
         {"srv/quendra", kFolderInvalid}, // relative
         {"C:\\quendra", kFolderInvalid},
@@ -55,14 +57,20 @@ TEST(FolderPathTest, PathRules)
         {base + "/a\\b", kFolderInvalid},
         {base + "/a|b", kFolderInvalid},
         {base + "/a\nb", kFolderInvalid},
-        {base + "/a\x7F" "b", kFolderInvalid},
-        {base + "/a\xC2\x85" "b", kFolderInvalid},     // a C1 control character
-        {base + "/bad\xFF", kFolderInvalid},           // not UTF-8
-        {base + "/a\xEF\xBF\xBD" "b", kFolderInvalid}, // U+FFFD: a name that was not UTF-8
+        {base + "/a\x7F"
+                "b",
+         kFolderInvalid},
+        {base + "/a\xC2\x85"
+                "b",
+         kFolderInvalid},                    // a C1 control character
+        {base + "/bad\xFF", kFolderInvalid}, // not UTF-8
+        {base + "/a\xEF\xBF\xBD"
+                "b",
+         kFolderInvalid}, // U+FFFD: a name that was not UTF-8
         {base + "/" + std::string(255, 'n'), kFolderReady},
         {base + "/" + std::string(256, 'n'), kFolderInvalid},
-        {LongPath(20), kFolderReady},    // 4020 bytes
-        {LongPath(21), kFolderInvalid},  // beyond the longest path the system takes
+        {LongPath(20), kFolderReady},   // 4020 bytes
+        {LongPath(21), kFolderInvalid}, // beyond the longest path the system takes
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckFolderPath(c.path, true), c.code) << '"' << c.path.substr(0, 80) << '"';

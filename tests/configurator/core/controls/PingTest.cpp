@@ -21,10 +21,21 @@ in_addr Address(const char* text)
 }
 
 // An ICMP message: type, code, checksum 0, identifier, sequence, four data bytes.
-std::vector<unsigned char> Icmp(unsigned char type, unsigned char code, std::uint16_t identifier, std::uint16_t sequence)
+std::vector<unsigned char> Icmp(unsigned char type, unsigned char code, std::uint16_t identifier,
+                                std::uint16_t sequence)
 {
-    return {type, code, 0, 0, static_cast<unsigned char>(identifier >> 8), static_cast<unsigned char>(identifier),
-            static_cast<unsigned char>(sequence >> 8), static_cast<unsigned char>(sequence), 0x45, 0x45, 0x45, 0x45};
+    return {type,
+            code,
+            0,
+            0,
+            static_cast<unsigned char>(identifier >> 8),
+            static_cast<unsigned char>(identifier),
+            static_cast<unsigned char>(sequence >> 8),
+            static_cast<unsigned char>(sequence),
+            0x45,
+            0x45,
+            0x45,
+            0x45};
 }
 
 // The message behind a 20-byte IPv4 header, as a raw socket receives it.
@@ -59,7 +70,7 @@ TEST(Ping, IsValidIpAddress)
         {"::1", true},
         {"fe80::1", true},
         {"::ffff:10.0.0.1", true},
-        {"10.0.0", false},  // three parts: inet_pton wants the dotted quad
+        {"10.0.0", false}, // three parts: inet_pton wants the dotted quad
         {"10.0.0.256", false},
         {"010.0.0.1", false},
         {"0x7f.0.0.1", false},
@@ -99,8 +110,8 @@ TEST(Ping, OnlyTheTargetsEchoReplyCounts)
         {"IP header only", std::vector<unsigned char>(20, 0x45), true, target, false},
     };
     for (const auto& c : cases) {
-        const bool counts = Platform::IsEchoReplyTo(c.packet.data(), c.packet.size(), c.raw, c.from, target, id,
-                                                c.raw, seq);
+        const bool counts =
+            Platform::IsEchoReplyTo(c.packet.data(), c.packet.size(), c.raw, c.from, target, id, c.raw, seq);
         EXPECT_EQ(counts, c.counts) << c.what;
     }
 }

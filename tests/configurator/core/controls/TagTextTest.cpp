@@ -24,12 +24,12 @@ TEST(TagTextTest, ValidityAndLabels)
     const Case cases[] = {
         {0x0008, 0x1115, true, true, "ReferencedSeriesSequence", "ReferencedSeriesSequence"},
         {0x0009, 0x1001, true, true, "Private element", "Private element"},
-        {0x0011, 0x0010, true, true, "Private element", "Private element"},  // private creator
+        {0x0011, 0x0010, true, true, "Private element", "Private element"}, // private creator
         {0x0010, 0x0010, true, false, "PatientName", "Not a valid sequence element"},
         {0x0010, 0x0011, true, false, "Unknown Tag & Data", "Not a valid sequence element"},
         {0x0000, 0x0000, false, false, "CommandGroupLength", "Not a valid sequence element"},
         {0xffff, 0xffff, false, false, "Unknown Tag & Data", "Not a valid sequence element"},
-        {0x0007, 0x0010, true, false, "IllegalPrivateCreator", "Not a valid sequence element"},  // odd, not private
+        {0x0007, 0x0010, true, false, "IllegalPrivateCreator", "Not a valid sequence element"}, // odd, not private
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(DcmTagKey(c.group, c.element).toString().c_str());

@@ -56,8 +56,8 @@ struct StrangeCondition : Condition {
 
 TEST(AttributeConditionFormTest, TypeNames)
 {
-    const std::vector<std::string> expected = {"Unknown Type", "Tag exists", "Tag matches",
-                                               "Sending AE", "Receiving AE", "Unknown Type"};
+    const std::vector<std::string> expected = {"Unknown Type", "Tag exists",   "Tag matches",
+                                               "Sending AE",   "Receiving AE", "Unknown Type"};
     for (int type = -1; type <= 4; ++type)
         EXPECT_EQ(ConditionTypeName(type), expected[static_cast<size_t>(type + 1)]) << type;
 }
@@ -101,7 +101,7 @@ TEST(AttributeConditionFormTest, OkChecksInOrder)
     struct Case {
         std::string name;
         AttributeConditionValues values;
-        std::string shown;  // empty: accepted
+        std::string shown; // empty: accepted
     };
     const auto with = [](int type, auto change) {
         AttributeConditionValues v = Valid(type);
@@ -112,29 +112,76 @@ TEST(AttributeConditionFormTest, OkChecksInOrder)
         {"no type", with(-1, [](auto&) {}), "error: Select a condition type."},
         {"type out of range", with(4, [](auto&) {}), "error: Select a condition type."},
         {"matches: empty pattern before the tag",
-         with(1, [](auto& v) { v.pattern.clear(); v.tagGroup = 0; v.tagElement = 0; }),
+         with(1,
+              [](auto& v) {
+                  v.pattern.clear();
+                  v.tagGroup = 0;
+                  v.tagElement = 0;
+              }),
          "error: Please, enter a pattern to be matched with the attribute value."},
-        {"exists: tag (0000,0000)", with(0, [](auto& v) { v.tagGroup = 0; v.tagElement = 0; }),
+        {"exists: tag (0000,0000)",
+         with(0,
+              [](auto& v) {
+                  v.tagGroup = 0;
+                  v.tagElement = 0;
+              }),
          "error: Please, enter a valid attribute tag."},
-        {"matches: tag (ffff,ffff)", with(1, [](auto& v) { v.tagGroup = 0xffff; v.tagElement = 0xffff; }),
+        {"matches: tag (ffff,ffff)",
+         with(1,
+              [](auto& v) {
+                  v.tagGroup = 0xffff;
+                  v.tagElement = 0xffff;
+              }),
          "error: Please, enter a valid attribute tag."},
         {"exists: pattern not needed", with(0, [](auto& v) { v.pattern.clear(); }), ""},
         {"public non-SQ sequence tag",
-         with(0, [](auto& v) { v.inSequence = true; v.seqGroup = 0x0010; v.seqElement = 0x0010; }),
+         with(0,
+              [](auto& v) {
+                  v.inSequence = true;
+                  v.seqGroup = 0x0010;
+                  v.seqElement = 0x0010;
+              }),
          "error: Please, enter a valid sequence tag."},
         {"the same sequence tag with the box clear",
-         with(1, [](auto& v) { v.inSequence = false; v.seqGroup = 0x0010; v.seqElement = 0x0010; v.item = 0; }), ""},
+         with(1,
+              [](auto& v) {
+                  v.inSequence = false;
+                  v.seqGroup = 0x0010;
+                  v.seqElement = 0x0010;
+                  v.item = 0;
+              }),
+         ""},
         {"private sequence, item 0",
-         with(1, [](auto& v) { v.inSequence = true; v.seqGroup = 0x0009; v.seqElement = 0x1001; v.item = 0; }),
+         with(1,
+              [](auto& v) {
+                  v.inSequence = true;
+                  v.seqGroup = 0x0009;
+                  v.seqElement = 0x1001;
+                  v.item = 0;
+              }),
          "error: Please, enter a sequence item (1-999)."},
         {"SQ sequence, item 1",
-         with(0, [](auto& v) { v.inSequence = true; v.seqGroup = 0x0010; v.seqElement = 0x1002; v.item = 1; }), ""},
+         with(0,
+              [](auto& v) {
+                  v.inSequence = true;
+                  v.seqGroup = 0x0010;
+                  v.seqElement = 0x1002;
+                  v.item = 1;
+              }),
+         ""},
         {"sending AE: empty pattern", with(2, [](auto& v) { v.pattern.clear(); }),
          "error: Please, enter a pattern to be matched with the AE title."},
         {"receiving AE: empty pattern", with(3, [](auto& v) { v.pattern.clear(); }),
          "error: Please, enter a pattern to be matched with the AE title."},
         {"AE: tag and sequence not looked at",
-         with(3, [](auto& v) { v.tagGroup = 0; v.tagElement = 0; v.inSequence = true; v.item = 0; }), ""},
+         with(3,
+              [](auto& v) {
+                  v.tagGroup = 0;
+                  v.tagElement = 0;
+                  v.inSequence = true;
+                  v.item = 0;
+              }),
+         ""},
         {"matches: valid", Valid(1), ""},
     };
     for (const Case& c : cases) {
@@ -206,7 +253,7 @@ TEST(AttributeConditionFormTest, WhatAnExistingConditionShows)
 {
     Dicom::DcmAttributeConditionExists exists;
     exists.setTagKey(DCM_PatientID);
-    exists.setIsRegex(true);  // meaningless for "Tag exists": shown clear
+    exists.setIsRegex(true); // meaningless for "Tag exists": shown clear
     exists.setIsTrue(false);
     exists.setDescription("no ID");
     AttributeConditionValues v = ConditionValuesOf(exists);
@@ -248,7 +295,7 @@ TEST(AttributeConditionFormTest, EditingUnchangedKeepsTheCondition)
         auto condition = Dicom::DcmAttributeConditionFactory::load(0, static_cast<Condition::Type>(type), &node);
         ASSERT_NE(condition, nullptr);
         if (type == Condition::Exists)
-            condition->setIsRegex(false);  // the dialog shows and stores it clear
+            condition->setIsRegex(false); // the dialog shows and stores it clear
         const std::string before = Saved(*condition);
         const AttributeConditionValues v = ConditionValuesOf(*condition);
         FakeCheckPrompt prompt;

@@ -145,8 +145,9 @@ struct RuleTest : testing::Test {
     std::string Run(int sender = 1, int receiver = 0)
     {
         const auto aliases = Telvane::SortedAliases(config.entities);
-        return Telvane::RunAttributeTest(&config, {sender, aliases.at(sender), ""}, {receiver, aliases.at(receiver), ""},
-                                         path, [&](DcmDataset* d) { model.CompareDataset(d); });
+        return Telvane::RunAttributeTest(&config, {sender, aliases.at(sender), ""},
+                                         {receiver, aliases.at(receiver), ""}, path,
+                                         [&](DcmDataset* d) { model.CompareDataset(d); });
     }
 
     // The rows of one colour, by their tags at the top level.
@@ -281,13 +282,18 @@ TEST(AttributeTestRun, ChecksInOrder)
          "Failed to open dataset for test (test failed):\n\nNo such file or directory"},
         {"not DICOM", true, ct, archive, (dir / "notes.txt").string(),
          "Failed to open dataset for test (test failed):\n\nI/O suspension or premature end of stream"},
-        {"alias vanished", true, ct, {0, "radiology", ""}, sample, "Failed to retreive entity information (test failed)."},
+        {"alias vanished",
+         true,
+         ct,
+         {0, "radiology", ""},
+         sample,
+         "Failed to retreive entity information (test failed)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool compared = false;
-        EXPECT_EQ(Telvane::RunAttributeTest(c.withConfiguration ? &config : nullptr, c.sender, c.receiver,
-                                            c.path, [&](DcmDataset*) { compared = true; }),
+        EXPECT_EQ(Telvane::RunAttributeTest(c.withConfiguration ? &config : nullptr, c.sender, c.receiver, c.path,
+                                            [&](DcmDataset*) { compared = true; }),
                   c.message);
         EXPECT_FALSE(compared);
     }
@@ -311,7 +317,7 @@ TEST(AttributeTestLoad, BrokenFilesGiveTheReasonOrTheirReadablePart)
 {
     struct Case {
         const char* sample;
-        const char* message;  // empty: shown
+        const char* message; // empty: shown
     };
     const Case cases[] = {
         {"MR_truncated.dcm", "Failed to load dataset:\n\nI/O suspension or premature end of stream"},
@@ -323,8 +329,7 @@ TEST(AttributeTestLoad, BrokenFilesGiveTheReasonOrTheirReadablePart)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);
         DcmListModel model;
-        EXPECT_EQ(Telvane::LoadTestDataset(SamplePath(c.sample).string(),
-                                           [&](DcmDataset* d) { model.ShowDataset(d); }),
+        EXPECT_EQ(Telvane::LoadTestDataset(SamplePath(c.sample).string(), [&](DcmDataset* d) { model.ShowDataset(d); }),
                   c.message);
         EXPECT_EQ(model.Rows().empty(), *c.message != '\0');
     }

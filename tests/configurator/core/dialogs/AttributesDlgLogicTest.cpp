@@ -50,7 +50,7 @@ TEST(AttributesDlgLogic, ActionMovesAndRemovalsKeepTheObjects)
     struct Step {
         const char* name;
         bool up;
-        int object;  // index into objects
+        int object; // index into objects
         bool moved;
         std::vector<std::string> after;
     };
@@ -116,7 +116,7 @@ TEST(AttributesDlgLogic, LogicAndStore)
 
     auto rule = NewAttributeRule();
     EXPECT_EQ(rule->GetConditions().getListType(), 0);
-    StoreRule(*rule, "", "described", 1);  // an empty name is accepted
+    StoreRule(*rule, "", "described", 1); // an empty name is accepted
     EXPECT_EQ(rule->GetName(), "");
     EXPECT_EQ(rule->GetDescription(), "described");
     EXPECT_EQ(rule->GetConditions().getListType(), 1);

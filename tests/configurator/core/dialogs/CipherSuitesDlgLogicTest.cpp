@@ -124,13 +124,13 @@ TEST(CipherSuites, ParseCipherList)
     } cases[] = {
         {"AES128-SHA:DES-CBC3-SHA", true, {kAes128, k3Des}},
         {"DES-CBC3-SHA:AES128-SHA", true, {k3Des, kAes128}},
-        {"UNKNOWN-CIPHER", true, {}},  // one unknown name without ":" reports success
+        {"UNKNOWN-CIPHER", true, {}}, // one unknown name without ":" reports success
         {"AES128-SHA:", true, {kAes128}},
         {":", false, {}},
         {"::", false, {}},
         {"FOO:BAR", false, {}},
         {"FOO::AES128-SHA", true, {kAes128}},
-        {"aes128-sha", true, {}},  // names are case-sensitive
+        {"aes128-sha", true, {}}, // names are case-sensitive
         {"aes128-sha:des-cbc3-sha", false, {}},
         {"AES128-SHA:AES128-SHA", true, {kAes128, kAes128}},
     };
@@ -155,7 +155,7 @@ TEST(CipherSuites, BuildCipherList)
         {{kAes128, k3Des}, true, "AES128-SHA:DES-CBC3-SHA"},
         {{k3Des}, true, "DES-CBC3-SHA"},
         {{}, false, ""},
-        {{"NOT-A-SUITE", "AES128-SHA"}, false, ""},  // OpenSSL names are no TLS names
+        {{"NOT-A-SUITE", "AES128-SHA"}, false, ""}, // OpenSSL names are no TLS names
         {{"NOT-A-SUITE", kAes128, "tls_rsa_with_3des_ede_cbc_sha"}, true, "AES128-SHA"},
     };
     for (const Case& c : cases) {

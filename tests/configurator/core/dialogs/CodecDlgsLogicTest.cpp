@@ -63,7 +63,7 @@ TEST(CodecDlgsLogic, ComboLists)
 TEST(CodecDlgsLogic, OkIsRefusedWhileARequiredChoiceIsEmpty)
 {
     Dicom::DcmCodecParams params;
-    params.jpeg.quality = 42;  // a member the forms must leave alone either way
+    params.jpeg.quality = 42; // a member the forms must leave alone either way
 
     JpegCodecForm jpeg;
     jpeg.Load(params.jpeg);

@@ -75,8 +75,8 @@ TEST(EchoReport, PrefixPerLevel)
         int level;
         const char* line;
     } cases[] = {
-        {0, "TRACE:\tx"}, {10000, "DEBUG:\tx"}, {20000, "INFO:\tx"}, {30000, "WARN:\tx"},
-        {40000, "ERROR:\tx"}, {50000, "FATAL:\tx"}, {25000, "x"}, {-1, "x"},
+        {0, "TRACE:\tx"},     {10000, "DEBUG:\tx"}, {20000, "INFO:\tx"}, {30000, "WARN:\tx"},
+        {40000, "ERROR:\tx"}, {50000, "FATAL:\tx"}, {25000, "x"},        {-1, "x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Telvane::FormatEchoReport(c.level, "x"), c.line) << c.level;
@@ -87,7 +87,7 @@ TEST(EchoReport, LongTextsAreCutBetweenCharacters)
 {
     std::string text;
     for (int i = 0; i < 6000; ++i)
-        text += "\xc3\xa4\xe2\x82\xac";  // "ä€": 2 + 3 bytes
+        text += "\xc3\xa4\xe2\x82\xac"; // "ä€": 2 + 3 bytes
     const std::string line = Telvane::FormatEchoReport(40000, text);
     ASSERT_EQ(line.substr(0, 7), "ERROR:\t");
     const std::string body = line.substr(7);

@@ -103,10 +103,10 @@ TEST(ForwardConditionDlgLogic, TagTexts)
         {"10,20", true, {0x0010, 0x0020}},
         {"7fe0,0010", true, {0x7fe0, 0x0010}},
         {"ABCD,ef01", true, {0xabcd, 0xef01}},
-        {"00100020", false, none},   // no comma
+        {"00100020", false, none}, // no comma
         {",0020", false, none},
         {"0010,", false, none},
-        {"12345,10", false, none},   // five digits: refused, not cut to (2345,0010)
+        {"12345,10", false, none}, // five digits: refused, not cut to (2345,0010)
         {"00010,20", false, none},
         {"10,00020", false, none},
         {"0010,,0020", false, none},
@@ -125,8 +125,16 @@ TEST(ForwardConditionDlgLogic, TagTexts)
 TEST(ForwardConditionDlgLogic, HourTextsReadAsLeadingNumbers)
 {
     const std::pair<const char*, int> cases[] = {
-        {"7", 7},   {"23", 23},  {" 12x", 12}, {"+5", 5},   {"-1", -1},
-        {"abc", 0}, {"", 0},     {"-", 0},     {"5 6", 5},  {"99999999999", INT_MAX},
+        {"7", 7},
+        {"23", 23},
+        {" 12x", 12},
+        {"+5", 5},
+        {"-1", -1},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"5 6", 5},
+        {"99999999999", INT_MAX},
         {"-99999999999", INT_MIN},
     };
     for (const auto& [text, value] : cases) {

@@ -12,8 +12,8 @@
 #include "support/EntityBuilder.h"
 
 using namespace Telvane;
-using TestSupport::FakeCheckPrompt;
 using TestSupport::Entity;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(MappingDlgLogic, IncomingChoices)
     DcmConfiguration c;
     AddEntities(c, {"MR1", "CT1", "US1"});
     c.aemapping.AddEntry("CT1", "X");
-    c.aemapping.AddEntry("GONE", "Y");  // an entity removed since: never offered
+    c.aemapping.AddEntry("GONE", "Y"); // an entity removed since: never offered
     // Adding leaves out the mapped titles; editing offers all, in entity-list order.
     EXPECT_EQ(MappingIncomingChoices(c, ""), (std::vector<std::string>{"MR1", "US1"}));
     EXPECT_EQ(MappingIncomingChoices(c, "CT1"), (std::vector<std::string>{"MR1", "CT1", "US1"}));
@@ -47,7 +47,7 @@ TEST(MappingDlgLogic, ChecksOfOKInOrder)
     struct Case {
         const char* name;
         MappingValues values;
-        std::string error;  // empty: OK passes
+        std::string error; // empty: OK passes
     };
     const Case cases[] = {
         // Every title mapped: the list is empty, nothing can be chosen.
@@ -61,12 +61,15 @@ TEST(MappingDlgLogic, ChecksOfOKInOrder)
         {"add a mapped title", {true, "CT1", "X", ""}, "The incoming AE title 'CT1' is already mapped."},
         {"edit keeping the own title", {true, "CT1", "NEW", "CT1"}, ""},
         {"edit to an unmapped title", {true, "US1", "NEW", "CT1"}, ""},
-        {"edit onto another entry's title", {true, "MR1", "NEW", "CT1"}, "The incoming AE title 'MR1' is already mapped."},
+        {"edit onto another entry's title",
+         {true, "MR1", "NEW", "CT1"},
+         "The incoming AE title 'MR1' is already mapped."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeCheckPrompt prompt;
         EXPECT_EQ(CheckMappingValues(c.values, mapping, prompt), c.error.empty());
-        EXPECT_EQ(prompt.shown, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"error: " + c.error});
+        EXPECT_EQ(prompt.shown,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"error: " + c.error});
     }
 }

@@ -37,9 +37,23 @@ TEST(ModalityForm, PreferredSyntaxLoadMapping)
     const struct {
         int stored;
         int index;
-    } cases[] = {{2, 0}, {0, 1}, {3, 2}, {21, 3}, {4, 4}, {5, 5}, {22, 6}, {24, 7}, {25, 8}, {23, 9}, {26, 10}, {27, 11},
+    } cases[] = {{2, 0},
+                 {0, 1},
+                 {3, 2},
+                 {21, 3},
+                 {4, 4},
+                 {5, 5},
+                 {22, 6},
+                 {24, 7},
+                 {25, 8},
+                 {23, 9},
+                 {26, 10},
+                 {27, 11},
                  // Not in the list: shown (and saved again) as explicit little endian.
-                 {-1, 0}, {1, 0}, {6, 0}, {99, 0}};
+                 {-1, 0},
+                 {1, 0},
+                 {6, 0},
+                 {99, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         DcmEntity record = Entity("A").Host("pacs-01");
@@ -80,7 +94,7 @@ TEST(ModalityForm, LoadPicksTheAddressFieldAndKeepsIpv6)
 
 TEST(ModalityForm, OKChecksInOrder)
 {
-    const DcmEntity none;  // Add: the record's alias is empty
+    const DcmEntity none; // Add: the record's alias is empty
     const DcmEntity ct = Fixture().front();
     const struct {
         const char* what;
@@ -89,38 +103,113 @@ TEST(ModalityForm, OKChecksInOrder)
         const char* message;
     } cases[] = {
         {"valid", [](ModalityForm&) {}, none, ""},
-        {"no name", [](ModalityForm& f) { f.name.clear(); f.aeTitle.clear(); }, none, "Enter a name."},
-        {"no AE title", [](ModalityForm& f) { f.aeTitle.clear(); f.port = 70000; }, none, "Enter an AE Title."},
-        {"port", [](ModalityForm& f) { f.port = 65536; f.hostName.clear(); }, none, "Enter a port between 0 and 65535."},
+        {"no name",
+         [](ModalityForm& f) {
+             f.name.clear();
+             f.aeTitle.clear();
+         },
+         none, "Enter a name."},
+        {"no AE title",
+         [](ModalityForm& f) {
+             f.aeTitle.clear();
+             f.port = 70000;
+         },
+         none, "Enter an AE Title."},
+        {"port",
+         [](ModalityForm& f) {
+             f.port = 65536;
+             f.hostName.clear();
+         },
+         none, "Enter a port between 0 and 65535."},
         {"empty port reads 0", [](ModalityForm& f) { f.port = 0; }, none, ""},
-        {"no host", [](ModalityForm& f) { f.hostName.clear(); f.syntaxIndex = -1; }, none, "Enter an hostname."},
+        {"no host",
+         [](ModalityForm& f) {
+             f.hostName.clear();
+             f.syntaxIndex = -1;
+         },
+         none, "Enter an hostname."},
         {"host unused with IP chosen",
-         [](ModalityForm& f) { f.addressChoice = AddressChoice::IpAddress; f.ipAddress = "::1"; f.hostName.clear(); },
+         [](ModalityForm& f) {
+             f.addressChoice = AddressChoice::IpAddress;
+             f.ipAddress = "::1";
+             f.hostName.clear();
+         },
          none, ""},
-        {"bad IP", [](ModalityForm& f) { f.addressChoice = AddressChoice::IpAddress; f.ipAddress = "300.1.1.1"; }, none,
-         "Enter a valid IP address."},
-        {"no syntax", [](ModalityForm& f) { f.syntaxIndex = -1; f.name = "CT room"; }, none,
-         "Choose a preferred transfer syntax"},
-        {"add: both taken, name first", [](ModalityForm& f) { f.name = "CT room"; f.aeTitle = "MR_AE"; }, none,
-         "Modality with the name 'CT room' is already existing (can not add)"},
+        {"bad IP",
+         [](ModalityForm& f) {
+             f.addressChoice = AddressChoice::IpAddress;
+             f.ipAddress = "300.1.1.1";
+         },
+         none, "Enter a valid IP address."},
+        {"no syntax",
+         [](ModalityForm& f) {
+             f.syntaxIndex = -1;
+             f.name = "CT room";
+         },
+         none, "Choose a preferred transfer syntax"},
+        {"add: both taken, name first",
+         [](ModalityForm& f) {
+             f.name = "CT room";
+             f.aeTitle = "MR_AE";
+         },
+         none, "Modality with the name 'CT room' is already existing (can not add)"},
         {"add: AE title taken", [](ModalityForm& f) { f.aeTitle = "MR_AE"; }, none,
          "Modality with the AE title 'MR_AE' is already existing (can not add)"},
-        {"add: case counts", [](ModalityForm& f) { f.name = "ct room"; f.aeTitle = "mr_ae"; }, none, ""},
-        {"edit: own name and AE title", [](ModalityForm& f) { f.name = "CT room"; f.aeTitle = "CT_AE"; }, ct, ""},
-        {"edit: both taken, AE title first", [](ModalityForm& f) { f.name = "MR room"; f.aeTitle = "MR_AE"; }, ct,
-         "Modality with the AE title 'MR_AE' is already existing (can not change)"},
-        {"edit: name taken", [](ModalityForm& f) { f.name = "MR room"; f.aeTitle = "CT_AE"; }, ct,
-         "Modality with the name 'MR room' is already existing (can not change)"},
+        {"add: case counts",
+         [](ModalityForm& f) {
+             f.name = "ct room";
+             f.aeTitle = "mr_ae";
+         },
+         none, ""},
+        {"edit: own name and AE title",
+         [](ModalityForm& f) {
+             f.name = "CT room";
+             f.aeTitle = "CT_AE";
+         },
+         ct, ""},
+        {"edit: both taken, AE title first",
+         [](ModalityForm& f) {
+             f.name = "MR room";
+             f.aeTitle = "MR_AE";
+         },
+         ct, "Modality with the AE title 'MR_AE' is already existing (can not change)"},
+        {"edit: name taken",
+         [](ModalityForm& f) {
+             f.name = "MR room";
+             f.aeTitle = "CT_AE";
+         },
+         ct, "Modality with the name 'MR room' is already existing (can not change)"},
         {"duplicates before TLS",
-         [](ModalityForm& f) { f.name = "MR room"; f.secure = true; }, none,
-         "Modality with the name 'MR room' is already existing (can not add)"},
-        {"no key file", [](ModalityForm& f) { f.secure = true; f.certificateFile = "c.pem"; }, none,
-         "Choose a private key file."},
-        {"no certificate", [](ModalityForm& f) { f.secure = true; f.privateKeyFile = "k.pem"; }, none,
-         "Choose a certificate file."},
+         [](ModalityForm& f) {
+             f.name = "MR room";
+             f.secure = true;
+         },
+         none, "Modality with the name 'MR room' is already existing (can not add)"},
+        {"no key file",
+         [](ModalityForm& f) {
+             f.secure = true;
+             f.certificateFile = "c.pem";
+         },
+         none, "Choose a private key file."},
+        {"no certificate",
+         [](ModalityForm& f) {
+             f.secure = true;
+             f.privateKeyFile = "k.pem";
+         },
+         none, "Choose a certificate file."},
         {"password may be empty",
-         [](ModalityForm& f) { f.secure = true; f.privateKeyFile = "k.pem"; f.certificateFile = "c.pem"; }, none, ""},
-        {"anonymous needs no files", [](ModalityForm& f) { f.secure = true; f.anonymous = true; }, none, ""},
+         [](ModalityForm& f) {
+             f.secure = true;
+             f.privateKeyFile = "k.pem";
+             f.certificateFile = "c.pem";
+         },
+         none, ""},
+        {"anonymous needs no files",
+         [](ModalityForm& f) {
+             f.secure = true;
+             f.anonymous = true;
+         },
+         none, ""},
         {"files unused when not secure", [](ModalityForm& f) { f.anonymous = false; }, none, ""},
     };
     const DcmEntityList entities = Fixture();
@@ -148,9 +237,18 @@ TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
         {"add: name of the other network", [](ModalityForm& f) { f.name = "Archive"; }, none,
          "Modality with the name 'Archive' is already existing in the other network (can not add)"},
         {"add: AE title of the other network", [](ModalityForm& f) { f.aeTitle = "PACS"; }, none, ""},
-        {"edit: name of the other network", [](ModalityForm& f) { f.name = "Archive"; f.aeTitle = "CT_AE"; }, ct,
-         "Modality with the name 'Archive' is already existing in the other network (can not change)"},
-        {"edit: own name", [](ModalityForm& f) { f.name = "CT room"; f.aeTitle = "CT_AE"; }, ct, ""},
+        {"edit: name of the other network",
+         [](ModalityForm& f) {
+             f.name = "Archive";
+             f.aeTitle = "CT_AE";
+         },
+         ct, "Modality with the name 'Archive' is already existing in the other network (can not change)"},
+        {"edit: own name",
+         [](ModalityForm& f) {
+             f.name = "CT room";
+             f.aeTitle = "CT_AE";
+         },
+         ct, ""},
         {"a changed title still unreadable", [](ModalityForm& f) { f.aeTitle = "X\xEF\xBF\xBD"; }, none,
          "The AE title holds characters that could not be read (shown as \xEF\xBF\xBD). Type the AE title again."},
     };
@@ -162,7 +260,10 @@ TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
         EXPECT_EQ(CheckModalityForm(form, c.record, entities, &other), c.message);
     }
     // A stored title that is not UTF-8, left as it was, is the record's own.
-    DcmEntity unreadable = Entity("AR\xE9" "CH").Alias("Archive").Host("pacs-01");
+    DcmEntity unreadable = Entity("AR\xE9"
+                                  "CH")
+                               .Alias("Archive")
+                               .Host("pacs-01");
     ModalityForm form = Valid();
     form.name = "Archive";
     form.aeTitle = unreadable.aetitle;
@@ -182,7 +283,7 @@ TEST(ModalityForm, StaleAccessQuestion)
     const DcmEntity ct = Fixture().front();
     const struct {
         const char* title;
-        const char* callers;  // null: no question
+        const char* callers; // null: no question
     } cases[] = {
         {"ALL", "every configured modality"},
         {"NOBODY", "no modality"},
@@ -219,10 +320,10 @@ TEST(ModalityForm, StoreRules)
     form.certificateFile = "/pki/c.pem";
     form.password = "secret";
     form.certVerification = 2;
-    form.ipAddress = "10.0.0.9";  // not chosen: ignored
+    form.ipAddress = "10.0.0.9"; // not chosen: ignored
     form.enableConversion = false;
     form.syntaxIndex = 7;
-    form.deflatedNonImage = true;  // stored as checked, also while disabled
+    form.deflatedNonImage = true; // stored as checked, also while disabled
 
     const struct {
         const char* what;
@@ -267,7 +368,7 @@ TEST(ModalityForm, LoadShowsTlsAndClampsVerification)
     record.secure = true;
     record.authenticate = false;
     record.privatekeyfile = "/k";
-    record.certverification = -1;  // written by the editable box of older versions
+    record.certverification = -1; // written by the editable box of older versions
     const ModalityForm form = LoadModalityForm(record);
     EXPECT_TRUE(form.secure);
     EXPECT_TRUE(form.anonymous);
@@ -280,15 +381,23 @@ TEST(ModalityForm, EnablingRules)
     const struct {
         const char* what;
         void (*change)(ModalityForm&);
-        ModalityEnabling expected;  // host, ip, anonymous, key files, syntax, deflation
+        ModalityEnabling expected; // host, ip, anonymous, key files, syntax, deflation
     } cases[] = {
         {"defaults", [](ModalityForm&) {}, {true, false, false, false, true, false}},
-        {"IP", [](ModalityForm& f) { f.addressChoice = AddressChoice::IpAddress; }, {false, true, false, false, true, false}},
+        {"IP",
+         [](ModalityForm& f) { f.addressChoice = AddressChoice::IpAddress; },
+         {false, true, false, false, true, false}},
         {"secure", [](ModalityForm& f) { f.secure = true; }, {true, false, true, true, true, false}},
-        {"secure, anonymous", [](ModalityForm& f) { f.secure = f.anonymous = true; }, {true, false, true, false, true, false}},
+        {"secure, anonymous",
+         [](ModalityForm& f) { f.secure = f.anonymous = true; },
+         {true, false, true, false, true, false}},
         {"anonymous alone", [](ModalityForm& f) { f.anonymous = true; }, {true, false, false, false, true, false}},
         {"compressed", [](ModalityForm& f) { f.syntaxIndex = 3; }, {true, false, false, false, true, true}},
-        {"compressed, no conversion", [](ModalityForm& f) { f.syntaxIndex = 11; f.enableConversion = false; },
+        {"compressed, no conversion",
+         [](ModalityForm& f) {
+             f.syntaxIndex = 11;
+             f.enableConversion = false;
+         },
          {true, false, false, false, false, false}},
     };
     for (const auto& c : cases) {

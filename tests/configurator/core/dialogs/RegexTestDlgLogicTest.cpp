@@ -24,14 +24,16 @@ TEST(RegexTestTest, MatchesAndReplacement)
     };
     const Case cases[] = {
         {"digit runs", "12 ab 345", "\\d+", "#", {"1: 12", "2: 345"}, "# ab #"},
-        {"a group that took no part", "1 23", "(\\d)(\\d)?", "<$2$1>",
-         {"1: 1 (Sub-matches: 1. 1 2.  )", "2: 23 (Sub-matches: 1. 2 2. 3 )"}, "<1> <32>"},
+        {"a group that took no part",
+         "1 23",
+         "(\\d)(\\d)?",
+         "<$2$1>",
+         {"1: 1 (Sub-matches: 1. 1 2.  )", "2: 23 (Sub-matches: 1. 2 2. 3 )"},
+         "<1> <32>"},
         {"no match: the input unchanged", "abc", "\\d", "#", {"{no matches}"}, "abc"},
         {"empty matches, one per position", "abc", "x*", "-", {"1: ", "2: ", "3: ", "4: "}, "-a-b-c-"},
-        {"ECMAScript format, not Perl's", "a1", "(\\d)", "\\t$&$$$'$`", {"1: 1 (Sub-matches: 1. 1 )"},
-         "a\\t1$a"},
-        {"'.' takes one byte of a two-byte character", "\xC3\xA9", ".", "[$&]", {"1: \xC3", "2: \xA9"},
-         "[\xC3][\xA9]"},
+        {"ECMAScript format, not Perl's", "a1", "(\\d)", "\\t$&$$$'$`", {"1: 1 (Sub-matches: 1. 1 )"}, "a\\t1$a"},
+        {"'.' takes one byte of a two-byte character", "\xC3\xA9", ".", "[$&]", {"1: \xC3", "2: \xA9"}, "[\xC3][\xA9]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

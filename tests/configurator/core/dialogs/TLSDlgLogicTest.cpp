@@ -35,7 +35,8 @@ TEST(TlsSettingsForm, CipherListsAsStored)
         const char* storedAgain;
     } cases[] = {
         // A name the catalogue does not know stays, and the list keeps its written order.
-        {"AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384", {"TLS_RSA_WITH_AES_256_CBC_SHA", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384",
+         {"TLS_RSA_WITH_AES_256_CBC_SHA", "ECDHE-RSA-AES256-GCM-SHA384"},
          "AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384"},
         {"CUSTOM", {"CUSTOM"}, "CUSTOM"},
         // OpenSSL's words are read in order: none of them moves, nor a suite among them.
@@ -44,10 +45,12 @@ TEST(TlsSettingsForm, CipherListsAsStored)
         {"DES-CBC3-SHA:AES128-SHA:!aNULL",
          {"TLS_RSA_WITH_3DES_EDE_CBC_SHA", "TLS_RSA_WITH_AES_128_CBC_SHA", "!aNULL"},
          "DES-CBC3-SHA:AES128-SHA:!aNULL"},
-        {"AES256-SHA:HIGH:AES128-SHA", {"TLS_RSA_WITH_AES_256_CBC_SHA", "HIGH", "TLS_RSA_WITH_AES_128_CBC_SHA"},
+        {"AES256-SHA:HIGH:AES128-SHA",
+         {"TLS_RSA_WITH_AES_256_CBC_SHA", "HIGH", "TLS_RSA_WITH_AES_128_CBC_SHA"},
          "AES256-SHA:HIGH:AES128-SHA"},
         // Only catalogue suites: sorted by their TLS names, as the list box shows them.
-        {"AES256-SHA:AES128-SHA", {"TLS_RSA_WITH_AES_128_CBC_SHA", "TLS_RSA_WITH_AES_256_CBC_SHA"},
+        {"AES256-SHA:AES128-SHA",
+         {"TLS_RSA_WITH_AES_128_CBC_SHA", "TLS_RSA_WITH_AES_256_CBC_SHA"},
          "AES128-SHA:AES256-SHA"},
         {"", {}, ""},
         {":", {}, ""},

@@ -17,14 +17,15 @@ TEST(AEMappingPage, RowsFollowTheSwitchAndSortByEitherColumn)
     c.aemapping.AddEntry("ct_b", "Zeta");
     c.aemapping.AddEntry("CT_A", "alpha");
     c.aemapping.AddEntry("MR", "beta");
-    EXPECT_TRUE(MappingRows(c).empty());  // switched off: no rows, the entries stay
+    EXPECT_TRUE(MappingRows(c).empty()); // switched off: no rows, the entries stay
     EXPECT_EQ(c.aemapping.Entries().size(), 3u);
 
     c.enableaemapping = true;
     std::vector<MappingRow> rows = MappingRows(c);
     const auto order = [&](int column) {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](const MappingRow& a, const MappingRow& b) { return CompareMappingRows(a, b, column) < 0; });
+        std::stable_sort(rows.begin(), rows.end(), [&](const MappingRow& a, const MappingRow& b) {
+            return CompareMappingRows(a, b, column) < 0;
+        });
         std::vector<std::string> incoming;
         for (const MappingRow& row : rows)
             incoming.push_back(row.incoming);
@@ -44,7 +45,7 @@ TEST(AEMappingPage, Commands)
     EXPECT_EQ(text(MappingButtons(true, true)), "AED");
     EXPECT_EQ(text(MappingButtons(true, false)), "A--");
     EXPECT_EQ(text(MappingButtons(false, true)), "---");
-    EXPECT_EQ(text(MappingMenu(false)), "A--");  // "&Add" stays, also with the mapping off
+    EXPECT_EQ(text(MappingMenu(false)), "A--"); // "&Add" stays, also with the mapping off
     EXPECT_EQ(text(MappingMenu(true)), "AED");
     EXPECT_EQ(DeleteMappingQuestion("CT1"), "Do you really want to delete the mapping entry for 'CT1'?");
 }

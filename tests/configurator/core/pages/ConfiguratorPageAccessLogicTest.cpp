@@ -13,8 +13,8 @@
 #include "support/EntityBuilder.h"
 
 using namespace Telvane;
-using TestSupport::FakeCheckPrompt;
 using TestSupport::Entity;
+using TestSupport::FakeCheckPrompt;
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST(AccessPage, ModalityListAndDetails)
 
     EXPECT_EQ(AccessModalityRow(2, 5), 2);
     EXPECT_EQ(AccessModalityRow(-1, 5), 0);
-    EXPECT_EQ(AccessModalityRow(5, 5), 0);  // the row is gone
+    EXPECT_EQ(AccessModalityRow(5, 5), 0); // the row is gone
     EXPECT_EQ(AccessModalityRow(0, 0), -1);
 }
 
@@ -101,27 +101,33 @@ TEST(AccessPage, Actions)
     struct Case {
         const char* name;
         std::function<void(DcmConfiguration&)> act;
-        std::string access;    // the access list afterwards
-        std::string alias;     // then shown for this alias
+        std::string access; // the access list afterwards
+        std::string alias;  // then shown for this alias
         std::string shown;
     };
     const Case cases[] = {
         {"'>>' appends in the order chosen, after those already allowed",
-         [](DcmConfiguration& c) { AllowModalities(c.entities, "MR", {"US", "CT scanner"}); },
+         [](DcmConfiguration& c) {
+             AllowModalities(c.entities, "MR", {"US", "CT scanner"});
+         },
          "CT1:all PACS1:CT scanner,US MR1:PACS,US,CT scanner", "MR",
          "MR|MR1|host-MR1|-|on|available |allowed PACS,US,CT scanner"},
         {"'>>' passes over itself, unknown aliases and those already allowed",
-         [](DcmConfiguration& c) { AllowModalities(c.entities, "MR", {"MR", "ghost", "PACS"}); },
+         [](DcmConfiguration& c) {
+             AllowModalities(c.entities, "MR", {"MR", "ghost", "PACS"});
+         },
          kFixtureAccess, "MR", "MR|MR1|host-MR1|-|on|available CT scanner,US|allowed PACS"},
         {"'>>' on an allow-all entry switches it off",
          [](DcmConfiguration& c) {
-             ToggleAllowAll(c.entities, "CT scanner");  // off: the lists are offered
+             ToggleAllowAll(c.entities, "CT scanner"); // off: the lists are offered
              AllowModalities(c.entities, "CT scanner", {"MR"});
          },
          "CT1:MR PACS1:CT scanner,US MR1:PACS", "CT scanner",
          "CT scanner|CT1|host-CT1|-|on|available US,PACS|allowed MR"},
         {"'<<' of every entity leaves allow-all off and the list empty",
-         [](DcmConfiguration& c) { DisallowModalities(c.entities, "PACS", {"US", "CT scanner"}); },
+         [](DcmConfiguration& c) {
+             DisallowModalities(c.entities, "PACS", {"US", "CT scanner"});
+         },
          "CT1:all PACS1: MR1:PACS", "PACS", "PACS|PACS1|host-PACS1|-|on|available CT scanner,MR,US|allowed "},
         {"allow-all on keeps the allowed list in the model, off shows it again",
          [](DcmConfiguration& c) {
@@ -153,9 +159,10 @@ TEST(AccessPage, Actions)
         {"two entities with one alias: listed twice, the first one acts",
          [](DcmConfiguration& c) {
              c.entities.AddEntityWithAccess(Entity("MR2").Alias("MR").Host("host-MR2"));
-             EXPECT_EQ(AccessModalities(c.entities), (std::vector<std::string>{"CT scanner", "MR", "US", "PACS", "MR"}));
-             EXPECT_TRUE(ToggleAllowAll(c.entities, "MR"));  // MR1's entry: it allows all now
-             AllowModalities(c.entities, "PACS", {"MR"});    // adds MR1, not MR2
+             EXPECT_EQ(AccessModalities(c.entities),
+                       (std::vector<std::string>{"CT scanner", "MR", "US", "PACS", "MR"}));
+             EXPECT_TRUE(ToggleAllowAll(c.entities, "MR")); // MR1's entry: it allows all now
+             AllowModalities(c.entities, "PACS", {"MR"});   // adds MR1, not MR2
          },
          "CT1:all PACS1:CT scanner,US,MR MR1:all+PACS MR2:all", "PACS",
          // MR2 is allowed by name (the alias), so it is no longer offered either.
@@ -186,18 +193,18 @@ TEST(AccessPage, LeavingAsksForEveryEntryThatAllowsNobody)
         EXPECT_TRUE(prompt.shown.empty());
     }
 
-    ToggleAllowAll(c.entities, "CT scanner");  // off, with an empty list
+    ToggleAllowAll(c.entities, "CT scanner"); // off, with an empty list
     DisallowModalities(c.entities, "MR", {"PACS"});
-    c.entities.accesslist.emplace_back("GHOST", false);  // names no entity: not asked about
+    c.entities.accesslist.emplace_back("GHOST", false); // names no entity: not asked about
     struct Case {
         std::deque<bool> answers;
         bool leaves;
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {{false, false}, true, {question("CT scanner"), question("MR")}},  // No for each: the page goes
+        {{false, false}, true, {question("CT scanner"), question("MR")}}, // No for each: the page goes
         {{false, true}, false, {question("CT scanner"), question("MR")}},
-        {{true}, false, {question("CT scanner")}},  // Yes: stays at once
+        {{true}, false, {question("CT scanner")}}, // Yes: stays at once
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.shown.size());

@@ -62,7 +62,7 @@ TEST(ConfiguratorPageAttributesLogic, PageEnablingAndSelectionAfterARefill)
         bool enabled;
         int rows;
         bool one;
-        RulePageStates states;  // list, add, edit, delete, test
+        RulePageStates states; // list, add, edit, delete, test
     };
     const Case cases[] = {
         {false, 3, true, {false, false, false, false, false}},

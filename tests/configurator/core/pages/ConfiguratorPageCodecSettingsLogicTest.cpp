@@ -10,13 +10,13 @@ using namespace Telvane;
 TEST(ConfiguratorPageCodecSettingsLogic, StoredSliderValuesAreBroughtIntoTheirRanges)
 {
     struct Case {
-        int quality, smoothing, ratio, deviation;     // stored
+        int quality, smoothing, ratio, deviation; // stored
         int wantQuality, wantSmoothing, wantRatio, wantDeviation;
     };
     const Case cases[] = {
-        {0, 0, 300, 2, 1, 0, 200, 2},        // quality 0 -> 1, ratio 300 -> 200
-        {-5, 101, 0, 255, 1, 100, 1, 255},   // below and above every range
-        {90, 50, 6, 0, 90, 50, 6, 0},        // inside: unchanged
+        {0, 0, 300, 2, 1, 0, 200, 2},      // quality 0 -> 1, ratio 300 -> 200
+        {-5, 101, 0, 255, 1, 100, 1, 255}, // below and above every range
+        {90, 50, 6, 0, 90, 50, 6, 0},      // inside: unchanged
         {100, 100, 200, 255, 100, 100, 200, 255},
     };
     for (const Case& c : cases) {
@@ -34,7 +34,7 @@ TEST(ConfiguratorPageCodecSettingsLogic, StoredSliderValuesAreBroughtIntoTheirRa
 TEST(ConfiguratorPageCodecSettingsLogic, SliderTextsShowTheStoredValue)
 {
     EXPECT_EQ(SliderText(kRatioSlider, 6), "1:6");
-    EXPECT_EQ(SliderText(kQualitySlider, 0), "0");  // not clamped: the text shows what is stored
+    EXPECT_EQ(SliderText(kQualitySlider, 0), "0"); // not clamped: the text shows what is stored
     EXPECT_EQ(SliderText(kDeviationSlider, 255), "255");
 
     DcmConfiguration configuration;

@@ -8,7 +8,8 @@ using namespace Telvane;
 
 TEST(ConfiguratorPageEntitiesLogic, DeleteQuestionNamesTheForwardRules)
 {
-    EXPECT_EQ(DeleteModalityQuestion("CT room", "CT_AE", 0), "Do you really want to delete the modality 'CT room' (AE: CT_AE)?");
+    EXPECT_EQ(DeleteModalityQuestion("CT room", "CT_AE", 0),
+              "Do you really want to delete the modality 'CT room' (AE: CT_AE)?");
     EXPECT_EQ(DeleteModalityQuestion("CT", "CT_AE", 1),
               "Do you really want to delete the modality 'CT' (AE: CT_AE)?\n\n"
               "It is the destination of 1 forward rule. The rule will be deleted with it.");

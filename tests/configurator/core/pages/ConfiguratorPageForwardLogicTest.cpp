@@ -15,7 +15,7 @@ TEST(ConfiguratorPageForwardLogic, RowsFollowTheSwitchAndTheStatus)
     on.type = 1;
     on.description = "CT only";
     on.aetitle = "PACS_AE";
-    Dicom::Rule off;  // status -1, as read without a status attribute
+    Dicom::Rule off; // status -1, as read without a status attribute
     off.type = 7;
     rules.Add(on);
     rules.Add(off);

@@ -21,7 +21,7 @@ TEST(GeneralPageFormTest, LogLevelLoadAndStoreTables)
                                         {50000, 5}, {60000, 6}, {15000, 3}, {-1, 3},    {70000, 3}};
     for (const auto& [level, index] : load)
         EXPECT_EQ(LogLevelToIndex(level), index) << level;
-    const std::pair<int, int> store[] = {{0, 0},     {1, 10000}, {2, 20000}, {3, 30000}, {4, 40000},
+    const std::pair<int, int> store[] = {{0, 0},     {1, 10000}, {2, 20000},  {3, 30000}, {4, 40000},
                                          {5, 50000}, {6, 60000}, {-1, 20000}, {7, 20000}};
     for (const auto& [index, level] : store)
         EXPECT_EQ(LogLevelFromIndex(index), level) << index;
@@ -51,7 +51,7 @@ TEST(GeneralPageFormTest, ValidateRunsTheChecksInOrder)
     struct Case {
         const char* name;
         void (*change)(GeneralPageForm&);
-        const char* error;  // null: the page can be left
+        const char* error; // null: the page can be left
     };
     const Case cases[] = {
         {"defaults", [](GeneralPageForm&) {}, nullptr},
@@ -63,7 +63,8 @@ TEST(GeneralPageFormTest, ValidateRunsTheChecksInOrder)
          "Invalid max size for log file (204800-2147483647 Byte)"},
         {"size emptied", [](GeneralPageForm& f) { f.logMaxSize.reset(); },
          "Invalid max size for log file (204800-2147483647 Byte)"},
-        {"count negative", [](GeneralPageForm& f) { f.logMaxCount = -1; }, "Invalid max count for log files (0-2147483647)"},
+        {"count negative", [](GeneralPageForm& f) { f.logMaxCount = -1; },
+         "Invalid max count for log files (0-2147483647)"},
         {"no level", [](GeneralPageForm& f) { f.logLevel = -1; }, "Choose a LogLevel"},
         {"no connection type",
          [](GeneralPageForm& f) {
@@ -71,7 +72,8 @@ TEST(GeneralPageFormTest, ValidateRunsTheChecksInOrder)
              f.enableSecure = false;
          },
          "At least one type of connection (insecure or secure) have to be enabled."},
-        {"insecure port 0", [](GeneralPageForm& f) { f.insecurePort = 0; }, "Invalid port for insecure connections (1 - 65535)"},
+        {"insecure port 0", [](GeneralPageForm& f) { f.insecurePort = 0; },
+         "Invalid port for insecure connections (1 - 65535)"},
         {"secure port emptied",
          [](GeneralPageForm& f) {
              f.enableSecure = true;
@@ -114,8 +116,8 @@ TEST(GeneralPageFormTest, ValidateRunsTheChecksInOrder)
         c.change(form);
         TestSupport::FakeCheckPrompt prompt;
         EXPECT_EQ(form.Validate(prompt), c.error == nullptr);
-        EXPECT_EQ(prompt.shown, c.error ? std::vector<std::string>{std::string("error: ") + c.error}
-                                        : std::vector<std::string>{});
+        EXPECT_EQ(prompt.shown,
+                  c.error ? std::vector<std::string>{std::string("error: ") + c.error} : std::vector<std::string>{});
     }
 }
 
@@ -127,8 +129,9 @@ TEST(GeneralPageFormTest, PerEntityAboveTheTotalIsCorrectedForTheNextAttempt)
     form.maxAssociationsAE = 20;
     TestSupport::FakeCheckPrompt prompt;
     EXPECT_FALSE(form.Validate(prompt));
-    EXPECT_EQ(prompt.shown, std::vector<std::string>{
-                                "error: 'Max. associations per entity (AE)' can not be greater than 'Max. associations'."});
+    EXPECT_EQ(prompt.shown,
+              std::vector<std::string>{
+                  "error: 'Max. associations per entity (AE)' can not be greater than 'Max. associations'."});
     EXPECT_EQ(form.maxAssociationsAE, 10);
     EXPECT_TRUE(form.Validate(prompt));
 

@@ -22,7 +22,7 @@ TEST(EntityListCtrlLogic, SortComparison)
     b.enableconversion = false;
     const struct {
         int column;
-        int sign;  // of compare(a, b)
+        int sign; // of compare(a, b)
     } cases[] = {
         {kEntityColumnName, 0},     // differ only in case: equal
         {kEntityColumnAETitle, 1},  // "AE_B" after "AE_A"

@@ -181,8 +181,7 @@ TEST(WizardGeneration, SingleRouter)
     ASSERT_TRUE(BuildSingleRouterConfiguration(recorder.Report(), router, settings));
     EXPECT_TRUE(recorder.reports.empty());
     ExpectCommon(router, settings);
-    ExpectEntities(router, {{"CT scanner", "CT1", "ct.a", 104, 4}, {"Archive A", "PACS", "pacs.a", 4242, 0}},
-                   "single");
+    ExpectEntities(router, {{"CT scanner", "CT1", "ct.a", 104, 4}, {"Archive A", "PACS", "pacs.a", 4242, 0}}, "single");
 }
 
 TEST(WizardGeneration, BuildersReportWrongEnvironmentAndMissingModalities)
@@ -294,10 +293,10 @@ TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
                                                  " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
     // Router B's file is a folder: it can be neither kept nor replaced.
     fs::create_directory(settings.fileB);
-    EXPECT_EQ(ReplacedFilesNotice(settings),
-              "The existing file " + settings.fileA + " is replaced; a copy of it is kept as " + settings.fileA +
-                  ".bak.\nThe existing file " + settings.fileB + " is replaced; a copy of it is kept as " +
-                  settings.fileB + ".bak.");
+    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
+                                                 " is replaced; a copy of it is kept as " + settings.fileA +
+                                                 ".bak.\nThe existing file " + settings.fileB +
+                                                 " is replaced; a copy of it is kept as " + settings.fileB + ".bak.");
 
     Recorder recorder;
     EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);

@@ -67,8 +67,12 @@ TEST(WizardSettings, Step2PortAndUpDown)
         const char* text;
         unsigned buttons;
     } buttons[] = {
-        {"14000", kWizardBack | kWizardNext}, {"1", kWizardBack | kWizardNext},  {"65535", kWizardBack | kWizardNext},
-        {"0", kWizardBack},                   {"", kWizardBack},                 {"65536", kWizardBack},
+        {"14000", kWizardBack | kWizardNext},
+        {"1", kWizardBack | kWizardNext},
+        {"65535", kWizardBack | kWizardNext},
+        {"0", kWizardBack},
+        {"", kWizardBack},
+        {"65536", kWizardBack},
         {"99999999999", kWizardBack},
     };
     for (const Case& c : buttons)
@@ -79,7 +83,7 @@ TEST(WizardSettings, Step2PortAndUpDown)
         int delta;
         const char* result;
     } steps[] = {
-        {"14000", -1, "14001"}, {"14000", 1, "13999"}, {"", -1, "1"},
+        {"14000", -1, "14001"}, {"14000", 1, "13999"},  {"", -1, "1"},
         {"1", 1, "1"},          {"65535", -1, "65535"}, {"2", 1, "1"},
     };
     for (const Step& s : steps)
@@ -179,8 +183,8 @@ TEST(WizardSettings, Step4RefusesAFolderThatCannotBeWritten)
     const fs::path locked = root / "locked";
     fs::create_directories(locked);
     ::chmod(locked.c_str(), 0555);
-    const WizardFolderChoice choice =
-        ChooseRouterBFolder(locked.string(), (root / "conf" / "router.xml").string(), [](const std::string&) { return 0; });
+    const WizardFolderChoice choice = ChooseRouterBFolder(locked.string(), (root / "conf" / "router.xml").string(),
+                                                          [](const std::string&) { return 0; });
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(choice.fileB, "");
     EXPECT_EQ(choice.message, kNoAccessMessage);

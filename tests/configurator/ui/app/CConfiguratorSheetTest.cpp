@@ -292,7 +292,7 @@ TEST_F(CConfiguratorSheetTest, APluginsChangeIsSavedWithEverythingElse)
         timer->start();
         Control<QPushButton>(page, ControlNames::Plugins::kOptions).click();
         EXPECT_EQ(sheet.GetConfiguration()->aetitle, "FROM_PLUGIN");
-        prompter.onExec = [](QDialog&) {};  // the restart offer
+        prompter.onExec = [](QDialog&) {}; // the restart offer
         Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         shownInGeneral = Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).text();
     };
@@ -404,8 +404,8 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
     struct Case {
         const char* name;
         std::function<void()> make;
-        const char* reason;  // in the box; null: any reason
-        bool kept;           // the old file can be kept and replaced
+        const char* reason; // in the box; null: any reason
+        bool kept;          // the old file can be kept and replaced
     } cases[] = {
         {"billion laughs",
          [&] {
@@ -415,8 +415,9 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
          nullptr, true},
         {"external entity",
          [&] {
-             TestSupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
-                                          "<x>&e;</x>");
+             TestSupport::WriteFile(file,
+                                    "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                                    "<x>&e;</x>");
          },
          nullptr, true},
         {"duplicate attribute", [&] { TestSupport::WriteFile(file, "<vedazoriv version=\"3\" version=\"3\"/>"); },
@@ -465,7 +466,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         }
         // Yes: the old file is kept beside, then replaced.
         prompter.answers = {Prompter::Answer::Yes};
-        prompter.onExec = [](QDialog&) {};  // the restart offer
+        prompter.onExec = [](QDialog&) {}; // the restart offer
         Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
         if (c.kept) {
             EXPECT_EQ(sheet.result(), QDialog::Accepted);
@@ -476,9 +477,9 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         } else {
             // Neither kept nor replaced: the box says why.
             ASSERT_EQ(prompter.messages.size(), 4u);
-            EXPECT_EQ(prompter.messages[3].text.toStdString(),
-                      "The configuration file " + file + " could not be kept as " + file +
-                          ".bak (not a regular file), so it is not replaced.");
+            EXPECT_EQ(prompter.messages[3].text.toStdString(), "The configuration file " + file +
+                                                                   " could not be kept as " + file +
+                                                                   ".bak (not a regular file), so it is not replaced.");
             EXPECT_FALSE(fs::exists(file + ".bak"));
         }
         prompter.onExec = nullptr;
@@ -496,14 +497,17 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
 TEST_F(CConfiguratorSheetTest, AnAETitleThatIsNotUtf8ShowsAndIsKept)
 {
     WriteConfigurationText("<dicom aetitle=\"ROUTER\"/><entities><entitylist>"
-                           "<entity alias=\"Archive\" aetitle=\"AR\xE9" "CH\" hostname=\"127.0.0.1\" port=\"104\"/>"
-                           "</entitylist><accesslist><access aetitle=\"AR\xE9" "CH\"/></accesslist></entities>");
+                           "<entity alias=\"Archive\" aetitle=\"AR\xE9"
+                           "CH\" hostname=\"127.0.0.1\" port=\"104\"/>"
+                           "</entitylist><accesslist><access aetitle=\"AR\xE9"
+                           "CH\"/></accesslist></entities>");
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     prompter.onExec = [&](QDialog&) {
         ASSERT_TRUE(sheet.SetActivePage(2));
         auto& page = static_cast<CConfiguratorPageEntities&>(*sheet.GetPage(2));
         auto& list = Control<CEntityListCtrl>(page, ControlNames::Entities::kList);
-        const QString shown = QStringLiteral("AR\uFFFD" "CH");
+        const QString shown = QStringLiteral("AR\uFFFD"
+                                             "CH");
         ASSERT_EQ(RowOf(list, shown), 0);
         list.SelectRow(0);
         prompter.onExec = [&](QDialog& dialog) {
@@ -526,9 +530,16 @@ TEST_F(CConfiguratorSheetTest, AnAETitleThatIsNotUtf8ShowsAndIsKept)
     EXPECT_EQ(sheet.DoModal(), QDialog::Accepted);
     DcmConfiguration saved;
     ASSERT_TRUE(saved.ReadXMLConfiguration(GetConfigurationFile().string()));
-    ASSERT_TRUE(saved.entities.HasEntity("AR\xE9" "CH"));
-    EXPECT_EQ(saved.entities.GetEntity("AR\xE9" "CH")->hostname, "127.0.0.2");
-    EXPECT_NE(saved.entities.accesslist.FindAccess("AR\xE9" "CH"), nullptr);
+    ASSERT_TRUE(saved.entities.HasEntity("AR\xE9"
+                                         "CH"));
+    EXPECT_EQ(saved.entities
+                  .GetEntity("AR\xE9"
+                             "CH")
+                  ->hostname,
+              "127.0.0.2");
+    EXPECT_NE(saved.entities.accesslist.FindAccess("AR\xE9"
+                                                   "CH"),
+              nullptr);
 }
 
 TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdit)
@@ -607,9 +618,9 @@ TEST_F(CConfiguratorSheetTest, HelpOpensTheGuideBesideTheProgramAndNamesAFailure
     const std::filesystem::path guide = GetExecutableFolder() / "doc" / "AdminGuide.html";
     EXPECT_EQ(CConfiguratorSheet::AdminGuidePath(), guide);
     const std::string html = TestSupport::ReadFile(guide);
-    for (const char* part : {"<h2>The configuration program</h2>", "<h2>The Router program</h2>",
-                             "<h2>Configuring the router: <code>router.xml</code></h2>", "<table>",
-                             "<a href=\"#configuration\">"})
+    for (const char* part :
+         {"<h2>The configuration program</h2>", "<h2>The Router program</h2>",
+          "<h2>Configuring the router: <code>router.xml</code></h2>", "<table>", "<a href=\"#configuration\">"})
         EXPECT_NE(html.find(part), std::string::npos) << part;
     for (const char* part : {"<h2>Tests</h2>", "<h2>Code map</h2>", "href=\"docs/configuration.md\""})
         EXPECT_EQ(html.find(part), std::string::npos) << part;
@@ -763,8 +774,10 @@ TEST_F(CConfiguratorSheetTest, Screenshot)
     auto& tabs = Control<QTabWidget>(sheet, ControlNames::Sheet::kTabs);
     EXPECT_LE(tabs.tabBar()->sizeHint().width(), tabs.tabBar()->width()) << "a tab caption is cut";
     namespace Names = ControlNames::Sheet;
-    for (const auto& [name, text] : {std::pair{Names::kAbout, "About"}, {Names::kHelp, "Help"},
-                                     {Names::kSave, "Save and Exit"}, {Names::kExit, "Exit"}}) {
+    for (const auto& [name, text] : {std::pair{Names::kAbout, "About"},
+                                     {Names::kHelp, "Help"},
+                                     {Names::kSave, "Save and Exit"},
+                                     {Names::kExit, "Exit"}}) {
         EXPECT_TRUE(Control<QPushButton>(sheet, name).isVisible()) << name.name;
         EXPECT_EQ(Control<QPushButton>(sheet, name).text(), text);
     }

@@ -35,7 +35,8 @@ TEST(ConfiguratorLogging, OneErrorBoxWhenTheLogFolderCannotBeCreated)
     ASSERT_EQ(blocked.messages.size(), 1u);
     EXPECT_EQ(blocked.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_EQ(blocked.messages[0].title, "Telvane");
-    EXPECT_TRUE(blocked.messages[0].text.startsWith("The log folder '" + QString::fromStdString((root / "Quendra/log").string()) +
+    EXPECT_TRUE(blocked.messages[0].text.startsWith("The log folder '" +
+                                                    QString::fromStdString((root / "Quendra/log").string()) +
                                                     "' cannot be created: Not a directory."))
         << blocked.messages[0].text.toStdString();
 

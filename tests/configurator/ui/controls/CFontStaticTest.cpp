@@ -30,8 +30,8 @@ TEST_F(CFontStaticTest, StyleFlags)
 
     // Styles only switch on; the alignment is set anew each time (centred wins over right).
     label.SetFontStyle("DejaVu Sans", 14, Qt::black,
-                       CFontStatic::kItalic | CFontStatic::kUnderline | CFontStatic::kStrikeOut | CFontStatic::kCentred |
-                           CFontStatic::kRight);
+                       CFontStatic::kItalic | CFontStatic::kUnderline | CFontStatic::kStrikeOut |
+                           CFontStatic::kCentred | CFontStatic::kRight);
     font = label.PaintFont();
     EXPECT_EQ(font.weight(), QFont::Black);
     EXPECT_TRUE(font.italic() && font.underline() && font.strikeOut());

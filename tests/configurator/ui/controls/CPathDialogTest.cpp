@@ -49,7 +49,8 @@ struct Parts {
 
 Parts Find(QDialog& dialog)
 {
-    return {dialog.findChild<QLineEdit*>(ControlNames::PathDialog::kPath.name), dialog.findChild<QTreeView*>(ControlNames::PathDialog::kTree.name),
+    return {dialog.findChild<QLineEdit*>(ControlNames::PathDialog::kPath.name),
+            dialog.findChild<QTreeView*>(ControlNames::PathDialog::kTree.name),
             dialog.findChild<QPushButton*>(ControlNames::kOk.name)};
 }
 
@@ -102,7 +103,8 @@ TEST_F(CPathDialogTest, EnsureFolderExistsReportsFailures)
         const auto& failure = fake.messages.back();
         EXPECT_FALSE(failure.question) << c.name;
         EXPECT_EQ(failure.icon, Prompter::Icon::Warning) << c.name;
-        EXPECT_EQ(failure.text, QString::fromStdString(Telvane::FolderFailureMessage(c.code, c.path.string()))) << c.name;
+        EXPECT_EQ(failure.text, QString::fromStdString(Telvane::FolderFailureMessage(c.code, c.path.string())))
+            << c.name;
     }
 }
 

@@ -41,9 +41,9 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-const ControlName kForms[] = {ControlNames::Action::kAddForm,           ControlNames::Action::kPrefixForm,
-                              ControlNames::Action::kSuffixForm,        ControlNames::Action::kReplaceStringForm,
-                              ControlNames::Action::kReplaceTagForm,    ControlNames::Action::kClearForm,
+const ControlName kForms[] = {ControlNames::Action::kAddForm,        ControlNames::Action::kPrefixForm,
+                              ControlNames::Action::kSuffixForm,     ControlNames::Action::kReplaceStringForm,
+                              ControlNames::Action::kReplaceTagForm, ControlNames::Action::kClearForm,
                               ControlNames::Action::kZerosForm};
 
 bool InForm(const QObject* object)
@@ -142,24 +142,38 @@ TEST_F(CAttributeActionDlgTest, NewActionOpensOnAddTag)
     EXPECT_EQ(ShownForm(dialog), ControlNames::Action::kAddForm.name);
     EXPECT_FALSE(Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
     EXPECT_TRUE(Own<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->isEnabled());
-    for (ControlName id : {ControlNames::TagAddress::kSeqGroup, ControlNames::TagAddress::kSeqElement, ControlNames::TagAddress::kItem})
+    for (ControlName id :
+         {ControlNames::TagAddress::kSeqGroup, ControlNames::TagAddress::kSeqElement, ControlNames::TagAddress::kItem})
         EXPECT_FALSE(Own<CEditEx>(dialog, id)->isEnabled()) << id.name;
     EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "1");
     EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::Action::kDescription)->maxLength(), 256);
 
     // The form defaults.
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearStart)->text(), "0");
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearCount)->text(), "3");
-    EXPECT_FALSE(InFormOf<QCheckBox>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)->isChecked());
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kZerosForm, ControlNames::Action::kZerosLength)->text(), "8");
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(), "1");
-    EXPECT_FALSE(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression)->isEnabled()) << "expression off at first";
-    EXPECT_FALSE(InFormOf<QPushButton>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kTestExpression)->isEnabled());
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearStart)->text(),
+              "0");
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearCount)->text(),
+              "3");
+    EXPECT_FALSE(
+        InFormOf<QCheckBox>(dialog, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)->isChecked());
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kZerosForm, ControlNames::Action::kZerosLength)->text(),
+              "8");
+    EXPECT_EQ(
+        InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(),
+        "1");
+    EXPECT_FALSE(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression)
+                     ->isEnabled())
+        << "expression off at first";
+    EXPECT_FALSE(
+        InFormOf<QPushButton>(dialog, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kTestExpression)
+            ->isEnabled());
 
     // One form per type with options; none for delete, new UID and convert, which also
     // switches the target fields off.
-    const QString shown[] = {ControlNames::Action::kAddForm.name, ControlNames::Action::kPrefixForm.name, ControlNames::Action::kSuffixForm.name, ControlNames::Action::kReplaceStringForm.name,
-                             ControlNames::Action::kReplaceTagForm.name, "", ControlNames::Action::kClearForm.name, "", ControlNames::Action::kZerosForm.name, ""};
+    const QString shown[] = {ControlNames::Action::kAddForm.name,        ControlNames::Action::kPrefixForm.name,
+                             ControlNames::Action::kSuffixForm.name,     ControlNames::Action::kReplaceStringForm.name,
+                             ControlNames::Action::kReplaceTagForm.name, "",
+                             ControlNames::Action::kClearForm.name,      "",
+                             ControlNames::Action::kZerosForm.name,      ""};
     Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(true);
     for (int t = 0; t < 10; ++t) {
         SCOPED_TRACE(t);
@@ -196,12 +210,20 @@ TEST_F(CAttributeActionDlgTest, NameLabelsFollowTheFields)
         Text(Own<CEditEx>(dialog, ControlNames::TagAddress::kSeqGroup), c.group);
         Text(Own<CEditEx>(dialog, ControlNames::TagAddress::kSeqElement), c.element);
         EXPECT_EQ(Own<QLabel>(dialog, ControlNames::TagAddress::kSeqName)->text(), c.sequenceName);
-        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup), c.group);
-        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement), c.element);
-        EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)->text(), c.name);
-        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup), c.group);
-        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement), c.element);
-        EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqName)->text(), c.sequenceName);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup),
+             c.group);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement),
+             c.element);
+        EXPECT_EQ(
+            InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)->text(),
+            c.name);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup),
+             c.group);
+        Text(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement),
+             c.element);
+        EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqName)
+                      ->text(),
+                  c.sequenceName);
     }
 }
 
@@ -215,7 +237,8 @@ TEST_F(CAttributeActionDlgTest, OkShowsTheFirstFailureAndWritesNothingBefore)
     CAttributeActionDlg dialog(prompter, &prefix);
     dialog.show();
     EXPECT_FALSE(Own<QComboBox>(dialog, ControlNames::Action::kType)->isEnabled()) << "the type of an action stays";
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kPrefixForm, ControlNames::Action::kPrefixValue)->text(), "X-");
+    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kPrefixForm, ControlNames::Action::kPrefixValue)->text(),
+              "X-");
     Target(dialog, "0000", "0000");
     Text(Own<CEditEx>(dialog, ControlNames::Action::kDescription), "changed");
     ClickOk(dialog);
@@ -280,7 +303,8 @@ std::vector<Build> BuildsOfEveryType()
              Target(d, "0010", "0021");
              Sequence(d, "0010", "1002", "1");
              Text(Own<CEditEx>(d, ControlNames::Action::kDescription), QString::fromUtf8("issuer \xC3\xA9"));
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kAddForm, ControlNames::Action::kAddValue), QString::fromUtf8("H\xC3\xB4pital"));
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kAddForm, ControlNames::Action::kAddValue),
+                  QString::fromUtf8("H\xC3\xB4pital"));
          }},
         {"prefix", Action::Prefix,
          [](QWidget& d) {
@@ -295,25 +319,38 @@ std::vector<Build> BuildsOfEveryType()
         {"replace from string", Action::ReplaceFromString,
          [](QWidget& d) {
              Target(d, "0010", "0010");
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kReplaceValue), "ID-$1");
-             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression)->setChecked(true);
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression), "(\\d+)");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kReplaceValue),
+                  "ID-$1");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression)
+                 ->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceStringForm, ControlNames::Action::kExpression),
+                  "(\\d+)");
          }},
         {"replace from tag", Action::ReplaceFromSource,
          [](QWidget& d) {
              Target(d, "0020", "0010");
              Sequence(d, "0008", "1115", "2");
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup), "0010");
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement), "0020");
-             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)->setChecked(true);
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup), "0010");
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement), "1002");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceGroup),
+                  "0010");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceElement),
+                  "0020");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)
+                 ->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqGroup),
+                  "0010");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceSeqElement),
+                  "1002");
              Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem), "1");
-             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseSourceExpression)->setChecked(true);
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceExpression), "^(\\d{3})");
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceFormat), "X$1");
-             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression)->setChecked(true);
-             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kReplaceExpression), "^.*$");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseSourceExpression)
+                 ->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceExpression),
+                  "^(\\d{3})");
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceFormat),
+                  "X$1");
+             InFormOf<QCheckBox>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression)
+                 ->setChecked(true);
+             Text(InFormOf<CEditEx>(d, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kReplaceExpression),
+                  "^.*$");
          }},
         {"delete", Action::Delete, [](QWidget& d) { Target(d, "0010", "1000"); }},
         {"clear a stretch", Action::Clear,
@@ -325,7 +362,8 @@ std::vector<Build> BuildsOfEveryType()
         {"clear all", Action::Clear,
          [](QWidget& d) {
              Target(d, "0010", "0020");
-             InFormOf<QCheckBox>(d, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)->setChecked(true);
+             InFormOf<QCheckBox>(d, ControlNames::Action::kClearForm, ControlNames::Action::kClearAll)
+                 ->setChecked(true);
          }},
         {"new UID", Action::NewUID, [](QWidget& d) { Target(d, "0008", "0018"); }},
         {"leading zeros", Action::LeadingZeros,
@@ -357,7 +395,8 @@ TEST_F(CAttributeActionDlgTest, ActionsOfEveryTypeSurviveSaveReadAndEdit)
             Type(dialog, b.type);
             b.fill(dialog);
             ClickOk(dialog);
-            ASSERT_EQ(dialog.result(), QDialog::Accepted) << (prompter.messages.empty() ? "" : prompter.messages.back().text.toStdString());
+            ASSERT_EQ(dialog.result(), QDialog::Accepted)
+                << (prompter.messages.empty() ? "" : prompter.messages.back().text.toStdString());
             auto action = dialog.CreateAction();
             ASSERT_NE(action, nullptr);
             EXPECT_EQ(action->getType(), b.type);
@@ -370,8 +409,9 @@ TEST_F(CAttributeActionDlgTest, ActionsOfEveryTypeSurviveSaveReadAndEdit)
     EXPECT_TRUE(prompter.messages.empty());
     // What the dialog made of the fields: the item numbers as entered, "clear all" as the whole value.
     EXPECT_NE(built[0].find(R"(seqkey="00101002" seqitem="1")"), std::string::npos) << built[0];
-    EXPECT_NE(built[4].find(R"(seqkey="00081115" seqitem="2" sourcetag="00100020" sourceseq="00101002" sourceseqitem="1")"),
-              std::string::npos)
+    EXPECT_NE(
+        built[4].find(R"(seqkey="00081115" seqitem="2" sourcetag="00100020" sourceseq="00101002" sourceseqitem="1")"),
+        std::string::npos)
         << built[4];
     EXPECT_NE(built[7].find(R"(start="0" count="18446744073709551615")"), std::string::npos) << built[7];
 
@@ -402,7 +442,7 @@ TEST_F(CAttributeActionDlgTest, ClearingTheSequenceBoxesLeavesTheSequences)
     TiXmlElement node("action");
     node.SetAttribute("tagkey", "00100020");
     node.SetAttribute("seqkey", "00081115");
-    node.SetAttribute("seqitem", "-2");  // "append a new item": no number the field can show
+    node.SetAttribute("seqitem", "-2"); // "append a new item": no number the field can show
     node.SetAttribute("sourcetag", "00100020");
     node.SetAttribute("sourceseq", "00101002");
     node.SetAttribute("sourceseqitem", "3");
@@ -412,13 +452,16 @@ TEST_F(CAttributeActionDlgTest, ClearingTheSequenceBoxesLeavesTheSequences)
     dialog.show();
     EXPECT_TRUE(Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
     EXPECT_EQ(Own<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "") << "-2 is not shown as another item";
-    EXPECT_EQ(InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(), "3");
+    EXPECT_EQ(
+        InFormOf<CEditEx>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceItem)->text(),
+        "3");
     ClickOk(dialog);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, enter a sequence item (1-999).");
 
     Own<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(false);
-    InFormOf<QCheckBox>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)->setChecked(false);
+    InFormOf<QCheckBox>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceInSequence)
+        ->setChecked(false);
     ClickOk(dialog);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const std::string saved = Saved(*action);
@@ -434,8 +477,8 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
         ControlName checkId;
         ControlName buttonId;
         ControlName expressionId;
-        std::optional<ControlName> formatId;  // none: the tester gets an empty format
-        bool close;            // "Close", else Escape
+        std::optional<ControlName> formatId; // none: the tester gets an empty format
+        bool close;                          // "Close", else Escape
         std::vector<Answer> answers;
         std::vector<QString> questions;
         bool applied;
@@ -443,12 +486,66 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
     const QString both = "The regular expression or replacement string changed. Do you want to apply the changes?";
     const QString one = "The regular expression changed. Do you want to apply it?";
     const Case cases[] = {
-        {"replace from string, Yes", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, true, {Answer::Yes}, {both}, true},
-        {"replace from string, No", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, true, {Answer::No}, {both}, false},
-        {"replace from string, Escape", ControlNames::Action::kReplaceStringForm, ControlNames::Action::kUseExpression, ControlNames::Action::kTestExpression, ControlNames::Action::kExpression, ControlNames::Action::kReplaceValue, false, {}, {}, false},
-        {"source expression, Yes", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseSourceExpression, ControlNames::Action::kTestSourceExpression, ControlNames::Action::kSourceExpression, ControlNames::Action::kSourceFormat, true, {Answer::Yes}, {both}, true},
-        {"target expression, Yes", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression, ControlNames::Action::kTestReplaceExpression, ControlNames::Action::kReplaceExpression, std::nullopt, true, {Answer::Yes}, {one}, true},
-        {"target expression, Escape", ControlNames::Action::kReplaceTagForm, ControlNames::Action::kUseReplaceExpression, ControlNames::Action::kTestReplaceExpression, ControlNames::Action::kReplaceExpression, std::nullopt, false, {}, {}, false},
+        {"replace from string, Yes",
+         ControlNames::Action::kReplaceStringForm,
+         ControlNames::Action::kUseExpression,
+         ControlNames::Action::kTestExpression,
+         ControlNames::Action::kExpression,
+         ControlNames::Action::kReplaceValue,
+         true,
+         {Answer::Yes},
+         {both},
+         true},
+        {"replace from string, No",
+         ControlNames::Action::kReplaceStringForm,
+         ControlNames::Action::kUseExpression,
+         ControlNames::Action::kTestExpression,
+         ControlNames::Action::kExpression,
+         ControlNames::Action::kReplaceValue,
+         true,
+         {Answer::No},
+         {both},
+         false},
+        {"replace from string, Escape",
+         ControlNames::Action::kReplaceStringForm,
+         ControlNames::Action::kUseExpression,
+         ControlNames::Action::kTestExpression,
+         ControlNames::Action::kExpression,
+         ControlNames::Action::kReplaceValue,
+         false,
+         {},
+         {},
+         false},
+        {"source expression, Yes",
+         ControlNames::Action::kReplaceTagForm,
+         ControlNames::Action::kUseSourceExpression,
+         ControlNames::Action::kTestSourceExpression,
+         ControlNames::Action::kSourceExpression,
+         ControlNames::Action::kSourceFormat,
+         true,
+         {Answer::Yes},
+         {both},
+         true},
+        {"target expression, Yes",
+         ControlNames::Action::kReplaceTagForm,
+         ControlNames::Action::kUseReplaceExpression,
+         ControlNames::Action::kTestReplaceExpression,
+         ControlNames::Action::kReplaceExpression,
+         std::nullopt,
+         true,
+         {Answer::Yes},
+         {one},
+         true},
+        {"target expression, Escape",
+         ControlNames::Action::kReplaceTagForm,
+         ControlNames::Action::kUseReplaceExpression,
+         ControlNames::Action::kTestReplaceExpression,
+         ControlNames::Action::kReplaceExpression,
+         std::nullopt,
+         false,
+         {},
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,7 +553,8 @@ TEST_F(CAttributeActionDlgTest, TesterTextsComeBackOnlyOnYes)
         prompter.answers.assign(c.answers.begin(), c.answers.end());
         CAttributeActionDlg dialog(prompter);
         dialog.show();
-        Type(dialog, c.form.id == ControlNames::Action::kReplaceStringForm.id ? Action::ReplaceFromString : Action::ReplaceFromSource);
+        Type(dialog, c.form.id == ControlNames::Action::kReplaceStringForm.id ? Action::ReplaceFromString
+                                                                              : Action::ReplaceFromSource);
         InFormOf<QCheckBox>(dialog, c.form, c.checkId)->setChecked(true);
         auto* expression = InFormOf<CEditEx>(dialog, c.form, c.expressionId);
         CEditEx* format = c.formatId ? InFormOf<CEditEx>(dialog, c.form, *c.formatId) : nullptr;
@@ -544,5 +642,7 @@ TEST_F(CAttributeActionDlgTest, LongTagNamesShowWholeOrInTheirTooltip)
     TestSupport::SaveScreenshot(dialog, "configurator-attribute-action-long-name");
     EXPECT_LT(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(longerName));
     EXPECT_EQ(name->toolTip(), longerName);
-    EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)->minimumWidth(), name->minimumWidth());
+    EXPECT_EQ(InFormOf<QLabel>(dialog, ControlNames::Action::kReplaceTagForm, ControlNames::Action::kSourceName)
+                  ->minimumWidth(),
+              name->minimumWidth());
 }

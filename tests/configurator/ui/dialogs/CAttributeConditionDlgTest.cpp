@@ -106,13 +106,9 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
         const char* enabled;
     };
     const Step steps[] = {
-        {-1, false, "000000000010"},  // only the type box and Test
-        {0, false, "110011100001"},
-        {0, true, "110011111101"},
-        {1, true, "111111111111"},
-        {1, false, "111111100011"},
-        {2, true, "111100000011"},
-        {3, false, "111100000011"},
+        {-1, false, "000000000010"}, // only the type box and Test
+        {0, false, "110011100001"},  {0, true, "110011111101"}, {1, true, "111111111111"},
+        {1, false, "111111100011"},  {2, true, "111100000011"}, {3, false, "111100000011"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::to_string(s.type) + (s.inSequence ? " in sequence" : ""));
@@ -144,10 +140,12 @@ TEST_F(CAttributeConditionDlgTest, ExistingConditionsShowTheirValues)
         CAttributeConditionDlg dialog(prompter, &exists);
         dialog.show();
         EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 0);
-        EXPECT_FALSE(Get<QComboBox>(dialog, ControlNames::Condition::kType)->isEnabled()) << "the type of a condition stays";
+        EXPECT_FALSE(Get<QComboBox>(dialog, ControlNames::Condition::kType)->isEnabled())
+            << "the type of a condition stays";
         EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "in item 2");
         EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
-        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked()) << "no regular expression for Tag exists";
+        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked())
+            << "no regular expression for Tag exists";
         EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "0010");
         EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement)->text(), "0020");
         EXPECT_EQ(Get<QLabel>(dialog, ControlNames::TagAddress::kTagName)->text(), "PatientID");
@@ -222,7 +220,7 @@ TEST_F(CAttributeConditionDlgTest, NewConditionComesFromTheFactoryAfterOk)
 {
     CAttributeConditionDlg dialog(prompter);
     prompter.onExec = [&](QDialog&) {
-        Get<QPushButton>(dialog, ControlNames::kOk)->click();  // disabled: nothing happens
+        Get<QPushButton>(dialog, ControlNames::kOk)->click(); // disabled: nothing happens
         Type(dialog, 2);
         Get<QPushButton>(dialog, ControlNames::kOk)->click();
         Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "MOD*");
@@ -246,7 +244,7 @@ TEST_F(CAttributeConditionDlgTest, TesterTakesThePatternAndGivesItBackOnYes)
     struct Case {
         const char* name;
         bool regexBox;
-        bool close;  // "Close", else Escape
+        bool close; // "Close", else Escape
         std::vector<Answer> answers;
         bool asked;
         bool applied;
@@ -293,7 +291,8 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
     {
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
-        EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-new")));
+        EXPECT_TRUE(
+            std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-new")));
     }
     Dicom::DcmAttributeConditionCompare compare;
     compare.setDescription("CT images in the first item");
@@ -305,7 +304,8 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
     {
         CAttributeConditionDlg dialog(prompter, &compare);
         dialog.show();
-        EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-edit")));
+        EXPECT_TRUE(
+            std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-edit")));
     }
     for (int type = 0; type < 4; ++type) {
         CAttributeConditionDlg dialog(prompter);

@@ -148,8 +148,9 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
 {
     const auto fixture = RuleTestSupport::SampleWithout(dir, "fixture.dcm", {DCM_AccessionNumber});
     ASSERT_FALSE(fixture.empty());
-    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(
-        config, dir, std::string(RuleTestSupport::kRename) + RuleTestSupport::kDeleteId + RuleTestSupport::kAddAccession));
+    ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir,
+                                                   std::string(RuleTestSupport::kRename) + RuleTestSupport::kDeleteId +
+                                                       RuleTestSupport::kAddAccession));
     auto dialog = Open(&config);
     dialog->resize(900, 760);
     dialog->show();
@@ -216,10 +217,10 @@ TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
 TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
 {
     // 20,000 levels (some 700 KB): the toolkit's own reader would overflow the stack on it.
-    const auto nested = TestSupport::NestedDatasetBytes(20000, EXS_LittleEndianExplicit, true,
-                                                        "1.2.840.10008.5.1.4.1.1.7", "1.2.3.4");
-    const auto deep = TestSupport::DicomFileBytes(nested, EXS_LittleEndianExplicit, "1.2.840.10008.5.1.4.1.1.7",
-                                                  "1.2.3.4");
+    const auto nested =
+        TestSupport::NestedDatasetBytes(20000, EXS_LittleEndianExplicit, true, "1.2.840.10008.5.1.4.1.1.7", "1.2.3.4");
+    const auto deep =
+        TestSupport::DicomFileBytes(nested, EXS_LittleEndianExplicit, "1.2.840.10008.5.1.4.1.1.7", "1.2.3.4");
     const std::string deepBytes(deep.begin(), deep.end());
     const auto deepFile = dir.path() / "deep.dcm";
     TestSupport::WriteFile(deepFile, deepBytes);
@@ -247,6 +248,7 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
     Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
     Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
     Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
-    EXPECT_EQ(LastMessage(), "Failed to open dataset for test (test failed):\n\nSequences nested deeper than 64 levels");
+    EXPECT_EQ(LastMessage(),
+              "Failed to open dataset for test (test failed):\n\nSequences nested deeper than 64 levels");
     EXPECT_EQ(list->rowCount(), rows);
 }

@@ -207,7 +207,9 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
         Get<CEditEx>(d, ControlNames::Action::kDescription)->setText("set the station");
         Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
         Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("1010");
-        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("ROUTED");
+        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)
+            ->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)
+            ->setText("ROUTED");
         Click(d, ControlNames::kOk);
     });
     Click(dialog, ControlNames::Rule::kAddAction);
@@ -231,7 +233,8 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
         Click(d, ControlNames::kOk);
     });
     Click(dialog, ControlNames::Rule::kAddCondition);
-    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions), (std::vector<std::string>{"1:from CT", "2:from MR", "3:CT only"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions),
+              (std::vector<std::string>{"1:from CT", "2:from MR", "3:CT only"}));
     const auto* compare =
         dynamic_cast<const Dicom::DcmAttributeConditionCompare*>(rule->GetConditions().list().back().get());
     ASSERT_NE(compare, nullptr);
@@ -263,7 +266,8 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
         EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
     }
     EXPECT_EQ(ActionTexts(*rule), (std::vector<std::string>{"A", "C", "set the station"}));
-    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions), (std::vector<std::string>{"1:A", "2:C", "3:set the station"}));
+    EXPECT_EQ(Rows(dialog, ControlNames::Rule::kActions),
+              (std::vector<std::string>{"1:A", "2:C", "3:set the station"}));
     prompter.messages.clear();
     prompter.answers = {Answer::Yes};
     conditions->SelectRow(0);
@@ -277,7 +281,7 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
 TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
 {
     auto rule = SampleRule();
-    rule->GetConditions().setListType(5);  // neither AND nor OR
+    rule->GetConditions().setListType(5); // neither AND nor OR
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
     EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Rule::kLogic)->currentIndex(), -1);
@@ -285,7 +289,9 @@ TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
     scripts.push_back([](QDialog& d) {
         Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0010");
         Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0020");
-        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)->setText("ID");
+        d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)
+            ->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)
+            ->setText("ID");
         Click(d, ControlNames::kOk);
     });
     Click(dialog, ControlNames::Rule::kAddAction);
@@ -337,7 +343,7 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     actions->SelectRow(0);
     menu = dialog.ContextMenuAt(overActions);
     EXPECT_EQ(enabled(*menu), "111-11");
-    menu->actions()[5]->trigger();  // Down
+    menu->actions()[5]->trigger(); // Down
     EXPECT_EQ(ActionTexts(*rule), (std::vector<std::string>{"B", "A", "C"}));
 
     menu = dialog.ContextMenuAt(overConditions);
@@ -347,7 +353,7 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     menu = dialog.ContextMenuAt(overConditions);
     EXPECT_EQ(enabled(*menu), "111");
     prompter.answers = {Answer::Yes};
-    menu->actions()[2]->trigger();  // Delete
+    menu->actions()[2]->trigger(); // Delete
     EXPECT_EQ(ConditionTexts(*rule), (std::vector<std::string>{"from CT"}));
 
     const QWidget* name = Get<QWidget>(dialog, ControlNames::Rule::kName);

@@ -25,9 +25,9 @@ struct CEchoDlgTest : testing::Test {
     void SetUp() override
     {
         TestSupport::EnsureGuiApplication();
-        for (const auto& e : {Entity("MR1").Alias("mr").Host("mr-host").Port(104),
-                              Entity("CT1").Alias("ct").Host("ct-host").Port(4006),
-                              Entity("PACS").Alias("pacs").Host("pacs.example").Port(11112)})
+        for (const auto& e :
+             {Entity("MR1").Alias("mr").Host("mr-host").Port(104), Entity("CT1").Alias("ct").Host("ct-host").Port(4006),
+              Entity("PACS").Alias("pacs").Host("pacs.example").Port(11112)})
             modalities.AddEntityWithAccess(e);
     }
 
@@ -112,7 +112,8 @@ TEST_F(CEchoDlgTest, ValuesSetBeforeDoModal)
     // AppendOutput adds a line end and turns the warning's "\r\n" into lines.
     dialog.AppendOutput("WARNING:\tone\r\nWARNING:\ttwo\r\n");
     dialog.AppendOutput("INFO:\tthree");
-    EXPECT_EQ(Control<QPlainTextEdit>(dialog, ControlNames::Echo::kReport)->toPlainText(), "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
+    EXPECT_EQ(Control<QPlainTextEdit>(dialog, ControlNames::Echo::kReport)->toPlainText(),
+              "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
 }
 
 TEST_F(CEchoDlgTest, PingFailureBox)

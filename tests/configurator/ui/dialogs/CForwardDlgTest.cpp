@@ -148,7 +148,7 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
         EXPECT_TRUE(Control<QPushButton>(d, ControlNames::ForwardRule::kEdit).isEnabled());
         EXPECT_TRUE(Control<QPushButton>(d, ControlNames::ForwardRule::kDelete).isEnabled());
 
-        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0);  // "Always"
+        Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(0); // "Always"
         EXPECT_FALSE(list.isEnabled());
         EXPECT_FALSE(Control<QComboBox>(d, ControlNames::ForwardRule::kLogic).isEnabled());
         EXPECT_FALSE(Control<QPushButton>(d, ControlNames::ForwardRule::kDelete).isEnabled());
@@ -156,8 +156,8 @@ TEST_F(ForwardDialogs, EditedRuleShowsItsValuesAndEnabling)
         Control<QComboBox>(d, ControlNames::ForwardRule::kType).setCurrentIndex(1);
         Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(false);
         namespace Names = ControlNames::ForwardRule;
-        for (ControlName id : {Names::kDescription, Names::kType, Names::kDestination, Names::kConditions, Names::kLogic,
-                               Names::kAdd, Names::kEdit, Names::kDelete})
+        for (ControlName id : {Names::kDescription, Names::kType, Names::kDestination, Names::kConditions,
+                               Names::kLogic, Names::kAdd, Names::kEdit, Names::kDelete})
             EXPECT_FALSE(Control<QWidget>(d, id).isEnabled()) << id.name;
         Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(true);
         TestSupport::SaveScreenshot(d, "configurator-forward-rule");
@@ -421,7 +421,8 @@ TEST_F(ForwardDialogs, SettingsDialog)
     ForwardSettingsDlg dialog(prompter, configuration);
     EXPECT_EQ(dialog.windowTitle(), "Forward Settings");
     EXPECT_TRUE(Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).isChecked());
-    EXPECT_EQ(Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).text(), "Asynchronous (parallel) forwards:");
+    EXPECT_EQ(Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).text(),
+              "Asynchronous (parallel) forwards:");
     auto& retries = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kRetries);
     auto& wait = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kWaitTime);
     auto& folder = Control<QLineEdit>(dialog, ControlNames::ForwardSettings::kStoreFolder);
@@ -445,8 +446,9 @@ TEST_F(ForwardDialogs, SettingsDialog)
     retries.clear();
     Control<QCheckBox>(dialog, ControlNames::ForwardSettings::kAsynchron).setChecked(false);
     Click(dialog, ControlNames::kOk);
-    EXPECT_EQ(Texts(prompter.messages),
-              std::vector<std::string>{"Please, enter a value into the 'Waittime before retry' field between 1 and 65535."});
+    EXPECT_EQ(
+        Texts(prompter.messages),
+        std::vector<std::string>{"Please, enter a value into the 'Waittime before retry' field between 1 and 65535."});
     EXPECT_EQ(configuration.waittime, 180) << "nothing stored";
     wait.setText("0");
     EXPECT_EQ(wait.text(), "") << "the field refuses 0";

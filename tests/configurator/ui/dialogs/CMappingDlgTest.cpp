@@ -88,7 +88,7 @@ TEST_F(CMappingDlgTest, AddOffersUnmappedTitlesAndChecksOK)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 
-    outgoing.setText("mr_1");  // the same letters in another case are another title
+    outgoing.setText("mr_1"); // the same letters in another case are another title
     EXPECT_EQ(ClickOk(*dialog), "");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(dialog->GetIncoming(), "MR_1");

@@ -57,7 +57,8 @@ struct CModalityDlgTest : testing::Test {
         return dialog;
     }
 
-    DcmEntityList entities{Entity("CT_AE").Alias("CT room").Host("ct-01"), Entity("MR_AE").Alias("MR room").Host("10.1.1.7")};
+    DcmEntityList entities{Entity("CT_AE").Alias("CT room").Host("ct-01"),
+                           Entity("MR_AE").Alias("MR room").Host("10.1.1.7")};
     TestSupport::FakePrompter prompter;
     TestSupport::FakeFileChooser chooser;
 };
@@ -73,7 +74,7 @@ TEST_F(CModalityDlgTest, TypingAgainstTheFieldFilters)
     } cases[] = {
         {ControlNames::Modality::kName, "CT room (2) #1", "CT room (2) #1"},
         {ControlNames::Modality::kName, "Räume/1", "Rume1"},
-        {ControlNames::Modality::kAETitle, "CT AE", "CTAE"},  // no blank in an AE title
+        {ControlNames::Modality::kAETitle, "CT AE", "CTAE"}, // no blank in an AE title
         {ControlNames::Modality::kAETitle, "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOP"},
         {ControlNames::Modality::kAETitle, "A_=+-*&^%$#@!:;.,><?", "A_=+-*&^%$#@!:;."},
         {ControlNames::Modality::kHostName, "pacs-01.example_x", "pacs-01.example_x"},
@@ -104,7 +105,9 @@ TEST_F(CModalityDlgTest, EnablingRulesFollowTheClicks)
     QCheckBox& conversion = Control<QCheckBox>(*dialog, ControlNames::Modality::kConversion);
     QComboBox& syntax = Control<QComboBox>(*dialog, ControlNames::Modality::kSyntax);
     QWidget& deflated = Control<QWidget>(*dialog, ControlNames::Modality::kDeflated);
-    const ControlName keyControls[] = {ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword};
+    const ControlName keyControls[] = {ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey,
+                                       ControlNames::Modality::kCertificateFile,
+                                       ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword};
     auto keysEnabled = [&](bool enabled) {
         for (ControlName id : keyControls)
             EXPECT_EQ(Control<QWidget>(*dialog, id).isEnabled(), enabled) << id.name;
@@ -245,7 +248,7 @@ TEST_F(CModalityDlgTest, FileChoosersFillTheirFields)
     EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kPrivateKeyFile).text(), "/pki/peer.pem");
     EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kCertificateFile).text(), "/pki/peer.pem");
 
-    chooser.files.clear();  // cancelled: the field keeps its text
+    chooser.files.clear(); // cancelled: the field keeps its text
     Control<QPushButton>(*dialog, ControlNames::Modality::kBrowseKey).click();
     EXPECT_EQ(Control<QLineEdit>(*dialog, ControlNames::Modality::kPrivateKeyFile).text(), "/pki/peer.pem");
 }
@@ -253,7 +256,7 @@ TEST_F(CModalityDlgTest, FileChoosersFillTheirFields)
 TEST_F(CModalityDlgTest, PingButtonChecksTheChosenField)
 {
     auto dialog = Open();
-    Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).setText("10.0.0.1");  // not chosen
+    Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).setText("10.0.0.1"); // not chosen
     Control<QPushButton>(*dialog, ControlNames::Modality::kPing).click();
     Control<QRadioButton>(*dialog, ControlNames::Modality::kIpChoice).click();
     Control<QLineEdit>(*dialog, ControlNames::Modality::kIpAddress).setText("10.0.0");
@@ -277,7 +280,10 @@ TEST_F(CModalityDlgTest, Screenshots)
     EXPECT_EQ(Control<QComboBox>(*plain, ControlNames::Modality::kSyntax).currentText(), "JPEG-LS Lossless");
     EXPECT_TRUE(Control<QCheckBox>(*plain, ControlNames::Modality::kDeflated).isEnabled());
     EXPECT_FALSE(Control<QCheckBox>(*plain, ControlNames::Modality::kSecure).isChecked());
-    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword, ControlNames::Modality::kVerification})
+    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile,
+                           ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile,
+                           ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword,
+                           ControlNames::Modality::kVerification})
         EXPECT_FALSE(Control<QWidget>(*plain, id).isEnabled()) << id.name;
     TestSupport::SaveScreenshot(*plain, "configurator-modality-dialog");
 
@@ -292,10 +298,15 @@ TEST_F(CModalityDlgTest, Screenshots)
     EXPECT_FALSE(Control<QLineEdit>(*secure, ControlNames::Modality::kHostName).isEnabled());
     EXPECT_TRUE(Control<QCheckBox>(*secure, ControlNames::Modality::kSecure).isChecked());
     EXPECT_FALSE(Control<QCheckBox>(*secure, ControlNames::Modality::kAnonymous).isChecked());
-    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile, ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile, ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword, ControlNames::Modality::kVerification})
+    for (ControlName id : {ControlNames::Modality::kAnonymous, ControlNames::Modality::kPrivateKeyFile,
+                           ControlNames::Modality::kBrowseKey, ControlNames::Modality::kCertificateFile,
+                           ControlNames::Modality::kBrowseCertificate, ControlNames::Modality::kPassword,
+                           ControlNames::Modality::kVerification})
         EXPECT_TRUE(Control<QWidget>(*secure, id).isEnabled()) << id.name;
-    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kPrivateKeyFile).text(), "/etc/quendra/pki/ct-01.key");
-    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kCertificateFile).text(), "/etc/quendra/pki/ct-01.pem");
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kPrivateKeyFile).text(),
+              "/etc/quendra/pki/ct-01.key");
+    EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kCertificateFile).text(),
+              "/etc/quendra/pki/ct-01.pem");
     EXPECT_EQ(Control<QLineEdit>(*secure, ControlNames::Modality::kPassword).echoMode(), QLineEdit::Password);
     EXPECT_EQ(Control<QComboBox>(*secure, ControlNames::Modality::kVerification).currentText(), "Require");
     TestSupport::SaveScreenshot(*secure, "configurator-modality-dialog-tls");

@@ -32,8 +32,12 @@ struct Fields {
 
 Fields Find(CRegexTestDlg& d)
 {
-    return {d.findChild<CEditEx*>(ControlNames::RegexTest::kInput.name),       d.findChild<CEditEx*>(ControlNames::RegexTest::kExpression.name), d.findChild<CEditEx*>(ControlNames::RegexTest::kFormat.name),
-            d.findChild<QPlainTextEdit*>(ControlNames::RegexTest::kMatches.name), d.findChild<CEditEx*>(ControlNames::RegexTest::kReplacement.name), d.findChild<QPushButton*>(ControlNames::RegexTest::kTest.name),
+    return {d.findChild<CEditEx*>(ControlNames::RegexTest::kInput.name),
+            d.findChild<CEditEx*>(ControlNames::RegexTest::kExpression.name),
+            d.findChild<CEditEx*>(ControlNames::RegexTest::kFormat.name),
+            d.findChild<QPlainTextEdit*>(ControlNames::RegexTest::kMatches.name),
+            d.findChild<CEditEx*>(ControlNames::RegexTest::kReplacement.name),
+            d.findChild<QPushButton*>(ControlNames::RegexTest::kTest.name),
             d.findChild<QPushButton*>(ControlNames::RegexTest::kClose.name)};
 }
 

@@ -32,7 +32,8 @@ struct Dialog {
         manager->state = state;
         service = manager.get();
         dialog = std::make_unique<CServiceControlDlg>(
-            prompter, QStringLiteral("The configuration was saved. Restart the service to use it."), std::move(manager));
+            prompter, QStringLiteral("The configuration was saved. Restart the service to use it."),
+            std::move(manager));
         dialog->OnInitDialog();
         dialog->show();
     }
@@ -48,7 +49,8 @@ TEST(CServiceControlDlg, FollowsARestart)
 {
     Dialog d(ServiceState::Running);
     EXPECT_EQ(d.dialog->windowTitle(), "Quendra Service Controller");
-    EXPECT_EQ(Control<QLabel>(*d.dialog, ControlNames::ServiceControl::kInformation).text(), "The configuration was saved. Restart the service to use it.");
+    EXPECT_EQ(Control<QLabel>(*d.dialog, ControlNames::ServiceControl::kInformation).text(),
+              "The configuration was saved. Restart the service to use it.");
     EXPECT_EQ(d.Status(), "Service is running");
     EXPECT_EQ(d.Restart().text(), "Restart Service");
     EXPECT_TRUE(d.Restart().isEnabled());

@@ -75,10 +75,12 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
     CTLSDlg dialog(prompter, chooser, configuration);
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Advanced TLS/SSL Settings");
-        const std::pair<ControlName, const char*> fields[] = {
-            {ControlNames::Tls::kPrivateKeyFile, "/pki/router.key"}, {ControlNames::Tls::kCertificateFile, "/pki/router.pem"},
-            {ControlNames::Tls::kPassword, "pass phrase"},           {ControlNames::Tls::kTrustedDir, "/pki/trusted"},
-            {ControlNames::Tls::kReadSeedFile, "/pki/seed.in"},      {ControlNames::Tls::kWriteSeedFile, "/pki/seed.out"}};
+        const std::pair<ControlName, const char*> fields[] = {{ControlNames::Tls::kPrivateKeyFile, "/pki/router.key"},
+                                                              {ControlNames::Tls::kCertificateFile, "/pki/router.pem"},
+                                                              {ControlNames::Tls::kPassword, "pass phrase"},
+                                                              {ControlNames::Tls::kTrustedDir, "/pki/trusted"},
+                                                              {ControlNames::Tls::kReadSeedFile, "/pki/seed.in"},
+                                                              {ControlNames::Tls::kWriteSeedFile, "/pki/seed.out"}};
         for (const auto& [id, text] : fields) {
             SCOPED_TRACE(id.name);
             EXPECT_EQ(Control<QLineEdit>(d, id).text(), text);
@@ -93,7 +95,8 @@ TEST_F(CTLSDlgTest, LoadsEveryFieldAndOKStoresThem)
         EXPECT_EQ(verification.itemText(2), "Ignore");
         EXPECT_EQ(verification.currentIndex(), 1);
 
-        EXPECT_EQ(Items(Control<QListWidget>(d, ControlNames::Tls::kTrustedFiles)), (Names{"/pki/A.pem", "/pki/m.pem", "/pki/z.pem"}));
+        EXPECT_EQ(Items(Control<QListWidget>(d, ControlNames::Tls::kTrustedFiles)),
+                  (Names{"/pki/A.pem", "/pki/m.pem", "/pki/z.pem"}));
         EXPECT_EQ(Items(Control<QListWidget>(d, ControlNames::Tls::kCipherSuites)),
                   (Names{"TLS_RSA_WITH_3DES_EDE_CBC_SHA", "TLS_RSA_WITH_AES_128_CBC_SHA"}));
 
@@ -121,7 +124,7 @@ TEST_F(CTLSDlgTest, CancelStoresNothing)
     CTLSDlg dialog(prompter, chooser, configuration);
     dialog.OnInitDialog();
     Control<QLineEdit>(dialog, ControlNames::Tls::kCertificateFile).setText("/pki/typed.pem");
-    Click(dialog, ControlNames::Tls::kDeleteCipherSuite);  // nothing selected: nothing deleted
+    Click(dialog, ControlNames::Tls::kDeleteCipherSuite); // nothing selected: nothing deleted
     Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites).setCurrentRow(0);
     Click(dialog, ControlNames::Tls::kDeleteCipherSuite);
     Click(dialog, ControlNames::kCancel);
@@ -140,7 +143,8 @@ TEST_F(CTLSDlgTest, FileChoosersFillTheirFields)
         bool mustExist;
     } cases[] = {
         {ControlNames::Tls::kBrowseKey, ControlNames::Tls::kPrivateKeyFile, "Private key files (*.pem)", "pem", false},
-        {ControlNames::Tls::kBrowseCertificate, ControlNames::Tls::kCertificateFile, "Certificate files (*.pem)", "pem", false},
+        {ControlNames::Tls::kBrowseCertificate, ControlNames::Tls::kCertificateFile, "Certificate files (*.pem)", "pem",
+         false},
         {ControlNames::Tls::kBrowseReadSeed, ControlNames::Tls::kReadSeedFile, "All files (*)", "", true},
         {ControlNames::Tls::kBrowseWriteSeed, ControlNames::Tls::kWriteSeedFile, "All files (*)", "", true},
     };
@@ -183,7 +187,7 @@ TEST_F(CTLSDlgTest, TrustedDirectoryFromTheFolderChooser)
     Click(dialog, ControlNames::Tls::kBrowseTrustedDir);
     EXPECT_EQ(Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).text().toStdString(), dir.path().string());
 
-    prompter.onExec = {};  // rejected: the field stays
+    prompter.onExec = {}; // rejected: the field stays
     Click(dialog, ControlNames::Tls::kBrowseTrustedDir);
     EXPECT_EQ(Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).text().toStdString(), dir.path().string());
 }
@@ -233,7 +237,7 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
     TestSupport::WriteFile(dir.path() / "file", "x");
     struct Case {
         std::string directory;
-        const char* message;  // null: the file chooser comes next
+        const char* message; // null: the file chooser comes next
     } cases[] = {
         {"", "The trusted certifacte directory is not set. Please, set a directory to store the trusted certificates."},
         {(dir.path() / "file" / "certs").string(), "The trusted certifacte directory could not be created."},
@@ -244,7 +248,7 @@ TEST_F(CTLSDlgTest, ImportChecksTheDirectoryFirst)
         SCOPED_TRACE(c.directory);
         DcmConfiguration config;
         TestSupport::FakePrompter prompts;
-        TestSupport::FakeFileChooser files;  // answers nothing: the user cancels
+        TestSupport::FakeFileChooser files; // answers nothing: the user cancels
         CTLSDlg dialog(prompts, files, config);
         dialog.OnInitDialog();
         Control<QLineEdit>(dialog, ControlNames::Tls::kTrustedDir).setText(QString::fromStdString(c.directory));
@@ -288,15 +292,19 @@ TEST_F(CTLSDlgTest, AddCipherSuiteOffersWhatTheListLacks)
         EXPECT_EQ(suites.findText("TLS_RSA_WITH_AES_128_CBC_SHA"), -1);
         EXPECT_EQ(suites.findText("TLS_RSA_WITH_NULL_MD5"), -1);
         EXPECT_EQ(suites.currentIndex(), 0);
-        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(), "Anonymous Diffie-Hellman (max. 512 bit), no signatures")
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(),
+                  "Anonymous Diffie-Hellman (max. 512 bit), no signatures")
             << suites.currentText().toStdString();
 
         suites.setCurrentIndex(suites.findText("TLS_DH_anon_WITH_RC4_128_MD5"));
-        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(), "Anonymous Diffie-Hellman, no signatures");
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kKeyExchange).text(),
+                  "Anonymous Diffie-Hellman, no signatures");
         EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kEncryption).text(), "RC4 with 128 bit key");
         EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kSecureHash).text(), "MD5");
-        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kNote).text(), ": anonymous cipher suite, susceptible to man-in-the-middle attacks");
-        EXPECT_FALSE(Control<QLabel>(d, ControlNames::CipherSuites::kAvailability).text().isEmpty()) << "RC4 is gone from OpenSSL";
+        EXPECT_EQ(Control<QLabel>(d, ControlNames::CipherSuites::kNote).text(),
+                  ": anonymous cipher suite, susceptible to man-in-the-middle attacks");
+        EXPECT_FALSE(Control<QLabel>(d, ControlNames::CipherSuites::kAvailability).text().isEmpty())
+            << "RC4 is gone from OpenSSL";
         EXPECT_TRUE(suites.itemData(suites.currentIndex(), Qt::ForegroundRole).isValid());
         TestSupport::SaveScreenshot(d, "configurator-cipher-suite-dialog");
 
@@ -322,11 +330,11 @@ TEST_F(CTLSDlgTest, AddCipherSuiteThroughTheTlsDialog)
         Click(d, ControlNames::kOk);
     };
     Click(dialog, ControlNames::Tls::kAddCipherSuite);
-    prompter.onExec = [&](QDialog& d) { Click(d, ControlNames::kCancel); };  // CANCEL adds nothing
+    prompter.onExec = [&](QDialog& d) { Click(d, ControlNames::kCancel); }; // CANCEL adds nothing
     Click(dialog, ControlNames::Tls::kAddCipherSuite);
-    EXPECT_EQ(Items(Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites)),
-              (Names{"TLS_DHE_RSA_WITH_AES_256_CBC_SHA", "TLS_RSA_WITH_3DES_EDE_CBC_SHA",
-                     "TLS_RSA_WITH_AES_128_CBC_SHA"}));
+    EXPECT_EQ(
+        Items(Control<QListWidget>(dialog, ControlNames::Tls::kCipherSuites)),
+        (Names{"TLS_DHE_RSA_WITH_AES_256_CBC_SHA", "TLS_RSA_WITH_3DES_EDE_CBC_SHA", "TLS_RSA_WITH_AES_128_CBC_SHA"}));
     Click(dialog, ControlNames::kOk);
     EXPECT_EQ(configuration.cyphersuites, "DHE-RSA-AES256-SHA:DES-CBC3-SHA:AES128-SHA");
 }

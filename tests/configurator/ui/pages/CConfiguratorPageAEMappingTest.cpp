@@ -57,7 +57,8 @@ struct CConfiguratorPageAEMappingTest : testing::Test {
     // "add edit delete" of the buttons: a letter when enabled, "-" when not.
     QString Buttons()
     {
-        return QString(Button(ControlNames::AEMapping::kAdd).isEnabled() ? "A" : "-") + (Button(ControlNames::AEMapping::kEdit).isEnabled() ? "E" : "-") +
+        return QString(Button(ControlNames::AEMapping::kAdd).isEnabled() ? "A" : "-") +
+               (Button(ControlNames::AEMapping::kEdit).isEnabled() ? "E" : "-") +
                (Button(ControlNames::AEMapping::kDelete).isEnabled() ? "D" : "-");
     }
     // Answers the entry dialog: chooses the incoming title (unless empty), types the outgoing one
@@ -107,7 +108,7 @@ TEST_F(CConfiguratorPageAEMappingTest, SwitchSortAndEnabling)
 
     // Clicking the outgoing column's header sorts by it; a second click reverses.
     List().horizontalHeader()->sectionClicked(1);
-    EXPECT_EQ(Incoming(), (QStringList{"CT_A", "MR", "ct_b"}));  // alpha, MR_OUT, Zeta
+    EXPECT_EQ(Incoming(), (QStringList{"CT_A", "MR", "ct_b"})); // alpha, MR_OUT, Zeta
     EXPECT_EQ(List().RowTexts(List().SelectedRow()).value(0), "MR") << "the selection follows its row";
     List().horizontalHeader()->sectionClicked(1);
     EXPECT_EQ(Incoming(), (QStringList{"ct_b", "MR", "CT_A"}));

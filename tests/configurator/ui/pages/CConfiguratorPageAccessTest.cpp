@@ -52,7 +52,11 @@ struct CConfiguratorPageAccessTest : testing::Test {
     QString Text(ControlName id) { return Control<QLabel>(page, id).text(); }
     QCheckBox& AllowAll() { return Control<QCheckBox>(page, ControlNames::Access::kAllowAll); }
     QPushButton& Button(ControlName id) { return Control<QPushButton>(page, id); }
-    void SelectModality(const QString& alias) { List(ControlNames::Access::kModalities).setCurrentItem(List(ControlNames::Access::kModalities).findItems(alias, Qt::MatchExactly).front()); }
+    void SelectModality(const QString& alias)
+    {
+        List(ControlNames::Access::kModalities)
+            .setCurrentItem(List(ControlNames::Access::kModalities).findItems(alias, Qt::MatchExactly).front());
+    }
     DcmAccess& Entry(const std::string& title) { return *configuration.entities.accesslist.FindAccess(title); }
 
     // The application comes before the page below.
@@ -89,7 +93,8 @@ TEST_F(CConfiguratorPageAccessTest, ShowsEachModalitysEntry)
     EXPECT_EQ(Text(ControlNames::Access::kAETitle), "PACS1");
     EXPECT_FALSE(AllowAll().isChecked());
     EXPECT_TRUE(List(ControlNames::Access::kAvailable).isEnabled());
-    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"MR", "US"})) << "neither itself nor the CT it allows";
+    EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"MR", "US"}))
+        << "neither itself nor the CT it allows";
     EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT"}));
     EXPECT_TRUE(Button(ControlNames::Access::kAllow).isEnabled());
     EXPECT_TRUE(Button(ControlNames::Access::kDisallow).isEnabled());
@@ -120,7 +125,8 @@ TEST_F(CConfiguratorPageAccessTest, MovesAndAllowAllActOnTheEntry)
     EXPECT_EQ(Items(List(ControlNames::Access::kAvailable)), (QStringList{"PACS"}));
     List(ControlNames::Access::kAvailable).item(0)->setSelected(true);
     Button(ControlNames::Access::kAllow).click();
-    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT", "US", "PACS"})) << "after those already allowed";
+    EXPECT_EQ(Items(List(ControlNames::Access::kAllowed)), (QStringList{"CT", "US", "PACS"}))
+        << "after those already allowed";
     EXPECT_EQ(List(ControlNames::Access::kAvailable).count(), 0);
     EXPECT_FALSE(Button(ControlNames::Access::kAllow).isEnabled());
 
@@ -168,7 +174,7 @@ TEST_F(CConfiguratorPageAccessTest, LeavingAsksForEveryModalityThatAllowsNobody)
     EXPECT_TRUE(page.leave()) << "No for each lets the page go";
     EXPECT_EQ(prompter.messages.size(), 2u);
 
-    AllowAll().click();  // PACS allows all again
+    AllowAll().click(); // PACS allows all again
     SelectModality("MR");
     AllowAll().click();
     prompter.messages.clear();
@@ -186,7 +192,8 @@ TEST_F(CConfiguratorPageAccessTest, ActivationShowsEntitiesChangedElsewhere)
     configuration.entities.AddEntityWithAccess(Entity("MR2").Alias("MR").Host("host-MR2"));
     page.enter();
     EXPECT_EQ(Items(List(ControlNames::Access::kModalities)), (QStringList{"MR", "PACS", "US", "NEW", "MR"}));
-    EXPECT_EQ(List(ControlNames::Access::kModalities).currentRow(), 0) << "each activation starts on the first modality";
+    EXPECT_EQ(List(ControlNames::Access::kModalities).currentRow(), 0)
+        << "each activation starts on the first modality";
 
     SelectModality("PACS");
     EXPECT_EQ(List(ControlNames::Access::kAllowed).count(), 0);

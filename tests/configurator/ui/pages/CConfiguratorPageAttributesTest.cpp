@@ -83,7 +83,9 @@ std::vector<std::string> Rows(QWidget& page)
 std::string States(QWidget& page)
 {
     std::string s;
-    for (ControlName id : {ControlNames::Attributes::kList, ControlNames::Attributes::kAdd, ControlNames::Attributes::kEdit, ControlNames::Attributes::kDelete, ControlNames::Attributes::kTest})
+    for (ControlName id :
+         {ControlNames::Attributes::kList, ControlNames::Attributes::kAdd, ControlNames::Attributes::kEdit,
+          ControlNames::Attributes::kDelete, ControlNames::Attributes::kTest})
         s += Control<QWidget>(page, id).isEnabled() ? '1' : '0';
     return s;
 }
@@ -106,7 +108,8 @@ void AddTagAction(QDialog& action)
 {
     Control<CEditEx>(action, ControlNames::TagAddress::kTagGroup).setText("0010");
     Control<CEditEx>(action, ControlNames::TagAddress::kTagElement).setText("0030");
-    Control<CEditEx>(Control<QWidget>(action, ControlNames::Action::kAddForm), ControlNames::Action::kAddValue).setText("19700101");
+    Control<CEditEx>(Control<QWidget>(action, ControlNames::Action::kAddForm), ControlNames::Action::kAddValue)
+        .setText("19700101");
     Click(action, ControlNames::kOk);
 }
 
@@ -180,8 +183,7 @@ TEST_F(CConfiguratorPageAttributesTest, EnableBoxEmptiesAndRefillsTheListWhileTh
     menu = page->ContextMenuAt(OverList(*page));
     EXPECT_EQ(MenuStates(*menu), "111");
     const QWidget& enableBox = enable;
-    EXPECT_EQ(page->ContextMenuAt(enableBox.mapToGlobal(enableBox.rect().center())), nullptr)
-        << "only over the list";
+    EXPECT_EQ(page->ContextMenuAt(enableBox.mapToGlobal(enableBox.rect().center())), nullptr) << "only over the list";
 
     // Switched off again: the rows go, the rules stay; on again, the marked row is back.
     enable.click();
@@ -251,7 +253,7 @@ TEST_F(CConfiguratorPageAttributesTest, EditShowsTheSelectedRuleAndRefreshesOnOk
 {
     auto page = Page(3, true);
     auto& list = Control<CReportListCtrl>(*page, ControlNames::Attributes::kList);
-    Click(*page, ControlNames::Attributes::kEdit);  // nothing selected: no dialog
+    Click(*page, ControlNames::Attributes::kEdit); // nothing selected: no dialog
     // Double-click on the second row; an action added and the dialog cancelled: the action
     // stays in the rule, the row's counts wait for the next refresh.
     scripts.push_back([this](QDialog& d) {

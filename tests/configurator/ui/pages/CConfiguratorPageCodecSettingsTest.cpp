@@ -80,7 +80,8 @@ TEST_F(CodecPageTest, SlidersShowTheStoredValuesAndStoreThemClampedOnLeaving)
 TEST_F(CodecPageTest, AdvancedButtonsOpenTheirDialogsOnlyWithAConfiguration)
 {
     CConfiguratorPageCodecSettings page(services);
-    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced, ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
+    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced,
+                           ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
         Click(page, id);
     EXPECT_EQ(prompter.execCount, 0);
 
@@ -91,10 +92,11 @@ TEST_F(CodecPageTest, AdvancedButtonsOpenTheirDialogsOnlyWithAConfiguration)
         titles << dialog.windowTitle();
         dialog.reject();
     };
-    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced, ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
+    for (ControlName id : {ControlNames::CodecPage::kJpegAdvanced, ControlNames::CodecPage::kJ2kAdvanced,
+                           ControlNames::CodecPage::kJpegLsAdvanced, ControlNames::CodecPage::kRleAdvanced})
         Click(page, id);
-    EXPECT_EQ(titles, QStringList({"Advanced JPEG Settings", "Advanced JPEG 2000 Settings",
-                                   "Advanced JPEG-LS Settings", "Advanced RLE Settings"}));
+    EXPECT_EQ(titles, QStringList({"Advanced JPEG Settings", "Advanced JPEG 2000 Settings", "Advanced JPEG-LS Settings",
+                                   "Advanced RLE Settings"}));
 }
 
 TEST_F(CodecPageTest, JpegDialogLoadsMapsAndStores)
@@ -109,13 +111,16 @@ TEST_F(CodecPageTest, JpegDialogLoadsMapsAndStores)
     CCodecJPEGDlg dialog(prompter, configuration);
     prompter.onExec = [&](QDialog& d) {
         EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kCompressedBits).currentIndex(), 2);
-        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kSubsampling).currentText(), "4:1:1 Non-Standard (YBR_FULL_422)");
+        EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kSubsampling).currentText(),
+                  "4:1:1 Non-Standard (YBR_FULL_422)");
         EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kDecodeColor).currentText(), "Guess");
         EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kEncodeColor).count(), 3);
         EXPECT_EQ(Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).text(), "3");
         EXPECT_TRUE(Control<QCheckBox>(d, ControlNames::Codec::kHuffmanOptimize).isChecked());
-        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).IsValidText("8"));  // selection value 1..7
-        EXPECT_FALSE(Control<CEditEx>(d, ControlNames::Codec::kPointTransform).IsValidText("16"));  // point transform 0..15
+        EXPECT_FALSE(
+            Control<CEditEx>(d, ControlNames::Codec::kSelectionValue).IsValidText("8")); // selection value 1..7
+        EXPECT_FALSE(
+            Control<CEditEx>(d, ControlNames::Codec::kPointTransform).IsValidText("16")); // point transform 0..15
         TestSupport::SaveScreenshot(d, "codec-jpeg-dialog");
 
         Control<QComboBox>(d, ControlNames::Codec::kCompressedBits).setCurrentIndex(3);
@@ -146,7 +151,7 @@ TEST_F(CodecPageTest, OkWaitsForRequiredChoicesAndCancelChangesNothing)
         EXPECT_EQ(Control<QComboBox>(d, ControlNames::Codec::kPlanar).currentIndex(), -1);
         Control<CEditEx>(d, ControlNames::Codec::kT1).setText("6");
         Click(d, ControlNames::kOk);
-        EXPECT_TRUE(d.isVisible());  // still open
+        EXPECT_TRUE(d.isVisible()); // still open
         Control<QComboBox>(d, ControlNames::Codec::kPlanar).setCurrentIndex(3);
         Click(d, ControlNames::kOk);
         EXPECT_FALSE(d.isVisible());
@@ -225,7 +230,8 @@ TEST_F(CodecPageTest, JpegLsOptionsFollowTheirCheckBoxAndAreWrittenWhenDisabled)
     Dicom::DcmJpegLsParams& params = configuration.codecparams.jpegls;
     params.t2 = 11;
     CCodecJPEGLSDlg dialog(prompter, configuration);
-    const ControlName options[] = {ControlNames::Codec::kT1, ControlNames::Codec::kT2, ControlNames::Codec::kT3, ControlNames::Codec::kReset, ControlNames::Codec::kLimit};
+    const ControlName options[] = {ControlNames::Codec::kT1, ControlNames::Codec::kT2, ControlNames::Codec::kT3,
+                                   ControlNames::Codec::kReset, ControlNames::Codec::kLimit};
     prompter.onExec = [&](QDialog& d) {
         for (ControlName id : options)
             EXPECT_FALSE(Control<CEditEx>(d, id).isEnabled()) << id.name;
@@ -281,7 +287,7 @@ TEST_F(CodecPageTest, Jpeg2000AndRleDialogsStoreEveryField)
         Control<QCheckBox>(d, ControlNames::Codec::kCreateUid).setChecked(true);
         Control<QCheckBox>(d, ControlNames::Codec::kSecondaryCapture).setChecked(true);
         Control<QCheckBox>(d, ControlNames::Codec::kCreateOffsetTable).setChecked(false);
-        Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).setText("");  // empty: 0
+        Control<CEditEx>(d, ControlNames::Codec::kFragmentSize).setText(""); // empty: 0
         Control<QCheckBox>(d, ControlNames::Codec::kReverseByteOrder).setChecked(true);
         Click(d, ControlNames::kOk);
     };

@@ -154,8 +154,7 @@ TEST_F(CConfiguratorPageEntitiesTest, RowsSortByTheClickedColumnAndKeepItAcrossR
     EXPECT_EQ(page->Caption(), "DICOM Modalities");
     // By name without regard to case: "archive" before "CT room".
     EXPECT_EQ(Column(0), (std::vector<std::string>{"archive", "CT room", "mr room"}));
-    EXPECT_EQ(list().RowTexts(RowOf("CT_AE")),
-              (QStringList{"CT room", "CT_AE", "ct-01", "11112", "Same as received"}));
+    EXPECT_EQ(list().RowTexts(RowOf("CT_AE")), (QStringList{"CT room", "CT_AE", "ct-01", "11112", "Same as received"}));
     EXPECT_EQ(list().RowTexts(RowOf("MR_AE")).value(4), "JPEG Baseline");
     EXPECT_EQ(list().EntityAt(RowOf("PACS")), config.entities.GetEntity("PACS"));
     EXPECT_FALSE(button(ControlNames::Entities::kEdit).isEnabled());
@@ -276,7 +275,9 @@ TEST_F(CConfiguratorPageEntitiesTest, EditCarriesANewNameAndAETitleIntoAccessEnt
 
     // Keeping the name and AE title is no clash with itself; Cancel changes nothing.
     Select("MR_AE");
-    prompter.onExec = [](QDialog& dialog) { QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton); };
+    prompter.onExec = [](QDialog& dialog) {
+        QTest::mouseClick(&Control<QPushButton>(dialog, ControlNames::kOk), Qt::LeftButton);
+    };
     page->OnEdit();
     EXPECT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(config.entities.entitylist.size(), 3u);
@@ -314,7 +315,7 @@ TEST_F(CConfiguratorPageEntitiesTest, AddAppendsTheModalityWithAnAccessEntryForI
     EXPECT_TRUE(access->allowall);
     EXPECT_EQ(Column(0), (std::vector<std::string>{"archive", "CT room", "mr room", "New room"}));
 
-    prompter.onExec = nullptr;  // cancelled
+    prompter.onExec = nullptr; // cancelled
     page->OnAdd();
     EXPECT_EQ(config.entities.entitylist.size(), 4u);
     EXPECT_EQ(config.entities.accesslist.size(), 4u);
@@ -322,10 +323,16 @@ TEST_F(CConfiguratorPageEntitiesTest, AddAppendsTheModalityWithAnAccessEntryForI
 
 TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
 {
-    const std::map<std::string, bool> greyed = {
-        {ControlNames::EntitiesMenu::kAdd.name, true}, {ControlNames::EntitiesMenu::kEdit.name, false}, {ControlNames::EntitiesMenu::kDelete.name, false}, {ControlNames::EntitiesMenu::kPing.name, false}, {ControlNames::EntitiesMenu::kEcho.name, false}};
-    const std::map<std::string, bool> enabled = {
-        {ControlNames::EntitiesMenu::kAdd.name, true}, {ControlNames::EntitiesMenu::kEdit.name, true}, {ControlNames::EntitiesMenu::kDelete.name, true}, {ControlNames::EntitiesMenu::kPing.name, true}, {ControlNames::EntitiesMenu::kEcho.name, true}};
+    const std::map<std::string, bool> greyed = {{ControlNames::EntitiesMenu::kAdd.name, true},
+                                                {ControlNames::EntitiesMenu::kEdit.name, false},
+                                                {ControlNames::EntitiesMenu::kDelete.name, false},
+                                                {ControlNames::EntitiesMenu::kPing.name, false},
+                                                {ControlNames::EntitiesMenu::kEcho.name, false}};
+    const std::map<std::string, bool> enabled = {{ControlNames::EntitiesMenu::kAdd.name, true},
+                                                 {ControlNames::EntitiesMenu::kEdit.name, true},
+                                                 {ControlNames::EntitiesMenu::kDelete.name, true},
+                                                 {ControlNames::EntitiesMenu::kPing.name, true},
+                                                 {ControlNames::EntitiesMenu::kEcho.name, true}};
     EXPECT_EQ(MenuState(), greyed);
 
     // Several rows: the menu and buttons are enabled, but no command acts.
@@ -334,7 +341,8 @@ TEST_F(CConfiguratorPageEntitiesTest, SelectionCommandsActOnExactlyOneRow)
     EXPECT_EQ(MenuState(), enabled);
     EXPECT_TRUE(button(ControlNames::Entities::kEdit).isEnabled());
     prompter.answers = {Prompter::Answer::Yes};
-    for (ControlName id : {ControlNames::EntitiesMenu::kEdit, ControlNames::EntitiesMenu::kDelete, ControlNames::EntitiesMenu::kPing, ControlNames::EntitiesMenu::kEcho}) {
+    for (ControlName id : {ControlNames::EntitiesMenu::kEdit, ControlNames::EntitiesMenu::kDelete,
+                           ControlNames::EntitiesMenu::kPing, ControlNames::EntitiesMenu::kEcho}) {
         const std::unique_ptr<QMenu> menu = page->BuildContextMenu();
         menu->findChild<QAction*>(QString::fromLatin1(id.name))->trigger();
     }

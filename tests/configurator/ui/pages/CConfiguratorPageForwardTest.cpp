@@ -114,7 +114,8 @@ TEST_F(ForwardPage, SwitchFillsOrEmptiesTheListAndTheRulesStay)
     EXPECT_EQ(enable.text(), " Enable Forwarding (Image Distribution)");
     EXPECT_FALSE(enable.isChecked());
     EXPECT_EQ(list.rowCount(), 0);
-    for (ControlName id : {ControlNames::Forward::kList, ControlNames::Forward::kAdd, ControlNames::Forward::kEdit, ControlNames::Forward::kDelete})
+    for (ControlName id : {ControlNames::Forward::kList, ControlNames::Forward::kAdd, ControlNames::Forward::kEdit,
+                           ControlNames::Forward::kDelete})
         EXPECT_FALSE(Control<QWidget>(page, id).isEnabled()) << id.name;
     EXPECT_TRUE(Button(ControlNames::Forward::kSettings).isEnabled()) << "the settings stay reachable";
     EXPECT_EQ(page.MakeContextMenu(list.mapToGlobal(list.rect().center())), nullptr);
@@ -223,7 +224,7 @@ TEST_F(ForwardPage, EditWorksOnACopyAndTheSelectionSurvives)
     list.SelectRow(1);
     // Cancel after adding a condition and changing the description: rule and conditions as before.
     prompter.onExec = [&](QDialog& d) {
-        Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(true);  // the rule is switched off
+        Control<QCheckBox>(d, ControlNames::ForwardRule::kEnabled).setChecked(true); // the rule is switched off
         Control<QLineEdit>(d, ControlNames::ForwardRule::kDescription).setText("changed");
         prompter.onExec = [&](QDialog& c) {
             Control<QComboBox>(c, ControlNames::ForwardCondition::kType).setCurrentIndex(0);
@@ -259,7 +260,7 @@ TEST_F(ForwardPage, DeleteAsksAndRemovesTheRowsRule)
     page.enter();
     auto& list = List();
     list.SelectRow(1);
-    Button(ControlNames::Forward::kDelete).click();  // answered No
+    Button(ControlNames::Forward::kDelete).click(); // answered No
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the forward rule '2' and its subrules?");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Question);
@@ -289,7 +290,9 @@ TEST_F(ForwardPage, ContextMenuGreysEditAndDeleteWithoutASelection)
     page.enter();
     auto& list = List();
     const QPoint inside = list.mapToGlobal(list.rect().center());
-    EXPECT_EQ(page.MakeContextMenu(Control<QPushButton>(page, ControlNames::Forward::kSettings).mapToGlobal(QPoint(2, 2))), nullptr)
+    EXPECT_EQ(
+        page.MakeContextMenu(Control<QPushButton>(page, ControlNames::Forward::kSettings).mapToGlobal(QPoint(2, 2))),
+        nullptr)
         << "outside the list";
     auto menu = page.MakeContextMenu(inside);
     ASSERT_NE(menu, nullptr);

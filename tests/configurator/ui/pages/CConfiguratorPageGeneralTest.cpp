@@ -61,9 +61,11 @@ TEST_F(CConfiguratorPageGeneralTest, LoadsEveryControlAndStoresThemBack)
     EXPECT_EQ(List(ControlNames::General::kLogMode).currentText(), "Daily");
     EXPECT_EQ(List(ControlNames::General::kLogLevel).currentText(), "WARN");
     EXPECT_EQ(List(ControlNames::General::kLogLevel).count(), 7);
-    const std::pair<ControlName, const char*> fields[] = {{ControlNames::General::kLogMaxSize, "409600"}, {ControlNames::General::kLogMaxCount, "7"},  {ControlNames::General::kAETitle, "ROUTER_7"},
-                                                          {ControlNames::General::kMaxAssociations, "40"},     {ControlNames::General::kMaxAssociationsPerAE, "4"},  {ControlNames::General::kMaxPdu, "32768"},
-                                                          {ControlNames::General::kInsecurePort, "0"},      {ControlNames::General::kSecurePort, "2762"}};
+    const std::pair<ControlName, const char*> fields[] = {
+        {ControlNames::General::kLogMaxSize, "409600"},      {ControlNames::General::kLogMaxCount, "7"},
+        {ControlNames::General::kAETitle, "ROUTER_7"},       {ControlNames::General::kMaxAssociations, "40"},
+        {ControlNames::General::kMaxAssociationsPerAE, "4"}, {ControlNames::General::kMaxPdu, "32768"},
+        {ControlNames::General::kInsecurePort, "0"},         {ControlNames::General::kSecurePort, "2762"}};
     for (const auto& [id, text] : fields)
         EXPECT_EQ(Field(id).text(), text) << id.name;
     EXPECT_TRUE(Box(ControlNames::General::kPseudonymisation).isChecked());

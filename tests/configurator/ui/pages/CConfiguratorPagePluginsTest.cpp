@@ -189,7 +189,8 @@ TEST_F(PluginsPageTest, APluginThatFailsOnItsSecondLoadGetsNoRow)
     auto page = Page(&log);
     unsetenv("QUENDRA_PAGE_PLUGIN_COUNTER");
     EXPECT_EQ(Rows(Control<QTreeWidget>(*page, ControlNames::Plugins::kList), 0), QStringList({"nodialog"}));
-    EXPECT_EQ(log.lines, std::vector<std::string>{"ERROR Failed to load plugin " + once.string() + " (ignored): invalid plugin"});
+    EXPECT_EQ(log.lines,
+              std::vector<std::string>{"ERROR Failed to load plugin " + once.string() + " (ignored): invalid plugin"});
 }
 
 TEST_F(PluginsPageTest, EmptyOrMissingFolderLeavesTheListEmpty)
@@ -237,7 +238,7 @@ TEST_F(PluginsPageTest, APluginsDialogChangesTheConfigurationAndIsUnloadedAfterw
     const fs::path withDialog = Add("withdialog", "a-withdialog.so");
     auto page = Page();
     QTreeWidget& list = Control<QTreeWidget>(*page, ControlNames::Plugins::kList);
-    EXPECT_FALSE(Loaded(withDialog));  // listing loads and unloads again
+    EXPECT_FALSE(Loaded(withDialog)); // listing loads and unloads again
     Select(list, {0});
 
     // CANCEL in the plug-in's dialog: nothing changes.
@@ -274,7 +275,7 @@ TEST_F(PluginsPageTest, FailuresOfAPluginsDialogAreSwallowed)
 
     TestSupport::LogCapture log;
     Select(list, {0});
-    Control<QPushButton>(*page, ControlNames::Plugins::kOptions).click();  // the plug-in throws
+    Control<QPushButton>(*page, ControlNames::Plugins::kOptions).click(); // the plug-in throws
     // A library removed after the list was built no longer loads.
     fs::remove(vanishing);
     Select(list, {1});

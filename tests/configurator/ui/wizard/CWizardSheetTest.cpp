@@ -77,7 +77,8 @@ struct CWizardSheetTest : testing::Test {
     void ChooseFolder(const fs::path& folder)
     {
         prompter.onExec = [&](QDialog& dialog) {
-            Control<QLineEdit>(dialog, ControlNames::PathDialog::kPath).setText(QString::fromStdString(folder.string()));
+            Control<QLineEdit>(dialog, ControlNames::PathDialog::kPath)
+                .setText(QString::fromStdString(folder.string()));
             Control<QPushButton>(dialog, ControlNames::kOk).click();
         };
         Control<QPushButton>(Page(), ControlNames::Wizard::kFolder).click();
@@ -120,7 +121,8 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     EXPECT_EQ(syntax.count(), 12);
     EXPECT_EQ(syntax.currentIndex(), -1);
     Type(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA), "pacs-01.site a");
-    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).text(), "pacs-01.sitea") << "hyphens are typed, blanks are not";
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).text(), "pacs-01.sitea")
+        << "hyphens are typed, blanks are not";
     Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).setText("router-a");
     Type(Control<CEditEx>(Page(), ControlNames::Wizard::kHostB), "ROUTER-A");
     ASSERT_EQ(prompter.messages.size(), 1u) << "shown once the texts are equal, case aside";
@@ -149,10 +151,12 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     EXPECT_FALSE(Enabled(QWizard::NextButton));
     port.setText("0");
     EXPECT_EQ(port.text(), "") << "0 is refused";
-    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortUp).click();
+    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortUp)
+        .click();
     EXPECT_EQ(port.text(), "1");
     EXPECT_TRUE(Enabled(QWizard::NextButton));
-    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortDown).click();
+    Control<QToolButton>(Control<QWidget>(Page(), ControlNames::Wizard::kPortUpDown), ControlNames::Wizard::kPortDown)
+        .click();
     EXPECT_EQ(port.text(), "1");
     port.setText("11112");
     Control<QSlider>(Page(), ControlNames::Wizard::kRatio).setValue(1);
@@ -238,7 +242,9 @@ TEST_F(CWizardSheetTest, TwoNetworksFromStartToFinish)
     // Step 5: runs, then the finish page with Finish only.
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep5);
-    EXPECT_TRUE(Control<QLabel>(Page(), ControlNames::Wizard::kStatus).text().startsWith("Click 'Next' to create the configuration files."));
+    EXPECT_TRUE(Control<QLabel>(Page(), ControlNames::Wizard::kStatus)
+                    .text()
+                    .startsWith("Click 'Next' to create the configuration files."));
     Shot("5-create");
     RunStep5();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
@@ -361,8 +367,8 @@ TEST_F(CWizardSheetTest, ANameIsTakenOnceAcrossBothNetworks)
     }
 }
 
-// Step 5 with router B's folder under a regular file reports the failed save and stays, with Back; while the worker runs, nothing closes the
-// wizard.
+// Step 5 with router B's folder under a regular file reports the failed save and stays, with Back; while the worker
+// runs, nothing closes the wizard.
 TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
 {
     TestSupport::TempDir temp;
@@ -378,7 +384,8 @@ TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
     Next();
     ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep4);
     ChooseFolder(temp.path());
-    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kFileB).text().toStdString(), (temp / "router.xml").string());
+    EXPECT_EQ(Control<CEditEx>(Page(), ControlNames::Wizard::kFileB).text().toStdString(),
+              (temp / "router.xml").string());
     EXPECT_TRUE(Enabled(QWizard::NextButton));
     Next();
     wizard->Settings().fileB = (temp.path() / "plain" / "router.xml").string();

@@ -25,8 +25,7 @@ bool DcmAttributeActionAdd::process(AssociationNumber operation, DcmDataset* dat
     else
         status = putStringValue(item, getTagKey(), value_, false);
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to add " << tag << " - action failed ("
-                                          << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to add " << tag << " - action failed (" << status.text() << ")");
         return false;
     }
     OFLOG_INFO(RouterLogger(), prefix << tag << " added");

@@ -10,14 +10,12 @@ namespace Dicom {
 bool DcmAttributeActionClear::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     return rewriteValue(
-        operation, dataset, "clear: ", Needs::Value, "string",
-        [this](std::string& value, const std::string& prefix) {
+        operation, dataset, "clear: ", Needs::Value, "string", [this](std::string& value, const std::string& prefix) {
             if (start_ > value.size()) {
                 OFLOG_WARN(RouterLogger(), prefix << "start value greater than value length - nothing to do");
                 return Edit::Keep;
             }
-            value.erase(static_cast<size_t>(start_),
-                        static_cast<size_t>(std::min<uint64_t>(count_, value.size())));
+            value.erase(static_cast<size_t>(start_), static_cast<size_t>(std::min<uint64_t>(count_, value.size())));
             return Edit::Write;
         });
 }

@@ -14,11 +14,9 @@ bool DcmAttributeActionConvertToUtf8::process(AssociationNumber operation, DcmDa
     if (dataset == nullptr)
         throw ActionException("invalid parameter");
     const std::string prefix = AttributesPrefix(operation) + "to UTF8: ";
-    const OFCondition status =
-        DcmUnicodeItem::ConvertToCharset(*dataset, CharsetDefinition::Utf8());
+    const OFCondition status = DcmUnicodeItem::ConvertToCharset(*dataset, CharsetDefinition::Utf8());
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to convert dataset - action failed ("
-                                          << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to convert dataset - action failed (" << status.text() << ")");
         return false;
     }
     OFLOG_INFO(RouterLogger(), prefix << "dataset converted");

@@ -10,10 +10,7 @@ namespace Dicom {
 class DcmAttributeActionConvertToUtf8 : public DcmAttributeAction {
 public:
     DcmAttributeActionConvertToUtf8() = default;
-    explicit DcmAttributeActionConvertToUtf8(const DcmAttributeAction& base)
-        : DcmAttributeAction(base)
-    {
-    }
+    explicit DcmAttributeActionConvertToUtf8(const DcmAttributeAction& base) : DcmAttributeAction(base) {}
 
     // True when the dataset was converted; false (after a WARN) when a value could not be
     // decoded or (0008,0005) not written, the dataset then unchanged.

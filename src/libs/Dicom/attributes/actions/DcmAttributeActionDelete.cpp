@@ -20,8 +20,7 @@ bool DcmAttributeActionDelete::process(AssociationNumber operation, DcmDataset* 
     }
     const OFCondition status = item->findAndDeleteElement(getTagKey(), OFTrue, OFTrue);
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to delete element(s) - action failed ("
-                                          << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to delete element(s) - action failed (" << status.text() << ")");
         return false;
     }
     OFLOG_INFO(RouterLogger(), prefix << "element(s) " << tag << " deleted");

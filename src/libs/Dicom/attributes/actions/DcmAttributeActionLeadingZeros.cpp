@@ -39,20 +39,20 @@ std::string PadDigitRuns(const std::string& value, size_t width)
 
 bool DcmAttributeActionLeadingZeros::process(AssociationNumber operation, DcmDataset* dataset) const
 {
-    return rewriteValue(
-        operation, dataset, "leading zeros: ", Needs::Value, "string",
-        [this](std::string& value, const std::string& prefix) {
-            if (count_ > kMaxCount) {
-                OFLOG_WARN(RouterLogger(), prefix << "count " << count_ << " is greater than "
-                                                  << kMaxCount << " - action failed");
-                return Edit::Fail;
-            }
-            OFLOG_TRACE(RouterLogger(), prefix << "process source value using regular expressions: source='"
+    return rewriteValue(operation, dataset, "leading zeros: ", Needs::Value, "string",
+                        [this](std::string& value, const std::string& prefix) {
+                            if (count_ > kMaxCount) {
+                                OFLOG_WARN(RouterLogger(), prefix << "count " << count_ << " is greater than "
+                                                                  << kMaxCount << " - action failed");
+                                return Edit::Fail;
+                            }
+                            OFLOG_TRACE(RouterLogger(),
+                                        prefix << "process source value using regular expressions: source='"
                                                << PeerText(value) << "'");
-            value = PadDigitRuns(value, static_cast<size_t>(count_));
-            OFLOG_TRACE(RouterLogger(), prefix << "new value " << PeerText(value));
-            return Edit::Write;
-        });
+                            value = PadDigitRuns(value, static_cast<size_t>(count_));
+                            OFLOG_TRACE(RouterLogger(), prefix << "new value " << PeerText(value));
+                            return Edit::Write;
+                        });
 }
 
 bool DcmAttributeActionLeadingZeros::load(TiXmlNode* node)

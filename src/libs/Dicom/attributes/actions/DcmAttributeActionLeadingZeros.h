@@ -16,10 +16,7 @@ public:
 
     // count 1.
     DcmAttributeActionLeadingZeros() = default;
-    explicit DcmAttributeActionLeadingZeros(const DcmAttributeAction& base)
-        : DcmAttributeAction(base)
-    {
-    }
+    explicit DcmAttributeActionLeadingZeros(const DcmAttributeAction& base) : DcmAttributeAction(base) {}
 
     // Pads each run of the digits 0-9 in the whole UTF-8 value (values joined by backslashes)
     // to at least count characters and writes the value back to the working item's top level.

@@ -39,8 +39,8 @@ bool DcmAttributeActionNewUID::process(AssociationNumber operation, DcmDataset* 
     const std::string uid = GenerateUid(QUENDRA_INSTANCE_UID_ROOT);
     const OFCondition status = item->putAndInsertString(tag, uid.c_str(), OFTrue);
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to apply string to " << tagText
-                                          << " - action failed (" << status.text() << ")");
+        OFLOG_WARN(RouterLogger(),
+                   prefix << "failed to apply string to " << tagText << " - action failed (" << status.text() << ")");
         return false;
     }
     OFLOG_INFO(RouterLogger(), prefix << tagText << " changed");

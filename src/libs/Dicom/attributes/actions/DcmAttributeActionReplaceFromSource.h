@@ -14,10 +14,7 @@ public:
     // sourcetag and sourceseq (ffff,ffff), sourceseqitem -1, expressions and replacement empty,
     // both switches off.
     DcmAttributeActionReplaceFromSource() = default;
-    explicit DcmAttributeActionReplaceFromSource(const DcmAttributeAction& base)
-        : DcmAttributeAction(base)
-    {
-    }
+    explicit DcmAttributeActionReplaceFromSource(const DcmAttributeAction& base) : DcmAttributeAction(base) {}
 
     // Reads the source (its item found or made by the working-item rule; a missing source
     // element fails the action); rewrites it with regexsource/replacesource when enabled (an

@@ -8,15 +8,14 @@
 
 namespace Dicom {
 
-bool DcmAttributeActionReplaceFromString::process(AssociationNumber operation,
-                                                  DcmDataset* dataset) const
+bool DcmAttributeActionReplaceFromString::process(AssociationNumber operation, DcmDataset* dataset) const
 {
     DcmItem* item = workingItem(operation, dataset, "replace from string: ");
     if (item == nullptr)
         return false;
     return Replace::WriteTarget(item, getTagKey(),
-                                AttributesPrefix(operation) + "replace from string: ",
-                                useregexreplace_, regexreplace_, sourcestring_, false);
+                                AttributesPrefix(operation) + "replace from string: ", useregexreplace_, regexreplace_,
+                                sourcestring_, false);
 }
 
 bool DcmAttributeActionReplaceFromString::load(TiXmlNode* node)

@@ -17,9 +17,8 @@ bool DcmAttributeActions::process(AssociationNumber operation, DcmDataset* datas
         for (const auto& action : list_) {
             if (!action)
                 continue;
-            OFLOG_TRACE(RouterLogger(), prefix << "process action '"
-                                               << DcmAttributeAction::typeName(action->getType())
-                                               << "'");
+            OFLOG_TRACE(RouterLogger(),
+                        prefix << "process action '" << DcmAttributeAction::typeName(action->getType()) << "'");
             try {
                 if (action->process(operation, dataset)) {
                     OFLOG_TRACE(RouterLogger(), prefix << "action processed");

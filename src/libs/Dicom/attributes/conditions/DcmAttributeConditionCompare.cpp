@@ -8,8 +8,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionCompare::check(AssociationNumber operation, DcmDataset* dataset,
-                                         const std::string& calling,
+bool DcmAttributeConditionCompare::check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                                          const std::string& called) const
 {
     DcmItem* item = elementItem(operation, dataset, calling, called, "cond 'compare': ");
@@ -24,8 +23,8 @@ bool DcmAttributeConditionCompare::check(AssociationNumber operation, DcmDataset
     std::string value;
     const OFCondition status = getStringValue(item, tagkey, value, true);
     if (status.bad()) {
-        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of "
-                                          << tagKeyLogText(tagkey) << " (" << status.text() << ")");
+        OFLOG_WARN(RouterLogger(), prefix << "failed to retrieve element value of " << tagKeyLogText(tagkey) << " ("
+                                          << status.text() << ")");
         return false;
     }
     return matchVerdict(value, match_);

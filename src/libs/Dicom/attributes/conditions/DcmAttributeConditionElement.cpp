@@ -8,8 +8,7 @@
 
 namespace Dicom {
 
-DcmAttributeConditionElement::DcmAttributeConditionElement()
-    : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1)
+DcmAttributeConditionElement::DcmAttributeConditionElement() : tagkey_(kNoTagKey), seqkey_(kNoTagKey), seqitem_(-1)
 {
 }
 
@@ -20,8 +19,7 @@ void DcmAttributeConditionElement::setSeqKey(const DcmTagKey& key)
 }
 
 DcmItem* DcmAttributeConditionElement::elementItem(AssociationNumber operation, DcmDataset* dataset,
-                                                   const std::string& calling,
-                                                   const std::string& called,
+                                                   const std::string& calling, const std::string& called,
                                                    const char* prefix) const
 {
     if (dataset == nullptr || calling.empty() || called.empty())

@@ -4,8 +4,7 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditionExists::check(AssociationNumber operation, DcmDataset* dataset,
-                                        const std::string& calling,
+bool DcmAttributeConditionExists::check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
                                         const std::string& called) const
 {
     DcmItem* item = elementItem(operation, dataset, calling, called, "cond 'exists': ");

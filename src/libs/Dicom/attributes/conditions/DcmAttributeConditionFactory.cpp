@@ -8,16 +8,14 @@
 
 namespace Dicom {
 
-std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::create(
-    AssociationNumber operation, DcmAttributeCondition::Type type)
+std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::create(AssociationNumber operation,
+                                                                            DcmAttributeCondition::Type type)
 {
     switch (type) {
     case DcmAttributeCondition::Exists: return std::make_unique<DcmAttributeConditionExists>();
     case DcmAttributeCondition::Compare: return std::make_unique<DcmAttributeConditionCompare>();
-    case DcmAttributeCondition::SendingAE:
-        return std::make_unique<DcmAttributeConditionSendingAE>();
-    case DcmAttributeCondition::ReceivingAE:
-        return std::make_unique<DcmAttributeConditionReceivingAE>();
+    case DcmAttributeCondition::SendingAE: return std::make_unique<DcmAttributeConditionSendingAE>();
+    case DcmAttributeCondition::ReceivingAE: return std::make_unique<DcmAttributeConditionReceivingAE>();
     default: break;
     }
     OFLOG_ERROR(RouterLogger(), AttributesPrefix(operation)
@@ -25,8 +23,8 @@ std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::create(
     return nullptr;
 }
 
-std::unique_ptr<DcmAttributeCondition> DcmAttributeConditionFactory::load(
-    AssociationNumber operation, DcmAttributeCondition::Type type, TiXmlNode* node)
+std::unique_ptr<DcmAttributeCondition>
+DcmAttributeConditionFactory::load(AssociationNumber operation, DcmAttributeCondition::Type type, TiXmlNode* node)
 {
     if (node == nullptr) {
         OFLOG_ERROR(RouterLogger(), AttributesPrefix(operation) << "invalid condition xml node (skip condition)");

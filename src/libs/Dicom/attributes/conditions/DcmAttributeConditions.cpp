@@ -7,8 +7,8 @@
 
 namespace Dicom {
 
-bool DcmAttributeConditions::check(AssociationNumber operation, DcmDataset* dataset,
-                                   const std::string& calling, const std::string& called) const
+bool DcmAttributeConditions::check(AssociationNumber operation, DcmDataset* dataset, const std::string& calling,
+                                   const std::string& called) const
 {
     const std::string prefix = AttributesPrefix(operation);
     try {
