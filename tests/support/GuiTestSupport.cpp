@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QPixmap>
@@ -14,6 +15,11 @@
 #include "support/TestSupport.h"
 
 namespace TestSupport {
+
+void Click(QWidget& parent, ControlName control)
+{
+    Control<QAbstractButton>(parent, control).click();
+}
 
 std::filesystem::path GuiConfigHome()
 {

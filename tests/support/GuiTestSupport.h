@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QTableView>
 #include <QStringList>
@@ -47,6 +49,19 @@ T& Control(QWidget& parent, ControlName control)
     if (found == nullptr)
         throw std::runtime_error(std::string("no control ") + control.name);
     return *found;
+}
+
+// Clicks the child button with this name; throws when there is none.
+void Click(QWidget& parent, ControlName control);
+
+// The same as a pointer: nullptr when there is none, and the current test then fails but goes on.
+template <typename T>
+T* FindControl(QWidget& parent, ControlName control)
+{
+    T* found = parent.findChild<T*>(QString::fromLatin1(control.name));
+    if (found == nullptr)
+        ADD_FAILURE() << "no control " << control.name;
+    return found;
 }
 
 // The cells of a list whose text does not fit in its column, as "row,column: text" (only the

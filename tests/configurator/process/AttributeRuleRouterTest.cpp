@@ -29,6 +29,8 @@
 
 using namespace TestSupport;
 
+using TestSupport::Click;
+
 namespace {
 
 void SetText(QWidget& dialog, ControlName id, const QString& text)
@@ -36,13 +38,6 @@ void SetText(QWidget& dialog, ControlName id, const QString& text)
     auto* edit = dialog.findChild<CEditEx*>(QString::fromLatin1(id.name));
     ASSERT_NE(edit, nullptr) << id.name;
     edit->setText(text);
-}
-
-void Click(QWidget& dialog, ControlName id)
-{
-    auto* button = dialog.findChild<QPushButton*>(QString::fromLatin1(id.name));
-    ASSERT_NE(button, nullptr) << id.name;
-    button->click();
 }
 
 std::string Saved(const Dicom::DcmAttributes& rules)

@@ -30,6 +30,8 @@
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
 
+using TestSupport::Control;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,15 +67,6 @@ fs::path SelfSigned(const fs::path& dir, const std::string& name, const std::str
     Openssl({"req", "-x509", "-newkey", "rsa:2048", "-sha256", "-days", "30", "-nodes", "-subj", subject, "-keyout",
              (dir / (name + ".key")).string(), "-out", certificate.string()});
     return certificate;
-}
-
-template <typename T>
-T& Control(QWidget& dialog, ControlName id)
-{
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id.name);
-    return *control;
 }
 
 Lines Entries(const fs::path& dir)

@@ -28,14 +28,9 @@
 
 using namespace TestSupport;
 
-namespace {
+using TestSupport::Click;
 
-void Click(QWidget& parent, ControlName id)
-{
-    auto* button = parent.findChild<QPushButton*>(QString::fromLatin1(id.name));
-    ASSERT_NE(button, nullptr) << id.name;
-    button->click();
-}
+namespace {
 
 // Two rules through the page as a user makes them: "from SRC" to SINK, with the condition
 // calling AE = SRC?; "all back" to SRC, always, then switched off by its check box.

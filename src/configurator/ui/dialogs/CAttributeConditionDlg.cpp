@@ -44,9 +44,7 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
     isRegex_ = NamedCheck(QStringLiteral("Use regular expression (not wildcard matching)"),
                           ControlNames::Condition::kIsRegex, this);
     pattern_ = NamedEdit(ControlNames::Condition::kPattern, this);
-    test_ = new QPushButton(QStringLiteral("Test"), this);
-    SetControlName(*test_, ControlNames::Condition::kTest);
-    test_->setAutoDefault(false);
+    test_ = CommandButton(QStringLiteral("Test"), ControlNames::Condition::kTest, this);
     target_ =
         std::make_unique<TagAddressBlock>(*this, QStringLiteral("In sequence"),
                                           TagAddressBlock::SlotNames{"CAttributeConditionDlg::OnTagChanged",

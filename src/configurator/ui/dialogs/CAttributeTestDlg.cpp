@@ -68,9 +68,7 @@ void CAttributeTestDlg::Build()
     SetControlName(*path_, ControlNames::AttributeTest::kPath);
     path_->setReadOnly(true);
     grid->addWidget(path_, 0, 1, 1, 3);
-    browse_ = new QPushButton(QStringLiteral("..."), testData);
-    SetControlName(*browse_, ControlNames::AttributeTest::kBrowse);
-    browse_->setAutoDefault(false);
+    browse_ = CommandButton(QStringLiteral("..."), ControlNames::AttributeTest::kBrowse, testData);
     browse_->setFixedWidth(browse_->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 24);
     grid->addWidget(browse_, 0, 4);
     label(QStringLiteral("Sending AE name"), ControlNames::AttributeTest::kSenderLabel, 1, 0);
@@ -95,9 +93,7 @@ void CAttributeTestDlg::Build()
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    run_ = new QPushButton(QStringLiteral("Run"), this);
-    SetControlName(*run_, ControlNames::AttributeTest::kRun);
-    run_->setAutoDefault(false);
+    run_ = CommandButton(QStringLiteral("Run"), ControlNames::AttributeTest::kRun, this);
     buttons->addWidget(run_);
     layout->addLayout(buttons);
 

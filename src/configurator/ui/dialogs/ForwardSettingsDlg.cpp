@@ -37,9 +37,7 @@ ForwardSettingsDlg::ForwardSettingsDlg(Prompter& prompter, DcmConfiguration& con
     SetControlName(*storeFolder_, ControlNames::ForwardSettings::kStoreFolder);
     storeFolder_->setMaxLength(PATH_MAX - 1); // as the folder chooser's field
     storeFolder_->setMinimumWidth(260);
-    auto* browse = new QPushButton(QStringLiteral("..."), this);
-    SetControlName(*browse, ControlNames::ForwardSettings::kBrowse);
-    browse->setAutoDefault(false);
+    auto* browse = CommandButton(QStringLiteral("..."), ControlNames::ForwardSettings::kBrowse, this);
     browse->setFixedWidth(browse->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
 
     grid->addWidget(asynchron_, 0, 0, 1, 3);

@@ -17,6 +17,7 @@
 #include "gui/SlotGuard.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 
@@ -89,12 +90,8 @@ CConfiguratorPageAccess::CConfiguratorPageAccess(PageServices services, QWidget*
     auto* lists = new QGridLayout;
     available_ = ListBox(ControlNames::Access::kAvailable, QAbstractItemView::MultiSelection, this);
     allowed_ = ListBox(ControlNames::Access::kAllowed, QAbstractItemView::MultiSelection, this);
-    allow_ = new QPushButton(QStringLiteral(">>"), this);
-    SetControlName(*allow_, ControlNames::Access::kAllow);
-    allow_->setAutoDefault(false);
-    disallow_ = new QPushButton(QStringLiteral("<<"), this);
-    SetControlName(*disallow_, ControlNames::Access::kDisallow);
-    disallow_->setAutoDefault(false);
+    allow_ = CommandButton(QStringLiteral(">>"), ControlNames::Access::kAllow, this);
+    disallow_ = CommandButton(QStringLiteral("<<"), ControlNames::Access::kDisallow, this);
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     moves->addWidget(allow_);

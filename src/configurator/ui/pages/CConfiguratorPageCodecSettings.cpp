@@ -12,20 +12,9 @@
 #include "gui/SlotGuard.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 using namespace Telvane;
-
-namespace {
-
-QPushButton* AdvancedButton(QWidget* parent, ControlName id)
-{
-    auto* button = new QPushButton(QStringLiteral("Advanced"), parent);
-    SetControlName(*button, id);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
 
 CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("Compression settings"), services, parent)
@@ -36,7 +25,7 @@ CConfiguratorPageCodecSettings::CConfiguratorPageCodecSettings(PageServices serv
         auto* grid = new QGridLayout(box);
         grid->setColumnStretch(1, 1);
         const int rows = addRows(*grid);
-        QPushButton* button = AdvancedButton(box, buttonId);
+        QPushButton* button = CommandButton(QStringLiteral("Advanced"), buttonId, box);
         grid->addWidget(button, rows, 3, Qt::AlignRight);
         layout->addWidget(box);
         return button;

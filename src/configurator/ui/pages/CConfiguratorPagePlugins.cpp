@@ -13,6 +13,7 @@
 #include "configurator/core/pages/ConfiguratorPagePluginsLogic.h"
 #include "gui/SlotGuard.h"
 #include "configurator/ui/controls/ControlNames.h"
+#include "configurator/ui/controls/DialogParts.h"
 
 namespace {
 
@@ -40,9 +41,7 @@ CConfiguratorPagePlugins::CConfiguratorPagePlugins(PageServices services, Dicom:
     groupLayout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    options_ = new QPushButton(QStringLiteral("Options"), group);
-    SetControlName(*options_, ControlNames::Plugins::kOptions);
-    options_->setAutoDefault(false);
+    options_ = CommandButton(QStringLiteral("Options"), ControlNames::Plugins::kOptions, group);
     options_->setEnabled(false);
     buttons->addWidget(options_);
     groupLayout->addLayout(buttons);

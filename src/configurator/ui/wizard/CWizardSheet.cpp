@@ -437,8 +437,7 @@ CWizardPage4::CWizardPage4(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 
         auto* buttons = new QVBoxLayout;
         for (int i = 0; i < 3; ++i) {
-            auto* button = Named<QPushButton>(buttonIds[network][i], group, buttonTexts[i]);
-            button->setAutoDefault(false);
+            auto* button = CommandButton(buttonTexts[i], buttonIds[network][i], group);
             buttons->addWidget(button);
             if (network == 1)
                 buttonsB_[i] = button;
@@ -572,8 +571,7 @@ CWizardPage5::CWizardPage5(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     labelB_ = Named<QLabel>(ControlNames::Wizard::kFileBLabel, this, QStringLiteral("File for Router B:"));
     fileB_ = Named<CEditEx>(ControlNames::Wizard::kFileB, this);
     fileB_->setReadOnly(true);
-    folder_ = Named<QPushButton>(ControlNames::Wizard::kFolder, this);
-    folder_->setAutoDefault(false);
+    folder_ = CommandButton(QString(), ControlNames::Wizard::kFolder, this);
     folder_->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     folder_->setIconSize(QSize(15, 15));
     connect(folder_, &QPushButton::clicked, this, GuardedSlot("OnSelectFolder", [this] { OnSelectFolder(); }));

@@ -30,16 +30,9 @@
 using Answer = Prompter::Answer;
 using Condition = Dicom::DcmAttributeCondition;
 
-namespace {
+using TestSupport::FindControl;
 
-template <class T>
-T* Get(QWidget& dialog, ControlName id)
-{
-    T* child = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    if (!child)
-        ADD_FAILURE() << "no control " << id.name;
-    return child;
-}
+namespace {
 
 void Text(CEditEx* edit, const QString& text)
 {
@@ -50,7 +43,7 @@ void Text(CEditEx* edit, const QString& text)
 
 void Type(QWidget& dialog, int type)
 {
-    Get<QComboBox>(dialog, ControlNames::Condition::kType)->setCurrentIndex(type);
+    FindControl<QComboBox>(dialog, ControlNames::Condition::kType)->setCurrentIndex(type);
 }
 
 // The enabled state of the controls, in this order: description, "Condition is true", regular
@@ -64,7 +57,7 @@ std::string Enabled(QWidget& d)
     for (ControlName id : {Names::kDescription, Names::kIsTrue, Names::kIsRegex, Names::kPattern, Address::kTagGroup,
                            Address::kTagElement, Address::kInSequence, Address::kSeqGroup, Address::kSeqElement,
                            Address::kItem, Names::kTest, ControlNames::kOk})
-        s += Get<QWidget>(d, id)->isEnabled() ? '1' : '0';
+        s += FindControl<QWidget>(d, id)->isEnabled() ? '1' : '0';
     return s;
 }
 
@@ -86,7 +79,7 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
     CAttributeConditionDlg dialog(prompter);
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Attribute Condition");
-    auto* type = Get<QComboBox>(dialog, ControlNames::Condition::kType);
+    auto* type = FindControl<QComboBox>(dialog, ControlNames::Condition::kType);
     ASSERT_EQ(type->count(), 4);
     EXPECT_EQ(type->itemText(0), "Tag exists");
     EXPECT_EQ(type->itemText(1), "Tag matches");
@@ -94,10 +87,10 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
     EXPECT_EQ(type->itemText(3), "Receiving AE");
     EXPECT_EQ(type->currentIndex(), -1);
     EXPECT_TRUE(type->isEnabled());
-    EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "1");
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->maxLength(), 256);
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->maxLength(), 10000);
+    EXPECT_TRUE(FindControl<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "1");
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription)->maxLength(), 256);
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern)->maxLength(), 10000);
 
     // Each step: a type (-1: keep) and "In sequence", then the enabling.
     struct Step {
@@ -114,14 +107,14 @@ TEST_F(CAttributeConditionDlgTest, NewConditionEnablesTheFieldsOfTheChosenType)
         SCOPED_TRACE(std::to_string(s.type) + (s.inSequence ? " in sequence" : ""));
         if (s.type >= 0)
             Type(dialog, s.type);
-        Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(s.inSequence);
+        FindControl<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(s.inSequence);
         EXPECT_EQ(Enabled(dialog), s.enabled);
     }
 
     // The item field takes 1 to 999 only.
-    auto* item = Get<CEditEx>(dialog, ControlNames::TagAddress::kItem);
+    auto* item = FindControl<CEditEx>(dialog, ControlNames::TagAddress::kItem);
     Type(dialog, 0);
-    Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(true);
+    FindControl<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(true);
     item->setText(QString());
     QTest::keyClicks(item, "01000");
     EXPECT_EQ(item->text(), "100");
@@ -139,21 +132,22 @@ TEST_F(CAttributeConditionDlgTest, ExistingConditionsShowTheirValues)
     {
         CAttributeConditionDlg dialog(prompter, &exists);
         dialog.show();
-        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 0);
-        EXPECT_FALSE(Get<QComboBox>(dialog, ControlNames::Condition::kType)->isEnabled())
+        EXPECT_EQ(FindControl<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 0);
+        EXPECT_FALSE(FindControl<QComboBox>(dialog, ControlNames::Condition::kType)->isEnabled())
             << "the type of a condition stays";
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "in item 2");
-        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
-        EXPECT_FALSE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked())
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "in item 2");
+        EXPECT_FALSE(FindControl<QCheckBox>(dialog, ControlNames::Condition::kIsTrue)->isChecked());
+        EXPECT_FALSE(FindControl<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked())
             << "no regular expression for Tag exists";
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "0010");
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement)->text(), "0020");
-        EXPECT_EQ(Get<QLabel>(dialog, ControlNames::TagAddress::kTagName)->text(), "PatientID");
-        EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kSeqGroup)->text(), "0010");
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kSeqElement)->text(), "1002");
-        EXPECT_EQ(Get<QLabel>(dialog, ControlNames::TagAddress::kSeqName)->text(), "OtherPatientIDsSequence");
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "2") << "the stored number itself";
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "0010");
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagElement)->text(), "0020");
+        EXPECT_EQ(FindControl<QLabel>(dialog, ControlNames::TagAddress::kTagName)->text(), "PatientID");
+        EXPECT_TRUE(FindControl<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->isChecked());
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kSeqGroup)->text(), "0010");
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kSeqElement)->text(), "1002");
+        EXPECT_EQ(FindControl<QLabel>(dialog, ControlNames::TagAddress::kSeqName)->text(), "OtherPatientIDsSequence");
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kItem)->text(), "2")
+            << "the stored number itself";
         EXPECT_EQ(Enabled(dialog), "110011111101");
     }
 
@@ -162,17 +156,18 @@ TEST_F(CAttributeConditionDlgTest, ExistingConditionsShowTheirValues)
     receiving.setMatch("^ARCHIVE$");
     {
         CAttributeConditionDlg dialog(prompter, &receiving);
-        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 3);
-        EXPECT_TRUE(Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked());
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(), "^ARCHIVE$");
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "");
+        EXPECT_EQ(FindControl<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), 3);
+        EXPECT_TRUE(FindControl<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->isChecked());
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(), "^ARCHIVE$");
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup)->text(), "");
     }
 
     StrangeCondition strange;
     {
         CAttributeConditionDlg dialog(prompter, &strange);
-        EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), -1);
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(), "ERROR: unknown condition type");
+        EXPECT_EQ(FindControl<QComboBox>(dialog, ControlNames::Condition::kType)->currentIndex(), -1);
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription)->text(),
+                  "ERROR: unknown condition type");
         EXPECT_EQ(Enabled(dialog), "000000000010") << "only Cancel leaves it";
     }
 }
@@ -186,28 +181,28 @@ TEST_F(CAttributeConditionDlgTest, OkShowsTheFirstFailureAndWritesOnlyWhenAllPas
     compare.setSeqItem(1);
     CAttributeConditionDlg dialog(prompter, &compare);
     dialog.show();
-    Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "");
-    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0000");
-    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0000");
-    Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "changed");
-    Get<QPushButton>(dialog, ControlNames::kOk)->click();
+    Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern), "");
+    Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0000");
+    Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0000");
+    Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription), "changed");
+    FindControl<QPushButton>(dialog, ControlNames::kOk)->click();
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, enter a pattern to be matched with the attribute value.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(compare.getDescription(), "");
 
-    Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "MR");
-    Get<QPushButton>(dialog, ControlNames::kOk)->click();
+    Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern), "MR");
+    FindControl<QPushButton>(dialog, ControlNames::kOk)->click();
     ASSERT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(prompter.messages[1].text, "Please, enter a valid attribute tag.");
     EXPECT_EQ(compare.getMatch(), "CT");
 
     // Clearing "In sequence" stores no sequence and item 0.
-    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
-    Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
-    Get<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(false);
-    Get<QPushButton>(dialog, ControlNames::kOk)->click();
+    Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
+    Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
+    FindControl<QCheckBox>(dialog, ControlNames::TagAddress::kInSequence)->setChecked(false);
+    FindControl<QPushButton>(dialog, ControlNames::kOk)->click();
     EXPECT_EQ(prompter.messages.size(), 2u);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(compare.getDescription(), "changed");
@@ -220,12 +215,12 @@ TEST_F(CAttributeConditionDlgTest, NewConditionComesFromTheFactoryAfterOk)
 {
     CAttributeConditionDlg dialog(prompter);
     prompter.onExec = [&](QDialog&) {
-        Get<QPushButton>(dialog, ControlNames::kOk)->click(); // disabled: nothing happens
+        FindControl<QPushButton>(dialog, ControlNames::kOk)->click(); // disabled: nothing happens
         Type(dialog, 2);
-        Get<QPushButton>(dialog, ControlNames::kOk)->click();
-        Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "MOD*");
-        Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "from a modality");
-        Get<QPushButton>(dialog, ControlNames::kOk)->click();
+        FindControl<QPushButton>(dialog, ControlNames::kOk)->click();
+        Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern), "MOD*");
+        Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription), "from a modality");
+        FindControl<QPushButton>(dialog, ControlNames::kOk)->click();
     };
     ASSERT_EQ(dialog.DoModal(), QDialog::Accepted);
     ASSERT_EQ(prompter.messages.size(), 1u);
@@ -262,8 +257,8 @@ TEST_F(CAttributeConditionDlgTest, TesterTakesThePatternAndGivesItBackOnYes)
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
         Type(dialog, 1);
-        Get<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->setChecked(c.regexBox);
-        Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), "^CT");
+        FindControl<QCheckBox>(dialog, ControlNames::Condition::kIsRegex)->setChecked(c.regexBox);
+        Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern), "^CT");
         QString passed;
         prompter.onExec = [&](QDialog& shown) {
             auto* tester = dynamic_cast<CRegexTestDlg*>(&shown);
@@ -276,13 +271,14 @@ TEST_F(CAttributeConditionDlgTest, TesterTakesThePatternAndGivesItBackOnYes)
             else
                 QTest::keyClick(expression, Qt::Key_Escape);
         };
-        Get<QPushButton>(dialog, ControlNames::Condition::kTest)->click();
+        FindControl<QPushButton>(dialog, ControlNames::Condition::kTest)->click();
         EXPECT_EQ(passed, "^CT");
         ASSERT_EQ(prompter.messages.size(), c.asked ? 1u : 0u);
         if (c.asked) {
             EXPECT_EQ(prompter.messages[0].text, "The regular expression changed. Do you want to apply it?");
         }
-        EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(), c.applied ? "^(CT|MR)$" : "^CT");
+        EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern)->text(),
+                  c.applied ? "^(CT|MR)$" : "^CT");
     }
 }
 
@@ -311,12 +307,14 @@ TEST_F(CAttributeConditionDlgTest, Screenshots)
         CAttributeConditionDlg dialog(prompter);
         dialog.show();
         Type(dialog, type);
-        Text(Get<CEditEx>(dialog, ControlNames::Condition::kDescription), "Condition of type " + QString::number(type));
+        Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kDescription),
+             "Condition of type " + QString::number(type));
         if (type != Condition::Exists)
-            Text(Get<CEditEx>(dialog, ControlNames::Condition::kPattern), type == Condition::Compare ? "CT" : "MOD*");
+            Text(FindControl<CEditEx>(dialog, ControlNames::Condition::kPattern),
+                 type == Condition::Compare ? "CT" : "MOD*");
         if (type <= Condition::Compare) {
-            Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
-            Text(Get<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
+            Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagGroup), "0008");
+            Text(FindControl<CEditEx>(dialog, ControlNames::TagAddress::kTagElement), "0060");
         }
         EXPECT_TRUE(std::filesystem::exists(
             TestSupport::SaveScreenshot(dialog, "configurator-attribute-condition-" + std::to_string(type))));

@@ -21,15 +21,9 @@
 using TestSupport::FakePrompter;
 using TestSupport::SamplePath;
 
-namespace {
+using TestSupport::FindControl;
 
-template <typename T>
-T* Control(QWidget& dialog, ControlName id)
-{
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    EXPECT_NE(control, nullptr) << id.name;
-    return control;
-}
+namespace {
 
 // The row of a top-level tag, -1 when absent.
 int RowOf(const CDcmListCtrl& list, const char* tag)
@@ -54,7 +48,7 @@ struct CAttributeTestDlgTest : testing::Test {
     void Browse(CAttributeTestDlg& dialog, const QString& file)
     {
         chooser.files = {file};
-        Control<QPushButton>(dialog, ControlNames::AttributeTest::kBrowse)->click();
+        FindControl<QPushButton>(dialog, ControlNames::AttributeTest::kBrowse)->click();
     }
 
     QString LastMessage() const { return prompter.messages.empty() ? QString() : prompter.messages.back().text; }
@@ -73,13 +67,13 @@ TEST_F(CAttributeTestDlgTest, ListsAndColumns)
     auto dialog = Open(&config);
     EXPECT_EQ(dialog->windowTitle(), "Test attribute rules");
     for (ControlName id : {ControlNames::AttributeTest::kSender, ControlNames::AttributeTest::kReceiver}) {
-        auto* list = Control<QComboBox>(*dialog, id);
+        auto* list = FindControl<QComboBox>(*dialog, id);
         ASSERT_EQ(list->count(), 2) << id.name;
         EXPECT_EQ(list->itemText(0), "archive") << id.name;
         EXPECT_EQ(list->itemText(1), "CT scanner") << id.name;
         EXPECT_EQ(list->currentIndex(), -1) << id.name;
     }
-    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
+    auto* list = FindControl<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
     ASSERT_EQ(list->columnCount(), 4);
     QStringList headings;
     for (int c = 0; c < 4; ++c)
@@ -87,19 +81,19 @@ TEST_F(CAttributeTestDlgTest, ListsAndColumns)
     EXPECT_EQ(headings, (QStringList{"Tag", "VR", "Value", "Name"}));
     EXPECT_EQ(list->columnWidth(2), 330);
     EXPECT_TRUE(list->showGrid());
-    EXPECT_TRUE(Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath)->isReadOnly());
+    EXPECT_TRUE(FindControl<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath)->isReadOnly());
 
     // Without modalities both lists are empty and Run asks for a sender and a receiver.
     DcmConfiguration empty;
     auto bare = Open(&empty);
-    EXPECT_EQ(Control<QComboBox>(*bare, ControlNames::AttributeTest::kSender)->count(), 0);
-    Control<QPushButton>(*bare, ControlNames::AttributeTest::kRun)->click();
+    EXPECT_EQ(FindControl<QComboBox>(*bare, ControlNames::AttributeTest::kSender)->count(), 0);
+    FindControl<QPushButton>(*bare, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Please, select a sender and a receiver.");
     EXPECT_EQ(prompter.messages.back().icon, Prompter::Icon::Critical);
 
     // Without a configuration Run cannot test.
     auto none = Open(nullptr);
-    Control<QPushButton>(*none, ControlNames::AttributeTest::kRun)->click();
+    FindControl<QPushButton>(*none, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Can't access the configuration information (test failed).");
 }
 
@@ -107,8 +101,8 @@ TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
 {
     ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, ""));
     auto dialog = Open(&config);
-    auto* path = Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
-    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
+    auto* path = FindControl<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
+    auto* list = FindControl<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
 
     const QString sample = QString::fromStdString(SamplePath("rtplan.dcm").string());
     Browse(*dialog, sample);
@@ -138,9 +132,9 @@ TEST_F(CAttributeTestDlgTest, BrowseShowsTheDatasetOrTheReason)
     EXPECT_EQ(list->rowCount(), rows);
 
     // Run needs a file again.
-    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
-    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
-    Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
+    FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
+    FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
+    FindControl<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(), "Please, select a DICOM dataset file.");
 }
 
@@ -154,10 +148,10 @@ TEST_F(CAttributeTestDlgTest, RunColoursTheRows)
     auto dialog = Open(&config);
     dialog->resize(900, 760);
     dialog->show();
-    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
-    auto* sender = Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender);
-    auto* receiver = Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver);
-    auto* run = Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun);
+    auto* list = FindControl<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
+    auto* sender = FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kSender);
+    auto* receiver = FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver);
+    auto* run = FindControl<QPushButton>(*dialog, ControlNames::AttributeTest::kRun);
 
     Browse(*dialog, QString::fromStdString(fixture.string()));
     ASSERT_TRUE(prompter.messages.empty()) << LastMessage().toStdString();
@@ -207,7 +201,7 @@ TEST_F(CAttributeTestDlgTest, EnterEndsTheDialogWithoutRunning)
     ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, ""));
     CAttributeTestDlg dialog(prompter, chooser, &config);
     prompter.onExec = [&](QDialog& d) {
-        Control<QPushButton>(d, ControlNames::AttributeTest::kRun)->setFocus();
+        FindControl<QPushButton>(d, ControlNames::AttributeTest::kRun)->setFocus();
         QTest::keyClick(&d, Qt::Key_Return);
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -227,8 +221,8 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
 
     ASSERT_TRUE(RuleTestSupport::ReadConfiguration(config, dir, std::string(RuleTestSupport::kRename)));
     auto dialog = Open(&config);
-    auto* path = Control<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
-    auto* list = Control<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
+    auto* path = FindControl<QLineEdit>(*dialog, ControlNames::AttributeTest::kPath);
+    auto* list = FindControl<CDcmListCtrl>(*dialog, ControlNames::AttributeTest::kList);
     const auto sample = dir.path() / "sample.dcm";
     std::filesystem::copy_file(SamplePath("CT_small.dcm"), sample);
     Browse(*dialog, QString::fromStdString(sample.string()));
@@ -245,9 +239,9 @@ TEST_F(CAttributeTestDlgTest, FileNestedTooDeepIsRefusedLikeAnyUnreadableFile)
     // "Run" on a file that was replaced by a deep one after it was shown.
     Browse(*dialog, QString::fromStdString(sample.string()));
     TestSupport::WriteFile(sample, deepBytes);
-    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
-    Control<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
-    Control<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
+    FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kSender)->setCurrentIndex(1);
+    FindControl<QComboBox>(*dialog, ControlNames::AttributeTest::kReceiver)->setCurrentIndex(0);
+    FindControl<QPushButton>(*dialog, ControlNames::AttributeTest::kRun)->click();
     EXPECT_EQ(LastMessage(),
               "Failed to open dataset for test (test failed):\n\nSequences nested deeper than 64 levels");
     EXPECT_EQ(list->rowCount(), rows);

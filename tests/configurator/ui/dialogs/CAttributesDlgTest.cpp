@@ -36,27 +36,17 @@
 
 using Answer = Prompter::Answer;
 
+using TestSupport::FindControl;
+
+using TestSupport::Click;
+
 namespace {
-
-template <class T>
-T* Get(QWidget& dialog, ControlName id)
-{
-    T* child = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    if (!child)
-        ADD_FAILURE() << "no control " << id.name;
-    return child;
-}
-
-void Click(QWidget& dialog, ControlName id)
-{
-    Get<QPushButton>(dialog, id)->click();
-}
 
 // The rows of a list as "#:description".
 std::vector<std::string> Rows(QWidget& dialog, ControlName id)
 {
     std::vector<std::string> rows;
-    auto* list = Get<CReportListCtrl>(dialog, id);
+    auto* list = FindControl<CReportListCtrl>(dialog, id);
     for (int row = 0; row < list->rowCount(); ++row) {
         const QStringList texts = list->RowTexts(row);
         rows.push_back((texts.value(0) + ":" + texts.value(1)).toStdString());
@@ -71,7 +61,7 @@ std::string Buttons(QWidget& d)
     namespace Names = ControlNames::Rule;
     for (ControlName id : {Names::kEditAction, Names::kDeleteAction, Names::kActionUp, Names::kActionDown,
                            Names::kEditCondition, Names::kDeleteCondition})
-        s += Get<QPushButton>(d, id)->isEnabled() ? '1' : '0';
+        s += FindControl<QPushButton>(d, id)->isEnabled() ? '1' : '0';
     return s;
 }
 
@@ -135,11 +125,11 @@ TEST_F(CAttributesDlgTest, ShowsTheRuleAndEnablesBySelection)
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Add/Edit a attribute rule");
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kName)->text(), "Anonymise");
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kName)->maxLength(), 64);
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kDescription)->text(), "Removes identifying elements");
-    EXPECT_EQ(Get<CEditEx>(dialog, ControlNames::Rule::kDescription)->maxLength(), 256);
-    auto* logic = Get<QComboBox>(dialog, ControlNames::Rule::kLogic);
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Rule::kName)->text(), "Anonymise");
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Rule::kName)->maxLength(), 64);
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Rule::kDescription)->text(), "Removes identifying elements");
+    EXPECT_EQ(FindControl<CEditEx>(dialog, ControlNames::Rule::kDescription)->maxLength(), 256);
+    auto* logic = FindControl<QComboBox>(dialog, ControlNames::Rule::kLogic);
     ASSERT_EQ(logic->count(), 2);
     EXPECT_EQ(logic->itemText(0), "AND");
     EXPECT_EQ(logic->itemText(1), "OR");
@@ -148,13 +138,13 @@ TEST_F(CAttributesDlgTest, ShowsTheRuleAndEnablesBySelection)
     EXPECT_EQ(Rows(dialog, ControlNames::Rule::kConditions), (std::vector<std::string>{"1:from CT", "2:from MR"}));
 
     EXPECT_EQ(Buttons(dialog), "000000");
-    EXPECT_TRUE(Get<QPushButton>(dialog, ControlNames::Rule::kAddAction)->isEnabled());
-    EXPECT_TRUE(Get<QPushButton>(dialog, ControlNames::Rule::kAddCondition)->isEnabled());
-    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
+    EXPECT_TRUE(FindControl<QPushButton>(dialog, ControlNames::Rule::kAddAction)->isEnabled());
+    EXPECT_TRUE(FindControl<QPushButton>(dialog, ControlNames::Rule::kAddCondition)->isEnabled());
+    FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
     EXPECT_EQ(Buttons(dialog), "111100");
-    Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions)->SelectRow(0);
+    FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kConditions)->SelectRow(0);
     EXPECT_EQ(Buttons(dialog), "111111");
-    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->clearSelection();
+    FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->clearSelection();
     EXPECT_EQ(Buttons(dialog), "000011");
 }
 
@@ -166,7 +156,7 @@ TEST_F(CAttributesDlgTest, UpAndDownMoveWithinTheList)
         objects.push_back(action.get());
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    auto* actions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
+    auto* actions = FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
     struct Step {
         const char* name;
         int row;
@@ -204,9 +194,9 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
     scripts.push_back([](QDialog& d) { d.reject(); });
     scripts.push_back([](QDialog& d) {
         ASSERT_NE(dynamic_cast<CAttributeActionDlg*>(&d), nullptr);
-        Get<CEditEx>(d, ControlNames::Action::kDescription)->setText("set the station");
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("1010");
+        FindControl<CEditEx>(d, ControlNames::Action::kDescription)->setText("set the station");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("1010");
         d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)
             ->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)
             ->setText("ROUTED");
@@ -225,11 +215,11 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
     // Add a condition.
     scripts.push_back([](QDialog& d) {
         ASSERT_NE(dynamic_cast<CAttributeConditionDlg*>(&d), nullptr);
-        Get<QComboBox>(d, ControlNames::Condition::kType)->setCurrentIndex(1);
-        Get<CEditEx>(d, ControlNames::Condition::kDescription)->setText("CT only");
-        Get<CEditEx>(d, ControlNames::Condition::kPattern)->setText("CT");
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0060");
+        FindControl<QComboBox>(d, ControlNames::Condition::kType)->setCurrentIndex(1);
+        FindControl<CEditEx>(d, ControlNames::Condition::kDescription)->setText("CT only");
+        FindControl<CEditEx>(d, ControlNames::Condition::kPattern)->setText("CT");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0008");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0060");
         Click(d, ControlNames::kOk);
     });
     Click(dialog, ControlNames::Rule::kAddCondition);
@@ -241,11 +231,11 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
     EXPECT_EQ(compare->getTagKey(), DCM_Modality);
 
     // Edit by double-click: the dialog shows the selected object; the rows follow its OK.
-    auto* conditions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
+    auto* conditions = FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
     conditions->SelectRow(1);
     scripts.push_back([](QDialog& d) {
-        EXPECT_EQ(Get<CEditEx>(d, ControlNames::Condition::kPattern)->text(), "MR*");
-        Get<CEditEx>(d, ControlNames::Condition::kDescription)->setText("from an MR");
+        EXPECT_EQ(FindControl<CEditEx>(d, ControlNames::Condition::kPattern)->text(), "MR*");
+        FindControl<CEditEx>(d, ControlNames::Condition::kDescription)->setText("from an MR");
         Click(d, ControlNames::kOk);
     });
     const QRect cell = conditions->visualItemRect(conditions->item(1, 1));
@@ -259,7 +249,7 @@ TEST_F(CAttributesDlgTest, AddEditAndDeleteThroughTheirDialogs)
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         prompter.messages.clear();
         prompter.answers = {answer};
-        Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
+        FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
         Click(dialog, ControlNames::Rule::kDeleteAction);
         ASSERT_EQ(prompter.messages.size(), 1u);
         EXPECT_EQ(prompter.messages[0].text, "Do you really want to delete the action '2'?");
@@ -284,11 +274,11 @@ TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
     rule->GetConditions().setListType(5); // neither AND nor OR
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    EXPECT_EQ(Get<QComboBox>(dialog, ControlNames::Rule::kLogic)->currentIndex(), -1);
-    Get<CEditEx>(dialog, ControlNames::Rule::kName)->setText("renamed");
+    EXPECT_EQ(FindControl<QComboBox>(dialog, ControlNames::Rule::kLogic)->currentIndex(), -1);
+    FindControl<CEditEx>(dialog, ControlNames::Rule::kName)->setText("renamed");
     scripts.push_back([](QDialog& d) {
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0010");
-        Get<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0020");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagGroup)->setText("0010");
+        FindControl<CEditEx>(d, ControlNames::TagAddress::kTagElement)->setText("0020");
         d.findChild<QWidget*>(ControlNames::Action::kAddForm.name)
             ->findChild<CEditEx*>(ControlNames::Action::kAddValue.name)
             ->setText("ID");
@@ -304,15 +294,15 @@ TEST_F(CAttributesDlgTest, ListChangesSurviveCancelNameAndLogicWaitForOk)
     // OK without a logic is refused; an empty name is accepted.
     CAttributesDlg again(prompter, rule.get());
     again.show();
-    Get<CEditEx>(again, ControlNames::Rule::kName)->setText("");
-    Get<CEditEx>(again, ControlNames::Rule::kDescription)->setText("Änderung");
+    FindControl<CEditEx>(again, ControlNames::Rule::kName)->setText("");
+    FindControl<CEditEx>(again, ControlNames::Rule::kDescription)->setText("Änderung");
     Click(again, ControlNames::kOk);
     ASSERT_EQ(prompter.messages.size(), 1u);
     EXPECT_EQ(prompter.messages[0].text, "Please, select logic for the condition list.");
     EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(rule->GetName(), "Anonymise");
-    Get<QComboBox>(again, ControlNames::Rule::kLogic)->setCurrentIndex(0);
+    FindControl<QComboBox>(again, ControlNames::Rule::kLogic)->setCurrentIndex(0);
     Click(again, ControlNames::kOk);
     EXPECT_EQ(again.result(), QDialog::Accepted);
     EXPECT_EQ(rule->GetName(), "");
@@ -325,8 +315,8 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     auto rule = SampleRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    auto* actions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
-    auto* conditions = Get<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
+    auto* actions = FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions);
+    auto* conditions = FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kConditions);
     const auto enabled = [](QMenu& menu) {
         std::string s;
         for (QAction* item : menu.actions())
@@ -356,7 +346,7 @@ TEST_F(CAttributesDlgTest, ContextMenusFollowTheSelection)
     menu->actions()[2]->trigger(); // Delete
     EXPECT_EQ(ConditionTexts(*rule), (std::vector<std::string>{"from CT"}));
 
-    const QWidget* name = Get<QWidget>(dialog, ControlNames::Rule::kName);
+    const QWidget* name = FindControl<QWidget>(dialog, ControlNames::Rule::kName);
     EXPECT_EQ(dialog.ContextMenuAt(name->mapToGlobal(name->rect().center())), nullptr);
 }
 
@@ -365,7 +355,7 @@ TEST_F(CAttributesDlgTest, Screenshot)
     auto rule = SampleRule();
     CAttributesDlg dialog(prompter, rule.get());
     dialog.show();
-    Get<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
+    FindControl<CReportListCtrl>(dialog, ControlNames::Rule::kActions)->SelectRow(1);
     EXPECT_TRUE(std::filesystem::exists(TestSupport::SaveScreenshot(dialog, "configurator-attribute-rule")));
 }
 

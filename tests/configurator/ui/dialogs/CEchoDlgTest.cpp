@@ -19,6 +19,8 @@
 
 using TestSupport::Entity;
 
+using TestSupport::FindControl;
+
 namespace {
 
 struct CEchoDlgTest : testing::Test {
@@ -34,14 +36,6 @@ struct CEchoDlgTest : testing::Test {
     DcmEntities modalities;
     TestSupport::FakePrompter prompter;
 };
-
-template <typename T>
-T* Control(QDialog& dialog, ControlName id)
-{
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    EXPECT_NE(control, nullptr) << id.name;
-    return control;
-}
 
 } // namespace
 
@@ -60,13 +54,13 @@ TEST_F(CEchoDlgTest, PresetToAnEntity)
                       {ControlNames::Echo::kPort, "11112"},
                       {ControlNames::Echo::kLocalAETitle, "VEDAZORIV"}};
         for (const auto& f : fields) {
-            auto* edit = Control<QLineEdit>(d, f.id);
+            auto* edit = FindControl<QLineEdit>(d, f.id);
             ASSERT_NE(edit, nullptr);
             EXPECT_EQ(edit->text(), f.text) << f.id.name;
             EXPECT_FALSE(edit->isEnabled()) << f.id.name;
         }
-        EXPECT_TRUE(Control<QRadioButton>(d, ControlNames::Echo::kRouterChoice)->isChecked());
-        auto* list = Control<QComboBox>(d, ControlNames::Echo::kHostList);
+        EXPECT_TRUE(FindControl<QRadioButton>(d, ControlNames::Echo::kRouterChoice)->isChecked());
+        auto* list = FindControl<QComboBox>(d, ControlNames::Echo::kHostList);
         ASSERT_EQ(list->count(), 3);
         EXPECT_EQ(list->itemText(0), "MR1") << "entity list order";
         EXPECT_EQ(list->itemText(2), "PACS");
@@ -74,17 +68,17 @@ TEST_F(CEchoDlgTest, PresetToAnEntity)
         EXPECT_FALSE(list->isEnabled());
 
         // The host list is enabled exactly while its radio button is chosen.
-        QTest::mouseClick(Control<QRadioButton>(d, ControlNames::Echo::kHostListChoice), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QRadioButton>(d, ControlNames::Echo::kHostListChoice), Qt::LeftButton);
         EXPECT_TRUE(list->isEnabled());
         EXPECT_EQ(dialog.callingChoice, 1);
-        QTest::mouseClick(Control<QRadioButton>(d, ControlNames::Echo::kRouterChoice), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QRadioButton>(d, ControlNames::Echo::kRouterChoice), Qt::LeftButton);
         EXPECT_FALSE(list->isEnabled());
         EXPECT_EQ(dialog.callingChoice, 0);
 
-        auto* close = Control<QPushButton>(d, ControlNames::Echo::kClose);
+        auto* close = FindControl<QPushButton>(d, ControlNames::Echo::kClose);
         EXPECT_TRUE(close->isDefault());
-        EXPECT_EQ(Control<QPushButton>(d, ControlNames::Echo::kSend)->text(), "Send echo");
-        EXPECT_TRUE(Control<QPlainTextEdit>(d, ControlNames::Echo::kReport)->toPlainText().isEmpty());
+        EXPECT_EQ(FindControl<QPushButton>(d, ControlNames::Echo::kSend)->text(), "Send echo");
+        EXPECT_TRUE(FindControl<QPlainTextEdit>(d, ControlNames::Echo::kReport)->toPlainText().isEmpty());
         close->click();
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
@@ -102,17 +96,17 @@ TEST_F(CEchoDlgTest, ValuesSetBeforeDoModal)
     dialog.callingChoice = 1;
     dialog.localAETitle = "ROUTER";
     prompter.onExec = [&](QDialog& d) {
-        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::Echo::kRemoteAETitle)->text(), "CT1");
-        EXPECT_EQ(Control<QLineEdit>(d, ControlNames::Echo::kPort)->text(), "4006");
-        EXPECT_TRUE(Control<QRadioButton>(d, ControlNames::Echo::kHostListChoice)->isChecked());
-        EXPECT_TRUE(Control<QComboBox>(d, ControlNames::Echo::kHostList)->isEnabled());
+        EXPECT_EQ(FindControl<QLineEdit>(d, ControlNames::Echo::kRemoteAETitle)->text(), "CT1");
+        EXPECT_EQ(FindControl<QLineEdit>(d, ControlNames::Echo::kPort)->text(), "4006");
+        EXPECT_TRUE(FindControl<QRadioButton>(d, ControlNames::Echo::kHostListChoice)->isChecked());
+        EXPECT_TRUE(FindControl<QComboBox>(d, ControlNames::Echo::kHostList)->isEnabled());
     };
     EXPECT_EQ(dialog.DoModal(), QDialog::Rejected);
 
     // AppendOutput adds a line end and turns the warning's "\r\n" into lines.
     dialog.AppendOutput("WARNING:\tone\r\nWARNING:\ttwo\r\n");
     dialog.AppendOutput("INFO:\tthree");
-    EXPECT_EQ(Control<QPlainTextEdit>(dialog, ControlNames::Echo::kReport)->toPlainText(),
+    EXPECT_EQ(FindControl<QPlainTextEdit>(dialog, ControlNames::Echo::kReport)->toPlainText(),
               "WARNING:\tone\nWARNING:\ttwo\n\nINFO:\tthree\n");
 }
 

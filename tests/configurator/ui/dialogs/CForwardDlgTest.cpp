@@ -30,12 +30,9 @@
 using TestSupport::Control;
 using TestSupport::Entity;
 
-namespace {
+using TestSupport::Click;
 
-void Click(QWidget& dialog, ControlName id)
-{
-    Control<QPushButton>(dialog, id).click();
-}
+namespace {
 
 std::vector<std::string> Rows(CReportListCtrl& list, int column)
 {

@@ -24,16 +24,9 @@
 
 using TestSupport::Entity;
 
-namespace {
+using TestSupport::Control;
 
-template <typename T>
-T& Control(QWidget& dialog, ControlName id)
-{
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id.name);
-    return *control;
-}
+namespace {
 
 // Types the text key by key, non-ASCII characters included.
 void Type(QWidget& field, const QString& text)

@@ -23,24 +23,14 @@
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
 
+using TestSupport::Control;
+
+using TestSupport::Click;
+
 namespace {
 
 using Names = std::vector<std::string>;
 namespace fs = std::filesystem;
-
-template <typename T>
-T& Control(QWidget& dialog, ControlName id)
-{
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id.name));
-    if (control == nullptr)
-        throw std::runtime_error(std::string("no control ") + id.name);
-    return *control;
-}
-
-void Click(QWidget& dialog, ControlName id)
-{
-    Control<QPushButton>(dialog, id).click();
-}
 
 Names Items(QListWidget& list)
 {

@@ -38,6 +38,8 @@
 using Answer = Prompter::Answer;
 using TestSupport::Control;
 
+using TestSupport::Click;
+
 namespace {
 
 // A rule named name with the given numbers of Delete actions and sending-AE conditions.
@@ -96,11 +98,6 @@ std::string MenuStates(QMenu& menu)
     for (QAction* item : menu.actions())
         s += item->isEnabled() ? '1' : '0';
     return s;
-}
-
-void Click(QWidget& page, ControlName id)
-{
-    Control<QAbstractButton>(page, id).click();
 }
 
 // Fills the action dialog with an "Add tag" action on (0010,0030) and presses OK.
