@@ -12,8 +12,11 @@
 
 #include "configurator/core/app/ConfiguratorSheetLogic.h"
 #include "configurator/core/app/SheetPage.h"
+#include "support/EntityBuilder.h"
 #include "support/TestSupport.h"
 #include "Dicom/config/DcmConfiguration.h"
+
+using TestSupport::Entity;
 
 namespace {
 
@@ -43,11 +46,7 @@ struct FakePage : SheetPage {
 // A configuration that passes every check: one entity that may call itself.
 void MakeValid(DcmConfiguration& configuration)
 {
-    DcmEntity entity;
-    entity.aetitle = "PACS";
-    entity.alias = "pacs";
-    entity.hostname = "127.0.0.1";
-    entity.port = 104;
+    const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
     configuration.entities.AddEntityWithAccess(entity);
 }
 

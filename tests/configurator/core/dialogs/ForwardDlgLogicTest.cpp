@@ -11,8 +11,10 @@
 #include "configurator/core/dialogs/ForwardDlgLogic.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "Dicom/config/DcmForwardRule.h"
+#include "support/EntityBuilder.h"
 
 using namespace Telvane;
+using TestSupport::Entity;
 using TestSupport::FakeCheckPrompt;
 
 namespace {
@@ -20,14 +22,8 @@ namespace {
 DcmEntities TwoEntities()
 {
     DcmEntities entities;
-    DcmEntity ct;
-    ct.alias = "CT scanner";
-    ct.aetitle = "CT_AE";
-    DcmEntity archive;
-    archive.alias = "archive";
-    archive.aetitle = "PACS_AE";
-    entities.AddEntity(ct);
-    entities.AddEntity(archive);
+    entities.AddEntity(Entity("CT_AE").Alias("CT scanner"));
+    entities.AddEntity(Entity("PACS_AE").Alias("archive"));
     return entities;
 }
 

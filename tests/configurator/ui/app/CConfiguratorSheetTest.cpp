@@ -36,11 +36,14 @@
 #include "configurator/ui/dialogs/CForwardDlg.h"
 #include "configurator/ui/dialogs/CModalityDlg.h"
 #include "configurator/ui/controls/CEditEx.h"
+#include "support/EntityBuilder.h"
 #include "support/GuiTestSupport.h"
 #include "configurator/ui/app/TelvanePictures.h"
 #include "support/TestSupport.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
+
+using TestSupport::Entity;
 
 namespace {
 
@@ -66,10 +69,7 @@ protected:
 void WriteValidConfiguration()
 {
     DcmConfiguration configuration;
-    DcmEntity entity;
-    entity.aetitle = "PACS";
-    entity.alias = "pacs";
-    entity.hostname = "127.0.0.1";
+    const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
     configuration.entities.AddEntityWithAccess(entity);
     configuration.aetitle = "SHEET_TEST";
     ASSERT_TRUE(configuration.SaveXMLConfiguration(GetConfigurationFile().string()));
@@ -228,10 +228,7 @@ TEST_F(CConfiguratorSheetTest, SaveAndExitChecksFirstThenThePagesThenWrites)
 
         // With a modality the General page (shown) is asked: its AE title is stored and the
         // file written; the restart offer follows and the sheet ends.
-        DcmEntity entity;
-        entity.aetitle = "PACS";
-        entity.alias = "pacs";
-        entity.hostname = "127.0.0.1";
+        const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
         sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
         ASSERT_TRUE(sheet.SetActivePage(0));
         Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).setText(QStringLiteral("EDITED"));
@@ -447,10 +444,7 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         }
         EXPECT_NE(box.find(file + ".bak"), std::string::npos) << box;
 
-        DcmEntity entity;
-        entity.aetitle = "PACS";
-        entity.alias = "pacs";
-        entity.hostname = "127.0.0.1";
+        const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
         sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
         sheet.OnInitDialog();
         // No: nothing is written, the sheet stays.
@@ -552,10 +546,7 @@ TEST_F(CConfiguratorSheetTest, AFailedSaveShowsItsBoxAndKeepsTheSheetAndEveryEdi
     sheet.OnInitDialog();
     sheet.show();
     Control<CEditEx>(*sheet.GetPage(0), ControlNames::General::kAETitle).setText(QStringLiteral("KEPT"));
-    DcmEntity entity;
-    entity.aetitle = "PACS";
-    entity.alias = "pacs";
-    entity.hostname = "127.0.0.1";
+    const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
     sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
 
     Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
@@ -733,10 +724,7 @@ TEST_F(CConfiguratorSheetTest, TheSheetsLinesGoIntoConfigLogAtTheConfiguredLevel
     fs::remove(GetConfiguratorLogFile());
     {
         DcmConfiguration configuration;
-        DcmEntity entity;
-        entity.aetitle = "PACS";
-        entity.alias = "pacs";
-        entity.hostname = "127.0.0.1";
+        const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
         configuration.entities.AddEntityWithAccess(entity);
         configuration.loglevel = 10000;
         ASSERT_TRUE(configuration.SaveXMLConfiguration(GetConfigurationFile().string()));

@@ -30,6 +30,7 @@
 #include "configurator/ui/app/CConfiguratorSheet.h"
 #include "configurator/ui/controls/CEditEx.h"
 #include "configurator/ui/controls/CReportListCtrl.h"
+#include "support/EntityBuilder.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "Dicom/config/DcmConfiguration.h"
@@ -39,6 +40,8 @@ using Answer = Prompter::Answer;
 using TestSupport::Control;
 
 using TestSupport::Click;
+
+using TestSupport::Entity;
 
 namespace {
 
@@ -334,10 +337,7 @@ TEST_F(CConfiguratorPageAttributesTest, InTheSheetARuleAddedHereIsSaved)
     } folder;
     {
         DcmConfiguration start;
-        DcmEntity entity;
-        entity.aetitle = "PACS";
-        entity.alias = "pacs";
-        entity.hostname = "127.0.0.1";
+        const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
         start.entities.AddEntityWithAccess(entity);
         ASSERT_TRUE(start.SaveXMLConfiguration(GetConfigurationFile().string()));
     }

@@ -27,6 +27,7 @@
 #include "configurator/ui/pages/CEntityListCtrl.h"
 #include "configurator/ui/dialogs/CModalityDlg.h"
 #include "configurator/core/pages/EntityListCtrlLogic.h"
+#include "support/EntityBuilder.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "Dicom/config/DcmConfiguration.h"
@@ -439,11 +440,7 @@ TEST(CConfiguratorPageEntitiesInSheet, IsTheThirdTabOverTheSheetsConfiguration)
     setenv("PROGRAMDATA", data.path().c_str(), 1);
     {
         DcmConfiguration written;
-        DcmEntity entity;
-        entity.alias = "pacs";
-        entity.aetitle = "PACS";
-        entity.hostname = "127.0.0.1";
-        written.entities.AddEntityWithAccess(entity);
+        written.entities.AddEntityWithAccess(TestSupport::Entity("PACS").Alias("pacs").Host("127.0.0.1"));
         ASSERT_TRUE(written.SaveXMLConfiguration(GetConfigurationFile().string()));
 
         TestSupport::FakePrompter prompter;
