@@ -21,11 +21,6 @@ using namespace ActionForm;
 
 namespace {
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string ToUtf8(const CEditEx& edit)
 {
     return edit.text().toStdString();
@@ -160,7 +155,7 @@ CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
 
 void CAttributeActionAddDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.addValue));
+    Value()->setText(QString::fromStdString(values.addValue));
 }
 
 void CAttributeActionAddDlg::Read(Telvane::AttributeActionValues& values) const
@@ -176,7 +171,7 @@ CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
 
 void CAttributeActionPrefixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.prefixValue));
+    Value()->setText(QString::fromStdString(values.prefixValue));
 }
 
 void CAttributeActionPrefixDlg::Read(Telvane::AttributeActionValues& values) const
@@ -192,7 +187,7 @@ CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
 
 void CAttributeActionSuffixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.suffixValue));
+    Value()->setText(QString::fromStdString(values.suffixValue));
 }
 
 void CAttributeActionSuffixDlg::Read(Telvane::AttributeActionValues& values) const
@@ -241,9 +236,9 @@ void CAttributeActionReplaceStringDlg::OnTest()
 
 void CAttributeActionReplaceStringDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    value_->setText(FromUtf8(values.replaceString.value));
+    value_->setText(QString::fromStdString(values.replaceString.value));
     useExpression_->setChecked(values.replaceString.useExpression);
-    expression_->setText(FromUtf8(values.replaceString.expression));
+    expression_->setText(QString::fromStdString(values.replaceString.expression));
 }
 
 void CAttributeActionReplaceStringDlg::Read(Telvane::AttributeActionValues& values) const
@@ -343,10 +338,10 @@ void CAttributeActionReplaceTagDlg::Fill(const Telvane::AttributeActionValues& v
         source_->ShowItem(form.item);
     }
     useSourceExpression_->setChecked(form.useSourceExpression);
-    sourceExpression_->setText(FromUtf8(form.sourceExpression));
-    format_->setText(FromUtf8(form.format));
+    sourceExpression_->setText(QString::fromStdString(form.sourceExpression));
+    format_->setText(QString::fromStdString(form.format));
     useReplaceExpression_->setChecked(form.useReplaceExpression);
-    replaceExpression_->setText(FromUtf8(form.replaceExpression));
+    replaceExpression_->setText(QString::fromStdString(form.replaceExpression));
 }
 
 void CAttributeActionReplaceTagDlg::Read(Telvane::AttributeActionValues& values) const
