@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kTypeCount = Action::ConvertToUtf8 + 1;
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 CAttributeActionDlg::CAttributeActionDlg(Prompter& prompter, Action* action, QWidget* parent)
@@ -76,7 +71,7 @@ CAttributeActionDlg::CAttributeActionDlg(Prompter& prompter, Action* action, QWi
 void CAttributeActionDlg::OnInitDialog()
 {
     for (int type = 0; type < kTypeCount; ++type)
-        type_->addItem(FromUtf8(Action::typeName(type)));
+        type_->addItem(QString::fromStdString(Action::typeName(type)));
     description_->setMaxLength(Telvane::kDescriptionLimit);
 
     // The forms, in type order; the types without options show an empty page.
@@ -98,7 +93,7 @@ void CAttributeActionDlg::OnInitDialog()
         const int type = action_->getType();
         type_->setCurrentIndex(type);
         type_->setEnabled(false);
-        description_->setText(FromUtf8(action_->getDescription()));
+        description_->setText(QString::fromStdString(action_->getDescription()));
         if (type != Action::ConvertToUtf8) {
             target_->ShowTag(action_->getTagKey().getGroup(), action_->getTagKey().getElement());
             const DcmTagKey& seq = action_->getSeqKey();

@@ -21,19 +21,9 @@ using namespace ActionForm;
 
 namespace {
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 std::string ToUtf8(const CEditEx& edit)
 {
     return edit.text().toStdString();
-}
-
-std::uint16_t Hex(const CEditEx& edit)
-{
-    return static_cast<std::uint16_t>(edit.GetValue());
 }
 
 // A long dictionary name the label always shows whole.
@@ -165,7 +155,7 @@ CAttributeActionAddDlg::CAttributeActionAddDlg(QWidget* parent)
 
 void CAttributeActionAddDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.addValue));
+    Value()->setText(QString::fromStdString(values.addValue));
 }
 
 void CAttributeActionAddDlg::Read(Telvane::AttributeActionValues& values) const
@@ -181,7 +171,7 @@ CAttributeActionPrefixDlg::CAttributeActionPrefixDlg(QWidget* parent)
 
 void CAttributeActionPrefixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.prefixValue));
+    Value()->setText(QString::fromStdString(values.prefixValue));
 }
 
 void CAttributeActionPrefixDlg::Read(Telvane::AttributeActionValues& values) const
@@ -197,7 +187,7 @@ CAttributeActionSuffixDlg::CAttributeActionSuffixDlg(QWidget* parent)
 
 void CAttributeActionSuffixDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    Value()->setText(FromUtf8(values.suffixValue));
+    Value()->setText(QString::fromStdString(values.suffixValue));
 }
 
 void CAttributeActionSuffixDlg::Read(Telvane::AttributeActionValues& values) const
@@ -246,9 +236,9 @@ void CAttributeActionReplaceStringDlg::OnTest()
 
 void CAttributeActionReplaceStringDlg::Fill(const Telvane::AttributeActionValues& values)
 {
-    value_->setText(FromUtf8(values.replaceString.value));
+    value_->setText(QString::fromStdString(values.replaceString.value));
     useExpression_->setChecked(values.replaceString.useExpression);
-    expression_->setText(FromUtf8(values.replaceString.expression));
+    expression_->setText(QString::fromStdString(values.replaceString.expression));
 }
 
 void CAttributeActionReplaceStringDlg::Read(Telvane::AttributeActionValues& values) const
@@ -274,21 +264,24 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     replacement->addWidget(testReplace, 1, 2);
 
     QGridLayout* source = AddGroup(QStringLiteral("Source attribute"));
-    tagGroup_ = MakeHexEdit(ControlNames::Action::kSourceGroup, this);
-    tagElement_ = MakeHexEdit(ControlNames::Action::kSourceElement, this);
-    tagName_ = MakeNameLabel(ControlNames::Action::kSourceName, this);
-    inSequence_ = NamedCheck(QStringLiteral("In sequence"), ControlNames::Action::kSourceInSequence, this);
-    seqGroup_ = MakeHexEdit(ControlNames::Action::kSourceSeqGroup, this);
-    seqElement_ = MakeHexEdit(ControlNames::Action::kSourceSeqElement, this);
-    seqName_ = MakeNameLabel(ControlNames::Action::kSourceSeqName, this);
-    item_ = MakeNumberEdit(ControlNames::Action::kSourceItem, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, this);
-    source->addWidget(new QLabel(QStringLiteral("Tag (gggg,eeee)"), this), 0, 0);
-    source->addLayout(TagRow(tagGroup_, tagElement_, tagName_), 0, 1, 1, 2);
-    source->addWidget(inSequence_, 1, 0, 1, 3);
-    source->addWidget(new QLabel(QStringLiteral("Sequence tag (gggg,eeee)"), this), 2, 0);
-    source->addLayout(TagRow(seqGroup_, seqElement_, seqName_), 2, 1, 1, 2);
-    source->addWidget(new QLabel(QStringLiteral("Sequence item (1 to 999)"), this), 3, 0);
-    source->addWidget(item_, 3, 1, Qt::AlignLeft);
+    // The source fields are named from ControlNames::Action; their labels stay unnamed.
+    namespace Names = ControlNames::Action;
+    source_ = std::make_unique<TagAddressBlock>(
+        *this, QStringLiteral("In sequence"),
+        TagAddressBlock::SlotNames{"CAttributeActionReplaceTagDlg::OnTagChanged",
+                                   "CAttributeActionReplaceTagDlg::OnSequenceTagChanged"},
+        TagAddressBlock::Names{{},
+                               Names::kSourceGroup,
+                               Names::kSourceElement,
+                               Names::kSourceName,
+                               Names::kSourceInSequence,
+                               {},
+                               Names::kSourceSeqGroup,
+                               Names::kSourceSeqElement,
+                               Names::kSourceSeqName,
+                               {},
+                               Names::kSourceItem});
+    source_->AddTo(*source, 0, QStringLiteral("Tag (gggg,eeee)"), 2);
 
     QGridLayout* options = AddGroup(QStringLiteral("Source attribute options"));
     useSourceExpression_ = NamedCheck(QStringLiteral("Use regular expression for source attribute"),
@@ -304,44 +297,25 @@ CAttributeActionReplaceTagDlg::CAttributeActionReplaceTagDlg(Prompter& prompter,
     options->addWidget(format_, 2, 1);
     static_cast<QVBoxLayout*>(layout())->addStretch(1);
 
-    for (QCheckBox* box : {inSequence_, useSourceExpression_, useReplaceExpression_})
+    for (QCheckBox* box : {&source_->SequenceBox(), useSourceExpression_, useReplaceExpression_})
         connect(box, &QCheckBox::toggled, this,
                 GuardedSlot("CAttributeActionReplaceTagDlg::UpdateControls", [this] { UpdateControls(); }));
-    for (CEditEx* edit : {tagGroup_, tagElement_})
-        connect(edit, &QLineEdit::textChanged, this,
-                GuardedSlot("CAttributeActionReplaceTagDlg::OnTagChanged", [this] { OnTagChanged(); }));
-    for (CEditEx* edit : {seqGroup_, seqElement_})
-        connect(edit, &QLineEdit::textChanged, this,
-                GuardedSlot("CAttributeActionReplaceTagDlg::OnSequenceTagChanged", [this] { OnSequenceTagChanged(); }));
     connect(
         testReplace, &QPushButton::clicked, this,
         GuardedSlot("CAttributeActionReplaceTagDlg::OnTestReplaceExpression", [this] { OnTestReplaceExpression(); }));
     connect(testSource, &QPushButton::clicked, this,
             GuardedSlot("CAttributeActionReplaceTagDlg::OnTestSourceExpression", [this] { OnTestSourceExpression(); }));
 
-    item_->SetValue(1);
+    source_->SetItem(1);
     UpdateControls();
 }
 
 void CAttributeActionReplaceTagDlg::UpdateControls()
 {
-    const bool inSequence = inSequence_->isChecked();
-    seqGroup_->setEnabled(inSequence);
-    seqElement_->setEnabled(inSequence);
-    item_->setEnabled(inSequence);
+    source_->Enable(true, true, source_->SequenceBox().isChecked());
     sourceExpression_->setEnabled(useSourceExpression_->isChecked());
     format_->setEnabled(useSourceExpression_->isChecked());
     replaceExpression_->setEnabled(useReplaceExpression_->isChecked());
-}
-
-void CAttributeActionReplaceTagDlg::OnTagChanged()
-{
-    tagName_->setText(FromUtf8(Telvane::GetTagNameText(Hex(*tagGroup_), Hex(*tagElement_))));
-}
-
-void CAttributeActionReplaceTagDlg::OnSequenceTagChanged()
-{
-    seqName_->setText(FromUtf8(Telvane::GetSequenceTagNameText(Hex(*seqGroup_), Hex(*seqElement_))));
 }
 
 void CAttributeActionReplaceTagDlg::OnTestReplaceExpression()
@@ -357,30 +331,29 @@ void CAttributeActionReplaceTagDlg::OnTestSourceExpression()
 void CAttributeActionReplaceTagDlg::Fill(const Telvane::AttributeActionValues& values)
 {
     const auto& form = values.replaceTag;
-    tagGroup_->SetValue(form.group);
-    tagElement_->SetValue(form.element);
-    inSequence_->setChecked(form.inSequence);
+    source_->ShowTag(form.group, form.element);
+    source_->ShowInSequence(form.inSequence);
     if (form.inSequence) {
-        seqGroup_->SetValue(form.seqGroup);
-        seqElement_->SetValue(form.seqElement);
-        ShowItem(*item_, form.item);
+        source_->ShowSequenceTag(form.seqGroup, form.seqElement);
+        source_->ShowItem(form.item);
     }
     useSourceExpression_->setChecked(form.useSourceExpression);
-    sourceExpression_->setText(FromUtf8(form.sourceExpression));
-    format_->setText(FromUtf8(form.format));
+    sourceExpression_->setText(QString::fromStdString(form.sourceExpression));
+    format_->setText(QString::fromStdString(form.format));
     useReplaceExpression_->setChecked(form.useReplaceExpression);
-    replaceExpression_->setText(FromUtf8(form.replaceExpression));
+    replaceExpression_->setText(QString::fromStdString(form.replaceExpression));
 }
 
 void CAttributeActionReplaceTagDlg::Read(Telvane::AttributeActionValues& values) const
 {
     auto& form = values.replaceTag;
-    form.group = Hex(*tagGroup_);
-    form.element = Hex(*tagElement_);
-    form.inSequence = inSequence_->isChecked();
-    form.seqGroup = Hex(*seqGroup_);
-    form.seqElement = Hex(*seqElement_);
-    form.item = static_cast<int>(item_->GetValue());
+    const TagAddressBlock::Address address = source_->Current();
+    form.group = address.tagGroup;
+    form.element = address.tagElement;
+    form.inSequence = address.inSequence;
+    form.seqGroup = address.seqGroup;
+    form.seqElement = address.seqElement;
+    form.item = address.item;
     form.useSourceExpression = useSourceExpression_->isChecked();
     form.sourceExpression = ToUtf8(*sourceExpression_);
     form.format = ToUtf8(*format_);

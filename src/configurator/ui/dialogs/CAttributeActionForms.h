@@ -5,10 +5,12 @@
 // ControlNames::Action.
 
 #include <cstdint>
+#include <memory>
 
 #include <QWidget>
 
 #include "configurator/core/dialogs/AttributeActionDlgLogic.h"
+#include "configurator/ui/dialogs/TagAddressBlock.h"
 #include "gui/ControlName.h"
 
 class CEditEx;
@@ -103,8 +105,6 @@ public:
     void Fill(const Telvane::AttributeActionValues& values) override;
     void Read(Telvane::AttributeActionValues& values) const override;
     void UpdateControls();
-    void OnTagChanged();
-    void OnSequenceTagChanged();
     void OnTestReplaceExpression();
     void OnTestSourceExpression();
 
@@ -112,14 +112,7 @@ private:
     Prompter& prompter_;
     QCheckBox* useReplaceExpression_;
     CEditEx* replaceExpression_;
-    CEditEx* tagGroup_;
-    CEditEx* tagElement_;
-    QLabel* tagName_;
-    QCheckBox* inSequence_;
-    CEditEx* seqGroup_;
-    CEditEx* seqElement_;
-    QLabel* seqName_;
-    CEditEx* item_;
+    std::unique_ptr<TagAddressBlock> source_;
     QCheckBox* useSourceExpression_;
     CEditEx* sourceExpression_;
     CEditEx* format_;

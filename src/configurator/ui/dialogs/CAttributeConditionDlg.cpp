@@ -21,15 +21,6 @@
 using namespace ActionForm;
 using Condition = Dicom::DcmAttributeCondition;
 
-namespace {
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* condition, QWidget* parent)
     : QDialog(parent), prompter_(prompter), condition_(condition)
 {
@@ -84,7 +75,7 @@ CAttributeConditionDlg::CAttributeConditionDlg(Prompter& prompter, Condition* co
 void CAttributeConditionDlg::OnInitDialog()
 {
     for (int type = 0; type < Telvane::kConditionTypeCount; ++type)
-        type_->addItem(FromUtf8(Telvane::ConditionTypeName(type)));
+        type_->addItem(QString::fromStdString(Telvane::ConditionTypeName(type)));
     description_->setMaxLength(Telvane::kConditionDescriptionLimit);
     pattern_->setMaxLength(Telvane::kConditionPatternLimit);
 
@@ -100,10 +91,10 @@ void CAttributeConditionDlg::OnInitDialog()
 void CAttributeConditionDlg::ShowValues(const Telvane::AttributeConditionValues& values)
 {
     type_->setCurrentIndex(values.type >= 0 && values.type < Telvane::kConditionTypeCount ? values.type : -1);
-    description_->setText(FromUtf8(values.description));
+    description_->setText(QString::fromStdString(values.description));
     isTrue_->setChecked(values.isTrue);
     isRegex_->setChecked(values.isRegex);
-    pattern_->setText(FromUtf8(values.pattern));
+    pattern_->setText(QString::fromStdString(values.pattern));
     // A new condition and the AE-title types leave the tag fields empty.
     if (values.type == Condition::Exists || values.type == Condition::Compare)
         target_->ShowTag(values.tagGroup, values.tagElement);

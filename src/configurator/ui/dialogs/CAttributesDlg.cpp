@@ -26,11 +26,6 @@ namespace {
 constexpr int kNameLimit = 64;
 constexpr int kDescriptionLimit = 256;
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // A list with its buttons on the right, in a group box.
 QVBoxLayout* ListGroup(const QString& title, CReportListCtrl* list, QWidget* parent, QBoxLayout* into)
 {
@@ -48,7 +43,7 @@ void FillList(CReportListCtrl& list, const std::vector<Telvane::EntryRow<Entry>>
 {
     list.DeleteAllItems();
     for (const auto& row : rows)
-        list.AddRow({FromUtf8(row.number), FromUtf8(row.description)}, row.entry);
+        list.AddRow({QString::fromStdString(row.number), QString::fromStdString(row.description)}, row.entry);
 }
 
 template <class Entry, class List>
@@ -149,8 +144,8 @@ void CAttributesDlg::OnInitDialog()
     for (CReportListCtrl* list : {actions_, conditions_})
         list->SetColumns({{QStringLiteral("#"), 80}, {QStringLiteral("Description"), 300}});
     if (rule_) {
-        name_->setText(FromUtf8(rule_->GetName()));
-        description_->setText(FromUtf8(rule_->GetDescription()));
+        name_->setText(QString::fromStdString(rule_->GetName()));
+        description_->setText(QString::fromStdString(rule_->GetDescription()));
         logic_->setCurrentIndex(Telvane::LogicIndex(rule_->GetConditions().getListType()).value_or(-1));
     }
     FillLists();
@@ -228,7 +223,7 @@ void CAttributesDlg::OnDeleteAction()
     Dicom::DcmAttributeAction* action = SelectedAction();
     if (!action)
         return;
-    const QString question = FromUtf8(Telvane::DeleteQuestion("action", actions_->SelectedRow() + 1));
+    const QString question = QString::fromStdString(Telvane::DeleteQuestion("action", actions_->SelectedRow() + 1));
     if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (Telvane::RemoveEntry(rule_->GetActions(), action))
@@ -276,7 +271,8 @@ void CAttributesDlg::OnDeleteCondition()
     Dicom::DcmAttributeCondition* condition = SelectedCondition();
     if (!condition)
         return;
-    const QString question = FromUtf8(Telvane::DeleteQuestion("condition", conditions_->SelectedRow() + 1));
+    const QString question =
+        QString::fromStdString(Telvane::DeleteQuestion("condition", conditions_->SelectedRow() + 1));
     if (prompter_.Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (Telvane::RemoveEntry(rule_->GetConditions(), condition))

@@ -24,11 +24,6 @@ namespace {
 
 using namespace Telvane;
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 std::string ToUtf8(const QString& text)
 {
     return text.toStdString();
@@ -188,25 +183,25 @@ void CModalityDlg::OnInitDialog()
 
     syntax_->clear();
     for (int number : kPreferredSyntaxNumbers)
-        syntax_->addItem(FromUtf8(GetTransferSyntaxName(number)), number);
+        syntax_->addItem(QString::fromStdString(GetTransferSyntaxName(number)), number);
     verification_->clear();
     for (const char* item : kModalityVerificationItems)
         verification_->addItem(QString::fromUtf8(item));
 
-    name_->setText(FromUtf8(form.name));
-    aeTitle_->setText(FromUtf8(form.aeTitle));
+    name_->setText(QString::fromStdString(form.name));
+    aeTitle_->setText(QString::fromStdString(form.aeTitle));
     port_->SetValue(form.port);
-    hostName_->setText(FromUtf8(form.hostName));
-    ipAddress_->setText(FromUtf8(form.ipAddress));
+    hostName_->setText(QString::fromStdString(form.hostName));
+    ipAddress_->setText(QString::fromStdString(form.ipAddress));
     (form.addressChoice == AddressChoice::IpAddress ? ipChoice_ : hostChoice_)->setChecked(true);
     syntax_->setCurrentIndex(form.syntaxIndex);
     deflated_->setChecked(form.deflatedNonImage);
     conversion_->setChecked(form.enableConversion);
     secure_->setChecked(form.secure);
     anonymous_->setChecked(form.anonymous);
-    privateKeyFile_->setText(FromUtf8(form.privateKeyFile));
-    certificateFile_->setText(FromUtf8(form.certificateFile));
-    password_->setText(FromUtf8(form.password));
+    privateKeyFile_->setText(QString::fromStdString(form.privateKeyFile));
+    certificateFile_->setText(QString::fromStdString(form.certificateFile));
+    password_->setText(QString::fromStdString(form.password));
     verification_->setCurrentIndex(form.certVerification);
     UpdateEnabling();
 }
@@ -216,7 +211,8 @@ ModalityForm CModalityDlg::ReadForm() const
     ModalityForm form;
     form.name = ToUtf8(name_->text());
     // A title that is not valid UTF-8 is kept as stored while the field still shows it.
-    form.aeTitle = aeTitle_->text() == FromUtf8(entity.aetitle) ? entity.aetitle : ToUtf8(aeTitle_->text());
+    form.aeTitle =
+        aeTitle_->text() == QString::fromStdString(entity.aetitle) ? entity.aetitle : ToUtf8(aeTitle_->text());
     form.addressChoice = ipChoice_->isChecked() ? AddressChoice::IpAddress : AddressChoice::HostName;
     form.hostName = ToUtf8(hostName_->text());
     form.ipAddress = ToUtf8(ipAddress_->text());
@@ -262,7 +258,7 @@ void CModalityDlg::ChooseFile(CEditEx& field, const QString& filter)
 
 void CModalityDlg::ShowMessage(const std::string& text)
 {
-    prompter_.Message(this, Prompter::Icon::Critical, kTelvane, FromUtf8(text));
+    prompter_.Message(this, Prompter::Icon::Critical, kTelvane, QString::fromStdString(text));
 }
 
 void CModalityDlg::OnPing()
@@ -272,7 +268,7 @@ void CModalityDlg::OnPing()
         ShowMessage(target.error);
         return;
     }
-    PingHost(prompter_, this, FromUtf8(target.host));
+    PingHost(prompter_, this, QString::fromStdString(target.host));
 }
 
 void CModalityDlg::OnOK()
@@ -285,8 +281,8 @@ void CModalityDlg::OnOK()
     }
     if (access != nullptr) {
         const std::string question = StaleAccessQuestion(form, entity, *access);
-        if (!question.empty() &&
-            prompter_.Ask(this, Prompter::Icon::Question, kTelvane, FromUtf8(question)) != Prompter::Answer::Yes)
+        if (!question.empty() && prompter_.Ask(this, Prompter::Icon::Question, kTelvane,
+                                               QString::fromStdString(question)) != Prompter::Answer::Yes)
             return;
     }
     StoreModalityForm(form, entity);

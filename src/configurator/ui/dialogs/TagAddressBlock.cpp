@@ -13,38 +13,53 @@
 
 using namespace ActionForm;
 
-TagAddressBlock::TagAddressBlock(QDialog& dialog, const QString& sequenceBoxText, SlotNames slotNames) : dialog_(dialog)
+namespace TagAddressNames = ControlNames::TagAddress;
+
+const TagAddressBlock::Names TagAddressBlock::kTagAddressNames{
+    TagAddressNames::kTagLabel,  TagAddressNames::kTagGroup,   TagAddressNames::kTagElement,
+    TagAddressNames::kTagName,   TagAddressNames::kInSequence, TagAddressNames::kSeqLabel,
+    TagAddressNames::kSeqGroup,  TagAddressNames::kSeqElement, TagAddressNames::kSeqName,
+    TagAddressNames::kItemLabel, TagAddressNames::kItem};
+
+TagAddressBlock::TagAddressBlock(QWidget& widget, const QString& sequenceBoxText, SlotNames slotNames,
+                                 const Names& names)
+    : widget_(widget), names_(names)
 {
-    namespace Names = ControlNames::TagAddress;
-    tagGroup_ = MakeHexEdit(Names::kTagGroup, &dialog);
-    tagElement_ = MakeHexEdit(Names::kTagElement, &dialog);
-    tagName_ = MakeNameLabel(Names::kTagName, &dialog);
-    inSequence_ = NamedCheck(sequenceBoxText, Names::kInSequence, &dialog);
-    seqGroup_ = MakeHexEdit(Names::kSeqGroup, &dialog);
-    seqElement_ = MakeHexEdit(Names::kSeqElement, &dialog);
-    seqName_ = MakeNameLabel(Names::kSeqName, &dialog);
-    item_ = MakeNumberEdit(Names::kItem, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, &dialog);
+    tagGroup_ = MakeHexEdit(names.tagGroup, &widget);
+    tagElement_ = MakeHexEdit(names.tagElement, &widget);
+    tagName_ = MakeNameLabel(names.tagName, &widget);
+    inSequence_ = NamedCheck(sequenceBoxText, names.inSequence, &widget);
+    seqGroup_ = MakeHexEdit(names.seqGroup, &widget);
+    seqElement_ = MakeHexEdit(names.seqElement, &widget);
+    seqName_ = MakeNameLabel(names.seqName, &widget);
+    item_ = MakeNumberEdit(names.item, Telvane::kMinItemNumber, Telvane::kMaxItemNumber, &widget);
 
     // The name labels follow every change of their fields, also those made while filling (empty
     // fields keep an empty label until they are typed into).
     for (CEditEx* edit : {tagGroup_, tagElement_})
-        QObject::connect(edit, &QLineEdit::textChanged, &dialog,
+        QObject::connect(edit, &QLineEdit::textChanged, &widget,
                          GuardedSlot(slotNames.tagChanged, [this] { OnTagChanged(); }));
     for (CEditEx* edit : {seqGroup_, seqElement_})
-        QObject::connect(edit, &QLineEdit::textChanged, &dialog,
+        QObject::connect(edit, &QLineEdit::textChanged, &widget,
                          GuardedSlot(slotNames.sequenceTagChanged, [this] { OnSequenceTagChanged(); }));
 }
 
-void TagAddressBlock::AddTo(QGridLayout& grid, int row, const QString& tagLabel)
+void TagAddressBlock::AddTo(QGridLayout& grid, int row, const QString& tagLabel, int fieldColumns)
 {
-    namespace Names = ControlNames::TagAddress;
-    grid.addWidget(NamedLabel(tagLabel, Names::kTagLabel, &dialog_), row, 0);
-    grid.addLayout(TagRow(tagGroup_, tagElement_, tagName_), row, 1);
-    grid.addWidget(inSequence_, row + 1, 0, 1, 2);
-    grid.addWidget(NamedLabel(QStringLiteral("Sequence tag (gggg,eeee)"), Names::kSeqLabel, &dialog_), row + 2, 0);
-    grid.addLayout(TagRow(seqGroup_, seqElement_, seqName_), row + 2, 1);
-    grid.addWidget(NamedLabel(QStringLiteral("Sequence item (1 to 999)"), Names::kItemLabel, &dialog_), row + 3, 0);
+    grid.addWidget(Label(tagLabel, names_.tagLabel), row, 0);
+    grid.addLayout(TagRow(tagGroup_, tagElement_, tagName_), row, 1, 1, fieldColumns);
+    grid.addWidget(inSequence_, row + 1, 0, 1, fieldColumns + 1);
+    grid.addWidget(Label(QStringLiteral("Sequence tag (gggg,eeee)"), names_.seqLabel), row + 2, 0);
+    grid.addLayout(TagRow(seqGroup_, seqElement_, seqName_), row + 2, 1, 1, fieldColumns);
+    grid.addWidget(Label(QStringLiteral("Sequence item (1 to 999)"), names_.itemLabel), row + 3, 0);
     grid.addWidget(item_, row + 3, 1, Qt::AlignLeft);
+}
+
+QLabel* TagAddressBlock::Label(const QString& text, ControlName id) const
+{
+    if (id.name == nullptr)
+        return new QLabel(text, &widget_);
+    return NamedLabel(text, id, &widget_);
 }
 
 void TagAddressBlock::Enable(bool tagFields, bool sequenceBox, bool sequenceFields)
@@ -89,14 +104,10 @@ std::uint16_t TagAddressBlock::Hex(const CEditEx& edit)
     return static_cast<std::uint16_t>(edit.GetValue());
 }
 
-bool TagAddressBlock::InSequence() const
+TagAddressBlock::Address TagAddressBlock::Current() const
 {
-    return inSequence_->isChecked();
-}
-
-int TagAddressBlock::Item() const
-{
-    return static_cast<int>(item_->GetValue());
+    return {Hex(*tagGroup_), Hex(*tagElement_), inSequence_->isChecked(),
+            Hex(*seqGroup_), Hex(*seqElement_), static_cast<int>(item_->GetValue())};
 }
 
 void TagAddressBlock::OnTagChanged()

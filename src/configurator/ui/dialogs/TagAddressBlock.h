@@ -1,8 +1,9 @@
 #pragma once
-// The target attribute fields the attribute action and condition dialogs share: the tag, the
-// "in sequence" box, the sequence tag and the item number, with the dictionary names beside the
-// tags (they follow every change of their fields). The widgets are children of the dialog and
-// named from ControlNames::TagAddress. Also the OK both dialogs run.
+// The tag address fields the attribute action and condition dialogs and the "Replace from tag"
+// form share: the tag, the "in sequence" box, the sequence tag and the item number, with the
+// dictionary names beside the tags (they follow every change of their fields). The widgets are
+// children of the widget the block is made for and named from a table (by default
+// ControlNames::TagAddress). Also the OK both dialogs run.
 
 #include <cstdint>
 
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include "configurator/ui/controls/CheckPrompter.h"
+#include "gui/ControlName.h"
 
 class CEditEx;
 class Prompter;
@@ -24,10 +26,38 @@ public:
         const char* tagChanged;
         const char* sequenceTagChanged;
     };
-    TagAddressBlock(QDialog& dialog, const QString& sequenceBoxText, SlotNames slotNames);
+    // The names of the block's widgets; a label whose name is null stays unnamed.
+    struct Names {
+        ControlName tagLabel;
+        ControlName tagGroup;
+        ControlName tagElement;
+        ControlName tagName;
+        ControlName inSequence;
+        ControlName seqLabel;
+        ControlName seqGroup;
+        ControlName seqElement;
+        ControlName seqName;
+        ControlName itemLabel;
+        ControlName item;
+    };
+    static const Names kTagAddressNames;
+
+    // The address the fields hold.
+    struct Address {
+        std::uint16_t tagGroup;
+        std::uint16_t tagElement;
+        bool inSequence;
+        std::uint16_t seqGroup;
+        std::uint16_t seqElement;
+        int item;
+    };
+
+    TagAddressBlock(QWidget& widget, const QString& sequenceBoxText, SlotNames slotNames,
+                    const Names& names = kTagAddressNames);
 
     // Puts the block into grid from row on: tag (with its label), the box, sequence tag, item.
-    void AddTo(QGridLayout& grid, int row, const QString& tagLabel);
+    // The tag rows span fieldColumns columns from column 1, the box the label column too.
+    void AddTo(QGridLayout& grid, int row, const QString& tagLabel, int fieldColumns = 1);
     void Enable(bool tagFields, bool sequenceBox, bool sequenceFields);
     QCheckBox& SequenceBox() const { return *inSequence_; }
 
@@ -43,22 +73,24 @@ public:
     template <class Values>
     void Read(Values& values) const
     {
-        values.tagGroup = Hex(*tagGroup_);
-        values.tagElement = Hex(*tagElement_);
-        values.inSequence = InSequence();
-        values.seqGroup = Hex(*seqGroup_);
-        values.seqElement = Hex(*seqElement_);
-        values.item = Item();
+        const Address address = Current();
+        values.tagGroup = address.tagGroup;
+        values.tagElement = address.tagElement;
+        values.inSequence = address.inSequence;
+        values.seqGroup = address.seqGroup;
+        values.seqElement = address.seqElement;
+        values.item = address.item;
     }
+    Address Current() const;
 
 private:
     static std::uint16_t Hex(const CEditEx& edit);
-    bool InSequence() const;
-    int Item() const;
+    QLabel* Label(const QString& text, ControlName id) const;
     void OnTagChanged();
     void OnSequenceTagChanged();
 
-    QDialog& dialog_;
+    QWidget& widget_;
+    Names names_;
     CEditEx* tagGroup_;
     CEditEx* tagElement_;
     QLabel* tagName_;

@@ -18,15 +18,6 @@
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"
 
-namespace {
-
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
-
 CConfiguratorPageAttributes::CConfiguratorPageAttributes(PageServices services, QWidget* parent)
     : CConfiguratorPage(QStringLiteral("Attributes"), services, parent)
 {
@@ -108,8 +99,9 @@ void CConfiguratorPageAttributes::FillRuleList()
         return;
     const auto rows = Telvane::RuleRows(configuration->attributes, configuration->enableattributes);
     for (const auto& row : rows)
-        rules_->AddRow({FromUtf8(row.number), FromUtf8(row.name), FromUtf8(row.description), FromUtf8(row.conditions),
-                        FromUtf8(row.actions)},
+        rules_->AddRow({QString::fromStdString(row.number), QString::fromStdString(row.name),
+                        QString::fromStdString(row.description), QString::fromStdString(row.conditions),
+                        QString::fromStdString(row.actions)},
                        row.rule);
     const int selected = Telvane::RestoredSelection(remembered, static_cast<int>(rows.size()));
     if (selected >= 0)
@@ -167,7 +159,7 @@ void CConfiguratorPageAttributes::OnDelete()
     Dicom::DcmAttribute* rule = SelectedRule();
     if (!rule)
         return;
-    const QString question = FromUtf8(Telvane::DeleteQuestion("attribute", rules_->SelectedRow() + 1));
+    const QString question = QString::fromStdString(Telvane::DeleteQuestion("attribute", rules_->SelectedRow() + 1));
     if (prompter().Ask(this, Prompter::Icon::Question, kTelvane, question) != Prompter::Answer::Yes)
         return;
     if (Telvane::RemoveEntry(GetConfiguration()->attributes, rule))

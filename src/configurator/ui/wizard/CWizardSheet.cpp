@@ -44,11 +44,6 @@ using namespace Telvane;
 
 const QColor kTitleColour(1, 182, 232);
 
-QString FromUtf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 std::string ToUtf8(const QString& text)
 {
     return text.toStdString();
@@ -146,7 +141,7 @@ CWizardPage1::CWizardPage1(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 void CWizardPage1::OnSetActive()
 {
     sheet_.SetWizardButtons(kWizardNext);
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,7 +176,7 @@ CWizardPage2::CWizardPage2(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
     host_ = HostEdit(this, ControlNames::Wizard::kHost);
     syntax_ = Named<QComboBox>(ControlNames::Wizard::kSyntax, this);
     for (const int number : kWizardSyntaxNumbers)
-        syntax_->addItem(FromUtf8(GetTransferSyntaxName(number)), number);
+        syntax_->addItem(QString::fromStdString(GetTransferSyntaxName(number)), number);
     syntax_->setCurrentIndex(-1);
 
     auto* twoGroup = new QGroupBox(this);
@@ -249,14 +244,15 @@ void CWizardPage2::UpdateControls()
     if (sheet_.currentPage() == this)
         sheet_.SetWizardButtons(state.buttons);
     if (state.hostsEqual)
-        sheet_.GetPrompter().Message(this, Prompter::Icon::Critical, kTelvane, FromUtf8(kHostsEqualMessage));
+        sheet_.GetPrompter().Message(this, Prompter::Icon::Critical, kTelvane,
+                                     QString::fromStdString(kHostsEqualMessage));
 }
 
 void CWizardPage2::OnSetActive()
 {
     // Also after coming back: Next waits for a change of a control of this step.
     sheet_.SetWizardButtons(kWizardNone);
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 bool CWizardPage2::OnWizardNext()
@@ -361,9 +357,9 @@ CWizardPage3::CWizardPage3(CWizardSheet& sheet) : CWizardPageBase(sheet, Control
 
 void CWizardPage3::UpdateValueTexts()
 {
-    qualityText_->setText(FromUtf8(WizardQualityText(quality_->value())));
-    deviationText_->setText(FromUtf8(WizardDeviationText(deviation_->value())));
-    ratioText_->setText(FromUtf8(WizardRatioText(ratio_->value())));
+    qualityText_->setText(QString::fromStdString(WizardQualityText(quality_->value())));
+    deviationText_->setText(QString::fromStdString(WizardDeviationText(deviation_->value())));
+    ratioText_->setText(QString::fromStdString(WizardRatioText(ratio_->value())));
     // Hidden, it keeps its place: the row does not jump while the slider moves.
     QSizePolicy policy = lossless_->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -373,13 +369,13 @@ void CWizardPage3::UpdateValueTexts()
 
 void CWizardPage3::OnDeltaPort(int delta)
 {
-    port_->setText(FromUtf8(StepWizardPort(ToUtf8(port_->text()), delta)));
+    port_->setText(QString::fromStdString(StepWizardPort(ToUtf8(port_->text()), delta)));
 }
 
 void CWizardPage3::OnSetActive()
 {
     sheet_.SetWizardButtons(WizardStep2Buttons(ToUtf8(port_->text())));
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 bool CWizardPage3::OnWizardNext()
@@ -483,7 +479,7 @@ void CWizardPage4::OnSetActive()
 {
     environment_ = sheet_.Settings().environment;
     FillLists();
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 void CWizardPage4::FillLists()
@@ -501,7 +497,7 @@ void CWizardPage4::FillLists()
         for (const DcmEntity& entity : Network(network)) {
             QStringList cells;
             for (const std::string& cell : WizardModalityRow(entity, number++))
-                cells << FromUtf8(cell);
+                cells << QString::fromStdString(cell);
             list->addTopLevelItem(new QTreeWidgetItem(cells));
         }
     }
@@ -542,7 +538,8 @@ void CWizardPage4::OnDelete(int network)
     if (aetitle.empty())
         return;
     if (sheet_.GetPrompter().Ask(this, Prompter::Icon::Question, kTelvane,
-                                 FromUtf8(DeleteWizardModalityQuestion(aetitle))) != Prompter::Answer::Yes)
+                                 QString::fromStdString(DeleteWizardModalityQuestion(aetitle))) !=
+        Prompter::Answer::Yes)
         return;
     DcmEntities::RemoveEntitiesByAETitle(Network(network), aetitle);
     FillLists();
@@ -553,7 +550,7 @@ bool CWizardPage4::OnWizardNext()
     if (environment_ == kWizardTwoNetworks) {
         const std::string warning = SharedAETitleWarning(SharedAETitles(Network(0), Network(1)));
         if (!warning.empty())
-            sheet_.GetPrompter().Message(this, Prompter::Icon::Warning, kTelvane, FromUtf8(warning));
+            sheet_.GetPrompter().Message(this, Prompter::Icon::Warning, kTelvane, QString::fromStdString(warning));
     }
     return true;
 }
@@ -591,9 +588,9 @@ void CWizardPage5::OnSetActive()
     try {
         ownFile = GetConfigurationFile().string();
     } catch (const std::exception& e) {
-        sheet_.GetPrompter().Message(this, Prompter::Icon::Critical, kTelvane, FromUtf8(e.what()));
+        sheet_.GetPrompter().Message(this, Prompter::Icon::Critical, kTelvane, QString::fromStdString(e.what()));
     }
-    fileA_->setText(FromUtf8(ownFile));
+    fileA_->setText(QString::fromStdString(ownFile));
     const int environment = sheet_.Settings().environment;
     const bool two = environment == kWizardTwoNetworks;
     labelB_->setVisible(two);
@@ -601,7 +598,7 @@ void CWizardPage5::OnSetActive()
     folder_->setVisible(two);
     labelA_->setText(QString::fromLatin1(two ? kRouterAFileLabel : kSingleRouterFileLabel));
     sheet_.SetWizardButtons(WizardStep4Buttons(environment, ToUtf8(fileB_->text())));
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 void CWizardPage5::OnSelectFolder()
@@ -612,13 +609,13 @@ void CWizardPage5::OnSelectFolder()
         return;
     const WizardFolderChoice choice =
         ChooseRouterBFolder(ToUtf8(dialog.GetPathName()), ToUtf8(fileA_->text()), [&](const std::string& folder) {
-            return CPathDialog::EnsureFolderExists(prompter, this, FromUtf8(folder));
+            return CPathDialog::EnsureFolderExists(prompter, this, QString::fromStdString(folder));
         });
     if (choice.notice)
-        prompter.Message(this, Prompter::Icon::Information, kTelvane, FromUtf8(choice.message));
+        prompter.Message(this, Prompter::Icon::Information, kTelvane, QString::fromStdString(choice.message));
     else if (!choice.message.empty())
-        prompter.Message(this, Prompter::Icon::Critical, kTelvane, FromUtf8(choice.message));
-    fileB_->setText(FromUtf8(choice.fileB));
+        prompter.Message(this, Prompter::Icon::Critical, kTelvane, QString::fromStdString(choice.message));
+    fileB_->setText(QString::fromStdString(choice.fileB));
     sheet_.SetWizardButtons(WizardStep4Buttons(sheet_.Settings().environment, choice.fileB));
 }
 
@@ -664,9 +661,10 @@ void CWizardPage6::OnSetActive()
     done_ = false;
     // Which existing files the run replaces, and where their copies go.
     const std::string notice = ReplacedFilesNotice(sheet_.Settings());
-    status_->setText(QString::fromLatin1(kReadyText) + (notice.empty() ? QString() : "\n\n" + FromUtf8(notice)));
+    status_->setText(QString::fromLatin1(kReadyText) +
+                     (notice.empty() ? QString() : "\n\n" + QString::fromStdString(notice)));
     // The buttons stay as step 4 left them.
-    sheet_.setWindowTitle(FromUtf8(kWizardTitle));
+    sheet_.setWindowTitle(QString::fromStdString(kWizardTitle));
 }
 
 bool CWizardPage6::OnWizardNext()
@@ -719,7 +717,7 @@ void CWizardPage6::TakeNextReport()
     reports_.pop_front();
     if (progress_->value() < progress_->maximum())
         progress_->setValue(progress_->value() + 1);
-    status_->setText(FromUtf8(progress.text));
+    status_->setText(QString::fromStdString(progress.text));
     if (IsFailedProgress(progress.code)) {
         failed_ = true;
         errors_ += progress.text + "\n";
@@ -742,7 +740,7 @@ void CWizardPage6::Closed()
     sheet_.SetBusy(false);
     if (failed_) {
         // The files are not all written: stay here, say what failed, and let the user go back.
-        status_->setText(FromUtf8(errors_ + "The configuration was not created completely."));
+        status_->setText(QString::fromStdString(errors_ + "The configuration was not created completely."));
         sheet_.SetWizardButtons(kWizardBack | kWizardNext);
         return;
     }
@@ -786,7 +784,7 @@ CWizardSheet::CWizardSheet(Prompter& prompter, FileChooser& files, QWidget* pare
     setWizardStyle(QWizard::ModernStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::NoBackButtonOnLastPage | QWizard::NoCancelButtonOnLastPage);
     setWindowIcon(TelvaneIcon());
-    setWindowTitle(FromUtf8(kWizardTitle));
+    setWindowTitle(QString::fromStdString(kWizardTitle));
     setButtonText(QWizard::NextButton, QStringLiteral("Next"));
     setButtonText(QWizard::BackButton, QStringLiteral("Back"));
     setButtonText(QWizard::CancelButton, QStringLiteral("Cancel"));
