@@ -29,6 +29,57 @@ function(quendra_library target dir)
     target_include_directories(${target} PUBLIC ${dir})
   endif()
   target_link_libraries(${target} PUBLIC ${Q_LIBS} PRIVATE ${Q_PRIVATE})
+  # Remembered for quendra_headers_alone() and the layer check (tests/layers).
+  set_property(GLOBAL APPEND PROPERTY QUENDRA_LIBRARIES ${target})
+  set_target_properties(${target} PROPERTIES QUENDRA_FOLDER ${dir} QUENDRA_INCLUDE_AS "${Q_INCLUDE_AS}")
+endfunction()
+
+# quendra_headers_alone()
+# Every header of every quendra_library compiles on its own: per header a generated source that
+# includes nothing but that header, as the code spells it ("Dicom/core/DcmUtils.h"), compiled
+# with the include folders, definitions and options of the header's own library (Qt's for the
+# widget libraries). One object library <target>_alone per library, all of them part of the
+# default build and gathered by the target headers_alone; a header added to a library's folder
+# is picked up when the build runs. Call it once, after every library is defined.
+function(quendra_headers_alone)
+  get_property(libraries GLOBAL PROPERTY QUENDRA_LIBRARIES)
+  add_custom_target(headers_alone)
+  foreach(target ${libraries})
+    get_target_property(dir ${target} QUENDRA_FOLDER)
+    get_target_property(as ${target} QUENDRA_INCLUDE_AS)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*.h)
+    if(NOT headers)
+      continue()
+    endif()
+    list(SORT headers)
+    set(folder ${CMAKE_BINARY_DIR}/headers-alone/${target})
+    set(sources "")
+    foreach(header ${headers})
+      if(as)
+        set(spelled "${as}/${header}")
+      else()
+        set(spelled "${header}")
+      endif()
+      set(source ${folder}/${header}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${spelled}\"\n")
+      list(APPEND sources ${source})
+    endforeach()
+    # The sources of headers that are gone.
+    file(GLOB_RECURSE stale ${folder}/*.cpp)
+    list(REMOVE_ITEM stale ${sources})
+    if(stale)
+      file(REMOVE ${stale})
+    endif()
+    add_library(${target}_alone OBJECT ${sources})
+    target_include_directories(${target}_alone PRIVATE
+      $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target}_alone PRIVATE
+      $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    # Neither code nor debug information is wanted from these, only the compiler's verdict.
+    target_compile_options(${target}_alone PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>
+      -O0 -g0)
+    add_dependencies(headers_alone ${target}_alone)
+  endforeach()
 endfunction()
 
 # quendra_test(<name> SOURCES <files...> [LIBS <deps...>] LABELS unit|process [<labels...>]

@@ -7,6 +7,8 @@
 // waits for the relay thread before the SCU goes, so the SCU and the copy of the request
 // identifier outlive every use on that thread.
 
+#include "common/AssociationNumber.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmnet/assoc.h>
