@@ -26,6 +26,7 @@ bool Receive(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContex
     case Dicom::BoundedDatasetParser::Result::TooDeep: return false;
     case Dicom::BoundedDatasetParser::Result::Malformed:
         received.unreadable = true;
+        received.overBudget = parser.OverBudget();
         received.parseError = parser.ParseError();
         received.condition = makeDcmnetSubCondition(DIMSEC_RECEIVEFAILED, OF_error, "DIMSE Failed to receive message",
                                                     parser.ParseError());
@@ -45,12 +46,13 @@ E_TransferSyntax AcceptedTransferSyntax(T_ASC_Association* assoc, T_ASC_Presenta
 }
 
 BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
-                                     T_DIMSE_BlockingMode blockMode, int timeout)
+                                     T_DIMSE_BlockingMode blockMode, int timeout, Dicom::ReceiveBudget::Account& memory)
 {
     BoundedReceive received;
     // The dataset comes in the transfer syntax of the command's presentation context (one that
     // comes on another context is refused, as the toolkit does).
-    Dicom::BoundedDatasetParser parser(AcceptedTransferSyntax(assoc, commandContextId), Dicom::kMaxSequenceNesting);
+    Dicom::BoundedDatasetParser parser(AcceptedTransferSyntax(assoc, commandContextId), Dicom::kMaxSequenceNesting,
+                                       nullptr, false, &memory);
     if (Receive(assoc, commandContextId, blockMode, timeout, parser, received))
         received.dataset = parser.Release();
     return received;
@@ -58,12 +60,12 @@ BoundedReceive ReceiveBoundedDataset(T_ASC_Association* assoc, T_ASC_Presentatio
 
 ReceivedStore ReceiveStoredObject(T_ASC_Association* assoc, T_ASC_PresentationContextID commandContextId,
                                   T_DIMSE_BlockingMode blockMode, int timeout, std::vector<unsigned char>& buffer,
-                                  Dicom::ReceivedObject::Form most)
+                                  Dicom::ReceivedObject::Form most, Dicom::ReceiveBudget::Account& memory)
 {
     using Form = Dicom::ReceivedObject::Form;
     ReceivedStore received;
     const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, commandContextId);
-    Dicom::BoundedDatasetParser parser(syntax, Dicom::kMaxSequenceNesting, &buffer, most == Form::Scanned);
+    Dicom::BoundedDatasetParser parser(syntax, Dicom::kMaxSequenceNesting, &buffer, most == Form::Scanned, &memory);
     if (!Receive(assoc, commandContextId, blockMode, timeout, parser, received))
         return received;
     if (!parser.Complete()) {
@@ -74,6 +76,8 @@ ReceivedStore ReceiveStoredObject(T_ASC_Association* assoc, T_ASC_PresentationCo
         received.object = Dicom::ReceivedObject::Scanned(std::move(asReceived));
     } else if (most == Form::Read) {
         received.object = Dicom::ReceivedObject::Read(parser.Release());
+        // Nothing borrows the bytes: a large buffer need not be held while the object goes on.
+        memory.Shrink(buffer);
     } else {
         received.object = Dicom::ReceivedObject::ReadKept(parser.Release(), buffer);
     }

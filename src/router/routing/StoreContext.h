@@ -8,6 +8,7 @@
 // the object is answered; only the next object's receive writes the buffer again.
 
 #include "common/DcmStopWatch.h"
+#include "Dicom/core/ReceiveBudget.h"
 #include "Dicom/scu/DcmStoreScu.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -39,8 +40,13 @@ public:
     std::unique_ptr<DcmStoreScu> storeScu;
     bool noRouting = false; // the router's own AE title was called
     DcmStopWatch stopWatch; // restarted before each dataset is received
+    // What the association holds of the process's memory budget for received data: the capacity
+    // of receiveBuffer, and while an object is received and handed on, its dataset and scratch.
+    // Declared before the buffer, so that it gives the buffer's share back once the buffer is gone.
+    Dicom::ReceiveBudget::Account memory;
     // Every object of the association is gathered here as it arrives, whether its bytes are then
-    // kept or not (the buffer keeps its capacity from one object to the next); the object's
-    // Dicom::ReceivedObject borrows the bytes it keeps.
+    // kept or not; the object's Dicom::ReceivedObject borrows the bytes it keeps. Once the object
+    // is done the buffer is freed, unless it is small enough to be kept for the next one
+    // (Dicom::ReceiveBudget::kKeptBetweenObjects).
     std::vector<unsigned char> receiveBuffer;
 };

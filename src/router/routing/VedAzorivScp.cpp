@@ -4,6 +4,7 @@
 
 #include "common/AppFolders.h"
 #include "Dicom/core/DcmConditions.h"
+#include "Dicom/core/ReceiveBudget.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "Dicom/forward/DcmForward.h"
 #include "Dicom/plugin/DcmPlugin.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,33 @@ std::vector<std::string> CallHint(const DcmConfiguration& config, const std::str
         lines.push_back("Try (TLS only): echoscu +tls <key> <certificate> +cf <CA certificate> " + call +
                         std::to_string(config.secureport));
     return lines;
+}
+
+// Sets the process's memory budget for received data: QUENDRA_RECEIVE_BUDGET when it is a size,
+// else a quarter of the machine's memory (ReceiveBudget::DefaultLimit).
+void SetReceiveBudget()
+{
+    using Dicom::ReceiveBudget;
+    const size_t memory = ReceiveBudget::MachineMemory();
+    const size_t fallback = ReceiveBudget::DefaultLimit(memory);
+    const char* text = std::getenv("QUENDRA_RECEIVE_BUDGET");
+    const std::optional<size_t> set =
+        text != nullptr && *text != '\0' ? ReceiveBudget::ParseSize(text) : std::optional<size_t>();
+    if (set) {
+        OFLOG_INFO(RouterLogger(),
+                   "Memory budget for received data: " << ReceiveBudget::SizeText(*set) << " (QUENDRA_RECEIVE_BUDGET)");
+    } else {
+        if (text != nullptr && *text != '\0')
+            OFLOG_WARN(RouterLogger(), "QUENDRA_RECEIVE_BUDGET '" << text
+                                                                  << "' is not a size (bytes, or a number with K, M "
+                                                                     "or G): the default is used");
+        OFLOG_INFO(RouterLogger(), "Memory budget for received data: "
+                                       << ReceiveBudget::SizeText(fallback) << " (of "
+                                       << (memory != 0 ? std::to_string(memory >> 20) + " MiB" : std::string("unknown"))
+                                       << " memory)");
+    }
+    ReceiveBudget::Process().SetLimit(set ? *set : fallback);
+    ReceiveBudget::GiveLargeBlocksBackToTheSystem();
 }
 
 } // namespace
@@ -188,6 +217,9 @@ OFCondition VedAzorivScp::Init()
 
     // Peers are logged by their address, without a name lookup.
     dcmDisableGethostbyaddr.set(OFTrue);
+
+    // What the router may hold of received objects at once.
+    SetReceiveBudget();
 
     // A forward spool folder that cannot be reached is replaced by the temporary folder.
     if (!FileExists(config.storefolder)) {

@@ -168,7 +168,9 @@ public:
 private:
     // Receives the object of a C-STORE request (parsed with its nesting bounded, in the form
     // AllowedForm gives), runs the pipeline on it, or refuses it when it nests too deep or cannot
-    // be read, and sends the response. The conditions are those of the toolkit's store provider.
+    // be read or the memory budget for received data has no room for it, and sends the response.
+    // Once the object is done, the association's account gives back all but the buffer kept for
+    // the next object. The conditions are those of the toolkit's store provider.
     OFCondition ProvideStore(T_ASC_Association* assoc, AssociationNumber associationNumber,
                              unsigned char presentationContextId, T_DIMSE_C_StoreRQ* request, cStoreContext* context,
                              T_DIMSE_BlockingMode blockMode, int timeout);
@@ -189,8 +191,9 @@ private:
     // object comes or goes through the pipeline: brings the form down to what AllowedForm allows
     // now (a scanned object is read after all, kept bytes are let go). Called when the object has
     // arrived (ProvideStore) and after the plug-ins, before routing and forwarding
-    // (ProcessStoredDataset). Bad, with the reason, when a scanned object cannot be read.
-    OFCondition ConfirmForm(const cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object);
+    // (ProcessStoredDataset). Bad, with the reason, when a scanned object cannot be read (or the
+    // memory budget has no room for its read, which takes from the context's account).
+    OFCondition ConfirmForm(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object);
     // Hands a received object to the pipeline of the association's context (null: refused with
     // 0xA700, as is a context without SCP).
     static void HandOn(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,

@@ -131,7 +131,9 @@ OFCondition ProvideRelay(VedAzorivScp& scp, AssociationNumber number, T_ASC_Asso
                          int timeout, Uint16 pending, bool (*isPending)(Uint16), Uint16 cancelStatus,
                          Uint16 refusedStatus, Send send)
 {
-    BoundedReceive received = ReceiveBoundedDataset(assoc, presIdCmd, blockMode, timeout);
+    // The identifier's memory is the process's budget's until the relay is done with it.
+    Dicom::ReceiveBudget::Account memory;
+    BoundedReceive received = ReceiveBoundedDataset(assoc, presIdCmd, blockMode, timeout, memory);
     if (received.condition.bad())
         return received.condition;
     Response response;

@@ -156,9 +156,23 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumb
     using Form = Dicom::ReceivedObject::Form;
     const E_TransferSyntax syntax = AcceptedTransferSyntax(assoc, presentationContextId);
     std::vector<unsigned char> noContextBuffer;
-    ReceivedStore received = ReceiveStoredObject(
-        assoc, presentationContextId, blockMode, timeout, context != nullptr ? context->receiveBuffer : noContextBuffer,
-        AllowedForm(context, request->AffectedSOPClassUID, syntax, Form::Scanned));
+    Dicom::ReceiveBudget::Account noContextMemory;
+    std::vector<unsigned char>& buffer = context != nullptr ? context->receiveBuffer : noContextBuffer;
+    Dicom::ReceiveBudget::Account& memory = context != nullptr ? context->memory : noContextMemory;
+    // Once the object is done (it and its dataset are gone when this returns, answered or not), a
+    // large buffer is freed and the account keeps only what the buffer still holds.
+    struct Settle {
+        std::vector<unsigned char>& buffer;
+        Dicom::ReceiveBudget::Account& memory;
+        ~Settle()
+        {
+            memory.Shrink(buffer);
+            memory.Settle(buffer.capacity());
+        }
+    } settle{buffer, memory};
+    ReceivedStore received =
+        ReceiveStoredObject(assoc, presentationContextId, blockMode, timeout, buffer,
+                            AllowedForm(context, request->AffectedSOPClassUID, syntax, Form::Scanned), memory);
     // A dataset that arrived but cannot be read is refused below; the association goes on.
     if (received.condition.bad() && !received.unreadable)
         return received.condition;
@@ -170,9 +184,11 @@ OFCondition VedAzorivScp::ProvideStore(T_ASC_Association* assoc, AssociationNumb
                           received.object->GetForm() == Form::Scanned ? "Dataset scanned, not read" : "Dataset read");
         HandOn(context, request, *received.object, response);
     } else {
-        // Refused before the deep parse, or cut short or unreadable: nothing of it is kept,
-        // routed or forwarded.
-        if (received.unreadable)
+        // Refused before the deep parse, cut short or unreadable, or without room in the memory
+        // budget: nothing of it is kept, routed or forwarded.
+        if (received.overBudget)
+            ReportAssociation(kError, number, "Dataset refused (%s)", received.parseError.text());
+        else if (received.unreadable)
             ReportAssociation(kError, number, "Dataset refused (cannot be read: %s)", received.parseError.text());
         else
             ReportAssociation(kError, number, "Dataset refused (nested deeper than %d levels)",
@@ -213,14 +229,14 @@ Dicom::ReceivedObject::Form VedAzorivScp::AllowedForm(const cStoreContext* conte
     return Form::ReadKept;
 }
 
-OFCondition VedAzorivScp::ConfirmForm(const cStoreContext* context, T_DIMSE_C_StoreRQ* request,
-                                      Dicom::ReceivedObject& object)
+OFCondition VedAzorivScp::ConfirmForm(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object)
 {
     const Dicom::ObjectBytes* asReceived = object.AsReceived();
     if (asReceived == nullptr)
         return EC_Normal;
     return object.LimitTo(
-        AllowedForm(context, request->AffectedSOPClassUID, asReceived->transferSyntax, object.GetForm()));
+        AllowedForm(context, request->AffectedSOPClassUID, asReceived->transferSyntax, object.GetForm()),
+        context != nullptr ? &context->memory : nullptr);
 }
 
 void VedAzorivScp::storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,

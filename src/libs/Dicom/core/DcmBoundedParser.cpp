@@ -85,69 +85,124 @@ uintptr_t StackFloor()
     return low != 0 ? std::max(floor, low + kStackReserve) : floor;
 }
 
+// What a read takes from the memory budget besides the values: the toolkit builds an object or
+// two for every element (some 200 to 260 bytes) and asks its stream for bytes about five times
+// per element, so each request is taken to cost this much. It is taken in steps of
+// kReadChargeStep.
+constexpr size_t kReadShare = 64;
+constexpr size_t kReadChargeStep = size_t(1) << 20;
+
 // The bytes of a whole dataset, end of data included, for the toolkit's reader. The reader asks
 // for bytes before it reads each element; when its recursion has taken the thread's stack below
-// the floor, the stream has none left and is no longer good, and the reader unwinds.
+// the floor, or the memory budget has no room for the elements it builds, the stream has none
+// left and is no longer good, and the reader unwinds.
 class GuardedInputStream : public DcmInputStream {
 public:
-    GuardedInputStream(const unsigned char* bytes, size_t length) : DcmInputStream(&producer_), floor_(StackFloor())
+    GuardedInputStream(const unsigned char* bytes, size_t length, ReceiveBudget::Account* account)
+        : DcmInputStream(&producer_), floor_(StackFloor()), account_(account)
     {
         producer_.setBuffer(bytes, static_cast<offile_off_t>(length));
         producer_.setEos();
     }
 
-    OFBool good() const override { return !tripped_ && DcmInputStream::good(); }
-    OFCondition status() const override { return tripped_ ? EC_StreamNotifyClient : DcmInputStream::status(); }
-    OFBool eos() override { return Deep() || DcmInputStream::eos(); }
-    offile_off_t avail() override { return Deep() ? 0 : DcmInputStream::avail(); }
+    OFBool good() const override { return !tripped_ && !overBudget_ && DcmInputStream::good(); }
+    OFCondition status() const override
+    {
+        return tripped_ || overBudget_ ? EC_StreamNotifyClient : DcmInputStream::status();
+    }
+    OFBool eos() override { return Ended() || DcmInputStream::eos(); }
+    offile_off_t avail() override { return Ended() ? 0 : DcmInputStream::avail(); }
     offile_off_t read(void* buffer, offile_off_t length) override
     {
-        return Deep() ? 0 : DcmInputStream::read(buffer, length);
+        return Ended() || !Charge() ? 0 : DcmInputStream::read(buffer, length);
     }
-    offile_off_t skip(offile_off_t length) override { return Deep() ? 0 : DcmInputStream::skip(length); }
+    offile_off_t skip(offile_off_t length) override { return Ended() ? 0 : DcmInputStream::skip(length); }
     DcmInputStreamFactory* newFactory() const override { return nullptr; }
 
     // Whether the read went deeper than the stack allows.
     bool Tripped() const { return tripped_; }
+    // Whether the budget had no room for what the read builds.
+    bool OverBudget() const { return overBudget_; }
+    // What was taken from the account.
+    size_t Charged() const { return charged_; }
 
 private:
+    bool Ended() { return Deep() || overBudget_; }
     bool Deep()
     {
         if (!tripped_ && StackAddress() < floor_)
             tripped_ = true;
         return tripped_;
     }
+    bool Charge()
+    {
+        if (account_ == nullptr)
+            return true;
+        used_ += kReadShare;
+        if (used_ <= charged_)
+            return true;
+        if (!account_->Take(kReadChargeStep)) {
+            overBudget_ = true;
+            return false;
+        }
+        charged_ += kReadChargeStep;
+        return true;
+    }
 
     DcmBufferProducer producer_;
     uintptr_t floor_;
     bool tripped_ = false;
+    ReceiveBudget::Account* account_;
+    bool overBudget_ = false;
+    size_t used_ = 0;
+    size_t charged_ = 0;
 };
 
 struct WholeRead {
     std::unique_ptr<DcmDataset> dataset; // read to its end (null otherwise)
     OFCondition condition = EC_Normal;   // why not
     bool tooDeep = false;                // the reader went deeper than the stack allows
+    bool overBudget = false;             // the memory budget had no room for the elements
+    size_t charged = 0;                  // taken from the account for the dataset (0 without one)
 };
 
-// The toolkit's read of a whole dataset in one go.
-WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax)
+// The toolkit's read of a whole dataset in one go; what its elements take besides their values
+// is taken from the account (given back when the read fails).
+WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax,
+                    ReceiveBudget::Account* account = nullptr)
 {
     WholeRead result;
-    GuardedInputStream stream(bytes, length);
+    GuardedInputStream stream(bytes, length, account);
     auto dataset = std::make_unique<DcmDataset>();
     dataset->transferInit();
     // EC_StreamNotifyClient: the reader wanted bytes after the end, as for a cut header.
     result.condition = dataset->read(stream, transferSyntax);
     dataset->transferEnd();
     result.tooDeep = stream.Tripped();
-    if (!result.tooDeep && result.condition.good())
+    result.overBudget = stream.OverBudget();
+    if (!result.tooDeep && !result.overBudget && result.condition.good()) {
         result.dataset = std::move(dataset);
+        result.charged = stream.Charged();
+    } else {
+        dataset.reset();
+        if (account != nullptr)
+            account->Give(stream.Charged());
+    }
     return result;
 }
 
 OFCondition Refusal(const std::string& text)
 {
     return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
+}
+
+// How the buffers grow: from 64 KiB, doubling (a copy is made at each step, and the old and the
+// new buffer are held at once while it is made).
+constexpr size_t kFirstBuffer = size_t(64) << 10;
+
+size_t Grown(size_t capacity, size_t needed, size_t most)
+{
+    return std::max(needed, std::min(std::max(kFirstBuffer, capacity * 2), most));
 }
 
 } // namespace
@@ -191,8 +246,9 @@ struct BoundedDatasetParser::Inflater {
 };
 
 BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting,
-                                           std::vector<unsigned char>* buffer, bool scanOnly)
-    : transferSyntax_(transferSyntax), maxNesting_(maxNesting)
+                                           std::vector<unsigned char>* buffer, bool scanOnly,
+                                           ReceiveBudget::Account* account)
+    : transferSyntax_(transferSyntax), maxNesting_(maxNesting), account_(account)
 {
     if (buffer != nullptr)
         buffer->clear();
@@ -211,7 +267,13 @@ BoundedDatasetParser::BoundedDatasetParser(E_TransferSyntax transferSyntax, int 
     }
 }
 
-BoundedDatasetParser::~BoundedDatasetParser() = default;
+BoundedDatasetParser::~BoundedDatasetParser()
+{
+    Free(own_);
+    Free(deflated_);
+    if (dataset_ && account_ != nullptr)
+        account_->Give(datasetCharge_);
+}
 
 DcmOutputStream& BoundedDatasetParser::Stream()
 {
@@ -227,10 +289,48 @@ void BoundedDatasetParser::Refuse(Result result, const OFCondition& why)
         parseError_ = why;
     stopped_ = true;
     // Nothing of a refused dataset is kept; the rest of it is taken and dropped.
-    bytes_->clear();
-    own_ = {};
-    deflated_ = {};
+    Free(*bytes_);
+    Free(own_);
+    Free(deflated_);
     scan_.reset();
+}
+
+void BoundedDatasetParser::RefuseOverBudget()
+{
+    overBudget_ = true;
+    Refuse(Result::Malformed, Refusal(account_ != nullptr ? account_->Why() : "memory budget exhausted"));
+}
+
+bool BoundedDatasetParser::Reserve(std::vector<unsigned char>& bytes, size_t needed, size_t most)
+{
+    const size_t capacity = bytes.capacity();
+    if (needed <= capacity)
+        return true;
+    const size_t grown = Grown(capacity, needed, most);
+    // Taken before the new buffer is made; the old one is given back once it is gone.
+    if (account_ != nullptr && !account_->Take(grown)) {
+        RefuseOverBudget();
+        return false;
+    }
+    try {
+        bytes.reserve(grown);
+    } catch (const std::bad_alloc&) {
+        if (account_ != nullptr)
+            account_->Give(grown);
+        Refuse(Result::Malformed, EC_MemoryExhausted);
+        return false;
+    }
+    if (account_ != nullptr)
+        account_->Give(capacity);
+    return true;
+}
+
+void BoundedDatasetParser::Free(std::vector<unsigned char>& bytes)
+{
+    const size_t capacity = bytes.capacity();
+    std::vector<unsigned char>().swap(bytes);
+    if (account_ != nullptr)
+        account_->Give(capacity);
 }
 
 void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
@@ -239,7 +339,7 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
         return;
     if (inflater_)
         Inflate(bytes, length);
-    else
+    else if (Reserve(*bytes_, bytes_->size() + length))
         bytes_->insert(bytes_->end(), bytes, bytes + length);
     if (stopped_ || !scan_)
         return;
@@ -251,6 +351,8 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
 
 void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
 {
+    if (!Reserve(deflated_, deflated_.size() + length))
+        return;
     deflated_.insert(deflated_.end(), bytes, bytes + length);
     if (!inflater_->ok) {
         inflationStopped_ = true;
@@ -272,8 +374,8 @@ void BoundedDatasetParser::Inflate(const unsigned char* bytes, size_t length)
                    Refusal("deflated dataset inflates to more than " + std::to_string(kMaxInflatedDataset) + " bytes"));
             return;
         }
-        if (bytes_->size() + produced > bytes_->capacity())
-            bytes_->reserve(std::min(kMaxInflatedDataset, std::max(bytes_->capacity() * 2, bytes_->size() + produced)));
+        if (!Reserve(*bytes_, bytes_->size() + produced, kMaxInflatedDataset))
+            return;
         bytes_->insert(bytes_->end(), out, out + produced);
         if (rc == Z_STREAM_END)
             inflater_->ended = true;
@@ -306,25 +408,53 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
     // Only a dataset that was read whole keeps its bytes.
     if (result_ != Result::Parsed || inflater_)
         bytes_->clear();
-    own_ = {};
-    deflated_ = {};
+    Free(own_);
+    Free(deflated_);
     scan_.reset();
     return result_;
 }
 
 void BoundedDatasetParser::Read()
 {
-    // A deflated dataset: what passed is its inflated bytes; the toolkit reads the received ones
-    // (it inflates them as it reads), so that the dataset keeps the syntax it came in.
-    if (inflater_)
-        own_ = {};
+    // What the dataset's values take is taken before the toolkit reads it (the elements' own
+    // share as it reads). A deflated dataset: what passed is its inflated bytes; the toolkit reads
+    // the received ones (it inflates them as it reads), so that the dataset keeps the syntax it
+    // came in. The inflated bytes make way for it, and what was taken for them is what its values
+    // take.
+    size_t values = 0;
+    if (inflater_) {
+        values = own_.size();
+        const size_t capacity = own_.capacity();
+        std::vector<unsigned char>().swap(own_);
+        if (account_ != nullptr)
+            account_->Give(capacity - values);
+    } else {
+        values = bytes_->size();
+        if (account_ != nullptr && !account_->Take(values)) {
+            RefuseOverBudget();
+            return;
+        }
+    }
     const std::vector<unsigned char>& bytes = inflater_ ? deflated_ : *bytes_;
-    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, account_);
+    // Whatever does not become dataset_ is gone when this returns.
+    const size_t charge = account_ != nullptr ? values + read.charged : 0;
+    auto giveBack = [&] {
+        if (account_ != nullptr)
+            account_->Give(charge);
+    };
     if (read.tooDeep) {
+        giveBack();
         Refuse(Result::TooDeep);
         return;
     }
+    if (read.overBudget) {
+        giveBack();
+        RefuseOverBudget();
+        return;
+    }
     if (!read.dataset) {
+        giveBack();
         Refuse(Result::Malformed, read.condition);
         return;
     }
@@ -332,10 +462,13 @@ void BoundedDatasetParser::Read()
     const int nesting = SequenceNesting(*read.dataset);
     nesting_ = std::max(nesting_, nesting);
     if (nesting > maxNesting_) {
+        read.dataset.reset();
+        giveBack();
         Refuse(Result::TooDeep);
         return;
     }
     dataset_ = std::move(read.dataset);
+    datasetCharge_ = charge;
     result_ = Result::Parsed;
 }
 
@@ -383,6 +516,8 @@ DcmDataset* BoundedDatasetParser::Dataset()
 
 std::unique_ptr<DcmDataset> BoundedDatasetParser::Release()
 {
+    // What was taken for it stays with the account, held as long as the dataset lives.
+    datasetCharge_ = 0;
     return std::move(dataset_);
 }
 

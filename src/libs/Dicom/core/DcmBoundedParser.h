@@ -28,7 +28,15 @@
 // the next, so that large objects are not copied over and over while a buffer grows from empty.
 // Deflated datasets are not left there: their inflated bytes are scratch (the toolkit deflates
 // again whatever it sends in a deflated syntax).
+//
+// Given an account of the process's memory budget for received data (ReceiveBudget), the parser
+// takes from it whatever it is about to hold, before it allocates: the buffers it gathers and
+// inflates into as they grow, and, before the toolkit reads the dataset, its values and a share
+// for each element the reader builds. What is taken for the dataset stays with the account when
+// the dataset is handed over (Release); the rest is given back as it is freed. A dataset that the
+// budget has no room for is refused like one cut short (OverBudget() tells them apart).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +47,7 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include "Dicom/core/DcmDatasetScan.h"
+#include "Dicom/core/ReceiveBudget.h"
 
 namespace Dicom {
 
@@ -72,8 +81,11 @@ public:
     // (DatasetScan::Vouches), the dataset is not read: there is no Dataset(), Complete() is false,
     // the object is the bytes in the buffer, and ScannedUids() holds its SOP Class and Instance
     // UIDs. Anything else is read by the toolkit as without it.
+    // account: null, or what the memory taken is accounted to (the buffer's capacity counts as
+    // held by it already).
     explicit BoundedDatasetParser(E_TransferSyntax transferSyntax, int maxNesting = kMaxSequenceNesting,
-                                  std::vector<unsigned char>* buffer = nullptr, bool scanOnly = false);
+                                  std::vector<unsigned char>* buffer = nullptr, bool scanOnly = false,
+                                  ReceiveBudget::Account* account = nullptr);
     ~BoundedDatasetParser();
     BoundedDatasetParser(const BoundedDatasetParser&) = delete;
     BoundedDatasetParser& operator=(const BoundedDatasetParser&) = delete;
@@ -99,6 +111,9 @@ public:
     // True when inflating a deflated dataset was given up (past kMaxInflatedDataset, or data that
     // does not inflate): what lies beyond was never looked at, its nesting included.
     bool InflationStopped() const { return inflationStopped_; }
+    // True when the dataset was refused because the memory budget had no room for it
+    // (Malformed; ParseError says why).
+    bool OverBudget() const { return overBudget_; }
 
 private:
     class Consumer;
@@ -108,6 +123,13 @@ private:
     void Write(const unsigned char* bytes, size_t length);
     void Inflate(const unsigned char* bytes, size_t length);
     void Refuse(Result result, const OFCondition& why = EC_Normal);
+    // Makes room for `needed` bytes in `bytes` (growing it by steps, at most to `most` unless
+    // more is needed), taken from the account first; false (the dataset refused) when there is
+    // none.
+    bool Reserve(std::vector<unsigned char>& bytes, size_t needed, size_t most = SIZE_MAX);
+    // Frees a buffer and gives its memory back.
+    void Free(std::vector<unsigned char>& bytes);
+    void RefuseOverBudget();
     void Read();
     bool TakeScanned();
 
@@ -117,6 +139,7 @@ private:
     int nesting_ = 0;
     bool stopped_ = false;
     bool inflationStopped_ = false;
+    bool overBudget_ = false;
     bool finished_ = false;
     bool complete_ = true;
     Result result_ = Result::Parsed;
@@ -133,6 +156,9 @@ private:
     std::unique_ptr<DatasetScan> scan_;
     std::unique_ptr<DcmDataset> dataset_;
     std::unique_ptr<DcmDataset> scannedUids_;
+    ReceiveBudget::Account* account_;
+    // Taken from the account for dataset_ (it goes with the dataset when Release hands it over).
+    size_t datasetCharge_ = 0;
 };
 
 } // namespace Dicom

@@ -44,11 +44,11 @@ ReceivedObject ReceivedObject::Scanned(ObjectBytes asReceived)
     return object;
 }
 
-OFCondition ReceivedObject::LimitTo(Form most)
+OFCondition ReceivedObject::LimitTo(Form most, ReceiveBudget::Account* account)
 {
     if (form_ == Form::Scanned && most != Form::Scanned) {
         // Read after all, by the toolkit within the nesting bound, as the receive would have.
-        BoundedDatasetParser parser(asReceived_.transferSyntax, kMaxSequenceNesting);
+        BoundedDatasetParser parser(asReceived_.transferSyntax, kMaxSequenceNesting, nullptr, false, account);
         parser.Stream().write(asReceived_.bytes.data(), static_cast<offile_off_t>(asReceived_.bytes.size()));
         parser.Stream().flush();
         switch (parser.Finish()) {

@@ -29,6 +29,8 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/ofstd/ofcond.h>
 
+#include "Dicom/core/ReceiveBudget.h"
+
 namespace Dicom {
 
 // An object as it arrived: its bytes (borrowed, never empty) in `transferSyntax` (never a
@@ -68,8 +70,9 @@ public:
 
     // Brings the form down to `most` where it is above it: a scanned object is read from its
     // bytes (and keeps them, unless `most` is Read), kept bytes are let go. The reason, and the
-    // object unchanged, when its bytes cannot be read.
-    OFCondition LimitTo(Form most);
+    // object unchanged, when its bytes cannot be read. A read takes its memory from the account
+    // (when given), as a receive does.
+    OFCondition LimitTo(Form most, ReceiveBudget::Account* account = nullptr);
 
 private:
     ReceivedObject() = default;
