@@ -149,9 +149,14 @@ TEST(RouterStartup, WarningsThatDoNotEndTheStartUp)
         .Set("forward", "storefolder", (router.Folder() / "no" / "such" / "folder").string())
         .Child("forward", "<forwardlist><action status=\"1\" description=\"all\" type=\"0\" priority=\"0\" "
                           "aetitle=\"ARCHIVE\" /></forwardlist>")
-        .Set("jpegls", "interleavemode", 3);
+        .Set("jpegls", "interleavemode", 3)
+        // A hand-written second modality with the AE title of the first: dropped, and said so.
+        .Entity("MODALITY", 105, {{"alias", "second modality"}});
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
     EXPECT_EQ(router.Stop(), 0);
+    EXPECT_TRUE(router.HasLogLine("WARN", "Config: modality 'second modality' is dropped: its AE title 'MODALITY' is "
+                                          "that of modality 'MODALITY' (AE titles must be unique; the first is kept)"))
+        << router.Log();
 
     const std::string temp = (router.DataFolder() / "temp").string();
     EXPECT_TRUE(router.HasLogLine("WARN", "Can't access temporary forward store folder (use default temp folder '" +
