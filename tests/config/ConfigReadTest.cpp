@@ -643,6 +643,8 @@ TEST(ConfigRead, EntitiesAndAccessList)
     ASSERT_TRUE(ReadText(Version3(body), c, dir));
 
     std::vector<std::pair<int, std::string>> expected = {
+        {kWarn, "Config: modality 'two' is dropped: its AE title 'DUP' is that of modality 'one' (AE titles must be "
+                "unique; the first is kept)"},
         {kInfo, "Config: Wavelet (Lossless) transfer syntax is retired and will be replaced with JPEG-LS lossless"},
         {kInfo,
          "Config: Wavelet (Lossy or Noise Reduced) transfer syntax is retired and will be replaced with JPEG-LS lossy"},
@@ -672,6 +674,11 @@ TEST(ConfigRead, EntitiesAndAccessList)
     DcmEntity dup;
     ASSERT_TRUE(c.entities.FindEntity("DUP", dup));
     EXPECT_EQ(dup.hostname, "first");
+    // The dropped one is kept aside, with the name of the one that has its AE title.
+    ASSERT_EQ(c.droppedEntities.size(), 1u);
+    EXPECT_EQ(c.droppedEntities[0].entity.alias, "two");
+    EXPECT_EQ(c.droppedEntities[0].entity.hostname, "second");
+    EXPECT_EQ(c.droppedEntities[0].keptAlias, "one");
     DcmEntity nohost;
     ASSERT_TRUE(c.entities.FindEntity("NOHOST", nohost));
     EXPECT_EQ(nohost.hostname, "");

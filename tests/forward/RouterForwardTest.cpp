@@ -16,6 +16,7 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 
 #include "ModuleTestSupport.h"
+#include "common/DcmStatus.h"
 #include "support/RouterFixture.h"
 #include "support/TestSupport.h"
 
@@ -407,6 +408,34 @@ TEST_F(RouterForwardTest, ShutdownWithWorkLeftDeliversItAtTheNextStart)
     EXPECT_EQ(router.Stop(), 0);
     EXPECT_EQ(slow.Received(), 1u);
     EXPECT_EQ(later.ReceivedUids(), std::vector<std::string>{TestUid(1)});
+}
+
+// The status block counts a forward as active while a task sends (the monitor's Forward lamp is
+// lit, as the Store lamp is while a C-STORE comes in), and not once the task has ended.
+TEST_F(RouterForwardTest, TheForwardCountsAsActiveWhileATaskSends)
+{
+    StoreScpPeer slow("SLOW", {"--max-pdu", "131072", "--sleep-during", "1"});
+    ASSERT_TRUE(slow.Start());
+    router.Config().Entity("SLOW", slow.Port());
+    Rules(Rule("SLOW"));
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    DcmStatus* status = router.Status();
+    ASSERT_NE(status, nullptr);
+    auto forward = [&] { return status->ReadCounters(DcmStatus::ServiceForward); };
+    EXPECT_EQ(forward().active, 0);
+
+    const fs::path folder = objects / "two";
+    fs::create_directories(folder);
+    WriteObjects(folder, 2);
+    ASSERT_EQ(Storescu(router.Port(), "SRC", "ROUTER", {folder.string()}).statuses, (std::vector<int>{0, 0}));
+    // The sender's association is over; the task sends, slowly.
+    ASSERT_TRUE(WaitUntil([&] { return forward().active == 1; })) << router.Log();
+    EXPECT_EQ(status->ReadCounters(DcmStatus::ServiceStore).active, 0);
+    ASSERT_TRUE(slow.WaitForReceived(2, std::chrono::seconds(60))) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return forward().active == 0 && forward().transfers == 2; }))
+        << forward().active << " " << forward().transfers;
+    EXPECT_EQ(forward().errors, 0);
+    EXPECT_EQ(router.Stop(), 0);
 }
 
 // A spool disk that fills up: what could not be spooled is refused, and everything that was

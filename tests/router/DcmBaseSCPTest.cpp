@@ -557,8 +557,8 @@ TEST_F(BaseScpTlsTest, UnusableSettingsAbandonTlsAndKeepPlain)
         if (!running)
             continue;
         EXPECT_TRUE(caseLog.Has(c.level, c.message)) << caseLog.Dump();
-        EXPECT_TRUE(caseLog.Has(kDebug, "SCP: TLS: Secure transport layer not initialized (requests to port " +
-                                            std::to_string(tls.tlsPort) + " will fail)"));
+        EXPECT_TRUE(caseLog.Has(kWarn, "SCP: TLS: Secure transport layer not initialized (requests to port " +
+                                           std::to_string(tls.tlsPort) + " will fail)"));
         EXPECT_FALSE(PortOpen(tls.tlsPort));
         const RunResult echo =
             TestSupport::Run({"echoscu", "-aet", "PLAIN", "-aec", "TESTSCP", "127.0.0.1", std::to_string(tls.port)});

@@ -3,6 +3,7 @@
 // warnings that do not.
 
 #include "support/RouterFixture.h"
+#include "support/StatusBlockSupport.h"
 #include "support/TestSupport.h"
 #include "support/TlsCertificates.h"
 
@@ -16,6 +17,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -147,9 +149,14 @@ TEST(RouterStartup, WarningsThatDoNotEndTheStartUp)
         .Set("forward", "storefolder", (router.Folder() / "no" / "such" / "folder").string())
         .Child("forward", "<forwardlist><action status=\"1\" description=\"all\" type=\"0\" priority=\"0\" "
                           "aetitle=\"ARCHIVE\" /></forwardlist>")
-        .Set("jpegls", "interleavemode", 3);
+        .Set("jpegls", "interleavemode", 3)
+        // A hand-written second modality with the AE title of the first: dropped, and said so.
+        .Entity("MODALITY", 105, {{"alias", "second modality"}});
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
     EXPECT_EQ(router.Stop(), 0);
+    EXPECT_TRUE(router.HasLogLine("WARN", "Config: modality 'second modality' is dropped: its AE title 'MODALITY' is "
+                                          "that of modality 'MODALITY' (AE titles must be unique; the first is kept)"))
+        << router.Log();
 
     const std::string temp = (router.DataFolder() / "temp").string();
     EXPECT_TRUE(router.HasLogLine("WARN", "Can't access temporary forward store folder (use default temp folder '" +
@@ -305,4 +312,126 @@ TEST(RouterStartup, ProbesAndANormalStopLeaveNoError)
     EXPECT_TRUE(router.HasLogLine("INFO", "FORWARD: Forward stopped")) << router.Log();
     for (const auto& line : router.LogLines())
         EXPECT_TRUE(line.level != "ERROR" && line.level != "FATAL") << line.level << " " << line.text;
+}
+
+namespace {
+
+// The device and inode of a file (zeros when it is not there).
+std::pair<dev_t, ino_t> Identity(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {0, 0};
+    return {info.st_dev, info.st_ino};
+}
+
+std::vector<std::string> FolderListing(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A second router started on the data folder of a running router (Router -console while the
+// service runs) refuses at once, naming the folder and the running router, and touches nothing of
+// it: the status block in /dev/shm keeps its state and counts, the log files stay as they are
+// (daily logs, which a closing appender would roll over), and the first router serves on. The lock
+// goes with its process: after a crash a new router takes the folder at once.
+TEST(RouterStartup, ASecondRouterOnTheDataFolderRefusesAndTouchesNothing)
+{
+    RouterFixture router;
+    router.UseDataFolderStatusName();
+    router.Config().Entity("MODALITY", 104).Set("common", "logmode", 1);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    DcmStatus* status = router.Status();
+    ASSERT_NE(status, nullptr);
+    status->CountTransfer(DcmStatus::ServiceStore);
+    status->CountError(DcmStatus::ServiceFind);
+    const auto block = Identity(StatusTest::BlockPath(router.StatusName()));
+    const auto mutex = Identity(StatusTest::MutexPath(router.StatusName()));
+    ASSERT_NE(block.second, 0u);
+    ASSERT_NE(mutex.second, 0u);
+    const fs::path logFolder = router.LogFile().parent_path();
+    const std::vector<std::string> logFiles = FolderListing(logFolder);
+    const fs::path lockFile = router.DataFolder() / "router.lock";
+    EXPECT_EQ(ReadFile(lockFile), std::to_string(router.Pid()) + "\n");
+
+    ChildProcess second;
+    ASSERT_TRUE(second.Start({(BinDir() / "Router").string(), "-console"}, router.Environment(), router.Folder()));
+    EXPECT_EQ(second.Wait(), 1);
+    const std::string refusal = "Another router (process " + std::to_string(router.Pid()) +
+                                ") runs on the data folder '" + router.DataFolder().string() +
+                                "': this one does not start and leaves the folder alone";
+    EXPECT_NE(second.Stderr().find("Quendra: ERROR " + refusal + "\n"), std::string::npos) << second.Stderr();
+    EXPECT_NE(second.Stderr().find("Quendra: Failed to start the service, Error: " + refusal + "."), std::string::npos)
+        << second.Stderr();
+
+    // Everything of the first router is as it was, and it goes on.
+    EXPECT_EQ(Identity(StatusTest::BlockPath(router.StatusName())), block);
+    EXPECT_EQ(Identity(StatusTest::MutexPath(router.StatusName())), mutex);
+    EXPECT_EQ(router.State(), 2);
+    EXPECT_EQ(status->ReadCounters(DcmStatus::ServiceStore).transfers, 1);
+    EXPECT_EQ(status->ReadCounters(DcmStatus::ServiceFind).errors, 1);
+    EXPECT_EQ(FolderListing(logFolder), logFiles);
+    EXPECT_EQ(ReadFile(lockFile), std::to_string(router.Pid()) + "\n");
+    int banners = 0;
+    for (const auto& line : router.LogLines())
+        banners += line.text.rfind("Root folder: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(banners, 1) << router.Log();
+    const RunResult echo =
+        TestSupport::Run({"echoscu", "-aet", "MODALITY", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())});
+    EXPECT_EQ(echo.code, 0) << echo.err << router.Diagnostics();
+
+    // A crash leaves the lock file behind, but not the lock.
+    router.Process().Signal(SIGKILL);
+    EXPECT_EQ(router.WaitForExit(), 128 + SIGKILL);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    EXPECT_EQ(ReadFile(lockFile), std::to_string(router.Pid()) + "\n");
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// The TLS port is said to listen only when it does: enabled without a key and certificate, it
+// stays closed (openssl cannot connect), a warning says that TLS is off and the error before it
+// why; with them, it listens and says so.
+TEST(RouterStartup, TheTlsPortIsSaidToListenOnlyWhenItDoes)
+{
+    for (const bool withKey : {false, true}) {
+        SCOPED_TRACE(withKey ? "key and certificate" : "neither key nor certificate");
+        RouterFixture router;
+        const int tlsPort = router.EnableTls();
+        router.Config().Entity("MODALITY", 104).Set("common", "loglevel", 20000);
+        if (withKey) {
+            const TestCertificates certificates = MakeTestCertificates(router.Folder());
+            ASSERT_TRUE(certificates.ok);
+            router.Config()
+                .Set("ssl", "privatekeyfile", certificates.serverKey.string())
+                .Set("ssl", "certificatefile", certificates.serverCertificate.string());
+        }
+        ASSERT_TRUE(router.Start()) << router.Diagnostics();
+        const std::string listening = "Server is listening to TLS/SSL network port " + std::to_string(tlsPort);
+        const RunResult probe =
+            TestSupport::Run({"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(tlsPort)});
+        if (withKey) {
+            EXPECT_TRUE(router.HasLogLine("INFO", listening)) << router.Log();
+            EXPECT_NE(probe.out.find("CONNECTED("), std::string::npos) << probe.out << probe.err;
+        } else {
+            EXPECT_FALSE(router.LogContains("INFO", "TLS/SSL network port")) << router.Log();
+            EXPECT_TRUE(router.HasLogLine("ERROR", "SCP: TLS: Private key '{unknown}' and certificate '{unknown}' do "
+                                                   "not match"))
+                << router.Log();
+            EXPECT_TRUE(router.HasLogLine("WARN", "SCP: TLS: Secure transport layer not initialized (requests to "
+                                                  "port " +
+                                                      std::to_string(tlsPort) + " will fail)"))
+                << router.Log();
+            EXPECT_NE(probe.code, 0);
+            EXPECT_NE(probe.err.find("Connection refused"), std::string::npos) << probe.out << probe.err;
+        }
+        // The plain port listens either way, and says so.
+        EXPECT_TRUE(router.HasLogLine("INFO", "Server is listening to network port " + std::to_string(router.Port())));
+        EXPECT_EQ(router.Stop(), 0);
+    }
 }

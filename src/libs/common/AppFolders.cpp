@@ -99,6 +99,11 @@ std::filesystem::path GetPluginConfigurationFile()
     return GetConfFolder(true) / "plugin.xml";
 }
 
+std::filesystem::path GetRouterLockFile()
+{
+    return GetDataFolder("", true) / "router.lock";
+}
+
 std::filesystem::path GetExecutableFolder()
 {
     const std::filesystem::path program = Platform::GetExecutablePath();

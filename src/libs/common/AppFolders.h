@@ -41,6 +41,9 @@ std::filesystem::path GetConfigurationFile();       // conf/router.xml
 std::filesystem::path GetLogFile();                 // log/router.log
 std::filesystem::path GetConfiguratorLogFile();     // log/config.log (the configuration program's)
 std::filesystem::path GetPluginConfigurationFile(); // conf/plugin.xml
+// router.lock in the data folder: the running router holds its exclusive lock (and has written
+// its process id into it), so that a second router refuses the folder. Creates the data folder.
+std::filesystem::path GetRouterLockFile();
 
 // The folder of the running program file; "." when it cannot be determined.
 std::filesystem::path GetExecutableFolder();

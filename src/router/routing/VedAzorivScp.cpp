@@ -234,14 +234,15 @@ OFCondition VedAzorivScp::Init()
                    "Can't access temporary forward store folder (use default temp folder '" << temp << "')");
     }
 
-    // The ports must be free: plain first, and a taken one ends the start-up.
+    // The ports must be free: plain first, and a taken one ends the start-up. That a port
+    // listens is said once its network is open (OnListening).
     if (config.enableinsecure) {
-        OFCondition cond = ProbePort(config.insecureport, false);
+        OFCondition cond = ProbePort(config.insecureport);
         if (cond.bad())
             return cond;
     }
     if (config.enablesecure) {
-        OFCondition cond = ProbePort(config.secureport, true);
+        OFCondition cond = ProbePort(config.secureport);
         if (cond.bad())
             return cond;
     }
@@ -281,7 +282,7 @@ OFCondition VedAzorivScp::Init()
     return EC_Normal;
 }
 
-OFCondition VedAzorivScp::ProbePort(int port, bool tls)
+OFCondition VedAzorivScp::ProbePort(int port)
 {
     OFLOG_DEBUG(RouterLogger(), "Check network port " << port << " is free");
     if (Platform::IsPortInUse(port)) {
@@ -290,11 +291,17 @@ OFCondition VedAzorivScp::ProbePort(int port, bool tls)
         StartupFailureNotice(FormatText("network port %d in use", port).c_str());
         return EC_FailedBindToPort;
     }
-    if (tls)
+    return EC_Normal;
+}
+
+void VedAzorivScp::OnListening(int port, bool secure)
+{
+    // Said once the network is open: a TLS port without a usable key or certificate never
+    // listens, and the generic SCP has warned why.
+    if (secure)
         OFLOG_INFO(RouterLogger(), "Server is listening to TLS/SSL network port " << port);
     else
         OFLOG_INFO(RouterLogger(), "Server is listening to network port " << port);
-    return EC_Normal;
 }
 
 void VedAzorivScp::RegisterCodecs()

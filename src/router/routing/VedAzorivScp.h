@@ -146,6 +146,8 @@ public:
     void ReportAssociationRQ(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
     void ReportAssociationAC(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
     void ReportAssociationRJ(AssociationNumber associationNumber, T_ASC_Parameters* params) override;
+    // INFO "Server is listening to network port N" or "... to TLS/SSL network port N".
+    void OnListening(int port, bool secure) override;
     // TRACE dumps of the responses sent by the providers.
     void dumpFindResponse(AssociationNumber associationNumber, int count, T_DIMSE_C_FindRSP* response,
                           DcmDataset* identifiers);
@@ -247,7 +249,9 @@ private:
     void StopForwarding();
     // A line on standard error for a start-up that ends the router (also seen in the console).
     void StartupFailureNotice(const char* reason);
-    OFCondition ProbePort(int port, bool tls);
+    // Whether the port is free for the router: "Failed bind to port" with an ERROR when another
+    // program answers on it.
+    OFCondition ProbePort(int port);
 
     std::string rootFolder_;
     std::string configurationFile_;

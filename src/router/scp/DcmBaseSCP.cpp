@@ -191,6 +191,10 @@ bool DcmBaseSCP::CheckDULParameters(AssociationNumber associationNumber, const D
     return true;
 }
 
+void DcmBaseSCP::OnListening(int, bool)
+{
+}
+
 void DcmBaseSCP::RequestStop()
 {
     uint8_t expected = 0;
@@ -237,6 +241,12 @@ bool DcmBaseSCP::Run()
             threads_ = std::make_unique<AssociationThreadList>();
     }
 
+    if (cond.good()) {
+        if (network_ != nullptr)
+            OnListening(port_, false);
+        if (tlsNetwork_ != nullptr)
+            OnListening(tlsPort_, true);
+    }
     running_ = 1;
     if (cond.good())
         listening_ = 1;
@@ -401,7 +411,8 @@ OFCondition DcmBaseSCP::InitializeTLS()
     settings.certificateVerification = GetVerificationMode();
     if (!ConfigureTlsLayer(*layer, settings,
                            [this](int level, const std::string& text) { ReportGlobal(level, "%s", text.c_str()); })) {
-        ReportGlobal(kDebug, "TLS: Secure transport layer not initialized (requests to port %u will fail)",
+        // TLS is off for this run: a warning, so that it is seen at the configuration's default level.
+        ReportGlobal(kWarn, "TLS: Secure transport layer not initialized (requests to port %u will fail)",
                      static_cast<unsigned>(tlsPort_));
         return EC_Normal;
     }

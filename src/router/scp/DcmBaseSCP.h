@@ -89,6 +89,10 @@ public:
     virtual void ReportAssociationRQ(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
     virtual void ReportAssociationAC(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
     virtual void ReportAssociationRJ(AssociationNumber associationNumber, T_ASC_Parameters* params) = 0;
+    // Called on the thread of Run for each network that listens (the plain one first), once both
+    // are set up and before the first connection is taken; a network that does not listen (TLS
+    // abandoned for want of a usable key or certificate) is not named. Nothing by default.
+    virtual void OnListening(int port, bool secure);
 
     // --- settings ----------------------------------------------------------------------------
     const std::string& GetAETitle() const { return aeTitle_; }

@@ -1,8 +1,10 @@
 #include "router/service/RouterService.h"
 
 #include "router/service/DcmService.h"
+#include "common/AppFolders.h"
 #include "common/ModuleVersion.h"
 #include "common/RouterLog.h"
+#include "platform/ExclusiveLockFile.h"
 #include "router/routing/RouterScpFactory.h"
 
 #include <unistd.h>
@@ -80,10 +82,46 @@ void RouterService::SetShutdownTiming(std::chrono::milliseconds poll, std::chron
     steps_ = steps;
 }
 
+std::string RouterService::TakeDataFolder(Platform::ExclusiveLockFile& lock)
+{
+    std::filesystem::path file;
+    try {
+        file = GetRouterLockFile();
+    } catch (const std::exception& e) {
+        return std::string("Cannot make the data folder (") + e.what() + "): the router does not start";
+    }
+    const std::string folder = file.parent_path().string();
+    switch (lock.Take(file)) {
+    case Platform::ExclusiveLockFile::Result::Taken: return {};
+    case Platform::ExclusiveLockFile::Result::Held: {
+        const pid_t holder = lock.HolderPid();
+        return "Another router" + (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+               " runs on the data folder '" + folder + "': this one does not start and leaves the folder alone";
+    }
+    case Platform::ExclusiveLockFile::Result::Failed: break;
+    }
+    return "Cannot lock the data folder '" + folder + "' (" + file.string() + ": " + lock.ErrorText() +
+           "): the router does not start";
+}
+
 void RouterService::ServiceMain()
 {
     ReportStatus(Platform::ServiceState::StartPending, 1, 5000);
     SetRouterConsole(ConsoleMode());
+
+    // The data folder is this router's for the whole run, taken before anything in it is read or
+    // written. Another router that runs on it keeps its status block, logs, spool and
+    // configuration as they are: this one only says so (its log file is the other's) and ends.
+    // The lock goes with the process, so a service started again after a crash takes it at once.
+    Platform::ExclusiveLockFile dataFolderLock;
+    if (const std::string refusal = TakeDataFolder(dataFolderLock); !refusal.empty()) {
+        std::fprintf(stderr, "%s: ERROR %s\n", DisplayName().c_str(), refusal.c_str());
+        std::fflush(stderr);
+        ReportStatus(Platform::ServiceState::StopPending);
+        ReportEvent(Platform::EventType::Error, kEventStartFailed, refusal.c_str());
+        SetExitCode(kFailedExitCode);
+        return;
+    }
 
     std::unique_ptr<DcmService> service;
     try {

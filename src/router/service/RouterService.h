@@ -1,7 +1,7 @@
 #pragma once
 // The router as a service: its identity, its product strings, its usage text and the service
-// body that starts the router thread, waits for a stop request and stops the router within a
-// bounded time.
+// body that takes the data folder (router.lock; a folder another router runs on ends the start),
+// starts the router thread, waits for a stop request and stops the router within a bounded time.
 
 #include "platform/NTService.h"
 
@@ -9,6 +9,10 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+
+namespace Platform {
+class ExclusiveLockFile;
+}
 
 class RouterService : public CNTService {
 public:
@@ -43,6 +47,10 @@ public:
     static constexpr int kFailedExitCode = 1;
 
 private:
+    // Takes the lock of the data folder (router.lock) into `lock`: empty when taken, else the
+    // error that ends the start-up, naming the folder (and the router that holds it).
+    static std::string TakeDataFolder(Platform::ExclusiveLockFile& lock);
+
     std::atomic<uint8_t> stopRequested_{0};
     std::string productName_ = "VUDOR Azodor";
     std::string productVersion_ = "x.x";

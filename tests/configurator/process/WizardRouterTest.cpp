@@ -27,8 +27,9 @@ void StartAndEcho(const WizardSettings& settings, const std::string& file, const
     WizardSettings withPort = settings;
     withPort.listenPort = router.Port();
     std::vector<std::string> reports;
+    WizardRunFiles files;
     CreateConfigurationThread(
-        withPort, [&](const WizardProgress& progress) { reports.push_back(progress.text); },
+        withPort, files, [&](const WizardProgress& progress) { reports.push_back(progress.text); },
         std::chrono::milliseconds(0));
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), "Finished.");

@@ -55,6 +55,18 @@ LoadResult LoadConfiguration(DcmConfiguration& configuration, const Configuratio
         result.loaded = false;
         result.problem = e.what();
     }
+    if (result.Unreadable()) {
+        std::string why;
+        if (!DcmConfiguration::CanKeepCopy(result.path, why))
+            result.notCopyable = why;
+    } else if (result.loaded) {
+        for (const DcmConfiguration::DroppedEntity& dropped : configuration.droppedEntities) {
+            const DcmEntity& entity = dropped.entity;
+            result.droppedEntities.push_back("'" + entity.alias + "' (AE title " + entity.aetitle + ", host " +
+                                             entity.hostname + ", port " + std::to_string(entity.port) +
+                                             "), whose AE title is that of '" + dropped.keptAlias + "'");
+        }
+    }
     return result;
 }
 
@@ -70,22 +82,57 @@ void LogLoadResult(const LoadResult& result, SheetLog& log)
         if (result.Unreadable())
             log.Error("Cannot read " + result.path + ": " + result.problem);
     }
+    for (const std::string& dropped : result.droppedEntities)
+        log.Warn("Modality " + dropped + " is dropped from " + result.path +
+                 " (AE titles must be unique); a save leaves it out of the file");
 }
 
 std::string UnreadableFileMessage(const LoadResult& result)
 {
     const bool stop = !result.problem.empty() && result.problem.back() == '.';
-    return "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem + (stop ? "" : ".") +
-           "\n\nTelvane shows the default configuration. Saving would replace the file: you are asked "
-           "first, and the file is then kept as " +
-           DcmConfiguration::ReplacedCopyPath(result.path) + ".";
+    const std::string head = "The configuration file\n\n" + result.path + "\n\ncould not be read: " + result.problem +
+                             (stop ? "" : ".") + "\n\nTelvane shows the default configuration. ";
+    if (!result.notCopyable.empty())
+        return head + "It cannot replace this file, since it cannot keep a copy of it (" + result.notCopyable +
+               "): move it away (rename or remove it) before you save, and \"Save and Exit\" writes a new file.";
+    return head + "Saving would replace the file: you are asked first, and the file is then kept as " +
+           DcmConfiguration::NewCopyPath(result.path) + ".";
 }
 
-std::string ReplaceUnreadableQuestion(const LoadResult& result)
+std::string DroppedEntitiesMessage(const LoadResult& result)
 {
-    return "The configuration file\n\n" + result.path + "\n\ncould not be read when Telvane started (" +
-           result.problem + "). Saving replaces it with the configuration shown here; the old file is kept as " +
-           DcmConfiguration::ReplacedCopyPath(result.path) + ".\n\nDo you want to replace it?";
+    if (result.droppedEntities.empty())
+        return {};
+    std::string list;
+    for (const std::string& dropped : result.droppedEntities)
+        list += "\t" + dropped + "\n";
+    return "The configuration file\n\n" + result.path +
+           "\n\nholds modalities whose AE title an earlier modality has. AE titles must be unique: only the first "
+           "is used, and these are not shown:\n\n" +
+           list +
+           "\n\"Save and Exit\" leaves them out of the file. To keep one, add it again with an AE title of its "
+           "own.";
+}
+
+UnreadableFilePlan PlanReplacingUnreadableFile(const LoadResult& result)
+{
+    UnreadableFilePlan plan;
+    std::error_code ec;
+    if (!result.Unreadable() || !std::filesystem::exists(std::filesystem::symlink_status(result.path, ec)))
+        return plan;
+    std::string why;
+    if (!DcmConfiguration::CanKeepCopy(result.path, why)) {
+        plan.step = UnreadableFilePlan::Step::Refuse;
+        plan.text = "The configuration file " + result.path +
+                    " cannot be replaced: Telvane cannot keep a copy of it (" + why +
+                    "). Move it away (rename or remove it), then save again.";
+        return plan;
+    }
+    plan.step = UnreadableFilePlan::Step::Ask;
+    plan.text = "The configuration file\n\n" + result.path + "\n\ncould not be read when Telvane started (" +
+                result.problem + "). Saving replaces it with the configuration shown here; the old file is kept as " +
+                DcmConfiguration::NewCopyPath(result.path) + ".\n\nDo you want to replace it?";
+    return plan;
 }
 
 bool KeepUnreadableFile(const LoadResult& result, std::string& message)
@@ -93,9 +140,8 @@ bool KeepUnreadableFile(const LoadResult& result, std::string& message)
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(result.path, ec)))
         return true;
-    const std::string copy = DcmConfiguration::ReplacedCopyPath(result.path);
-    std::string error;
-    if (DcmConfiguration::KeepCopy(result.path, copy, error))
+    std::string copy, error;
+    if (DcmConfiguration::KeepNewCopy(result.path, copy, error))
         return true;
     message = "The configuration file " + result.path + " could not be kept as " + copy + " (" + error +
               "), so it is not replaced.";

@@ -39,6 +39,7 @@ class SheetLog {
 public:
     virtual ~SheetLog() = default;
     virtual void Debug(const std::string& message) = 0;
+    virtual void Warn(const std::string& message) = 0;
     virtual void Error(const std::string& message) = 0;
 };
 
@@ -53,6 +54,13 @@ struct LoadResult {
     bool missing = false;    // there was no file: the quiet case of a first start
     std::string problem;     // why it could not be read (ReadXMLConfiguration's reason)
     std::string folderError; // for the user when the folder could not be made: names it and why
+    // The modalities of the file that the reader dropped (an earlier one has the AE title), one
+    // text each: "'<name>' (AE title <title>, host <host>, port <port>), whose AE title is that of
+    // '<earlier name>'".
+    std::vector<std::string> droppedEntities;
+    // The file is there and unreadable, and Telvane cannot even keep a copy of it (a folder, a
+    // pipe, a file this user may not read): why, for the box at the start. Empty otherwise.
+    std::string notCopyable;
 
     // A file is there but could not be read: the user is told at once, and a save that would
     // replace it asks first and keeps it (KeepUnreadableFile).
@@ -67,13 +75,24 @@ LoadResult LoadConfiguration(DcmConfiguration& configuration, const Configuratio
 // "Failed to initialize configuration", with the reason when a file was there).
 void LogLoadResult(const LoadResult& result, SheetLog& log);
 
-// The box shown at the start for an unreadable file: the file, the reason, and what a save does.
+// The box shown at the start for an unreadable file: the file, the reason, and what a save does:
+// ask first and keep a copy (under the name DcmConfiguration::NewCopyPath gives), or, for an
+// object that cannot be copied, that it cannot be replaced and has to be moved away first.
 std::string UnreadableFileMessage(const LoadResult& result);
-// The question asked before "Save and Exit" writes over an unreadable file.
-std::string ReplaceUnreadableQuestion(const LoadResult& result);
-// Keeps the unreadable file as DcmConfiguration::ReplacedCopyPath before it is written over
-// (nothing to keep when it is gone meanwhile). False with the text of the box that says why it
-// could not be kept; the file is then not to be replaced.
+// The box shown at the start for the modalities the reader dropped: which, and that a save leaves
+// them out of the file. Empty when none was dropped.
+std::string DroppedEntitiesMessage(const LoadResult& result);
+// What "Save and Exit" does about an unreadable file, asked just before it writes.
+struct UnreadableFilePlan {
+    enum class Step { Write, Ask, Refuse } step = Step::Write;
+    std::string text; // Ask: the question; Refuse: the box that says why and what to do
+};
+// Write when the file is gone meanwhile; Refuse while it is still something that cannot be
+// copied (the user has to move it away); else Ask, naming the copy that will be kept.
+UnreadableFilePlan PlanReplacingUnreadableFile(const LoadResult& result);
+// Keeps the unreadable file under a new name (DcmConfiguration::KeepNewCopy; an older copy is
+// never replaced) before it is written over (nothing to keep when it is gone meanwhile). False
+// with the text of the box that says why it could not be kept; the file is then not replaced.
 bool KeepUnreadableFile(const LoadResult& result, std::string& message);
 
 // A test of the whole configuration that failed: its text and the page that fixes it.

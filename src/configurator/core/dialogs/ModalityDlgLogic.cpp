@@ -135,10 +135,15 @@ std::string StaleAccessQuestion(const ModalityForm& form, const DcmEntity& recor
             separator = ", ";
         }
     }
+    // What the renamed modality has afterwards: its own entry under the new title, or none (the
+    // stale entry goes either way, so nobody may then call it until it is given access rights).
+    const std::string after =
+        access.FindAccess(record.aetitle) != nullptr
+            ? "' keeps its own access rights under the new AE title, and that entry is removed.\n\n"
+            : "' has no access entry of its own: that entry is removed, and afterwards no modality may call '" +
+                  form.aeTitle + "' until you give it access rights on the page \"Access control\".\n\n";
     return "The AE title '" + form.aeTitle + "' still has an access entry from an earlier modality: it lets " +
-           callers + " call '" + form.aeTitle + "'.\n\n'" + form.name +
-           "' keeps its own access rights under the new AE title, and that entry is removed.\n\n"
-           "Do you want to change the AE title?";
+           callers + " call '" + form.aeTitle + "'.\n\n'" + form.name + after + "Do you want to change the AE title?";
 }
 
 void StoreModalityForm(const ModalityForm& form, DcmEntity& record)

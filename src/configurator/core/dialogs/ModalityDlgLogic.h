@@ -89,8 +89,9 @@ std::string CheckModalityForm(const ModalityForm& form, const DcmEntity& record,
 
 // The question asked when an edit gives the modality an AE title that already has an access
 // entry of its own (one left from a modality deleted or renamed earlier; no configured modality
-// has that title): it says whom that entry lets call, and that the modality keeps its own access
-// rights and the entry is removed. Empty when the AE title is unchanged or has no entry.
+// has that title): it says whom that entry lets call, that the entry is removed, and what the
+// modality has afterwards: its own access rights, or, when it has no entry of its own, none (nobody
+// may call it). Empty when the AE title is unchanged or has no entry.
 std::string StaleAccessQuestion(const ModalityForm& form, const DcmEntity& record, const DcmAccessList& access);
 
 // Writes the fields into the record (after CheckModalityForm passed): the host from the chosen

@@ -7,6 +7,8 @@ namespace {
 constexpr int kProgressStep = 10;
 constexpr int kProgressMaximum = 100;
 const char* const kNoServiceManager = "No service manager is available.";
+const char* const kStartFailed = "start failed";
+const char* const kStartFailedRestarting = "start failed, the service manager tries again";
 
 } // namespace
 
@@ -54,8 +56,15 @@ void ServiceControl::Open()
     view_ = ServiceControlView{};
     request_ = Request::None;
     Platform::ServiceState state{};
-    if (Query(state)) {
-        ShowState(true, state);
+    Platform::ServiceFailure failure;
+    if (Query(state, &failure)) {
+        // A failed service reads as this controller shows it after its own start, also while the
+        // service manager waits to start it again (which it reports as starting).
+        if (failure.failed)
+            ShowState(true, Platform::ServiceState::Stopped,
+                      failure.restarting ? kStartFailedRestarting : kStartFailed);
+        else
+            ShowState(true, state);
         view_.restartEnabled = true;
     } else {
         Fail();
@@ -147,7 +156,7 @@ void ServiceControl::Tick()
         StopPolling();
         if (failure.failed)
             ShowState(true, Platform::ServiceState::Stopped,
-                      failure.restarting ? "start failed, the service manager tries again" : "start failed");
+                      failure.restarting ? kStartFailedRestarting : kStartFailed);
         else
             ShowState(true, state, "not running after " + std::to_string(kStartTicks) + " seconds");
         request_ = Request::None;
@@ -179,7 +188,7 @@ void ServiceControl::Tick()
         return;
     }
     // Stopped again (or unreadable) after this controller's own start: no second start.
-    ShowState(known, state, known && state == Platform::ServiceState::Stopped ? "start failed" : "");
+    ShowState(known, state, known && state == Platform::ServiceState::Stopped ? kStartFailed : "");
     request_ = Request::None;
     view_.restartEnabled = true;
 }

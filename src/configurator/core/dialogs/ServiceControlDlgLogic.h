@@ -39,7 +39,9 @@ public:
 
     // Asks for the state: Restart usable when the service can be asked, else the reason (for
     // example "The specified service does not exist as an installed service.") in the status line.
-    // Close is usable either way.
+    // A service the service manager reports failed shows as after this controller's own start:
+    // "Service is stopped (start failed)", or "(start failed, the service manager tries again)"
+    // while it waits to start it again. Close is usable either way.
     void Open();
     // A running service, or a failed one that the service manager is about to start again, is
     // stopped (and started again once stopped); any other is only started. A service in another

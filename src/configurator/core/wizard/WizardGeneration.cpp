@@ -1,6 +1,8 @@
 #include "configurator/core/wizard/WizardGeneration.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -68,40 +70,127 @@ void Report(const WizardReport& report, int code, const std::string& text)
     report(WizardProgress{code, text});
 }
 
-// Saves the configuration over `path`, keeping a file that is there as its replaced copy first;
+// Saves the configuration over `path`, keeping the file that is there first as `files` says;
 // nothing is replaced when that copy cannot be made.
-bool SaveKeepingTheOldFile(DcmConfiguration& config, const std::string& path, const WizardReport& report)
+bool SaveKeepingTheOldFile(DcmConfiguration& config, const std::string& path, WizardRunFiles& files,
+                           const WizardReport& report)
+{
+    std::string copy, error;
+    if (!files.KeepBeforeWriting(path, copy, error)) {
+        Report(report, WizardProgress::kError,
+               "Error: the existing file '" + path + "' could not be kept as '" + copy + "' (" + error +
+                   "); it is not replaced.");
+        return false;
+    }
+    if (!config.SaveXMLConfiguration(path))
+        return false;
+    files.Written(path);
+    return true;
+}
+
+// The names that two modalities of the configuration have, each once, in list order.
+std::vector<std::string> RepeatedNames(const DcmEntityList& entities)
+{
+    std::vector<std::string> names;
+    for (auto entity = entities.begin(); entity != entities.end(); ++entity) {
+        const bool again = std::any_of(entities.begin(), entity,
+                                       [&](const DcmEntity& earlier) { return earlier.alias == entity->alias; });
+        if (again && std::find(names.begin(), names.end(), entity->alias) == names.end())
+            names.push_back(entity->alias);
+    }
+    return names;
+}
+
+// Two modalities of one name in a configuration would make a rule to the second go to the first:
+// the configurations are not written. However the steps were walked (the name check of step 3
+// depends on the environment chosen at the time), this is the last word.
+bool NamesAreUnique(const WizardReport& report, std::initializer_list<const DcmConfiguration*> configurations,
+                    const std::string& where)
+{
+    std::vector<std::string> names;
+    for (const DcmConfiguration* config : configurations)
+        for (const std::string& name : RepeatedNames(config->entities.entitylist))
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+    if (names.empty())
+        return true;
+    std::string list;
+    for (const std::string& name : names)
+        list += (list.empty() ? "'" : ", '") + name + "'";
+    Report(report, WizardProgress::kError,
+           "Error: two modalities have the name " + list + where +
+               "; give each its own name in step 3. No file is written.");
+    return false;
+}
+
+// The path by which the run knows a file: with its links resolved as far as they exist.
+std::string RunKey(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path(path).lexically_normal().string() : resolved.string();
+}
+
+bool Exists(const std::string& path)
 {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
-        const std::string copy = DcmConfiguration::ReplacedCopyPath(path);
-        std::string error;
-        if (!DcmConfiguration::KeepCopy(path, copy, error)) {
-            Report(report, WizardProgress::kError,
-                   "Error: the existing file '" + path + "' could not be kept as '" + copy + "' (" + error +
-                       "); it is not replaced.");
-            return false;
-        }
-    }
-    return config.SaveXMLConfiguration(path);
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 } // namespace
 
-std::string ReplacedFilesNotice(const WizardSettings& settings)
+bool WizardRunFiles::KeepBeforeWriting(const std::string& path, std::string& copy, std::string& error)
 {
-    std::vector<std::string> files{settings.fileA};
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string key = RunKey(path);
+    if (files_.count(key) != 0 || !Exists(path))
+        return true; // kept already, written by this run, or nothing to keep
+    if (!DcmConfiguration::KeepNewCopy(path, copy, error))
+        return false;
+    files_[key] = copy;
+    return true;
+}
+
+void WizardRunFiles::Written(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_.emplace(RunKey(path), std::string());
+}
+
+std::string WizardRunFiles::Notice(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (path.empty() || !Exists(path))
+        return {};
+    const auto known = files_.find(RunKey(path));
+    if (known == files_.end()) {
+        std::string why;
+        if (!DcmConfiguration::CanKeepCopy(path, why))
+            return "The existing " + path + " cannot be replaced: no copy of it can be kept (" + why +
+                   "). Move it away, or go back and choose another folder.";
+        const std::string copy = DcmConfiguration::NewCopyPath(path);
+        return "The existing file " + path + " is replaced; a copy of it is kept as " + copy +
+               (copy == path + ".bak" ? "." : " (the older copies beside it stay as they are).");
+    }
+    if (known->second.empty())
+        return "The file " + path + ", written by this wizard, is written again.";
+    return "The file " + path + " is written again; the copy of it as it was before this wizard stays in " +
+           known->second + ".";
+}
+
+std::string ReplacedFilesNotice(const WizardSettings& settings, const WizardRunFiles& files)
+{
+    std::vector<std::string> paths{settings.fileA};
     if (settings.environment == kWizardTwoNetworks)
-        files.push_back(settings.fileB);
+        paths.push_back(settings.fileB);
     std::string notice;
-    for (const std::string& file : files) {
-        std::error_code ec;
-        if (file.empty() || !std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+    for (const std::string& path : paths) {
+        const std::string line = files.Notice(path);
+        if (line.empty())
             continue;
         if (!notice.empty())
             notice += "\n";
-        notice += "The existing file " + file + " is replaced; a copy of it is kept as " +
-                  DcmConfiguration::ReplacedCopyPath(file) + ".";
+        notice += line;
     }
     return notice;
 }
@@ -121,7 +210,7 @@ bool BuildTwoRouterConfigurations(const WizardReport& report, DcmConfiguration& 
     AddThroughRouter(routerA, settings.modalitiesB, settings.hostB, settings);
     AddThroughRouter(routerB, settings.modalitiesA, settings.hostA, settings);
     AddAsEntered(routerB, settings.modalitiesB);
-    return true;
+    return NamesAreUnique(report, {&routerA, &routerB}, " (in network A and in network B)");
 }
 
 bool BuildSingleRouterConfiguration(const WizardReport& report, DcmConfiguration& router,
@@ -135,10 +224,11 @@ bool BuildSingleRouterConfiguration(const WizardReport& report, DcmConfiguration
         return false;
     }
     AddAsEntered(router, settings.modalitiesA);
-    return true;
+    return NamesAreUnique(report, {&router}, "");
 }
 
-void CreateConfiguration(const WizardSettings& settings, const WizardReport& report, std::chrono::milliseconds pause)
+void CreateConfiguration(const WizardSettings& settings, WizardRunFiles& files, const WizardReport& report,
+                         std::chrono::milliseconds pause)
 {
     Report(report, WizardProgress::kStart, "Start ... please wait.");
     Pause(pause);
@@ -148,12 +238,12 @@ void CreateConfiguration(const WizardSettings& settings, const WizardReport& rep
         if (!BuildTwoRouterConfigurations(report, *routerA, *routerB, settings))
             return;
         Pause(pause);
-        if (SaveKeepingTheOldFile(*routerA, settings.fileA, report))
+        if (SaveKeepingTheOldFile(*routerA, settings.fileA, files, report))
             Report(report, WizardProgress::kSaved, "Configuration of Router A saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration of Router A not saved.");
         Pause(pause);
-        if (SaveKeepingTheOldFile(*routerB, settings.fileB, report))
+        if (SaveKeepingTheOldFile(*routerB, settings.fileB, files, report))
             Report(report, WizardProgress::kSaved, "Configuration of Router B saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration of Router B not saved.");
@@ -161,7 +251,7 @@ void CreateConfiguration(const WizardSettings& settings, const WizardReport& rep
         auto router = std::make_unique<DcmConfiguration>();
         if (!BuildSingleRouterConfiguration(report, *router, settings))
             return;
-        if (SaveKeepingTheOldFile(*router, settings.fileA, report))
+        if (SaveKeepingTheOldFile(*router, settings.fileA, files, report))
             Report(report, WizardProgress::kSaved, "Configuration saved.");
         else
             Report(report, WizardProgress::kError, "Error: Configuration not saved.");
@@ -169,11 +259,11 @@ void CreateConfiguration(const WizardSettings& settings, const WizardReport& rep
     Pause(pause);
 }
 
-int CreateConfigurationThread(const WizardSettings& settings, const WizardReport& report,
+int CreateConfigurationThread(const WizardSettings& settings, WizardRunFiles& files, const WizardReport& report,
                               std::chrono::milliseconds pause) noexcept
 {
     try {
-        CreateConfiguration(settings, report, pause);
+        CreateConfiguration(settings, files, report, pause);
     } catch (...) {
         try {
             Report(report, WizardProgress::kError, "Exception in 'CreateConfiguration()'");
@@ -190,13 +280,14 @@ int CreateConfigurationThread(const WizardSettings& settings, const WizardReport
     return 0;
 }
 
-bool WizardWorker::Start(const WizardSettings& settings, WizardReport report, std::chrono::milliseconds pause,
-                         std::string& error)
+bool WizardWorker::Start(const WizardSettings& settings, WizardRunFiles& files, WizardReport report,
+                         std::chrono::milliseconds pause, std::string& error)
 {
     Join();
     try {
-        thread_ = std::thread(
-            [&settings, report = std::move(report), pause] { CreateConfigurationThread(settings, report, pause); });
+        thread_ = std::thread([&settings, &files, report = std::move(report), pause] {
+            CreateConfigurationThread(settings, files, report, pause);
+        });
     } catch (const std::system_error& e) {
         error = e.what();
         return false;

@@ -134,6 +134,28 @@ std::string SharedAETitleWarning(const std::vector<std::string>& titles)
            "Give every modality its own AE title to reach both.";
 }
 
+std::vector<std::string> SharedNames(const DcmEntityList& networkA, const DcmEntityList& networkB)
+{
+    std::vector<std::string> names;
+    for (const DcmEntity& entity : networkA) {
+        if (DcmEntities::HasEntityWithAlias(networkB, entity.alias))
+            names.push_back(entity.alias);
+    }
+    return names;
+}
+
+std::string SharedNameMessage(const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return {};
+    std::string list;
+    for (const std::string& name : names)
+        list += "\t" + name + "\n";
+    return "These names are used in network A and in network B:\n\n" + list +
+           "\nBoth networks' modalities go into each router's file, where every modality needs a name of its "
+           "own. Rename or delete one of each pair to go on.";
+}
+
 unsigned WizardStep4Buttons(int environment, const std::string& fileB)
 {
     if (environment == kWizardTwoNetworks && fileB.empty())

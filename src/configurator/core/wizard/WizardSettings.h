@@ -108,6 +108,12 @@ std::string DeleteWizardModalityQuestion(const std::string& aetitle);
 std::vector<std::string> SharedAETitles(const DcmEntityList& networkA, const DcmEntityList& networkB);
 // The warning of Next on step 3 (environment 1) about those titles; empty when there are none.
 std::string SharedAETitleWarning(const std::vector<std::string>& titles);
+// The names of network A that network B has too, in network A's order. Both networks' modalities
+// go into each configuration of two routers, where a name must be unique.
+std::vector<std::string> SharedNames(const DcmEntityList& networkA, const DcmEntityList& networkB);
+// Why Next on step 3 (environment 1) keeps the user there while such names exist; empty when
+// there are none.
+std::string SharedNameMessage(const std::vector<std::string>& names);
 
 // Step 4: where router B's file goes.
 inline constexpr const char* kRouterAFileLabel = "File for Router A:";

@@ -151,6 +151,11 @@ public:
         if (log_ != nullptr)
             log_->debug(message);
     }
+    void Warn(const std::string& message) override
+    {
+        if (log_ != nullptr)
+            log_->warning(message);
+    }
     void Error(const std::string& message) override
     {
         if (log_ != nullptr)
@@ -192,6 +197,10 @@ void CConfiguratorSheet::Initialize(int startPage)
     // defaults, and a save would replace the operator's file.
     if (loaded_.Unreadable())
         ShowError(QString::fromStdString(Telvane::UnreadableFileMessage(loaded_)));
+    // Modalities the reader dropped are not on any page, and a save leaves them out of the file:
+    // they are named before anything can be saved.
+    if (const std::string dropped = Telvane::DroppedEntitiesMessage(loaded_); !dropped.empty())
+        services_.prompter.Message(this, Prompter::Icon::Warning, kTelvane, QString::fromStdString(dropped));
 
     tabs_ = new CSheetTabWidget(this);
     SetControlName(*tabs_, ControlNames::Sheet::kTabs);
@@ -348,9 +357,14 @@ bool CConfiguratorSheet::ConfirmReplacingUnreadableFile()
 {
     if (!loaded_.Unreadable() || unreadableKept_)
         return true;
-    if (services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane,
-                               QString::fromStdString(Telvane::ReplaceUnreadableQuestion(loaded_))) !=
-        Prompter::Answer::Yes)
+    const Telvane::UnreadableFilePlan plan = Telvane::PlanReplacingUnreadableFile(loaded_);
+    if (plan.step == Telvane::UnreadableFilePlan::Step::Refuse) {
+        ShowError(QString::fromStdString(plan.text));
+        return false;
+    }
+    if (plan.step == Telvane::UnreadableFilePlan::Step::Ask &&
+        services_.prompter.Ask(this, Prompter::Icon::Warning, kTelvane, QString::fromStdString(plan.text)) !=
+            Prompter::Answer::Yes)
         return false;
     std::string message;
     if (!Telvane::KeepUnreadableFile(loaded_, message)) {

@@ -548,6 +548,13 @@ void CWizardPage4::OnDelete(int network)
 bool CWizardPage4::OnWizardNext()
 {
     if (environment_ == kWizardTwoNetworks) {
+        // The modality dialog keeps a name out of the other network only while the environment
+        // has two networks: names entered in the other environment are checked here.
+        const std::string shared = SharedNameMessage(SharedNames(Network(0), Network(1)));
+        if (!shared.empty()) {
+            sheet_.GetPrompter().Message(this, Prompter::Icon::Critical, kTelvane, QString::fromStdString(shared));
+            return false;
+        }
         const std::string warning = SharedAETitleWarning(SharedAETitles(Network(0), Network(1)));
         if (!warning.empty())
             sheet_.GetPrompter().Message(this, Prompter::Icon::Warning, kTelvane, QString::fromStdString(warning));
@@ -660,7 +667,7 @@ void CWizardPage6::OnSetActive()
 {
     done_ = false;
     // Which existing files the run replaces, and where their copies go.
-    const std::string notice = ReplacedFilesNotice(sheet_.Settings());
+    const std::string notice = ReplacedFilesNotice(sheet_.Settings(), sheet_.RunFiles());
     status_->setText(QString::fromLatin1(kReadyText) +
                      (notice.empty() ? QString() : "\n\n" + QString::fromStdString(notice)));
     // The buttons stay as step 4 left them.
@@ -681,7 +688,7 @@ bool CWizardPage6::OnWizardNext()
     sheet_.SetBusy(true);
     std::string error;
     const bool started = worker_.Start(
-        sheet_.Settings(),
+        sheet_.Settings(), sheet_.RunFiles(),
         [this](const WizardProgress& progress) {
             QMetaObject::invokeMethod(
                 this, [this, progress] { RunGuarded("wizard progress", [&] { OnProgress(progress); }); },

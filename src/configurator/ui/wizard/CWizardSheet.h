@@ -204,6 +204,9 @@ public:
     int DoModal();
 
     Telvane::WizardSettings& Settings() { return settings_; }
+    // The files this wizard has written and the copies it has kept of them (a file is kept once,
+    // as it was before the wizard, however often step 5 runs).
+    Telvane::WizardRunFiles& RunFiles() { return runFiles_; }
     Prompter& GetPrompter() { return prompter_; }
     FileChooser& GetFiles() { return files_; }
 
@@ -227,6 +230,7 @@ private:
     Prompter& prompter_;
     FileChooser& files_;
     Telvane::WizardSettings settings_;
+    Telvane::WizardRunFiles runFiles_;
     unsigned buttons_ = Telvane::kWizardNone;
     bool busy_ = false;
     CWizardPage6* step5_ = nullptr;

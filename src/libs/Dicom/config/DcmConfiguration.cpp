@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -46,20 +47,65 @@ bool CopyToNewFile(const std::string& from, const std::string& to, std::string& 
 
 } // namespace
 
-bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy, std::string& error)
+namespace {
+
+// Opens `path` for reading if it is a regular file (never blocking on a FIFO); -1 with the
+// reason otherwise.
+int OpenRegularFile(const std::string& path, std::string& why)
 {
-    // Not blocking on a FIFO; only a regular file is copied.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = GetSystemErrorText(errno);
-        return false;
+        why = GetSystemErrorText(errno);
+        return -1;
     }
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "not a regular file";
+        why = S_ISDIR(info.st_mode)    ? "it is a folder"
+              : S_ISFIFO(info.st_mode) ? "it is a named pipe (FIFO)"
+                                       : "it is not a regular file";
         close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+// Writes `content` as the new file `path` (mode 0600, synced); an existing `path` stays as it is
+// (EEXIST). 0 or the errno value of the failure; a part-written file is removed.
+int WriteNewFile(const std::string& path, const std::string& content)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return errno;
+    int failed = Platform::WriteAll(fd, content.data(), content.size());
+    if (failed == 0 && fsync(fd) != 0)
+        failed = errno;
+    if (close(fd) != 0 && failed == 0)
+        failed = errno;
+    if (failed != 0) {
+        unlink(path.c_str());
+        return failed;
+    }
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    Platform::SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    return 0;
+}
+
+} // namespace
+
+bool DcmConfiguration::CanKeepCopy(const std::string& path, std::string& why)
+{
+    const int fd = OpenRegularFile(path, why);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy, std::string& error)
+{
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return false;
     std::string content;
     char chunk[8192];
     ssize_t got = 0;
@@ -72,11 +118,36 @@ bool DcmConfiguration::KeepCopy(const std::string& path, const std::string& copy
         error = GetSystemErrorText(cause);
         return false;
     }
-    if (const int failed = Platform::WriteFileAtomically(copy, content, 0600, true); failed != 0) {
+    if (const int failed = WriteNewFile(copy, content); failed != 0) {
         error = GetSystemErrorText(failed);
         return false;
     }
     return true;
+}
+
+std::string DcmConfiguration::NewCopyPath(const std::string& path)
+{
+    std::string copy = path + ".bak";
+    for (int number = 1;; ++number) {
+        struct stat info {};
+        if (lstat(copy.c_str(), &info) != 0)
+            return copy; // nothing there (or nothing that can be seen: creating it will tell)
+        copy = path + "." + std::to_string(number) + ".bak";
+    }
+}
+
+bool DcmConfiguration::KeepNewCopy(const std::string& path, std::string& copy, std::string& error)
+{
+    // A name taken between the choice and the creation: the next one (a few times at most).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        copy = NewCopyPath(path);
+        if (KeepCopy(path, copy, error))
+            return true;
+        struct stat info {};
+        if (lstat(copy.c_str(), &info) != 0)
+            return false; // failed for another reason than the name
+    }
+    return false;
 }
 
 DcmConfiguration::DcmConfiguration() : storefolder(GetTempFolder(false).string())

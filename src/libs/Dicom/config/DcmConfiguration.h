@@ -41,12 +41,21 @@ public:
     // could not be written (ERROR "Config: failed to save ..."); an existing file then stays.
     bool SaveXMLConfiguration(const std::string& path);
 
-    // Keeps the bytes of the regular file `path` as `copy` (mode 0600, written atomically; an
-    // earlier copy is replaced). False with the reason when `path` is not a regular file that can
-    // be read or the copy cannot be written. Used before router.xml is replaced on purpose.
+    // Keeps the bytes of the regular file `path` as the new file `copy` (mode 0600, synced; an
+    // existing `copy` is never replaced). False with the reason when `path` is not a regular file
+    // that can be read or the copy cannot be made. Used before router.xml is replaced on purpose.
     static bool KeepCopy(const std::string& path, const std::string& copy, std::string& error);
-    // Where the configuration program keeps a router.xml it replaces: "<path>.bak".
-    static std::string ReplacedCopyPath(const std::string& path) { return path + ".bak"; }
+    // Where the configuration program keeps a router.xml it replaces: the first of "<path>.bak",
+    // "<path>.1.bak", "<path>.2.bak", ... that nothing (file, folder, link) has taken, so that an
+    // older copy is never replaced.
+    static std::string NewCopyPath(const std::string& path);
+    // KeepCopy under NewCopyPath (the next name when that one is taken meanwhile); the name used
+    // in `copy`.
+    static bool KeepNewCopy(const std::string& path, std::string& copy, std::string& error);
+    // Whether `path` is a regular file that this user can read, that is one KeepCopy can keep;
+    // else why not ("it is a folder", "it is a named pipe (FIFO)", "it is not a regular file", or
+    // the system's text).
+    static bool CanKeepCopy(const std::string& path, std::string& why);
 
     // The pass phrase held by a privatepassword attribute: empty for null or empty text, the
     // deciphered text in a version-3 file, the text itself in a version-2 file.
@@ -114,6 +123,14 @@ public:
     Dicom::DcmCodecParams codecparams;
 
     DcmEntities entities;
+    // What the reader could not keep of the entity list: each entity whose AE title an earlier
+    // entity of the file has (the earlier one stays, AE titles being the key), with the name of
+    // that earlier entity. The configuration program shows them, since a save leaves them out.
+    struct DroppedEntity {
+        DcmEntity entity;
+        std::string keptAlias;
+    };
+    std::vector<DroppedEntity> droppedEntities;
 
     // Forwarding (section "forward").
     bool enableforward = false;

@@ -271,7 +271,17 @@ void DcmConfiguration::ReadEntities(XMLParser& xml)
                                                  << EscapeInvalidUtf8(entity.alias)
                                                  << "' is not valid UTF-8 (kept as written; use letters, digits and "
                                                     "the characters of DICOM's default repertoire)");
-        entities.AddEntity(entity); // a second entity with the same AE title is dropped
+        // A second entity with the same AE title is dropped, and said with both names: a save of
+        // the configuration program leaves it out of the file.
+        if (const DcmEntity* kept = entities.GetEntity(entity.aetitle)) {
+            OFLOG_WARN(log, "Config: modality '" << EscapeInvalidUtf8(entity.alias) << "' is dropped: its AE title '"
+                                                 << EscapeInvalidUtf8(entity.aetitle) << "' is that of modality '"
+                                                 << EscapeInvalidUtf8(kept->alias)
+                                                 << "' (AE titles must be unique; the first is kept)");
+            droppedEntities.push_back({entity, kept->alias});
+            continue;
+        }
+        entities.AddEntity(entity);
     }
 }
 

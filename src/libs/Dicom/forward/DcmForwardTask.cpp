@@ -35,6 +35,27 @@ std::string LocalClockText(int seconds)
     return text;
 }
 
+// The status block's forward counters show this attempt as active (the monitor's Forward lamp)
+// for as long as the object lives.
+class ActiveForward {
+public:
+    explicit ActiveForward(DcmStatus* status) : status_(status)
+    {
+        if (status_ != nullptr)
+            status_->SetActive(DcmStatus::ServiceForward, true);
+    }
+    ~ActiveForward()
+    {
+        if (status_ != nullptr)
+            status_->SetActive(DcmStatus::ServiceForward, false);
+    }
+    ActiveForward(const ActiveForward&) = delete;
+    ActiveForward& operator=(const ActiveForward&) = delete;
+
+private:
+    DcmStatus* status_;
+};
+
 } // namespace
 
 DcmForwardTask::DcmForwardTask(DcmConfiguration* configuration, DcmStatus* status, const std::string& callingAETitle,
@@ -187,6 +208,7 @@ void DcmForwardTask::CountTransfer()
 
 void DcmForwardTask::Attempt()
 {
+    const ActiveForward active(status_);
     const std::string prefix = "FORWARD-" + name_ + ": ";
     OFLogger& logger = RouterLogger();
     auto fail = [&](const char* reason) {

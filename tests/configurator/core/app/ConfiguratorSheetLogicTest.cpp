@@ -25,6 +25,7 @@ using namespace Telvane;
 
 struct RecordingLog : SheetLog {
     void Debug(const std::string& message) override { lines.push_back("DEBUG " + message); }
+    void Warn(const std::string& message) override { lines.push_back("WARN " + message); }
     void Error(const std::string& message) override { lines.push_back("ERROR " + message); }
     std::vector<std::string> lines;
 };

@@ -271,7 +271,8 @@ TEST(ModalityForm, NamesOfTheOtherNetworkAndUnreadableTitles)
 }
 
 // The question before a new AE title takes over an access entry left from an earlier modality
-// says whom that entry lets call.
+// says whom that entry lets call, and what the modality has afterwards: its own entry, or, when
+// it has none, no access at all (nobody may call it).
 TEST(ModalityForm, StaleAccessQuestion)
 {
     DcmAccessList access;
@@ -291,21 +292,30 @@ TEST(ModalityForm, StaleAccessQuestion)
         {"FREE", nullptr},
         {"CT_AE", nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.title);
-        ModalityForm form = Valid();
-        form.name = "CT room";
-        form.aeTitle = c.title;
-        const std::string question = StaleAccessQuestion(form, ct, access);
-        if (c.callers == nullptr) {
-            EXPECT_EQ(question, "");
-            continue;
+    for (const bool ownEntry : {true, false}) {
+        SCOPED_TRACE(ownEntry ? "with an entry of its own" : "without an entry of its own");
+        DcmAccessList list = access;
+        if (ownEntry)
+            list.emplace_back("CT_AE", false);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.title);
+            ModalityForm form = Valid();
+            form.name = "CT room";
+            form.aeTitle = c.title;
+            const std::string question = StaleAccessQuestion(form, ct, list);
+            if (c.callers == nullptr) {
+                EXPECT_EQ(question, "");
+                continue;
+            }
+            const std::string after =
+                ownEntry ? "'CT room' keeps its own access rights under the new AE title, and that entry is removed."
+                         : std::string("'CT room' has no access entry of its own: that entry is removed, and "
+                                       "afterwards no modality may call '") +
+                               c.title + "' until you give it access rights on the page \"Access control\".";
+            EXPECT_EQ(question, std::string("The AE title '") + c.title +
+                                    "' still has an access entry from an earlier modality: it lets " + c.callers +
+                                    " call '" + c.title + "'.\n\n" + after + "\n\nDo you want to change the AE title?");
         }
-        EXPECT_EQ(question, std::string("The AE title '") + c.title +
-                                "' still has an access entry from an earlier modality: it lets " + c.callers +
-                                " call '" + c.title +
-                                "'.\n\n'CT room' keeps its own access rights under the new AE title, and that "
-                                "entry is removed.\n\nDo you want to change the AE title?");
     }
     // Adding asks nothing: a new modality takes over an entry made for its title.
     ModalityForm form = Valid();

@@ -273,6 +273,11 @@ TEST(ServiceControl, FailingOrEndlessStartsEnd)
         service->afterStop = S::Stopped;
         service->afterStart = c.afterStart;
         control.Open();
+        // Opened on a failed service (the service manager reports it starting while it waits to
+        // start it again), it reads as after the controller's own start.
+        if (c.failureAtOpen.failed) {
+            EXPECT_EQ(control.View().status, "Service is stopped (start failed, the service manager tries again)");
+        }
         control.Restart();
         EXPECT_EQ(service->stops, c.stops);
         if (c.stops > 0) {
@@ -296,6 +301,13 @@ TEST(ServiceControl, FailingOrEndlessStartsEnd)
         EXPECT_TRUE(control.View().restartEnabled);
         EXPECT_EQ(service->starts, 1) << "never started a second time by the controller";
     }
+
+    // Opened after a start that failed for good.
+    auto [failedService, failedControl] = Make(S::Stopped);
+    failedService->failure = {true, false};
+    failedControl.Open();
+    EXPECT_EQ(failedControl.View().status, "Service is stopped (start failed)");
+    EXPECT_TRUE(failedControl.View().restartEnabled);
 
     // A stop that never ends keeps polling (the bar goes round) but Close is usable again.
     auto [service, control] = Make(S::Running);

@@ -144,6 +144,13 @@ struct Recorder {
 
 constexpr std::chrono::milliseconds kNoPause{0};
 
+// One wizard run on its own (a fresh record of the files it writes).
+int RunOnce(const WizardSettings& settings, const WizardReport& report)
+{
+    WizardRunFiles files;
+    return CreateConfigurationThread(settings, files, report, kNoPause);
+}
+
 } // namespace
 
 // Router A: network A as entered, then network B at router B; router B: network A at router A,
@@ -207,7 +214,7 @@ TEST(WizardGeneration, BuildersReportWrongEnvironmentAndMissingModalities)
     settings.fileA = (folder / "router.xml").string();
     settings.fileB = (folder / "router_b.xml").string();
     Recorder recorder;
-    EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);
+    EXPECT_EQ(RunOnce(settings, recorder.Report()), 0);
     EXPECT_EQ(recorder.Lines(),
               (std::vector<std::string>{"0 Start ... please wait.", "2 Error: no modalities", "4 Finished."}));
     EXPECT_TRUE(fs::is_empty(folder.path()));
@@ -219,7 +226,7 @@ TEST(WizardGeneration, FilesReadBack)
     TestSupport::TempDir a, b;
     const WizardSettings two = TwoNetworks(a.path(), b.path());
     Recorder recorder;
-    EXPECT_EQ(CreateConfigurationThread(two, recorder.Report(), kNoPause), 0);
+    EXPECT_EQ(RunOnce(two, recorder.Report()), 0);
     EXPECT_EQ(recorder.Lines(),
               (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
                                         "1 Configuration of Router B saved.", "4 Finished."}));
@@ -249,7 +256,7 @@ TEST(WizardGeneration, FilesReadBack)
     one.environment = kWizardSingleNetwork;
     one.fileB.clear();
     Recorder singleRecorder;
-    EXPECT_EQ(CreateConfigurationThread(one, singleRecorder.Report(), kNoPause), 0);
+    EXPECT_EQ(RunOnce(one, singleRecorder.Report()), 0);
     EXPECT_EQ(singleRecorder.Lines(),
               (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration saved.", "4 Finished."}));
     DcmConfiguration readOne;
@@ -266,7 +273,7 @@ TEST(WizardGeneration, FailedSaveIsReportedAndTheRunFinishes)
     TestSupport::WriteFile(b / "plain", "not a folder");
     WizardSettings settings = TwoNetworks(a.path(), b.path() / "plain");
     Recorder recorder;
-    EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);
+    EXPECT_EQ(RunOnce(settings, recorder.Report()), 0);
     EXPECT_EQ(recorder.Lines(),
               (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
                                         "2 Error: Configuration of Router B not saved.", "4 Finished."}));
@@ -275,46 +282,117 @@ TEST(WizardGeneration, FailedSaveIsReportedAndTheRunFinishes)
     settings.environment = kWizardSingleNetwork;
     settings.fileA = settings.fileB;
     Recorder single;
-    CreateConfigurationThread(settings, single.Report(), kNoPause);
+    RunOnce(settings, single.Report());
     EXPECT_EQ(single.Lines(), (std::vector<std::string>{"0 Start ... please wait.", "2 Error: Configuration not saved.",
                                                         "4 Finished."}));
 }
 
-// A file that is there is kept beside as <file>.bak before it is replaced (an earlier copy is
-// replaced); one that cannot be kept is not replaced. Step 5 says so beforehand.
+// A file that is there is kept beside before it is replaced, under a name no older copy has; one
+// that cannot be kept is not replaced. Step 5 says so beforehand.
 TEST(WizardGeneration, ReplacedFilesAreKeptBeside)
 {
     TestSupport::TempDir a, b;
     WizardSettings settings = TwoNetworks(a.path(), b.path());
-    EXPECT_EQ(ReplacedFilesNotice(settings), "");
+    const WizardRunFiles fresh;
+    EXPECT_EQ(ReplacedFilesNotice(settings, fresh), "");
     TestSupport::WriteFile(settings.fileA, "working A");
+    EXPECT_EQ(ReplacedFilesNotice(settings, fresh), "The existing file " + settings.fileA +
+                                                        " is replaced; a copy of it is kept as " + settings.fileA +
+                                                        ".bak.");
     TestSupport::WriteFile(settings.fileA + ".bak", "an older copy");
-    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
-                                                 " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
-    // Router B's file is a folder: it can be neither kept nor replaced.
+    const std::string noticeA = "The existing file " + settings.fileA + " is replaced; a copy of it is kept as " +
+                                settings.fileA + ".1.bak (the older copies beside it stay as they are).";
+    EXPECT_EQ(ReplacedFilesNotice(settings, fresh), noticeA);
+    // Router B's file is a folder: it can be neither kept nor replaced, and the step says so.
     fs::create_directory(settings.fileB);
-    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
-                                                 " is replaced; a copy of it is kept as " + settings.fileA +
-                                                 ".bak.\nThe existing file " + settings.fileB +
-                                                 " is replaced; a copy of it is kept as " + settings.fileB + ".bak.");
+    EXPECT_EQ(ReplacedFilesNotice(settings, fresh),
+              noticeA + "\nThe existing " + settings.fileB +
+                  " cannot be replaced: no copy of it can be kept (it is a folder). Move it away, or go back and "
+                  "choose another folder.");
 
     Recorder recorder;
-    EXPECT_EQ(CreateConfigurationThread(settings, recorder.Report(), kNoPause), 0);
+    EXPECT_EQ(RunOnce(settings, recorder.Report()), 0);
     EXPECT_EQ(recorder.Lines(),
               (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
                                         "2 Error: the existing file '" + settings.fileB + "' could not be kept as '" +
-                                            settings.fileB + ".bak' (not a regular file); it is not replaced.",
+                                            settings.fileB + ".bak' (it is a folder); it is not replaced.",
                                         "2 Error: Configuration of Router B not saved.", "4 Finished."}));
-    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".bak"), "working A");
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".1.bak"), "working A");
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".bak"), "an older copy");
     DcmConfiguration readA;
     EXPECT_TRUE(readA.ReadXMLConfiguration(settings.fileA));
     EXPECT_TRUE(fs::is_directory(settings.fileB));
     EXPECT_FALSE(fs::exists(settings.fileB + ".bak"));
+}
 
-    // One network: only router A's file counts.
+// A run that writes a file again (step 5 after Back and another folder for router B) keeps the one
+// copy of the file as it was before the run, and never takes its own output for the original; the
+// next run keeps that output under a name of its own. A file the run made has no copy.
+TEST(WizardGeneration, ARetryKeepsTheFileAsItWasBeforeTheRun)
+{
+    TestSupport::TempDir conf, elsewhere;
+    TestSupport::WriteFile(conf / "plain", "not a folder");
+    WizardSettings settings = TwoNetworks(conf.path(), conf.path() / "plain");
+    TestSupport::WriteFile(settings.fileA, "the original");
+    WizardRunFiles run;
+    Recorder first;
+    EXPECT_EQ(CreateConfigurationThread(settings, run, first.Report(), kNoPause), 0);
+    EXPECT_EQ(first.Lines(),
+              (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
+                                        "2 Error: Configuration of Router B not saved.", "4 Finished."}));
+    const std::string outputA = TestSupport::ReadFile(settings.fileA);
+
+    settings.fileB = (elsewhere / "router.xml").string();
+    EXPECT_EQ(ReplacedFilesNotice(settings, run), "The file " + settings.fileA +
+                                                      " is written again; the copy of it as it was before this "
+                                                      "wizard stays in " +
+                                                      settings.fileA + ".bak.");
+    Recorder retry;
+    EXPECT_EQ(CreateConfigurationThread(settings, run, retry.Report(), kNoPause), 0);
+    EXPECT_EQ(retry.Lines(), (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration of Router A saved.",
+                                                       "1 Configuration of Router B saved.", "4 Finished."}));
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".bak"), "the original");
+    EXPECT_FALSE(fs::exists(settings.fileA + ".1.bak"));
+    // Router B's file was made by this run: written again, nothing to keep.
+    EXPECT_EQ(ReplacedFilesNotice(settings, run),
+              "The file " + settings.fileA +
+                  " is written again; the copy of it as it was before this wizard stays in " + settings.fileA +
+                  ".bak.\nThe file " + settings.fileB + ", written by this wizard, is written again.");
+    EXPECT_EQ(CreateConfigurationThread(settings, run, retry.Report(), kNoPause), 0);
+    EXPECT_FALSE(fs::exists(settings.fileB + ".bak"));
+
+    // A second wizard: the first one's output is kept beside, the original stays.
+    Recorder second;
+    EXPECT_EQ(RunOnce(settings, second.Report()), 0);
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".bak"), "the original");
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileA + ".1.bak"), outputA);
+    EXPECT_EQ(TestSupport::ReadFile(settings.fileB + ".bak"), TestSupport::ReadFile(settings.fileB));
+}
+
+// However the steps were walked, two modalities of one name are never written: a name in both
+// networks (with AE titles of their own) stops the run before any file.
+TEST(WizardGeneration, ANameInBothNetworksWritesNothing)
+{
+    TestSupport::TempDir a, b;
+    WizardSettings settings = TwoNetworks(a.path(), b.path());
+    settings.modalitiesB.push_back(Entity("XB").Alias("X").Host("x.b"));
+    settings.modalitiesA.push_back(Entity("XA").Alias("X").Host("x.a"));
+    Recorder recorder;
+    EXPECT_EQ(RunOnce(settings, recorder.Report()), 0);
+    EXPECT_EQ(recorder.Lines(), (std::vector<std::string>{
+                                    "0 Start ... please wait.",
+                                    "2 Error: two modalities have the name 'X' (in network A and in network B); give "
+                                    "each its own name in step 3. No file is written.",
+                                    "4 Finished."}));
+    EXPECT_FALSE(fs::exists(settings.fileA));
+    EXPECT_FALSE(fs::exists(settings.fileB));
+    // One network: network B is not written, so its names do not count.
     settings.environment = kWizardSingleNetwork;
-    EXPECT_EQ(ReplacedFilesNotice(settings), "The existing file " + settings.fileA +
-                                                 " is replaced; a copy of it is kept as " + settings.fileA + ".bak.");
+    settings.fileB.clear();
+    Recorder single;
+    EXPECT_EQ(RunOnce(settings, single.Report()), 0);
+    EXPECT_EQ(single.Lines(),
+              (std::vector<std::string>{"0 Start ... please wait.", "1 Configuration saved.", "4 Finished."}));
 }
 
 // An exception inside the run ends it with the exception and failure reports.
@@ -328,7 +406,7 @@ TEST(WizardGeneration, ExceptionEndsTheRunWithAFailure)
         if (progress.code == WizardProgress::kStart)
             throw std::runtime_error("report failed");
     };
-    EXPECT_EQ(CreateConfigurationThread(settings, throwingOnStart, kNoPause), 1);
+    EXPECT_EQ(RunOnce(settings, throwingOnStart), 1);
     EXPECT_EQ(lines, (std::vector<std::string>{"0 Start ... please wait.", "2 Exception in 'CreateConfiguration()'",
                                                "3 Failure: an error occured"}));
     EXPECT_FALSE(fs::exists(settings.fileA));
@@ -343,9 +421,10 @@ TEST(WizardGeneration, WorkerReportsInOrder)
     std::atomic<int> closing{0};
     {
         WizardWorker worker;
+        WizardRunFiles files;
         std::string error;
         ASSERT_TRUE(worker.Start(
-            settings,
+            settings, files,
             [&](const WizardProgress& progress) {
                 recorder.Report()(progress);
                 if (IsClosingProgress(progress.code))

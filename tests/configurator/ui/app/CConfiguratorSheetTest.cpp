@@ -386,7 +386,9 @@ TEST_F(CConfiguratorSheetTest, AForwardRuleGoesToTheModalityChosenNotToItsNamesa
 }
 
 // A router.xml that is there but cannot be read is named with the reason, and a save over it asks
-// first and keeps it beside as router.xml.bak. A missing file is the quiet first start.
+// first and keeps it beside under a name of its own (an older router.xml.bak stays). What cannot
+// be copied (a folder, a pipe) cannot be replaced: the box says so at once, and the save keeps
+// saying so until the user has moved it away. A missing file is the quiet first start.
 TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUserSaysSo)
 {
     std::string deep = "<vedazoriv version=\"3\">";
@@ -398,37 +400,40 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         utf16 += '\0';
     }
     const std::string file = GetConfigurationFile().string();
+    const std::string olderCopy = "an older copy of 1,500 bytes";
     struct Case {
         const char* name;
         std::function<void()> make;
-        const char* reason; // in the box; null: any reason
-        bool kept;          // the old file can be kept and replaced
+        const char* reason;      // in the box; null: any reason
+        const char* notCopyable; // why no copy can be kept; null: it can
     } cases[] = {
         {"billion laughs",
          [&] {
              TestSupport::WriteFile(file, "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
                                           "\"&lol;&lol;&lol;&lol;\">]><lolz>&lol2;</lolz>");
          },
-         nullptr, true},
+         nullptr, nullptr},
         {"external entity",
          [&] {
              TestSupport::WriteFile(file,
                                     "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                                     "<x>&e;</x>");
          },
-         nullptr, true},
+         nullptr, nullptr},
         {"duplicate attribute", [&] { TestSupport::WriteFile(file, "<vedazoriv version=\"3\" version=\"3\"/>"); },
-         nullptr, true},
-        {"UTF-16", [&] { TestSupport::WriteFile(file, utf16); }, nullptr, true},
-        {"empty", [&] { TestSupport::WriteFile(file, ""); }, "Error document empty.", true},
-        {"60,000 deep", [&] { TestSupport::WriteFile(file, deep); }, "elements nested deeper than 64 levels", true},
-        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "a named pipe (FIFO), not a regular file", false},
-        {"a folder", [&] { fs::create_directory(file); }, "a folder, not a file", false},
+         nullptr, nullptr},
+        {"UTF-16", [&] { TestSupport::WriteFile(file, utf16); }, nullptr, nullptr},
+        {"empty", [&] { TestSupport::WriteFile(file, ""); }, "Error document empty.", nullptr},
+        {"60,000 deep", [&] { TestSupport::WriteFile(file, deep); }, "elements nested deeper than 64 levels", nullptr},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "a named pipe (FIFO), not a regular file",
+         "it is a named pipe (FIFO)"},
+        {"a folder", [&] { fs::create_directory(file); }, "a folder, not a file", "it is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(file);
-        fs::remove(file + ".bak");
+        fs::remove(file + ".1.bak");
+        TestSupport::WriteFile(file + ".bak", olderCopy);
         c.make();
         const bool regular = fs::is_regular_file(file);
         const std::string before = regular ? TestSupport::ReadFile(file) : std::string();
@@ -442,48 +447,106 @@ TEST_F(CConfiguratorSheetTest, AnUnreadableFileIsNamedAndOnlyReplacedWhenTheUser
         if (c.reason != nullptr) {
             EXPECT_NE(box.find(c.reason), std::string::npos) << box;
         }
-        EXPECT_NE(box.find(file + ".bak"), std::string::npos) << box;
+        if (c.notCopyable == nullptr) {
+            EXPECT_NE(box.find("kept as " + file + ".1.bak."), std::string::npos) << box;
+        } else {
+            EXPECT_NE(box.find(std::string("It cannot replace this file, since it cannot keep a copy of it (") +
+                               c.notCopyable + "): move it away (rename or remove it) before you save"),
+                      std::string::npos)
+                << box;
+        }
 
         const DcmEntity entity = Entity("PACS").Alias("pacs").Host("127.0.0.1");
         sheet.GetConfiguration()->entities.AddEntityWithAccess(entity);
         sheet.OnInitDialog();
-        // No: nothing is written, the sheet stays.
-        prompter.answers = {Prompter::Answer::No};
-        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
-        ASSERT_EQ(prompter.messages.size(), 2u);
-        EXPECT_TRUE(prompter.messages[1].question);
-        EXPECT_NE(prompter.messages[1].text.toStdString().find("could not be read when Telvane started"),
-                  std::string::npos);
-        EXPECT_FALSE(fs::exists(file + ".bak"));
-        if (regular) {
-            EXPECT_EQ(TestSupport::ReadFile(file), before);
-        }
-        // Yes: the old file is kept beside, then replaced.
-        prompter.answers = {Prompter::Answer::Yes};
         prompter.onExec = [](QDialog&) {}; // the restart offer
-        Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
-        if (c.kept) {
+        if (c.notCopyable != nullptr) {
+            // Refused at once, without a question, until it is moved away; then a new file.
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
+            ASSERT_EQ(prompter.messages.size(), 2u);
+            EXPECT_FALSE(prompter.messages[1].question);
+            EXPECT_EQ(prompter.messages[1].text.toStdString(),
+                      "The configuration file " + file + " cannot be replaced: Telvane cannot keep a copy of it (" +
+                          c.notCopyable + "). Move it away (rename or remove it), then save again.");
+            EXPECT_NE(sheet.result(), QDialog::Accepted);
+            fs::rename(file, file + ".moved");
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
             EXPECT_EQ(sheet.result(), QDialog::Accepted);
-            EXPECT_EQ(TestSupport::ReadFile(file + ".bak"), before);
+            EXPECT_TRUE(fs::is_regular_file(file));
+            EXPECT_FALSE(fs::exists(file + ".1.bak"));
+            fs::remove_all(file + ".moved");
+        } else {
+            // No: nothing is written, the sheet stays.
+            prompter.answers = {Prompter::Answer::No};
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
+            ASSERT_EQ(prompter.messages.size(), 2u);
+            EXPECT_TRUE(prompter.messages[1].question);
+            EXPECT_NE(prompter.messages[1].text.toStdString().find("could not be read when Telvane started"),
+                      std::string::npos);
+            EXPECT_NE(prompter.messages[1].text.toStdString().find("the old file is kept as " + file + ".1.bak."),
+                      std::string::npos);
+            EXPECT_FALSE(fs::exists(file + ".1.bak"));
+            EXPECT_EQ(TestSupport::ReadFile(file), before);
+            // Yes: the old file is kept beside, then replaced; the older copy stays.
+            prompter.answers = {Prompter::Answer::Yes};
+            Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
+            EXPECT_EQ(sheet.result(), QDialog::Accepted);
+            EXPECT_EQ(TestSupport::ReadFile(file + ".1.bak"), before);
             DcmConfiguration saved;
             EXPECT_TRUE(saved.ReadXMLConfiguration(file));
             EXPECT_TRUE(saved.entities.HasEntity("PACS"));
-        } else {
-            // Neither kept nor replaced: the box says why.
-            ASSERT_EQ(prompter.messages.size(), 4u);
-            EXPECT_EQ(prompter.messages[3].text.toStdString(), "The configuration file " + file +
-                                                                   " could not be kept as " + file +
-                                                                   ".bak (not a regular file), so it is not replaced.");
-            EXPECT_FALSE(fs::exists(file + ".bak"));
         }
+        EXPECT_EQ(TestSupport::ReadFile(file + ".bak"), olderCopy);
         prompter.onExec = nullptr;
     }
     fs::remove_all(file);
+    fs::remove(file + ".bak");
+    fs::remove(file + ".1.bak");
 
     // No file: no box, and the save asks nothing.
     prompter.messages.clear();
     CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
     EXPECT_TRUE(prompter.messages.empty());
+}
+
+// A hand-written router.xml with two modalities of one AE title: the second is dropped on reading
+// (the first is the one the router uses too). It is named in a box before anything can be saved,
+// with a warning in config.log, and the save leaves it out of the file, as the box said.
+TEST_F(CConfiguratorSheetTest, ADroppedModalityIsShownBeforeASaveRemovesIt)
+{
+    const std::string file = GetConfigurationFile().string();
+    TestSupport::WriteFile(file, "<vedazoriv version=\"3\"><entities><entitylist>"
+                                 "<entity alias=\"Archive one\" aetitle=\"PACS\" hostname=\"pacs1\" port=\"104\"/>"
+                                 "<entity alias=\"Archive two\" aetitle=\"PACS\" hostname=\"pacs2\" port=\"105\"/>"
+                                 "</entitylist><accesslist><access aetitle=\"PACS\" allowall=\"true\"/></accesslist>"
+                                 "</entities></vedazoriv>");
+    prompter.messages.clear();
+    CConfiguratorSheet sheet(QStringLiteral("Telvane"), services);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Warning);
+    const std::string dropped = "'Archive two' (AE title PACS, host pacs2, port 105), whose AE title is that of "
+                                "'Archive one'";
+    EXPECT_EQ(prompter.messages[0].text.toStdString(),
+              "The configuration file\n\n" + file +
+                  "\n\nholds modalities whose AE title an earlier modality has. AE titles must be unique: only the "
+                  "first is used, and these are not shown:\n\n\t" +
+                  dropped +
+                  "\n\n\"Save and Exit\" leaves them out of the file. To keep one, add it again with an AE title of "
+                  "its own.");
+    const std::string log = TestSupport::ReadFile(GetConfiguratorLogFile());
+    EXPECT_NE(log.find("WARN  Modality " + dropped + " is dropped from " + file +
+                       " (AE titles must be unique); a save leaves it out of the file"),
+              std::string::npos)
+        << log;
+
+    sheet.OnInitDialog();
+    prompter.onExec = [](QDialog&) {};
+    Control<QPushButton>(sheet, ControlNames::Sheet::kSave).click();
+    prompter.onExec = nullptr;
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    const std::string saved = TestSupport::ReadFile(file);
+    EXPECT_NE(saved.find("Archive one"), std::string::npos);
+    EXPECT_EQ(saved.find("Archive two"), std::string::npos);
 }
 
 // An AE title that is not UTF-8 shows what can be shown, and stays as it is unless it is typed

@@ -41,12 +41,20 @@ void Type(QWidget& field, const QString& text)
     }
 }
 
+std::string Md5(const fs::path& file)
+{
+    const TestSupport::RunResult sum = TestSupport::Run({"md5sum", file.string()});
+    return sum.code == 0 ? sum.out.substr(0, 32) : "md5sum failed: " + sum.err;
+}
+
 struct CWizardSheetTest : testing::Test {
     void SetUp() override
     {
         TestSupport::EnsureGuiApplication();
-        // This machine's router.xml lies in the test's own data folder.
-        fs::remove(GetConfigurationFile());
+        // This machine's router.xml lies in the test's own data folder (with no copies beside).
+        const fs::path conf = GetConfigurationFile().parent_path();
+        for (const auto& entry : fs::directory_iterator(conf))
+            fs::remove_all(entry.path());
         wizard = std::make_unique<CWizardSheet>(prompter, files);
         wizard->workerPause = std::chrono::milliseconds(0);
         wizard->reportPause = std::chrono::milliseconds(0);
@@ -84,6 +92,17 @@ struct CWizardSheetTest : testing::Test {
         Control<QPushButton>(Page(), ControlNames::Wizard::kFolder).click();
         prompter.onExec = nullptr;
     }
+    // Step 1 in environment 1 with two hosts and the first syntax; Next.
+    void TwoNetworksStep1()
+    {
+        Control<QRadioButton>(Page(), ControlNames::Wizard::kTwoNetworks).click();
+        Control<CEditEx>(Page(), ControlNames::Wizard::kHostA).setText("router-a");
+        Control<CEditEx>(Page(), ControlNames::Wizard::kHostB).setText("router-b");
+        Control<QComboBox>(Page(), ControlNames::Wizard::kSyntax).setCurrentIndex(0);
+        Next();
+    }
+    void Back() { Button(QWizard::BackButton).click(); }
+    QString Status() { return Control<QLabel>(Page(), ControlNames::Wizard::kStatus).text(); }
     // Step 5: Next, and wait for the run to end (the page changes or the buttons come back).
     void RunStep5()
     {
@@ -407,5 +426,120 @@ TEST_F(CWizardSheetTest, FailuresKeepTheUserOnTheirStep)
     EXPECT_TRUE(fs::exists(GetConfigurationFile())) << "router A's file is written all the same";
     Shot("5-create-failed");
     Button(QWizard::BackButton).click();
+    EXPECT_EQ(wizard->currentId(), CWizardSheet::kStep4);
+}
+
+// The original router.xml survives a retry and a second wizard. Step 5 saves router A, and router
+// B's file (a folder in its place) fails; Back, another folder, Next: router A's file is written
+// again, and its copy stays the file as it was before the wizard, which step 5 says. A second
+// wizard keeps the first one's output under a new name, and the original stays.
+TEST_F(CWizardSheetTest, ARetryAndASecondRunKeepTheOriginalRouterXml)
+{
+    const fs::path file = GetConfigurationFile();
+    const fs::path conf = file.parent_path();
+    const fs::path copy = file.string() + ".bak";
+    TestSupport::WriteFile(file, "<vedazoriv version=\"3\"><dicom aetitle=\"ORIGINAL\"/></vedazoriv>\n");
+    fs::create_directory(conf / "router_b.xml");
+    const std::string original = Md5(file);
+    TestSupport::TempDir elsewhere;
+
+    Next();
+    TwoNetworksStep1();
+    Next();
+    AddModality(0, "CT scanner", "CT1", "ct.a", 104);
+    AddModality(1, "MR scanner", "MR1", "mr.b", 104);
+    Next();
+    ChooseFolder(conf); // the same-location notice: router B's file is router_b.xml
+    Next();
+    EXPECT_EQ(Status().toStdString(),
+              "Click 'Next' to create the configuration files.\n\nThe existing file " + file.string() +
+                  " is replaced; a copy of it is kept as " + copy.string() + ".\nThe existing " +
+                  (conf / "router_b.xml").string() +
+                  " cannot be replaced: no copy of it can be kept (it is a folder). Move it away, or go back and "
+                  "choose another folder.");
+    RunStep5();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep5);
+    EXPECT_EQ(Md5(copy), original);
+
+    Back();
+    ChooseFolder(elsewhere.path());
+    Next();
+    EXPECT_EQ(Status().toStdString(), "Click 'Next' to create the configuration files.\n\nThe file " + file.string() +
+                                          " is written again; the copy of it as it was before this wizard stays in " +
+                                          copy.string() + ".");
+    QApplication::processEvents();
+    Shot("5-create-again");
+    RunStep5();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
+    EXPECT_EQ(Md5(copy), original);
+    EXPECT_FALSE(fs::exists(file.string() + ".1.bak"));
+    const std::string firstOutput = Md5(file);
+    EXPECT_NE(firstOutput, original);
+
+    // A second wizard, one network.
+    wizard = std::make_unique<CWizardSheet>(prompter, files);
+    wizard->workerPause = std::chrono::milliseconds(0);
+    wizard->reportPause = std::chrono::milliseconds(0);
+    wizard->show();
+    Next();
+    Control<QRadioButton>(Page(), ControlNames::Wizard::kSingleNetwork).click();
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHost).setText("router");
+    Next();
+    Next();
+    AddModality(0, "CT scanner", "CT1", "ct.local", 104);
+    AddModality(0, "Archive", "PACS", "pacs.local", 4242);
+    Next();
+    Next();
+    EXPECT_EQ(Status().toStdString(), "Click 'Next' to create the configuration files.\n\nThe existing file " +
+                                          file.string() + " is replaced; a copy of it is kept as " + file.string() +
+                                          ".1.bak (the older copies beside it stay as they are).");
+    RunStep5();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kFinish);
+    EXPECT_EQ(Md5(copy), original);
+    EXPECT_EQ(Md5(file.string() + ".1.bak"), firstOutput);
+}
+
+// A name entered in both networks by way of the other environment (environment 1: X in network B;
+// environment 2: X in network A, where the other network is not checked; environment 1 again):
+// step 3 names it and keeps the user there until one of them is renamed or deleted.
+TEST_F(CWizardSheetTest, ANameInBothNetworksThroughTheEnvironmentSwitchIsRefused)
+{
+    Next();
+    TwoNetworksStep1();
+    Next();
+    AddModality(1, "X", "XB", "x.b", 104);
+    AddModality(1, "Z", "ZB", "z.b", 104);
+    AddModality(0, "Y", "YA", "y.a", 104);
+    Back();
+    Back();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep1);
+    Control<QRadioButton>(Page(), ControlNames::Wizard::kSingleNetwork).click();
+    Control<CEditEx>(Page(), ControlNames::Wizard::kHost).setText("router");
+    Next();
+    Next();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep3);
+    AddModality(0, "X", "XA", "x.a", 104);
+    EXPECT_EQ(Control<QTreeWidget>(Page(), ControlNames::Wizard::kListA).topLevelItemCount(), 2);
+    Back();
+    Back();
+    TwoNetworksStep1();
+    Next();
+    ASSERT_EQ(wizard->currentId(), CWizardSheet::kStep3);
+    prompter.messages.clear();
+    Next();
+    EXPECT_EQ(wizard->currentId(), CWizardSheet::kStep3);
+    ASSERT_EQ(prompter.messages.size(), 1u);
+    EXPECT_EQ(prompter.messages[0].icon, Prompter::Icon::Critical);
+    EXPECT_EQ(prompter.messages[0].text.toStdString(),
+              "These names are used in network A and in network B:\n\n\tX\n\nBoth networks' modalities go into each "
+              "router's file, where every modality needs a name of its own. Rename or delete one of each pair to go "
+              "on.");
+    Shot("3-name-in-both-networks");
+
+    // Network B's X deleted: on to step 4.
+    Control<QTreeWidget>(Page(), ControlNames::Wizard::kListB).topLevelItem(0)->setSelected(true);
+    prompter.answers = {Prompter::Answer::Yes};
+    Control<QPushButton>(Page(), ControlNames::Wizard::kDeleteB).click();
+    Next();
     EXPECT_EQ(wizard->currentId(), CWizardSheet::kStep4);
 }
