@@ -240,6 +240,32 @@ TEST_F(RouteStoreTest, StatusesReachTheSenderAndTheAssociationGoesOn)
     EXPECT_EQ(router.Stop(), 0);
 }
 
+// A destination that aborts on one object: the sender hears 0xA700 for that object, and the next
+// object opens a new routing association, so the rest of the incoming association arrives.
+TEST_F(RouteStoreTest, DestinationAbortingOnOneObjectSpoilsNoOther)
+{
+    TestPeerOptions options;
+    options.aeTitle = "PEER";
+    options.abortAtStore = 2;
+    DicomTestPeer peer(options);
+    ASSERT_TRUE(peer.Start());
+    router.Config().Entity("PEER", peer.Port()).Access("PEER");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    auto ct = LoadSample("CT_small.dcm");
+    auto mr = LoadSample("MR_small.dcm");
+    DcmDataset* ctData = ct->getDataset();
+    DcmDataset* mrData = mr->getDataset();
+    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "PEER", {ctData, mrData, ctData, mrData, ctData}),
+              (std::vector<int>{0x0000, 0xA700, 0x0000, 0x0000, 0x0000}))
+        << router.Log();
+    EXPECT_TRUE(router.HasLogLine("WARN", "SCU-1: Peer aborted association"));
+    EXPECT_TRUE(router.HasLogLine("INFO", "SCU-1: Association to 'PEER' given up (the next object opens a new one)"));
+    EXPECT_EQ(peer.AssociationCount(), 2u);
+    EXPECT_EQ(peer.StoredInstances().size(), 5u);
+    EXPECT_EQ(router.Stop(), 0);
+}
+
 TEST_F(RouteStoreTest, PseudonymisationAndPluginsSeeEveryObject)
 {
     StoreScp sink;

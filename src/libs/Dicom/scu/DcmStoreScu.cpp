@@ -4,6 +4,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/diutil.h>
 
 #include "Dicom/core/DcmStatusText.h"
@@ -84,6 +85,14 @@ OFCondition DcmStoreScu::Store(const Dicom::ReceivedObject& object, Uint16& stat
 
 bool DcmStoreScu::Connected(Uint16& status, OFCondition& condition)
 {
+    // Between two objects the destination has nothing to say: anything that came meanwhile (an
+    // abort, a release request, the connection closed) means the association is gone, and this
+    // object opens a new one.
+    if (IsConnected() && ASC_dataWaiting(GetAssociation(), 0)) {
+        Report(kWarn, "Association to '%s' ended by the destination while idle (a new one is opened)",
+               destination_.entity.aetitle.c_str());
+        CloseAssociation(DUL_NETWORKCLOSED);
+    }
     if (IsConnected())
         return true;
     Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
@@ -240,6 +249,14 @@ OFCondition DcmStoreScu::Transfer(T_ASC_PresentationContextID contextId, const s
     if (IsErrorStatus(response.DimseStatus))
         Report(kWarn, "Response contains error status");
     delete statusDetail;
+    if (result.bad()) {
+        // After a failed exchange (the destination aborted, the connection broke or timed out
+        // half-way) the association carries nothing more: it is given up, and the next object
+        // opens a new one.
+        CloseAssociation(result);
+        Report(kInfo, "Association to '%s' given up (the next object opens a new one)",
+               destination_.entity.aetitle.c_str());
+    }
     return result;
 }
 

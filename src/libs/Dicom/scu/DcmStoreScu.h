@@ -6,6 +6,9 @@
 // one association can carry), converts each object for the context the destination accepted and
 // hands the destination's status back.
 //
+// A failed exchange gives the association up; the next object opens a new one, as the first
+// object did.
+//
 // Store never changes the dataset it is given: when an object must be converted for the
 // destination, a copy is converted and sent (SelectOutgoing), so later steps (forwarding) see the
 // object as it was received. When the caller also hands over the bytes the object arrived in
@@ -65,7 +68,8 @@ public:
     // One C-STORE on the open association. status: the destination's DIMSE status; 0xC000 when
     // the association is gone, the dataset is missing or invalid, or the exchange failed; 0xA800
     // (with EC_Normal) when the destination accepted no context for the SOP class. Never releases
-    // or aborts the association.
+    // the association; after a failed exchange it is given up (CloseAssociation with that
+    // condition), so that the next Store connects again.
     OFCondition SendStore(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived = nullptr);
     // One C-STORE of an object as it arrived: its bytes, unchanged, through AsReceivedContext;
     // nothing is read, converted or encoded. Status as SendStore (0xC000 as well for UIDs that
