@@ -570,7 +570,10 @@ TEST(ForwardManifest, EscapingAndTornLines)
         ASSERT_TRUE(manifest.Open("SEND ER", true, error)) << error;
         ASSERT_TRUE(manifest.AddFile("1.2", "A\nB", error));
         ASSERT_TRUE(manifest.AddFile("1.3", "C", error));
-        ASSERT_TRUE(manifest.AddDelivered("1.2", "A\nB", error));
+        ASSERT_TRUE(manifest.AddFile("1.4", "D E", error));
+        // Sent under its own UID: a D record; under the new UID its conversion gave it: an S record.
+        ASSERT_TRUE(manifest.AddDelivered("1.2", "A\nB", error, "1.2"));
+        ASSERT_TRUE(manifest.AddDelivered("1.4", "D E", error, "1.4.9"));
         DcmForwardManifest second(folder.path());
         EXPECT_FALSE(second.Open("X", true, error)); // created exclusively
     }
@@ -585,10 +588,14 @@ TEST(ForwardManifest, EscapingAndTornLines)
     std::string error;
     ASSERT_TRUE(DcmForwardManifest::Read(folder.path(), contents, error)) << error;
     EXPECT_EQ("SEND ER", contents.callingAETitle);
-    EXPECT_EQ((std::vector<std::string>{"1.2", "1.3"}), contents.order);
+    EXPECT_EQ((std::vector<std::string>{"1.2", "1.3", "1.4"}), contents.order);
     EXPECT_EQ((std::set<std::string>{"A\nB"}), contents.destinations["1.2"]);
     EXPECT_EQ((std::set<std::string>{"1.2"}), contents.delivered["A\nB"]);
     EXPECT_TRUE(contents.delivered["C"].empty());
+    EXPECT_EQ((std::set<std::string>{"1.4"}), contents.delivered["D E"]);
+    EXPECT_EQ((std::map<std::string, std::string>{{"1.4", "1.4.9"}}), contents.sentAs["D E"]);
+    EXPECT_TRUE(contents.sentAs["A\nB"].empty());
+    EXPECT_NE(std::string::npos, ReadFile(folder / "spool.manifest").find("\nS 1.4 1.4.9 D E\n"));
 }
 
 // A full disk, in a small tmpfs of a mount namespace of its own: the second object does not fit

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -47,9 +48,10 @@ protected:
         auto task = std::make_unique<DcmForwardTask>(configuration.get(), &status, calling, destination, "7-1");
         for (const auto& sample : samples)
             ForwardTest::AddFile(*task, SamplePath(sample));
-        task->SetDeliveredCallback([this](const DcmForwardTask&, const std::string& path) {
+        task->SetDeliveredCallback([this](const DcmForwardTask&, const std::string& path, const std::string& uid) {
             std::lock_guard<std::mutex> lock(mutex);
             delivered.push_back(path);
+            sentAs.push_back(uid);
         });
         task->SetReady();
         return task;
@@ -81,6 +83,7 @@ protected:
     std::unique_ptr<DcmConfiguration> configuration;
     std::mutex mutex;
     std::vector<std::string> delivered;
+    std::vector<std::string> sentAs; // the UID each delivered file went under
     LogCapture log;
 };
 
@@ -161,6 +164,106 @@ INSTANTIATE_TEST_SUITE_P(
                       SyntaxCase{"+xs", EXS_JPEGProcess14SV1, UID_JPEGProcess14SV1TransferSyntax},
                       SyntaxCase{"+xv", EXS_JPEG2000LosslessOnly, UID_JPEG2000LosslessOnlyTransferSyntax}),
     [](const ::testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.option + 1); });
+
+// Conversion off, one association carrying files of four syntaxes: each goes in its own syntax
+// where the destination accepted it, else decoded to an uncompressed one (under its own SOP
+// Instance UID, with the same pixels), else it is that file's failure with an ERROR naming its
+// syntax; never encoded anew.
+TEST_F(ForwardTask, WithoutConversionFilesKeepTheirSyntaxOrAreDecoded)
+{
+    const std::vector<std::string> samples = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm", "SC_rgb_gdcm_KY.dcm",
+                                              "image_dfl.dcm"};
+    enum Outcome { Own, Decoded, Refused };
+    StoreScp everything;
+    ASSERT_TRUE(everything.Start("ALL", {"+xa"}));
+    StoreScp uncompressed;
+    ASSERT_TRUE(uncompressed.Start("PLAIN"));
+    TestPeerOptions options;
+    options.aeTitle = "JPEG";
+    options.abstractSyntaxes = {UID_SecondaryCaptureImageStorage};
+    options.transferSyntaxes = {UID_JPEGProcess1TransferSyntax};
+    DicomTestPeer jpegOnly(options);
+    ASSERT_TRUE(jpegOnly.Start());
+    const struct {
+        const char* ae;
+        int port;
+        std::vector<Outcome> outcomes;
+    } cases[] = {
+        {"ALL", everything.Port(), {Own, Own, Own, Own}},
+        {"PLAIN", uncompressed.Port(), {Decoded, Own, Decoded, Decoded}},
+        {"JPEG", jpegOnly.Port(), {Own, Refused, Refused, Refused}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ae);
+        ForwardTest::AddEntity(*configuration, Entity(c.ae).Local(c.port).Conversion(false));
+        auto task = MakeTask(c.ae, samples);
+        RunToEnd(*task);
+
+        std::map<std::string, std::unique_ptr<DcmDataset>> arrived; // by SOP Instance UID
+        if (std::string(c.ae) == "JPEG") {
+            for (size_t i = 0; i < jpegOnly.DatasetCount(); ++i) {
+                TestPeerDataset received = jpegOnly.DatasetAt(i);
+                arrived[Text(*received.dataset, DCM_SOPInstanceUID)] = std::move(received.dataset);
+            }
+        } else {
+            for (const auto& file : (std::string(c.ae) == "ALL" ? everything : uncompressed).Files()) {
+                auto received = LoadDicomFile(file);
+                arrived[Text(*received->getDataset(), DCM_SOPInstanceUID)] =
+                    std::make_unique<DcmDataset>(*received->getDataset());
+            }
+        }
+        size_t refused = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            SCOPED_TRACE(samples[i]);
+            auto original = LoadSample(samples[i]);
+            DcmDataset& sent = *original->getDataset();
+            const auto found = arrived.find(Text(sent, DCM_SOPInstanceUID));
+            if (c.outcomes[i] == Refused) {
+                ++refused;
+                EXPECT_TRUE(found == arrived.end());
+                const DcmXfer own(sent.getOriginalXfer());
+                EXPECT_TRUE(log.Contains(kError, std::string("FORWARD-7-1: Object in '") + own.getXferName() + "' (" +
+                                                     own.getXferID() + ") not sent: conversion is disabled"))
+                    << log.Dump();
+                continue;
+            }
+            ASSERT_TRUE(found != arrived.end()) << "not arrived under its own SOP Instance UID";
+            DcmDataset& got = *found->second;
+            const E_TransferSyntax expected = c.outcomes[i] == Own ? sent.getOriginalXfer() : EXS_LittleEndianExplicit;
+            EXPECT_EQ(std::string(DcmXfer(got.getOriginalXfer()).getXferName()), DcmXfer(expected).getXferName());
+            EXPECT_TRUE(StoreTest::DecodedPixels(got) == StoreTest::DecodedPixels(sent));
+        }
+        EXPECT_EQ(refused, task->UndeliveredCount());
+    }
+}
+
+// A forwarded object converted to JPEG Baseline gets a new SOP Instance UID from the lossy coding:
+// the request announces the UID the dataset carries (storescp names its file by the request's),
+// and the log and the delivered callback name it too.
+TEST_F(ForwardTask, ConvertedObjectIsAnnouncedUnderTheUidItCarries)
+{
+    StoreScp peer;
+    ASSERT_TRUE(peer.Start("SINK", {"+xy"}));
+    ForwardTest::AddEntity(*configuration, Entity("SINK").Local(peer.Port()).Syntax(EXS_JPEGProcess1));
+    const std::string sample = "SC_rgb_small_odd.dcm";
+    auto task = MakeTask("SINK", {sample});
+    RunToEnd(*task);
+    ASSERT_EQ(0u, task->UndeliveredCount()) << log.Dump();
+    ASSERT_EQ(1u, peer.Files().size());
+    const fs::path file = peer.Files().front();
+    auto received = LoadDicomFile(file);
+    DcmDataset& got = *received->getDataset();
+    EXPECT_EQ(EXS_JPEGProcess1, got.getOriginalXfer());
+    const std::string original = ForwardTest::InstanceUid(SamplePath(sample));
+    const std::string uid = Text(got, DCM_SOPInstanceUID);
+    EXPECT_NE(original, uid);
+    EXPECT_EQ("SC." + uid, file.filename().string());
+    EXPECT_EQ(std::vector<std::string>{uid}, sentAs);
+    EXPECT_TRUE(log.Has(kInfo, "FORWARD-7-1: Dataset converted under the SOP Instance UID " + uid + " (received as " +
+                                   original + ")"))
+        << log.Dump();
+    EXPECT_TRUE(log.Contains(kInfo, "(UID: " + uid + ", "));
+}
 
 TEST_F(ForwardTask, OverTlsWithAnEncryptedKeyWhosePasswordIsNeverLogged)
 {

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 
 using namespace StoreTest;
@@ -237,6 +239,120 @@ TEST_F(RouteStoreTest, StatusesReachTheSenderAndTheAssociationGoesOn)
     // The router's own AE title: received, not routed, answered with success.
     EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "ROUTER", {ctData}), (std::vector<int>{0x0000}));
     EXPECT_TRUE(router.HasLogLine("INFO", "SCP-5: skip routing of the dataset (called AE is router AE)"));
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// A destination that aborts on one object: the sender hears 0xA700 for that object, and the next
+// object opens a new routing association, so the rest of the incoming association arrives.
+TEST_F(RouteStoreTest, DestinationAbortingOnOneObjectSpoilsNoOther)
+{
+    TestPeerOptions options;
+    options.aeTitle = "PEER";
+    options.abortAtStore = 2;
+    DicomTestPeer peer(options);
+    ASSERT_TRUE(peer.Start());
+    router.Config().Entity("PEER", peer.Port()).Access("PEER");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    auto ct = LoadSample("CT_small.dcm");
+    auto mr = LoadSample("MR_small.dcm");
+    DcmDataset* ctData = ct->getDataset();
+    DcmDataset* mrData = mr->getDataset();
+    EXPECT_EQ(StoreOnOneAssociation(router.Port(), "SRC", "PEER", {ctData, mrData, ctData, mrData, ctData}),
+              (std::vector<int>{0x0000, 0xA700, 0x0000, 0x0000, 0x0000}))
+        << router.Log();
+    EXPECT_TRUE(router.HasLogLine("WARN", "SCU-1: Peer aborted association"));
+    EXPECT_TRUE(router.HasLogLine("INFO", "SCU-1: Association to 'PEER' given up (the next object opens a new one)"));
+    EXPECT_EQ(peer.AssociationCount(), 2u);
+    EXPECT_EQ(peer.StoredInstances().size(), 5u);
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// Conversion off, one association carrying objects of four syntaxes (the later ones count as much
+// as the first): each goes in its own syntax where the destination accepted it, else decoded to
+// an uncompressed syntax, else it is refused with 0xA800 and an ERROR; never encoded anew, never
+// under a new SOP Instance UID.
+TEST_F(RouteStoreTest, WithoutConversionObjectsKeepTheirSyntaxOrAreDecoded)
+{
+    const std::vector<std::string> samples = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm", "SC_rgb_gdcm_KY.dcm",
+                                              "image_dfl.dcm"};
+    enum Outcome { Own, Decoded, Refused };
+    StoreScp everything;
+    ASSERT_TRUE(everything.Start("ALL", {"+xa"}));
+    StoreScp uncompressed;
+    ASSERT_TRUE(uncompressed.Start("PLAIN"));
+    TestPeerOptions options;
+    options.aeTitle = "JPEG";
+    options.abstractSyntaxes = {UID_SecondaryCaptureImageStorage};
+    options.transferSyntaxes = {UID_JPEGProcess1TransferSyntax};
+    DicomTestPeer jpegOnly(options);
+    ASSERT_TRUE(jpegOnly.Start());
+    const struct {
+        const char* ae;
+        int port;
+        std::vector<Outcome> outcomes;
+    } cases[] = {
+        {"ALL", everything.Port(), {Own, Own, Own, Own}},
+        {"PLAIN", uncompressed.Port(), {Decoded, Own, Decoded, Decoded}},
+        {"JPEG", jpegOnly.Port(), {Own, Refused, Refused, Refused}},
+    };
+    for (const auto& c : cases)
+        router.Config().Entity(c.ae, c.port, {{"enableconversion", "false"}}).Access(c.ae);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+
+    std::vector<std::unique_ptr<DcmFileFormat>> originals;
+    std::vector<DcmDataset*> datasets;
+    for (const auto& sample : samples) {
+        originals.push_back(LoadSample(sample));
+        datasets.push_back(originals.back()->getDataset());
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ae);
+        std::vector<int> expected;
+        for (const Outcome outcome : c.outcomes)
+            expected.push_back(outcome == Refused ? 0xA800 : 0x0000);
+        ASSERT_EQ(StoreOnOneAssociation(router.Port(), "SRC", c.ae, datasets), expected) << router.Log();
+
+        // What arrived, by SOP Instance UID.
+        std::map<std::string, std::unique_ptr<DcmDataset>> arrived;
+        if (std::string(c.ae) == "JPEG") {
+            for (size_t i = 0; i < jpegOnly.DatasetCount(); ++i) {
+                TestPeerDataset received = jpegOnly.DatasetAt(i);
+                arrived[Text(*received.dataset, DCM_SOPInstanceUID)] = std::move(received.dataset);
+            }
+        } else {
+            StoreScp& sink = std::string(c.ae) == "ALL" ? everything : uncompressed;
+            const auto refused = std::count(c.outcomes.begin(), c.outcomes.end(), Refused);
+            ASSERT_TRUE(sink.WaitForFiles(samples.size() - static_cast<size_t>(refused))) << sink.Output();
+            for (const auto& file : sink.Files()) {
+                auto received = LoadDicomFile(file);
+                arrived[Text(*received->getDataset(), DCM_SOPInstanceUID)] =
+                    std::make_unique<DcmDataset>(*received->getDataset());
+            }
+        }
+        for (size_t i = 0; i < samples.size(); ++i) {
+            SCOPED_TRACE(samples[i]);
+            DcmDataset& sent = *datasets[i];
+            const auto found = arrived.find(Text(sent, DCM_SOPInstanceUID));
+            if (c.outcomes[i] == Refused) {
+                EXPECT_TRUE(found == arrived.end());
+                const DcmXfer own(sent.getOriginalXfer());
+                EXPECT_TRUE(router.LogContains("ERROR", std::string(": Object in '") + own.getXferName() + "' (" +
+                                                            own.getXferID() + ") not sent: conversion is disabled"))
+                    << router.Log();
+                continue;
+            }
+            ASSERT_TRUE(found != arrived.end()) << "not arrived under its own SOP Instance UID";
+            DcmDataset& got = *found->second;
+            const E_TransferSyntax expectedSyntax =
+                c.outcomes[i] == Own ? sent.getOriginalXfer() : EXS_LittleEndianExplicit;
+            EXPECT_EQ(DcmXfer(got.getOriginalXfer()).getXferName(), std::string(DcmXfer(expectedSyntax).getXferName()));
+            EXPECT_TRUE(DecodedPixels(got) == DecodedPixels(sent));
+        }
+    }
+    EXPECT_TRUE(router.HasLogLine("ERROR",
+                                  "SCU-3: No presentation context ID found for " UID_SecondaryCaptureImageStorage
+                                  "/SecondaryCaptureImageStorage"));
     EXPECT_EQ(router.Stop(), 0);
 }
 

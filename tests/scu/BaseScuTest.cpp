@@ -336,3 +336,78 @@ TEST(BaseScu, BaseConversionChangesRepresentation)
     EXPECT_EQ(scu.SelectPresentationContext(plain.getDataset(), UID_MRImageStorage, xfer), 1);
     EXPECT_EQ(xfer.getXfer(), EXS_LittleEndianExplicit);
 }
+
+// Without conversion an object keeps its syntax wherever a context with it was accepted, however
+// many contexts of its SOP class come first; else it is only decoded into an accepted
+// uncompressed syntax, and only while it keeps its SOP Instance UID; else nothing is chosen.
+TEST(BaseScu, WithoutConversionTheObjectKeepsItsSyntaxOrIsDecoded)
+{
+    const std::string baseline = UID_JPEGProcess1TransferSyntax;
+    const std::string lossless = UID_JPEGProcess14SV1TransferSyntax;
+    const std::string j2k = UID_JPEG2000TransferSyntax;
+    const std::string lee = UID_LittleEndianExplicitTransferSyntax;
+    const std::string lei = UID_LittleEndianImplicitTransferSyntax;
+    TestPeerOptions options;
+    options.abstractSyntaxes = {UID_CTImageStorage};
+    options.transferSyntaxes = {baseline, lossless, j2k, lee, lei};
+    DicomTestPeer peer(options);
+    ASSERT_TRUE(peer.Start());
+
+    const struct {
+        const char* name;
+        std::string own;
+        std::vector<std::vector<std::string>> contexts;
+        std::string uidAfterConversion;
+        int expectedId;
+        std::string expectedSyntax;
+        std::vector<std::string> expectedConversions;
+    } cases[] = {
+        {"own syntax behind another context", lee, {{baseline}, {lee}}, "", 3, lee, {}},
+        {"own JPEG Baseline whatever the Bits Stored", baseline, {{lee}, {baseline}}, "", 3, baseline, {}},
+        {"decoded, explicit VR first", j2k, {{lossless}, {lei}, {lee}}, "", 5, lee, {lee}},
+        {"decoded to implicit VR", j2k, {{lossless}, {lei}}, "", 3, lei, {lei}},
+        {"no lossless road", j2k, {{lossless}, {baseline}}, "", 0, "", {}},
+        {"decoding would make a new instance", j2k, {{lee}, {lei}}, "1.2.3.9", 0, "", {lee, lei}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListScu scu(6);
+        scu.conversionEnabled = false;
+        scu.jpegCapable = true;
+        scu.uidAfterConversion = c.uidAfterConversion;
+        for (const auto& syntaxes : c.contexts)
+            Propose(scu.proposal, UID_CTImageStorage, syntaxes);
+        const OFCondition connected = scu.Connect("ROUTER", "PEER", "127.0.0.1", peer.Port());
+        EXPECT_TRUE(connected.good()) << connected.text();
+        if (connected.bad())
+            continue;
+
+        DcmDataset dataset;
+        dataset.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+        dataset.putAndInsertString(DCM_SOPInstanceUID, "1.2.3.4");
+        dataset.putAndInsertUint16(DCM_BitsStored, 12);
+        DcmXfer xfer(c.own.c_str());
+        LogCapture log;
+        const Uint8 id = scu.SelectPresentationContext(&dataset, UID_CTImageStorage, xfer);
+        EXPECT_EQ(id, c.expectedId) << log.Dump();
+        EXPECT_EQ(scu.conversions, c.expectedConversions);
+        if (id != 0) {
+            EXPECT_EQ(std::string(xfer.getXferID()), c.expectedSyntax);
+            continue;
+        }
+        // The refusal names the object's syntax and what the destination accepted.
+        std::string accepted;
+        for (const auto& syntaxes : c.contexts)
+            accepted += (accepted.empty() ? "'" : ", '") + std::string(DcmXfer(syntaxes[0].c_str()).getXferName()) +
+                        "' (" + syntaxes[0] + ")";
+        EXPECT_TRUE(log.Has(kError, "SCU-6: Object in 'JPEG 2000 (Lossless or Lossy)' (" + j2k +
+                                        ") not sent: conversion is disabled, and no accepted context takes it as "
+                                        "it is or decoded (accepted for " UID_CTImageStorage ": " +
+                                        accepted + ")"))
+            << log.Dump();
+        EXPECT_EQ(log.Has(kWarn, "SCU-6: Decoding to 'Little Endian Explicit' gives the object a new SOP Instance UID: "
+                                 "not sent decoded"),
+                  !c.uidAfterConversion.empty());
+        scu.CloseAssociation(EC_Normal);
+    }
+}

@@ -1,5 +1,6 @@
 #include "ScuTestHelpers.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 namespace ScuTest {
@@ -44,6 +45,8 @@ bool ListScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
 bool ListScu::ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax)
 {
     conversions.push_back(transferSyntax);
+    if (!uidAfterConversion.empty() && dataset != nullptr)
+        dataset->putAndInsertString(DCM_SOPInstanceUID, uidAfterConversion.c_str());
     if (jpegCapable)
         return true;
     return VedAzorivScu::ConvertDataset(dataset, transferSyntax);

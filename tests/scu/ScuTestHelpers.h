@@ -34,16 +34,21 @@ Params QuerySourceParams();
 
 // A router SCU that proposes `proposal`. With `jpegCapable` it claims it can convert into the
 // two JPEG lossy syntaxes too; every conversion is recorded and succeeds without touching the
-// dataset.
+// dataset (but for `uidAfterConversion`).
 class ListScu : public VedAzorivScu {
 public:
     explicit ListScu(int number) : VedAzorivScu(number) {}
     OFCondition AddContexts(T_ASC_Parameters* params) override;
     bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
     bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
+    bool ConversionEnabled() override { return conversionEnabled; }
 
     DcmPresentationContextList proposal;
     bool jpegCapable = false;
+    bool conversionEnabled = true;
+    // Set: a conversion gives the dataset this SOP Instance UID, as a codec told to make new
+    // UIDs does.
+    std::string uidAfterConversion;
     std::vector<std::string> conversions;
 };
 

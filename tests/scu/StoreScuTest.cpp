@@ -453,3 +453,46 @@ TEST(StoreScuSend, BadDatasetsAndUnreachableDestinations)
     EXPECT_TRUE(scu2->Store(ct->getDataset(), status).good());
     EXPECT_EQ(status, 0x0000);
 }
+
+// The destination ends the association, on an object (which fails) or while idle between two:
+// either way the next object opens a new association, as the first one did.
+TEST(StoreScuSend, TheNextObjectOpensTheAssociationAgainAfterTheDestinationAborted)
+{
+    for (const bool onTheObject : {true, false}) {
+        SCOPED_TRACE(onTheObject ? "abort on the second object" : "abort after the first object");
+        TestPeerOptions options;
+        options.aeTitle = "SINK";
+        if (onTheObject)
+            options.abortAtStore = 2;
+        else
+            options.abortAfterStore = 1;
+        DicomTestPeer peer(options);
+        ASSERT_TRUE(peer.Start());
+        SourceParams source({{UID_CTImageStorage, kLEE}, {UID_MRImageStorage, kLEE}});
+        const DcmEntity destination = Entity("SINK").Local(peer.Port());
+        auto scu = MakeScu(source, destination);
+        auto ct = LoadSample("CT_small.dcm");
+        auto mr = LoadSample("MR_small.dcm");
+        LogCapture capture;
+        Uint16 status = 0xFFFF;
+        EXPECT_TRUE(scu->Store(ct->getDataset(), status).good());
+        EXPECT_EQ(status, 0x0000);
+        // The peer's abort follows its answer; it waits for the connection to close.
+        if (!onTheObject) {
+            ASSERT_TRUE(ASC_dataWaiting(scu->GetAssociation(), 10));
+        }
+        EXPECT_EQ(scu->Store(mr->getDataset(), status).good(), !onTheObject) << capture.Dump();
+        EXPECT_EQ(status, onTheObject ? 0xC000 : 0x0000);
+        EXPECT_EQ(capture.Has(kInfo, "SCU-3: Association to 'SINK' given up (the next object opens a new one)"),
+                  onTheObject)
+            << capture.Dump();
+        EXPECT_EQ(capture.Has(kWarn, "SCU-3: Association to 'SINK' ended by the destination while idle (a new one is "
+                                     "opened)"),
+                  !onTheObject)
+            << capture.Dump();
+        EXPECT_TRUE(scu->Store(ct->getDataset(), status).good()) << capture.Dump();
+        EXPECT_EQ(status, 0x0000);
+        EXPECT_EQ(peer.AssociationCount(), 2u);
+        EXPECT_EQ(peer.StoredInstances().size(), 3u);
+    }
+}

@@ -177,7 +177,10 @@ struct DicomTestPeer::Impl : public DcmSCP {
             const auto chosen = options.storeStatusByInstance.find(request.AffectedSOPInstanceUID);
             const unsigned short status =
                 chosen != options.storeStatusByInstance.end() ? chosen->second : options.storeStatus;
-            return sendSTOREResponse(presId, request, status);
+            cond = sendSTOREResponse(presId, request, status);
+            if (cond.good() && storeNumber == options.abortAfterStore)
+                return EC_IllegalCall;
+            return cond;
         }
         case DIMSE_C_FIND_RQ: {
             T_DIMSE_C_FindRQ& request = message->msg.CFindRQ;

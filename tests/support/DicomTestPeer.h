@@ -30,6 +30,7 @@ struct TestPeerOptions {
     int abortAfterPending = -1;         // C-FIND/C-MOVE: abort after this many pending responses
     int abortAtStore = 0;               // abort instead of answering the n-th C-STORE (1-based, counted
                                         // over the peer's life); 0 = never
+    int abortAfterStore = 0;            // abort right after answering the n-th C-STORE; 0 = never
     std::chrono::milliseconds delay{0}; // wait before each response (and between pending ones)
 
     unsigned short echoStatus = 0x0000;

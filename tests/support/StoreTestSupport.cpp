@@ -90,9 +90,9 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
         const char* uncompressed[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax,
                                       UID_BigEndianExplicitTransferSyntax};
         const char* own[] = {xfer.getXferID()};
-        const bool encapsulated = xfer.isEncapsulated();
+        const bool alone = xfer.isEncapsulated() || xfer.getStreamCompression() != ESC_none;
         ASC_addPresentationContext(params, static_cast<T_ASC_PresentationContextID>(2 * i + 1), sopClass.c_str(),
-                                   encapsulated ? own : uncompressed, encapsulated ? 1 : 3);
+                                   alone ? own : uncompressed, alone ? 1 : 3);
     }
     std::vector<int> statuses;
     T_ASC_Association* assoc = nullptr;

@@ -34,8 +34,8 @@ std::string Difference(DcmItem& a, DcmItem& b);
 
 // Sends the datasets with C-STORE over one association from `calling` to `called` on
 // 127.0.0.1:port, each in a presentation context of its own (its SOP class with the syntax it was
-// read in, or the three uncompressed syntaxes). The request's Affected SOP Class UID is the
-// dataset's own unless `sopClassOverride` is set; a dataset without SOP Instance UID is announced
+// read in when that is compressed or deflated, else the three uncompressed syntaxes). The request's Affected SOP Class
+// UID is the dataset's own unless `sopClassOverride` is set; a dataset without SOP Instance UID is announced
 // as 1.2.3.4. One status per dataset: the response's, or -1
 // when the exchange failed. Empty when the association was not accepted.
 std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, const std::string& called,

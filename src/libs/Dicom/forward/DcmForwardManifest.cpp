@@ -95,9 +95,11 @@ bool DcmForwardManifest::AddFile(const std::string& sopInstanceUid, const std::s
 }
 
 bool DcmForwardManifest::AddDelivered(const std::string& sopInstanceUid, const std::string& destination,
-                                      std::string& error)
+                                      std::string& error, const std::string& sentInstanceUid)
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!sentInstanceUid.empty() && sentInstanceUid != sopInstanceUid)
+        return Append("S " + sopInstanceUid + " " + sentInstanceUid + " " + Escape(destination) + "\n", false, error);
     return Append("D " + sopInstanceUid + " " + Escape(destination) + "\n", false, error);
 }
 
@@ -179,6 +181,15 @@ bool DcmForwardManifest::Read(const std::filesystem::path& folder, Contents& con
         if (space == std::string::npos || space == 0 || space + 1 >= rest.size())
             continue;
         const std::string uid = rest.substr(0, space);
+        if (line[0] == 'S') {
+            const size_t next = rest.find(' ', space + 1);
+            if (next == std::string::npos || next == space + 1 || next + 1 >= rest.size())
+                continue;
+            const std::string aetitle = Unescape(rest.substr(next + 1));
+            contents.delivered[aetitle].insert(uid);
+            contents.sentAs[aetitle][uid] = rest.substr(space + 1, next - space - 1);
+            continue;
+        }
         const std::string aetitle = Unescape(rest.substr(space + 1));
         if (line[0] == 'F') {
             auto& destinations = contents.destinations[uid];

@@ -8,6 +8,8 @@
 //     C <calling AE title>            the sender whose datasets the folder holds
 //     F <SOP Instance UID> <AE title> the spool file <UID> is to go to this destination
 //     D <SOP Instance UID> <AE title> the spool file <UID> reached this destination
+//     S <SOP Instance UID> <sent UID> <AE title>
+//                                     the same, converted under a new SOP Instance UID <sent UID>
 //
 // The AE title is the rest of the line, with "%", control characters and bytes above 0x7e
 // written as "%XX". A last line without its line feed (torn by a crash) is ignored, as is any
@@ -38,6 +40,8 @@ public:
         std::map<std::string, std::set<std::string>> destinations;
         // Destination -> the UIDs it received.
         std::map<std::string, std::set<std::string>> delivered;
+        // Destination -> UID -> the new UID it received that file under (S records).
+        std::map<std::string, std::map<std::string, std::string>> sentAs;
     };
 
     // The manifest of this folder; nothing is opened yet.
@@ -54,8 +58,10 @@ public:
 
     // Appends a file record and syncs it. False with `error` set on failure.
     bool AddFile(const std::string& sopInstanceUid, const std::string& destination, std::string& error);
-    // Appends a delivered mark (not synced). False with `error` set on failure.
-    bool AddDelivered(const std::string& sopInstanceUid, const std::string& destination, std::string& error);
+    // Appends a delivered mark (not synced): D, or S when `sentInstanceUid` is set and differs
+    // from the file's UID. False with `error` set on failure.
+    bool AddDelivered(const std::string& sopInstanceUid, const std::string& destination, std::string& error,
+                      const std::string& sentInstanceUid = {});
 
     const std::filesystem::path& GetPath() const { return path_; }
 

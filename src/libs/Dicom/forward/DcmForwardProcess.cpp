@@ -284,12 +284,12 @@ DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, co
     auto placed = tasks_.emplace(std::piecewise_construct, std::forward_as_tuple(destination),
                                  std::forward_as_tuple(configuration_, status_, callingAETitle, destination, name));
     DcmForwardTask& task = placed.first->second;
-    task.SetDeliveredCallback([this](const DcmForwardTask& sent, const std::string& path) {
+    task.SetDeliveredCallback([this](const DcmForwardTask& sent, const std::string& path, const std::string& sentAs) {
         if (!manifest_)
             return;
         std::string error;
         const std::string uid = fs::path(path).filename().string();
-        if (!manifest_->AddDelivered(uid, sent.GetDestination(), error))
+        if (!manifest_->AddDelivered(uid, sent.GetDestination(), error, sentAs))
             OFLOG_WARN(RouterLogger(), Prefix() << "Could not record delivery of '" << uid << "' to '"
                                                 << sent.GetDestination() << "' (" << error << ")");
     });

@@ -190,6 +190,7 @@ void DcmForwardScu::AddImageContexts(DcmPresentationContextList& list, const Dcm
 
 OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
 {
+    sentSopInstanceUid_.clear();
     T_ASC_Association* association = GetAssociation();
     if (association == nullptr) {
         OFLOG_ERROR(RouterLogger(), Prefix() << "no association");
@@ -222,6 +223,10 @@ OFCondition DcmForwardScu::Forward(DcmDataset* dataset)
                                         << "No presentation context ID found for " << sopClass << "/" << sopClassName);
         return EC_CannotChangeRepresentation;
     }
+    // The request names the UIDs the dataset carries once converted.
+    if (xfer.getXfer() != original.getXfer())
+        TakeSentUids(*dataset, sopClass, sopInstance);
+    sentSopInstanceUid_ = sopInstance;
 
     T_DIMSE_C_StoreRQ request = StoreRequest(messageId, sopClass, sopInstance);
 
@@ -280,6 +285,11 @@ bool DcmForwardScu::ConvertDataset(DcmDataset* dataset, const std::string& trans
 bool DcmForwardScu::IsSupportedTransferSyntax(const std::string& transferSyntax)
 {
     return Dicom::contains(supportedSyntaxes_, transferSyntax);
+}
+
+bool DcmForwardScu::ConversionEnabled()
+{
+    return destination_.entity.enableconversion;
 }
 
 void DcmForwardScu::Report(int level, const char* format, ...)

@@ -59,15 +59,20 @@ public:
                             DcmForwardSopClasses sopClasses, unsigned long maxPDU, int acseTimeout, int dimseTimeout);
 
     // Sends the dataset by C-STORE on the open association, converting it in place into the
-    // accepted context's syntax where needed. EC_Normal when the peer answered success or a
-    // warning. A failure is logged as ERROR "C-STORE failed (...)"; afterwards
-    // IsAssociationUsable says whether the association can carry the next dataset (true for a
-    // dataset refused by the peer, without a usable context or without valid UIDs; false when
-    // the exchange itself failed).
+    // accepted context's syntax where needed (with conversion disabled for the destination: only
+    // decoding it into an uncompressed syntax, when the destination accepted none with its own;
+    // the base's SelectPresentationContext). The request names the UIDs the dataset carries when
+    // sent (SentSopInstanceUid). EC_Normal when the peer answered success or a warning. A failure is logged as ERROR
+    // "C-STORE failed (...)"; afterwards IsAssociationUsable says whether the association can carry the next dataset
+    // (true for a dataset refused by the peer, without a usable context or without valid UIDs; false when the exchange
+    // itself failed).
     OFCondition Forward(DcmDataset* dataset);
 
     // True while an association is open and no exchange on it has failed.
     bool IsAssociationUsable() const { return IsConnected() && !exchangeFailed_; }
+    // The SOP Instance UID under which the last Forward sent its dataset (or tried to): the one
+    // read from it, or the one its conversion gave it. Empty when it got no presentation context.
+    const std::string& SentSopInstanceUid() const { return sentSopInstanceUid_; }
 
     // Proposes the contexts of BuildPresentationContextList; DIMSE_NOVALIDPRESENTATIONCONTEXTID
     // when there is no entry or the list is empty.
@@ -87,6 +92,8 @@ public:
     bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
     // Whether the syntax is one of the 27 this SCU can convert from and into.
     bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
+    // The destination's enableconversion.
+    bool ConversionEnabled() override;
     const std::vector<std::string>& GetSupportedTransferSyntaxes() const { return supportedSyntaxes_; }
 
     // Formats printf-style (cut at 40000 bytes) and logs "FORWARD-<task>: " + text; levels 0,
@@ -115,6 +122,7 @@ private:
     std::vector<std::string> supportedSyntaxes_;
     std::unique_ptr<DcmConvert> converter_;
     bool exchangeFailed_ = false;
+    std::string sentSopInstanceUid_;
 };
 
 } // namespace Dicom

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <system_error>
 
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -264,10 +265,14 @@ void DcmForwardTask::Attempt()
                     std::lock_guard<std::mutex> lock(mutex_);
                     delivered_.insert(path);
                 }
-                OFLOG_DEBUG(logger, prefix << "File '" << path << "' transferred");
+                const std::string& sentAs = scu.SentSopInstanceUid();
+                if (sentAs == std::filesystem::path(path).filename().string())
+                    OFLOG_DEBUG(logger, prefix << "File '" << path << "' transferred");
+                else
+                    OFLOG_DEBUG(logger, prefix << "File '" << path << "' transferred as " << sentAs);
                 CountTransfer();
                 if (deliveredCallback_)
-                    deliveredCallback_(*this, path);
+                    deliveredCallback_(*this, path, sentAs);
                 continue;
             }
             OFLOG_ERROR(logger, prefix << "Failed to send data of file '" << path << "' (" << cond.text() << ")");

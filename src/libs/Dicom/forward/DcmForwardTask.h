@@ -41,8 +41,10 @@ class DcmForwardTask : public DcmRunnable {
 public:
     enum State { StateNew = 0, StateReady = 1, StateSending = 2, StateFailed = 3, StateDone = 4 };
 
-    // Called in the sending thread once per file the destination took (path as given to AddFile).
-    using DeliveredCallback = std::function<void(const DcmForwardTask& task, const std::string& path)>;
+    // Called in the sending thread once per file the destination took (path as given to AddFile),
+    // with the SOP Instance UID it was sent under (its own, or the one its conversion gave it).
+    using DeliveredCallback =
+        std::function<void(const DcmForwardTask& task, const std::string& path, const std::string& sentInstanceUid)>;
 
     // State 0. With a configuration, `retries` and `waittime` of its forward section.
     DcmForwardTask(DcmConfiguration* configuration, DcmStatus* status, const std::string& callingAETitle,

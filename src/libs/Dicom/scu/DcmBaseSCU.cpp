@@ -1,5 +1,6 @@
 #include "Dicom/scu/DcmBaseSCU.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/diutil.h>
@@ -33,6 +34,21 @@ OFCondition FirstLineOnly(const OFCondition& cond)
     return makeOFCondition(cond.module(), cond.code(), cond.status(), text.c_str());
 }
 
+// What an object may be decoded into when it must keep its syntax and the destination did not
+// accept it: the uncompressed syntaxes, explicit VR first.
+const char* const kUncompressedByPreference[] = {UID_LittleEndianExplicitTransferSyntax,
+                                                 UID_LittleEndianImplicitTransferSyntax,
+                                                 UID_BigEndianExplicitTransferSyntax};
+
+// The SOP Instance UID of a dataset; empty when it has none (or there is no dataset).
+std::string SopInstanceUidOf(DcmDataset* dataset)
+{
+    OFString uid;
+    if (dataset != nullptr)
+        dataset->findAndGetOFString(DCM_SOPInstanceUID, uid);
+    return uid.c_str();
+}
+
 const char* TextOrEmpty(const char* text)
 {
     return text ? text : "";
@@ -64,6 +80,11 @@ bool DcmBaseSCU::IsSupportedTransferSyntax(const std::string& transferSyntax)
     return transferSyntax == UID_LittleEndianImplicitTransferSyntax ||
            transferSyntax == UID_LittleEndianExplicitTransferSyntax ||
            transferSyntax == UID_BigEndianExplicitTransferSyntax;
+}
+
+bool DcmBaseSCU::ConversionEnabled()
+{
+    return true;
 }
 
 bool DcmBaseSCU::IsSecure()
@@ -337,12 +358,75 @@ OFCondition DcmBaseSCU::CloseAssociation(OFCondition cond)
 
 Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer)
 {
-    return SelectPresentationContext(dataset, sopClassUID, xfer,
-                                     [&](const std::string& syntax) { return ConvertDataset(dataset, syntax); });
+    return SelectPresentationContext(dataset, sopClassUID, xfer, [&](const std::string& syntax) {
+        return ConvertDataset(dataset, syntax) ? dataset : nullptr;
+    });
+}
+
+Uint8 DcmBaseSCU::AcceptedContextWith(const std::string& sopClassUID, const std::string& transferSyntax) const
+{
+    for (const auto& context : acceptedContexts_)
+        if (context.GetResult() == ASC_P_ACCEPTANCE && context.GetAbstractSyntax() == sopClassUID &&
+            context.GetAcceptedTransferSyntax() == transferSyntax)
+            return context.GetId();
+    return 0;
 }
 
 Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
-                                            const std::function<bool(const std::string&)>& sendableIn)
+                                            const SendableIn& sendableIn)
+{
+    if (!ConversionEnabled())
+        return SelectKeepingSyntax(dataset, sopClassUID, xfer, sendableIn);
+    return SelectConverting(dataset, sopClassUID, xfer, sendableIn);
+}
+
+Uint8 DcmBaseSCU::SelectKeepingSyntax(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                                      const SendableIn& sendableIn)
+{
+    const DcmXfer own(xfer);
+    if (own.getXfer() != EXS_Unknown) {
+        if (const Uint8 id = AcceptedContextWith(sopClassUID, own.getXferID()))
+            return id;
+    }
+
+    // Decoding changes the encoding, never the pixels: the one change allowed, and only while the
+    // object keeps its identity (a codec set to give every result a new UID would change it).
+    const std::string instance = SopInstanceUidOf(dataset);
+    for (const char* target : kUncompressedByPreference) {
+        const Uint8 id = AcceptedContextWith(sopClassUID, target);
+        if (id == 0)
+            continue;
+        DcmDataset* const sent = sendableIn(target);
+        if (sent == nullptr)
+            continue;
+        if (SopInstanceUidOf(sent) != instance) {
+            Report(kWarn, "Decoding to '%s' gives the object a new SOP Instance UID: not sent decoded",
+                   DcmXfer(target).getXferName());
+            continue;
+        }
+        Report(kDebug, "Conversion disabled: '%s' not accepted, sent losslessly in '%s'", own.getXferName(),
+               DcmXfer(target).getXferName());
+        xfer = DcmXfer(target);
+        return id;
+    }
+
+    std::string accepted;
+    for (const auto& context : acceptedContexts_) {
+        if (context.GetResult() != ASC_P_ACCEPTANCE || context.GetAbstractSyntax() != sopClassUID)
+            continue;
+        const std::string& syntax = context.GetAcceptedTransferSyntax();
+        accepted += FormatText("%s'%s' (%s)", accepted.empty() ? "" : ", ", DcmXfer(syntax.c_str()).getXferName(),
+                               syntax.c_str());
+    }
+    Report(kError,
+           "Object in '%s' (%s) not sent: conversion is disabled, and no accepted context takes it as it is or "
+           "decoded (accepted for %s: %s)",
+           own.getXferName(), own.getXferID(), sopClassUID.c_str(), accepted.empty() ? "nothing" : accepted.c_str());
+    return 0;
+}
+
+Uint8 DcmBaseSCU::SelectConverting(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                                   const SendableIn& sendableIn)
 {
     const DcmPresentationContextList contexts = acceptedContexts_.GetContextsFor(sopClassUID);
     for (const auto& context : contexts) {
@@ -355,7 +439,7 @@ Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::stri
             return context.GetId();
         }
         if (syntax != kJpegBaseline && syntax != kJpegExtended) {
-            if (sendableIn(syntax)) {
+            if (sendableIn(syntax) != nullptr) {
                 xfer = DcmXfer(syntax.c_str());
                 return context.GetId();
             }
@@ -366,7 +450,7 @@ Uint8 DcmBaseSCU::SelectPresentationContext(DcmDataset* dataset, const std::stri
         const bool baseline = syntax == kJpegBaseline;
         if ((baseline && bits <= 8) || (!baseline && bits > 8)) {
             Report(kDebug, "JPEG Lossy detected for %i bits", bits);
-            if (sendableIn(syntax)) {
+            if (sendableIn(syntax) != nullptr) {
                 xfer = DcmXfer(syntax.c_str());
                 return context.GetId();
             }

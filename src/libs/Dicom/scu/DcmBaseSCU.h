@@ -48,6 +48,10 @@ public:
     virtual bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax);
     // Whether ConvertDataset can produce this syntax: here only the three uncompressed ones.
     virtual bool IsSupportedTransferSyntax(const std::string& transferSyntax);
+    // Whether the destination lets this SCU send an object in another syntax than its own, in
+    // the one the SCU prefers (true here; the store and forward SCUs answer with the destination's
+    // enableconversion). Without it SelectPresentationContext keeps the object's own syntax.
+    virtual bool ConversionEnabled();
 
     // The TLS settings as Connect reads them; a subclass may supply them otherwise. Texts are
     // null when not set.
@@ -75,7 +79,15 @@ public:
     OFCondition CloseAssociation(OFCondition cond);
     // The id of the accepted context through which the dataset of this SOP class is sent, 0 when
     // there is none; converts the dataset into that context's syntax and returns the syntax.
+    // xfer comes in as the syntax the dataset arrived in. With conversion enabled the first
+    // accepted context of the SOP class that suits decides (JPEG lossy by Bits Stored). Without
+    // it the dataset keeps its own syntax wherever a context with that syntax was accepted; else
+    // it is only decoded into an accepted uncompressed syntax (Explicit VR Little Endian, then
+    // Implicit VR Little Endian, then Explicit VR Big Endian), and only when that leaves its SOP
+    // Instance UID as it was; else 0, with an ERROR naming its syntax and what was accepted.
     Uint8 SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer);
+    // The first context accepted for the SOP class with exactly this transfer syntax; 0 when none.
+    Uint8 AcceptedContextWith(const std::string& sopClassUID, const std::string& transferSyntax) const;
 
     // Network (ACSE) timeout in seconds, and our maximum receive PDU when it lies in
     // 4096..131072 (else WARN, and the old value stays).
@@ -98,14 +110,23 @@ public:
     const DcmPresentationContextList& GetAcceptedContexts() const { return acceptedContexts_; }
 
 protected:
+    // What goes out in a transfer syntax: the dataset to send in it, or null when it cannot be
+    // sent in it.
+    using SendableIn = std::function<DcmDataset*(const std::string& transferSyntax)>;
     // The choice of SelectPresentationContext with `sendableIn` in place of ConvertDataset: called
-    // with the accepted syntax of a candidate context that IsSupportedTransferSyntax accepts, true
-    // when the dataset can be sent in it (the function may send another dataset than `dataset`,
-    // which this call only reads).
+    // with the accepted syntax of a candidate context that IsSupportedTransferSyntax accepts (or,
+    // without conversion, with the uncompressed syntax to decode into), it gives the dataset that
+    // goes out in it (`dataset` converted in place, or a converted copy) or null. `dataset` itself
+    // is only read here.
     Uint8 SelectPresentationContext(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
-                                    const std::function<bool(const std::string& transferSyntax)>& sendableIn);
+                                    const SendableIn& sendableIn);
 
 private:
+    // The two choices of SelectPresentationContext.
+    Uint8 SelectConverting(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                           const SendableIn& sendableIn);
+    Uint8 SelectKeepingSyntax(DcmDataset* dataset, const std::string& sopClassUID, DcmXfer& xfer,
+                              const SendableIn& sendableIn);
     void SetupTls();
     void FreeNetwork();
 

@@ -4,6 +4,7 @@
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmnet/cond.h>
 #include <dcmtk/dcmnet/diutil.h>
 
 #include "Dicom/core/DcmStatusText.h"
@@ -84,6 +85,14 @@ OFCondition DcmStoreScu::Store(const Dicom::ReceivedObject& object, Uint16& stat
 
 bool DcmStoreScu::Connected(Uint16& status, OFCondition& condition)
 {
+    // Between two objects the destination has nothing to say: anything that came meanwhile (an
+    // abort, a release request, the connection closed) means the association is gone, and this
+    // object opens a new one.
+    if (IsConnected() && ASC_dataWaiting(GetAssociation(), 0)) {
+        Report(kWarn, "Association to '%s' ended by the destination while idle (a new one is opened)",
+               destination_.entity.aetitle.c_str());
+        CloseAssociation(DUL_NETWORKCLOSED);
+    }
     if (IsConnected())
         return true;
     Report(kDebug, "Connect to '%s'", destination_.entity.aetitle.c_str());
@@ -157,16 +166,9 @@ OFCondition DcmStoreScu::SendStore(DcmDataset* dataset, Uint16& status, const Di
         Report(kDebug, "Dataset encoded for transfer");
     }
 
-    // A lossy conversion may have given the copy a new SOP Instance UID (and a conversion to
-    // Secondary Capture a new SOP class): the request announces what is actually sent.
-    if (outgoing.dataset != dataset) {
-        std::string convertedClass;
-        std::string convertedInstance;
-        if (Dicom::getSopUids(outgoing.dataset, convertedClass, convertedInstance).good()) {
-            sopClass = convertedClass;
-            sopInstance = convertedInstance;
-        }
-    }
+    // The request announces what is actually sent.
+    if (outgoing.dataset != dataset)
+        TakeSentUids(*outgoing.dataset, sopClass, sopInstance);
     return Transfer(contextId, sopClass, sopInstance, xfer, bytes ? *bytes : *outgoing.dataset, status);
 }
 
@@ -240,6 +242,14 @@ OFCondition DcmStoreScu::Transfer(T_ASC_PresentationContextID contextId, const s
     if (IsErrorStatus(response.DimseStatus))
         Report(kWarn, "Response contains error status");
     delete statusDetail;
+    if (result.bad()) {
+        // After a failed exchange (the destination aborted, the connection broke or timed out
+        // half-way) the association carries nothing more: it is given up, and the next object
+        // opens a new one.
+        CloseAssociation(result);
+        Report(kInfo, "Association to '%s' given up (the next object opens a new one)",
+               destination_.entity.aetitle.c_str());
+    }
     return result;
 }
 
@@ -388,6 +398,11 @@ void DcmStoreScu::HandleNonImageSopClass(DcmPresentationContextList& list, const
     AddDefaults(NewContext(list, sopClass));
 }
 
+bool DcmStoreScu::ConversionEnabled()
+{
+    return destination_.entity.enableconversion;
+}
+
 T_ASC_PresentationContextID DcmStoreScu::AsReceivedContext(const std::string& sopClass, E_TransferSyntax received) const
 {
     if (!IsConnected() || received == EXS_Unknown)
@@ -395,8 +410,12 @@ T_ASC_PresentationContextID DcmStoreScu::AsReceivedContext(const std::string& so
     const DcmXfer xfer(received);
     if (xfer.getStreamCompression() != ESC_none)
         return 0;
-    // The first accepted context is the one SelectOutgoing takes for an object in its own syntax
-    // when that context carries exactly that syntax.
+    // Without conversion SelectOutgoing takes the first context accepted with the object's own
+    // syntax, whatever that syntax.
+    if (!destination_.entity.enableconversion)
+        return AcceptedContextWith(sopClass, xfer.getXferID());
+    // With conversion, the first accepted context is the one SelectOutgoing takes for an object in
+    // its own syntax when that context carries exactly that syntax.
     for (const auto& context : GetAcceptedContexts().GetContextsFor(sopClass)) {
         if (context.GetResult() != ASC_P_ACCEPTANCE)
             continue;
@@ -412,20 +431,21 @@ DcmStoreScu::Outgoing DcmStoreScu::SelectOutgoing(DcmDataset* received, const st
 {
     Outgoing outgoing;
     outgoing.dataset = received;
-    outgoing.contextId = SelectPresentationContext(received, sopClass, xfer, [&](const std::string& syntax) {
-        const E_TransferSyntax target = DcmXfer(syntax.c_str()).getXfer();
-        if (target != EXS_Unknown && received->hasRepresentation(target, nullptr)) {
-            outgoing.dataset = received;
-            return true;
-        }
-        // One copy serves every candidate context; the received object stays as it is.
-        if (!outgoing.copy)
-            outgoing.copy = std::make_unique<DcmDataset>(*received);
-        if (!ConvertDataset(outgoing.copy.get(), syntax))
-            return false;
-        outgoing.dataset = outgoing.copy.get();
-        return true;
-    });
+    outgoing.contextId =
+        SelectPresentationContext(received, sopClass, xfer, [&](const std::string& syntax) -> DcmDataset* {
+            const E_TransferSyntax target = DcmXfer(syntax.c_str()).getXfer();
+            if (target != EXS_Unknown && received->hasRepresentation(target, nullptr)) {
+                outgoing.dataset = received;
+                return received;
+            }
+            // One copy serves every candidate context; the received object stays as it is.
+            if (!outgoing.copy)
+                outgoing.copy = std::make_unique<DcmDataset>(*received);
+            if (!ConvertDataset(outgoing.copy.get(), syntax))
+                return nullptr;
+            outgoing.dataset = outgoing.copy.get();
+            return outgoing.dataset;
+        });
     return outgoing;
 }
 

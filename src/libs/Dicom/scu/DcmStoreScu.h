@@ -4,7 +4,12 @@
 // proposes presentation contexts derived from those the router accepted from the sender (widened
 // by the syntaxes it can convert into and the destination's preferred syntax, thinned to the 128
 // one association can carry), converts each object for the context the destination accepted and
-// hands the destination's status back.
+// hands the destination's status back. With conversion disabled for the destination an object
+// goes in its own syntax, or decoded into an uncompressed one, or not at all (0xA800): it is
+// never encoded anew.
+//
+// A failed exchange gives the association up; the next object opens a new one, as the first
+// object did.
 //
 // Store never changes the dataset it is given: when an object must be converted for the
 // destination, a copy is converted and sent (SelectOutgoing), so later steps (forwarding) see the
@@ -64,8 +69,10 @@ public:
 
     // One C-STORE on the open association. status: the destination's DIMSE status; 0xC000 when
     // the association is gone, the dataset is missing or invalid, or the exchange failed; 0xA800
-    // (with EC_Normal) when the destination accepted no context for the SOP class. Never releases
-    // or aborts the association.
+    // (with EC_Normal) when the destination accepted no context for the SOP class, or, with
+    // conversion disabled, none that takes the object as it is or decoded. Never releases the
+    // association; after a failed exchange it is given up (CloseAssociation with that condition),
+    // so that the next Store connects again.
     OFCondition SendStore(DcmDataset* dataset, Uint16& status, const Dicom::ObjectBytes* asReceived = nullptr);
     // One C-STORE of an object as it arrived: its bytes, unchanged, through AsReceivedContext;
     // nothing is read, converted or encoded. Status as SendStore (0xC000 as well for UIDs that
@@ -74,9 +81,11 @@ public:
     OFCondition SendAsReceived(const Dicom::ObjectBytes& object, Uint16& status);
 
     // The accepted context through which an object of this SOP class in this syntax goes out as
-    // it was received: the first context the open association accepted for the SOP class, when
-    // it carries exactly that syntax (not a lossy JPEG one, whose choice depends on the object,
-    // and not a deflated one); 0 when there is none or no association is open.
+    // it was received (never in a deflated syntax): with conversion disabled, the first context
+    // the open association accepted for the SOP class with exactly that syntax; with conversion,
+    // the first context accepted for the SOP class, when it carries exactly that syntax (not a
+    // lossy JPEG one, whose choice depends on the object). 0 when there is none or no association
+    // is open.
     T_ASC_PresentationContextID AsReceivedContext(const std::string& sopClass, E_TransferSyntax received) const;
     // Whether a received object of this SOP class in this syntax, unchanged, would go out as it
     // was received (AsReceivedContext finds a context).
@@ -105,6 +114,8 @@ public:
     bool ConvertDataset(DcmDataset* dataset, const std::string& transferSyntax) override;
     // Whether the syntax is one of the 27 this SCU can convert into.
     bool IsSupportedTransferSyntax(const std::string& transferSyntax) override;
+    // The destination's enableconversion.
+    bool ConversionEnabled() override;
 
     const std::vector<std::string>& GetSupportedTransferSyntaxes() const { return supportedSyntaxes_; }
 

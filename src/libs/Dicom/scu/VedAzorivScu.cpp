@@ -9,6 +9,7 @@
 #include <dcmtk/oflog/oflog.h>
 #include <dcmtk/ofstd/ofstd.h>
 
+#include "Dicom/core/DcmUtils.h"
 #include "common/NumberText.h"
 #include "common/RouterLog.h"
 
@@ -116,6 +117,19 @@ T_DIMSE_C_StoreRQ VedAzorivScu::StoreRequest(DIC_US messageId, const std::string
     request.DataSetType = DIMSE_DATASET_PRESENT;
     request.Priority = DIMSE_PRIORITY_MEDIUM;
     return request;
+}
+
+void VedAzorivScu::TakeSentUids(DcmDataset& sent, std::string& sopClass, std::string& sopInstance)
+{
+    std::string sentClass;
+    std::string sentInstance;
+    if (Dicom::getSopUids(&sent, sentClass, sentInstance).bad())
+        return;
+    if (sentInstance != sopInstance)
+        Report(kInfo, "Dataset converted under the SOP Instance UID %s (received as %s)", sentInstance.c_str(),
+               sopInstance.c_str());
+    sopClass = sentClass;
+    sopInstance = sentInstance;
 }
 
 void VedAzorivScu::ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes)

@@ -69,6 +69,12 @@ protected:
     // dataset present, medium priority.
     static T_DIMSE_C_StoreRQ StoreRequest(DIC_US messageId, const std::string& sopClass,
                                           const std::string& sopInstance);
+    // What a C-STORE request announces for `sent`, a conversion of the object whose UIDs are
+    // `sopClass` and `sopInstance`: a lossy conversion may have given it a new SOP Instance UID
+    // (and one to Secondary Capture a new SOP class), and the request must name the UIDs the
+    // dataset carries. Both become those of `sent` (kept when it has none), with INFO "Dataset
+    // converted under the SOP Instance UID <new> (received as <old>)" when the instance changed.
+    void TakeSentUids(DcmDataset& sent, std::string& sopClass, std::string& sopInstance);
     // INFO "Dataset transferred in <seconds> seconds (UID: <instance>, <bytes> byte, <rate>
     // KByte/s)" through Report.
     void ReportTransferred(double seconds, const std::string& sopInstance, Uint32 bytes);
