@@ -1,6 +1,7 @@
 // The command loop of the real router: commands it does not serve end the association, a late
 // C-CANCEL is ignored, and the status block counts the services.
 
+#include "support/DicomFiles.h"
 #include "support/RawPdu.h"
 #include "support/RouterFixture.h"
 #include "support/TestSupport.h"
@@ -8,6 +9,8 @@
 #include "common/DcmStatus.h"
 
 #include <gtest/gtest.h>
+
+#include <dcmtk/dcmdata/dcuid.h>
 
 using namespace TestSupport;
 using namespace std::chrono_literals;
@@ -122,5 +125,40 @@ TEST(RouterCommands, FindAndStoreToTheRouterItselfAreCounted)
     EXPECT_EQ(storeCounters.transfers, 1);
     EXPECT_EQ(storeCounters.errors, 0);
     EXPECT_EQ(storeCounters.active, 0);
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+TEST(RouterCommands, AFailedStoreCountsAnErrorAndNoTransfer)
+{
+    RouterFixture router;
+    router.Config().Entity("MODALITY", 104);
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    DcmStatus* status = router.Status();
+    ASSERT_NE(status, nullptr);
+
+    // The sender goes away after the first fragment of the dataset: the receive fails.
+    RawDicomClient client;
+    ASSERT_TRUE(client.Connect(router.Port()));
+    RawAssociateRQ rq;
+    rq.callingAETitle = "MODALITY";
+    rq.calledAETitle = "ROUTER";
+    rq.contexts = {RawPresentationContext{1, UID_SecondaryCaptureImageStorage, {"1.2.840.10008.1.2"}}};
+    ASSERT_EQ(client.Associate(rq).type, 0x02);
+    const std::string uid = "1.2.826.0.1.3680043.2.1143.99.1";
+    std::vector<RawCommandElement> command = RawRequest(0x0001, UID_SecondaryCaptureImageStorage, 1, 0x0000);
+    command.push_back(RawUI(0x1000, uid));
+    ASSERT_TRUE(client.SendCommand(1, command));
+    const auto fragments = EncodeDatasetPData(
+        1, NestedDatasetBytes(20, EXS_LittleEndianImplicit, true, UID_SecondaryCaptureImageStorage, uid), 64);
+    ASSERT_GT(fragments.size(), 1u);
+    ASSERT_TRUE(client.Send(fragments.front()));
+    ASSERT_TRUE(client.Abort());
+
+    // Counted before the service is no longer active.
+    ASSERT_TRUE(WaitUntil([&] { return router.LogContains("ERROR", "SCP-1: C-STORE failed ("); })) << router.Log();
+    ASSERT_TRUE(WaitUntil([&] { return status->ReadCounters(DcmStatus::ServiceStore).active == 0; }));
+    const DcmStatusCounters counters = status->ReadCounters(DcmStatus::ServiceStore);
+    EXPECT_EQ(counters.errors, 1);
+    EXPECT_EQ(counters.transfers, 0);
     EXPECT_EQ(router.Stop(), 0);
 }

@@ -119,11 +119,15 @@ public:
                                    T_DIMSE_C_StoreRQ* request, unsigned char presentationContextId,
                                    cStoreContext* context);
     void FinishStore(cStoreContext* context, AssociationNumber associationNumber);
-    // The toolkit's store-provider callback, with the association's cStoreContext as user data:
-    // at the end of a received dataset it runs the pipeline (checks, pseudonymisation, attribute
-    // rules, plug-ins, routing, forwarding) on it, as an object read (the dataset stays the
-    // caller's), and leaves the status to answer in the response. HandleStoreRequest receives
-    // objects itself and hands them to the pipeline in the form their receive gave them.
+    // A store-provider callback in the toolkit's form (DIMSE_storeProvider), with the
+    // association's cStoreContext as user data. The router hands it to no provider:
+    // HandleStoreRequest receives each object itself and hands it to the pipeline in the form its
+    // receive gave it. Called at the end of a dataset (DIMSE_StoreEnd) with the dataset and a
+    // response, it runs the same pipeline (check, transfer time, pseudonymisation, attribute
+    // rules, plug-ins, routing, forwarding) on the dataset as an object read (the dataset stays
+    // the caller's) and leaves the status to answer in the response; a null context, or one
+    // without SCP, is answered with 0xA700 (logged as an internal error). Any other call does
+    // nothing.
     static void storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
                                  char* imageFileName, DcmDataset** dataset, T_DIMSE_C_StoreRSP* response,
                                  DcmDataset** statusDetail);

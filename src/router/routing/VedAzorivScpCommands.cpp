@@ -27,12 +27,57 @@ bool DebugEnabled()
     return RouterLogger().isEnabledFor(OFLogger::DEBUG_LOG_LEVEL);
 }
 
-// The status-block counter set of a command, or -1 for commands that are not counted.
-enum : int {
-    kFindService = DcmStatus::ServiceFind,
-    kMoveService = DcmStatus::ServiceMove,
-    kStoreService = DcmStatus::ServiceStore
+// What the handler of a counted command is given: the association, its number, the command and
+// its presentation context, and the association's store context (made by its first C-STORE).
+struct CommandCall {
+    VedAzorivScp& scp;
+    T_ASC_Association* assoc;
+    AssociationNumber number;
+    T_DIMSE_Message& message;
+    T_ASC_PresentationContextID presentationContextId;
+    cStoreContext*& storeContext;
+    bool& storeContextCreated;
 };
+
+// The commands whose service the status block counts, with their handlers. While one is handled
+// its service is active. A command that failed counts an error; a transfer is counted for one
+// that succeeded, and for C-FIND and C-MOVE after a failure too. An exception out of a handler
+// is logged and counts nothing, and the command loop goes on.
+struct CountedCommand {
+    T_DIMSE_Command field;
+    DcmStatus::Service service;
+    const char* name;
+    bool transferAfterFailure;
+    OFCondition (*handle)(CommandCall& call);
+};
+
+constexpr CountedCommand kCountedCommands[] = {
+    {DIMSE_C_STORE_RQ, DcmStatus::ServiceStore, "C-STORE-RQ", false,
+     [](CommandCall& call) {
+         call.scp.PrepareStore(&call.storeContext, call.assoc, call.number, call.presentationContextId);
+         call.storeContextCreated = true;
+         return call.scp.HandleStoreRequest(call.assoc, call.number, &call.message.msg.CStoreRQ,
+                                            call.presentationContextId, call.storeContext);
+     }},
+    {DIMSE_C_FIND_RQ, DcmStatus::ServiceFind, "C-FIND-RQ", true,
+     [](CommandCall& call) {
+         return call.scp.HandleFindRequest(call.assoc, call.number, &call.message.msg.CFindRQ,
+                                           call.presentationContextId);
+     }},
+    {DIMSE_C_MOVE_RQ, DcmStatus::ServiceMove, "C-MOVE-RQ", true,
+     [](CommandCall& call) {
+         return call.scp.HandleMoveRequest(call.assoc, call.number, &call.message.msg.CMoveRQ,
+                                           call.presentationContextId);
+     }},
+};
+
+const CountedCommand* FindCountedCommand(T_DIMSE_Command field)
+{
+    for (const CountedCommand& command : kCountedCommands)
+        if (command.field == field)
+            return &command;
+    return nullptr;
+}
 
 } // namespace
 
@@ -57,52 +102,25 @@ OFCondition VedAzorivScp::ReceiveAndHandleCommands(AssociationNumber number, T_A
                 LogAtLevel(kTrace, AssociationPrefix(number) + "Received command\n" + dump.c_str());
             }
 
+            if (const CountedCommand* counted = FindCountedCommand(message.CommandField)) {
+                CommandCall call{
+                    *this, assoc, number, message, presentationContextId, storeContext, storeContextCreated};
+                status_.SetActive(counted->service, true);
+                try {
+                    const OFCondition result = counted->handle(call);
+                    if (result.bad())
+                        status_.CountError(counted->service);
+                    if (result.good() || counted->transferAfterFailure)
+                        status_.CountTransfer(counted->service);
+                    cond = result;
+                } catch (...) {
+                    ReportAssociation(kError, number, "Unknown exception while handling %s command", counted->name);
+                }
+                status_.SetActive(counted->service, false);
+                continue;
+            }
+
             switch (message.CommandField) {
-            case DIMSE_C_STORE_RQ:
-                status_.SetActive(kStoreService, true);
-                try {
-                    PrepareStore(&storeContext, assoc, number, presentationContextId);
-                    storeContextCreated = true;
-                    const OFCondition result =
-                        HandleStoreRequest(assoc, number, &message.msg.CStoreRQ, presentationContextId, storeContext);
-                    if (result.bad())
-                        status_.CountError(kStoreService);
-                    else
-                        status_.CountTransfer(kStoreService);
-                    cond = result;
-                } catch (...) {
-                    ReportAssociation(kError, number, "Unknown exception while handling C-STORE-RQ command");
-                }
-                status_.SetActive(kStoreService, false);
-                break;
-            case DIMSE_C_FIND_RQ:
-                status_.SetActive(kFindService, true);
-                try {
-                    const OFCondition result =
-                        HandleFindRequest(assoc, number, &message.msg.CFindRQ, presentationContextId);
-                    if (result.bad())
-                        status_.CountError(kFindService);
-                    status_.CountTransfer(kFindService);
-                    cond = result;
-                } catch (...) {
-                    ReportAssociation(kError, number, "Unknown exception while handling C-FIND-RQ command");
-                }
-                status_.SetActive(kFindService, false);
-                break;
-            case DIMSE_C_MOVE_RQ:
-                status_.SetActive(kMoveService, true);
-                try {
-                    const OFCondition result =
-                        HandleMoveRequest(assoc, number, &message.msg.CMoveRQ, presentationContextId);
-                    if (result.bad())
-                        status_.CountError(kMoveService);
-                    status_.CountTransfer(kMoveService);
-                    cond = result;
-                } catch (...) {
-                    ReportAssociation(kError, number, "Unknown exception while handling C-MOVE-RQ command");
-                }
-                status_.SetActive(kMoveService, false);
-                break;
             case DIMSE_C_ECHO_RQ:
                 try {
                     cond = HandleEchoRequest(assoc, number, &message.msg.CEchoRQ, presentationContextId);

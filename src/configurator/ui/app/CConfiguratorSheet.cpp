@@ -24,7 +24,7 @@
 #include "gui/Launcher.h"
 #include "gui/Prompter.h"
 #include "gui/SlotGuard.h"
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "Dicom/log/DcmLog.h"
 #include "configurator/ui/controls/ControlNames.h"

@@ -7,7 +7,7 @@
 #include "configurator/ui/wizard/CWizardSheet.h"
 #include "gui/Prompter.h"
 #include "gui/SlotGuard.h"
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 #include "configurator/ui/controls/ControlNames.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "gui/FileChooser.h"
 #include "gui/Launcher.h"
 #include "gui/Prompter.h"
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 
 CTelvaneApp theApp;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The kit the configuration program's pages and dialogs are built from: the caption of its
 // message boxes, the OK/Cancel row (OkCancelRow.h), widgets made with their names
-// (ControlNames.h), and the Add/Edit/Delete commands of the list editors.
+// (ControlNames.h), the fields of a tag address, and the Add/Edit/Delete commands of the list
+// editors.
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,18 @@ inline CEditEx* NumberEdit(ControlName id, std::int64_t minimum, std::int64_t ma
     edit->SetRange(minimum, maximum);
     return edit;
 }
+
+// The fields of a tag address (the attribute dialogs' tags, sequence tags and item numbers):
+// a field named id for four hexadecimal digits (a tag's group or element), and a NumberEdit
+// as wide as six digits.
+CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
+CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
+// The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
+// in "..." with the whole name in the label's tooltip (text() is always the whole name).
+QLabel* MakeNameLabel(ControlName id, QWidget* parent);
+// Shows a stored item number in an item field (Telvane::ItemFieldNumber; empty when the field
+// cannot show it).
+void ShowItem(CEditEx& edit, int storedItem);
 
 // One command of a list editor's context menu (Add, Edit, Delete and the like): the item's name,
 // text and state, and what it runs, guarded under the name `where`.

@@ -5,15 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include "configurator/ui/controls/CEditEx.h"
 #include "configurator/ui/dialogs/CRegexTestDlg.h"
 #include "gui/SlotGuard.h"
-#include "configurator/core/controls/TagText.h"
 #include "configurator/ui/controls/ControlNames.h"
 #include "configurator/ui/controls/DialogParts.h"
 
@@ -26,53 +23,9 @@ std::string ToUtf8(const CEditEx& edit)
     return edit.text().toStdString();
 }
 
-// A long dictionary name the label always shows whole.
-const char* const kLongName = "ReferencedPerformedProcedureStepSequence";
-
-// A one-line label that cuts a text too long for it with "...", and keeps the whole text in its
-// tooltip (brought up to date when it is painted, which comes before any hover).
-class NameLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (toolTip() != text())
-            setToolTip(text());
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-        style()->drawItemText(&painter, area, QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
-                              isEnabled(), shown, foregroundRole());
-    }
-};
-
 } // namespace
 
 namespace ActionForm {
-
-CEditEx* MakeHexEdit(ControlName id, QWidget* parent)
-{
-    auto* edit = NamedEdit(id, parent);
-    edit->SetHexMode();
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("DDDDD")) + 12);
-    return edit;
-}
-
-CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent)
-{
-    auto* edit = NumberEdit(id, minimum, maximum, parent);
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("999999")) + 12);
-    return edit;
-}
-
-QLabel* MakeNameLabel(ControlName id, QWidget* parent)
-{
-    auto* label = Named<NameLabel>(id, parent);
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromLatin1(kLongName)));
-    return label;
-}
 
 void ShowNumber(CEditEx& edit, std::uint64_t value)
 {
@@ -81,14 +34,6 @@ void ShowNumber(CEditEx& edit, std::uint64_t value)
                       static_cast<std::int64_t>(value) >= filter.GetMinimum();
     if (fits)
         edit.SetValue(value);
-    else
-        edit.setText(QString());
-}
-
-void ShowItem(CEditEx& edit, int storedItem)
-{
-    if (const auto number = Telvane::ItemFieldNumber(storedItem))
-        edit.SetValue(static_cast<std::uint64_t>(*number));
     else
         edit.setText(QString());
 }
@@ -106,16 +51,6 @@ QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into
     grid->setColumnStretch(1, 1);
     into->addWidget(group);
     return grid;
-}
-
-QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(group);
-    row->addWidget(element);
-    row->addSpacing(4);
-    row->addWidget(name, 1);
-    return row;
 }
 
 } // namespace ActionForm

@@ -18,7 +18,6 @@ class Prompter;
 class QCheckBox;
 class QBoxLayout;
 class QGridLayout;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -145,24 +144,14 @@ private:
     CEditEx* length_;
 };
 
-// Shared by the dialog and its forms.
+// Shared by the dialog and its forms (the tag fields, the item field and the name labels come
+// from DialogParts.h).
 namespace ActionForm {
-// A CEditEx named id; hexadecimal (four digits) or decimal within [minimum, maximum].
-CEditEx* MakeHexEdit(ControlName id, QWidget* parent);
-CEditEx* MakeNumberEdit(ControlName id, std::int64_t minimum, std::int64_t maximum, QWidget* parent);
-// The dictionary name beside a pair of tag fields: room for a long name, and a longer one ends
-// in "..." with the whole name in the label's tooltip (text() is always the whole name).
-QLabel* MakeNameLabel(ControlName id, QWidget* parent);
 // Shows value in a decimal field, or empties the field when the value is outside its range (a
 // stored number that the field cannot show is not turned into another one).
 void ShowNumber(CEditEx& edit, std::uint64_t value);
-// Shows a stored item number in an item field (Telvane::ItemFieldNumber; empty when the field
-// cannot show it).
-void ShowItem(CEditEx& edit, int storedItem);
 // The width of the label column of the dialog and its forms, so that the fields line up.
 int LabelColumnWidth(const QWidget& widget);
 // A group box appended to into, with a grid whose label column has that width.
 QGridLayout* AddGroupBox(const QString& title, QWidget* parent, QBoxLayout* into);
-// Two hexadecimal fields of a tag and the name label after them, as one row of a grid.
-QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name);
 } // namespace ActionForm

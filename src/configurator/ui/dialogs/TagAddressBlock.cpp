@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 
 #include "gui/SlotGuard.h"
@@ -9,11 +10,23 @@
 #include "configurator/ui/controls/ControlNames.h"
 #include "configurator/ui/controls/DialogParts.h"
 #include "configurator/core/controls/TagText.h"
-#include "configurator/ui/dialogs/CAttributeActionForms.h"
-
-using namespace ActionForm;
 
 namespace TagAddressNames = ControlNames::TagAddress;
+
+namespace {
+
+// Two hexadecimal fields of a tag and the name label after them, as one row of a grid.
+QHBoxLayout* TagRow(CEditEx* group, CEditEx* element, QLabel* name)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(group);
+    row->addWidget(element);
+    row->addSpacing(4);
+    row->addWidget(name, 1);
+    return row;
+}
+
+} // namespace
 
 const TagAddressBlock::Names TagAddressBlock::kTagAddressNames{
     TagAddressNames::kTagLabel,  TagAddressNames::kTagGroup,   TagAddressNames::kTagElement,
@@ -91,7 +104,7 @@ void TagAddressBlock::ShowInSequence(bool inSequence)
 
 void TagAddressBlock::ShowItem(int storedItem)
 {
-    ActionForm::ShowItem(*item_, storedItem);
+    ::ShowItem(*item_, storedItem);
 }
 
 void TagAddressBlock::SetItem(int item)

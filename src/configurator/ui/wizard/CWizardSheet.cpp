@@ -33,7 +33,7 @@
 #include "gui/FileChooser.h"
 #include "gui/Prompter.h"
 #include "gui/SlotGuard.h"
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 #include "configurator/core/controls/TransferSyntaxName.h"
 #include "configurator/ui/wizard/WizardPictures.h"
 #include "configurator/ui/controls/ControlNames.h"

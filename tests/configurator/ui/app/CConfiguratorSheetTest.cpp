@@ -38,7 +38,7 @@
 #include "configurator/ui/controls/CEditEx.h"
 #include "support/EntityBuilder.h"
 #include "support/GuiTestSupport.h"
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 #include "support/TestSupport.h"
 #include "Dicom/config/DcmConfiguration.h"
 #include "configurator/ui/controls/ControlNames.h"

@@ -1,4 +1,4 @@
-#include "configurator/ui/app/TelvanePictures.h"
+#include "configurator/ui/controls/TelvanePictures.h"
 
 #include <algorithm>
 #include <cmath>
