@@ -3,9 +3,10 @@
 // association's first C-STORE (VedAzorivScp::PrepareStore), finished once when its command loop
 // ends (VedAzorivScp::FinishStore). Every field is read and written on the association's own
 // thread, with one exception: while an object whose bytes are kept is forwarded, the spool thread
-// (VedAzorivScp::SpoolWhileRouting) reads those bytes in receiveBuffer (the routing may read them
-// here at the same time; nothing writes them). The association's thread waits for it (step 7 of the pipeline) before
-// the object is answered; only the next object's receive writes the buffer again.
+// (StorePipeline::SpoolWhileRouting) reads those bytes in receiveBuffer (the routing may read them
+// here at the same time; nothing writes them). The association's thread waits for it (step 7 of
+// the pipeline) before the object is answered; only the next object's receive writes the buffer
+// again.
 
 #include "common/DcmStopWatch.h"
 #include "Dicom/core/ReceiveBudget.h"

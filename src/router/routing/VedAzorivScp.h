@@ -8,8 +8,9 @@
 //     presentation-context negotiation (VedAzorivScpPolicy.cpp);
 //   - the command loop of an accepted association and the report operations
 //     (VedAzorivScpCommands.cpp);
-//   - the services: C-ECHO (VedAzorivScpEcho.cpp), C-STORE (VedAzorivScpStore.cpp), C-FIND and
-//     C-MOVE (VedAzorivScpRelay.cpp).
+//   - the services: C-ECHO (VedAzorivScpEcho.cpp), C-STORE (VedAzorivScpStore.cpp: the receive;
+//     the steps on each object are the store pipeline's, StorePipeline.h), C-FIND and C-MOVE
+//     (VedAzorivScpRelay.cpp).
 //
 // Threads: Init, Exit and the policy run on the router thread; the command loop and the handlers
 // run on the association threads, several at once. Everything those threads read (the
@@ -18,25 +19,24 @@
 
 #include "router/scp/DcmBaseSCP.h"
 #include "common/DcmStatus.h"
-#include "Dicom/core/ReceivedObject.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 #include <dcmtk/dcmnet/dimse.h>
 
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 class cStoreContext;
 class DcmDataset;
+class StorePipeline;
 namespace DcmPlugin {
 class Manager;
 }
 namespace Dicom {
 class DcmForward;
-enum class ForwardResult;
+class ReceivedObject;
 } // namespace Dicom
 
 // Makes the forward module (not yet initialised); null when memory is exhausted.
@@ -123,22 +123,19 @@ public:
     // association's cStoreContext as user data. The router hands it to no provider:
     // HandleStoreRequest receives each object itself and hands it to the pipeline in the form its
     // receive gave it. Called at the end of a dataset (DIMSE_StoreEnd) with the dataset and a
-    // response, it runs the same pipeline (check, transfer time, pseudonymisation, attribute
-    // rules, plug-ins, routing, forwarding) on the dataset as an object read (the dataset stays
+    // response, it runs the same pipeline (StorePipeline: check, transfer time, pseudonymisation,
+    // attribute rules, plug-ins, routing, forwarding) on the dataset as an object read (the dataset stays
     // the caller's) and leaves the status to answer in the response; a null context, or one
     // without SCP, is answered with 0xA700 (logged as an internal error). Any other call does
     // nothing.
     static void storeSCPCallback(void* callbackData, T_DIMSE_StoreProgress* progress, T_DIMSE_C_StoreRQ* request,
                                  char* imageFileName, DcmDataset** dataset, T_DIMSE_C_StoreRSP* response,
                                  DcmDataset** statusDetail);
-    // Checks a received dataset against its request: 0xC000 into `status` for a missing dataset or
-    // an invalid SOP Class or Instance UID, 0xA900 for a SOP class other than the request's;
-    // otherwise `status` stays as it is.
+    // Checks a received dataset against its request (StorePipeline::CheckDataset): 0xC000 into
+    // `status` for a missing dataset or an invalid SOP Class or Instance UID, 0xA900 for a SOP
+    // class other than the request's; otherwise `status` stays as it is.
     void CheckDataset(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, DcmDataset* dataset,
                       unsigned short& status);
-    // The same for a received object: its dataset, or the UIDs of one only scanned.
-    void CheckObject(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request,
-                     const Dicom::ReceivedObject& object, unsigned short& status);
 
     // --- reports (any thread) ----------------------------------------------------------------------
     // "SCP: " + text, and "SCP-<n>: " + text, at the level (0 TRACE .. 40000 ERROR; 50000 FATAL
@@ -172,80 +169,20 @@ public:
     static std::string StatusBlockName();
 
 private:
-    // Receives the object of a C-STORE request (parsed with its nesting bounded, in the form
-    // AllowedForm gives), runs the pipeline on it, or refuses it when it nests too deep or cannot
+    // Receives the object of a C-STORE request (parsed with its nesting bounded, in the form the
+    // store pipeline allows), hands it to the pipeline (StorePipeline), or refuses it when it nests too deep or cannot
     // be read or the memory budget for received data has no room for it, and sends the response.
     // Once the object is done, the association's account gives back all but the buffer kept for
     // the next object. The conditions are those of the toolkit's store provider.
     OFCondition ProvideStore(T_ASC_Association* assoc, AssociationNumber associationNumber,
                              unsigned char presentationContextId, T_DIMSE_C_StoreRQ* request, cStoreContext* context,
                              T_DIMSE_BlockingMode blockMode, int timeout);
-    // Whether a step of the pipeline may change a received dataset (pseudonymisation, attribute
-    // rules, a plug-in's dataset handler). When none can, the received bytes are kept and routed
-    // on as they came.
-    bool MayChangeDatasets() const;
-    // Whether forward rules look at received datasets.
-    bool ForwardingEnabled() const;
-    // The form (Dicom::ReceivedObject) an object of this SOP class in this syntax may be in, at
-    // most `most`, by the configuration as it is now: Scanned when it is routed (the router
-    // itself not called), nothing can change it, no forward rule looks at it and the destination
-    // takes it as it came (DcmStoreScu::PassesThrough); ReadKept when it is routed and nothing can
-    // change it; else Read. The receive decides an object's form with it; ConfirmForm checks it.
-    Dicom::ReceivedObject::Form AllowedForm(const cStoreContext* context, const std::string& sopClass,
-                                            E_TransferSyntax syntax, Dicom::ReceivedObject::Form most) const;
-    // The recheck of an object's form, for a plug-in that changes the configuration while an
-    // object comes or goes through the pipeline: brings the form down to what AllowedForm allows
-    // now (a scanned object is read after all, kept bytes are let go). Called when the object has
-    // arrived (ProvideStore) and after the plug-ins, before routing and forwarding
-    // (ProcessStoredDataset). Bad, with the reason, when a scanned object cannot be read (or the
-    // memory budget has no room for its read, which takes from the context's account).
-    OFCondition ConfirmForm(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object);
-    // Hands a received object to the pipeline of the association's context (null: refused with
-    // 0xA700, as is a context without SCP).
-    static void HandOn(cStoreContext* context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
-                       T_DIMSE_C_StoreRSP& response);
-    // CheckDataset's check of the SOP UIDs read (`uids`: their condition, Dicom::checkSopUids).
-    void CheckSopUids(AssociationNumber associationNumber, T_DIMSE_C_StoreRQ* request, const std::string& sopClass,
-                      const OFCondition& uids, unsigned short& status);
-    // The pipeline for one received object: one call per step, in the order of the road.
-    void ProcessStoredDataset(cStoreContext& context, T_DIMSE_C_StoreRQ* request, Dicom::ReceivedObject& object,
-                              T_DIMSE_C_StoreRSP& response);
-    // The steps of ProcessStoredDataset (VedAzorivScpStore.cpp, the association's thread). Those
-    // that return a bool refuse the object when false: the response status and the context's
-    // status are then set, and the pipeline ends. A step that changes a dataset is given null for
-    // an object only scanned, which it meets only when the configuration changed after the
-    // receive's ConfirmForm: pseudonymisation then refuses it, the others change nothing.
-    // The context can carry the object (association, its parameters, the configuration).
-    bool CheckStoreContext(cStoreContext& context, T_DIMSE_C_StoreRSP& response);
-    // 0xA700 for the response and the context, and the response's dump.
-    void RefuseStored(cStoreContext& context, T_DIMSE_C_StoreRSP& response);
-    // 1. The object is what the request announced (CheckObject).
-    bool CheckReceived(cStoreContext& context, T_DIMSE_C_StoreRQ* request, const Dicom::ReceivedObject& object,
-                       Uint16& status);
-    // 2. INFO "Dataset received in ..." (nothing computed below INFO).
-    void ReportTransferTime(const cStoreContext& context, T_DIMSE_C_StoreRQ* request,
-                            const Dicom::ReceivedObject& object);
-    // 3. Pseudonymisation when enabled; false when the patient's name may be left in the object.
-    bool Pseudonymise(cStoreContext& context, DcmDataset* dataset, T_DIMSE_C_StoreRSP& response);
-    // 4. The attribute rules when enabled.
-    void ApplyAttributeRules(AssociationNumber associationNumber, DcmDataset* dataset, const std::string& calling,
-                             const std::string& called);
-    // 5. The plug-ins' dataset handlers.
-    void RunPlugins(cStoreContext& context, DcmDataset* dataset);
-    // 7 begun before 6: for an object whose bytes are kept, when forwarding is on, the rules are
-    // tested now and the spool files written from the bytes on a thread of their own; the future
-    // gives the result (it is not valid when nothing was begun). The thread reads the bytes only.
-    std::future<Dicom::ForwardResult> SpoolWhileRouting(cStoreContext& context, const Dicom::ReceivedObject& object,
-                                                        const std::string& calling, const std::string& called);
-    // 6. Routing to the called entity through the context's store SCU; `status` takes the
-    // destination's answer, or 0xA700.
-    void Route(cStoreContext& context, const Dicom::ReceivedObject& object, const std::string& called, Uint16& status);
-    // 7. Forwarding by rules: the result of `spooling`, or the rules tested and the object spooled
-    // here; `status` as the result asks (0xA700 when not spooled for every destination, 0xB006
-    // when not selected and not routed).
-    void Forward(cStoreContext& context, const Dicom::ReceivedObject& object,
-                 std::future<Dicom::ForwardResult>& spooling, const std::string& calling, const std::string& called,
-                 Uint16& status);
+    // Hands a received object to the pipeline (null: the router has no configuration) and leaves
+    // in `response` the status to answer; the context (null: refused with 0xA700) must be able to
+    // carry it (its association and parameters), else it is refused. The context's status takes
+    // the response's.
+    void AnswerStored(cStoreContext* context, StorePipeline* pipeline, T_DIMSE_C_StoreRQ* request,
+                      Dicom::ReceivedObject& object, T_DIMSE_C_StoreRSP& response);
     void RegisterCodecs();
     void UnregisterCodecs();
     // Forwarding: start the forward module when enabled (Init), stop it (Exit).
