@@ -285,10 +285,12 @@ TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
     }
 }
 
-// Where the walk cannot follow the structure (here a sequence of defined length closed by a
-// delimiter as well, which the toolkit takes), the toolkit reads the dataset through a stream that watches the stack: a
-// nesting past the bound is refused, however deep, and without overflowing the stack.
-TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
+// A sequence of defined length closed by a delimiter as well, which the toolkit takes, is
+// followed by the walk, whose nesting bound then holds as anywhere else. Where no walk runs (no
+// syntax known: the toolkit finds it from the first bytes), the toolkit reads the dataset through
+// a stream that watches the stack: a nesting past the bound is refused, however deep, and without
+// overflowing the stack.
+TEST(Nesting, DeepDatasetsAreRefusedWhereverTheWalkCannotSeeTheirDepth)
 {
     struct Case {
         int depth;
@@ -299,25 +301,29 @@ TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
                           {65, Result::TooDeep},
                           {300, Result::TooDeep},
                           {20000, Result::TooDeep}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.depth << " levels");
-        const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
-                                                          UID_SecondaryCaptureImageStorage, kInstance);
-        auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
-                                                     UID_SecondaryCaptureImageStorage, kInstance);
-        const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S',  'Q',  0, 0, 8, 0,
-                                          0,    0,    0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
+    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_Unknown}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.depth << " levels, " << Name(xfer));
+            const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
+                                                              UID_SecondaryCaptureImageStorage, kInstance);
+            auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
+                                                         UID_SecondaryCaptureImageStorage, kInstance);
+            const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S',  'Q',  0, 0, 8, 0,
+                                              0,    0,    0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
 
-        Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
-        ASSERT_EQ(walk.Finish(bytes.data(), bytes.size()), Dicom::DatasetScan::Result::Unread);
-        BoundedDatasetParser parser(EXS_LittleEndianExplicit);
-        ASSERT_EQ(Parse(parser, bytes), c.expected);
-        if (c.expected == Result::Parsed) {
-            EXPECT_EQ(parser.Nesting(), c.depth);
-            EXPECT_EQ(TestSupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
-        } else {
-            EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
+            Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
+            EXPECT_EQ(walk.Finish(bytes.data(), bytes.size()), c.expected == Result::Parsed
+                                                                   ? Dicom::DatasetScan::Result::Complete
+                                                                   : Dicom::DatasetScan::Result::TooDeep);
+            BoundedDatasetParser parser(xfer);
+            ASSERT_EQ(Parse(parser, bytes), c.expected) << parser.ParseError().text();
+            if (c.expected == Result::Parsed) {
+                EXPECT_EQ(parser.Nesting(), c.depth);
+                EXPECT_EQ(TestSupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
+            } else {
+                EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
+            }
         }
     }
 }

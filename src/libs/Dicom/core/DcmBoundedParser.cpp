@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
@@ -19,6 +20,14 @@ bool IsItem(const DcmObject* object)
 }
 
 } // namespace
+
+void UsePeerDatasetSettings()
+{
+    dcmEnableUnknownVRGeneration.set(OFTrue);
+    dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
+    dcmIgnoreParsingErrors.set(OFTrue);
+    dcmEnableAutomaticInputDataCorrection.set(OFTrue);
+}
 
 int SequenceNesting(DcmItem& top)
 {
@@ -129,8 +138,21 @@ struct WholeRead {
     bool tooDeep = false;                // the reader went deeper than the stack allows
 };
 
-// The toolkit's read of a whole dataset in one go.
-WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax)
+std::string TagText(const DcmTagKey& key)
+{
+    return key.toString().c_str();
+}
+
+OFCondition Refusal(const std::string& text)
+{
+    return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
+}
+
+// The toolkit's read of a whole dataset in one go. `expected`: how many bytes (inflated, for a
+// deflated syntax) the read must consume. Under the router's settings (UsePeerDatasetSettings) the
+// toolkit "skips over the rest" at a stray delimiter or pixel data encoded as a sequence and
+// reports success with what it read so far; a read that stops short of the end is refused.
+WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax, size_t expected)
 {
     WholeRead result;
     GuardedInputStream stream(bytes, length);
@@ -140,14 +162,17 @@ WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax 
     result.condition = dataset->read(stream, transferSyntax);
     dataset->transferEnd();
     result.tooDeep = stream.Tripped();
+    // The stream counts the bytes it gave the reader (inflated ones, for a deflated syntax).
+    const offile_off_t consumed = stream.tell();
+    if (!result.tooDeep && result.condition.good() && consumed >= 0 && static_cast<size_t>(consumed) < expected) {
+        DcmObject* last = dataset->card() > 0 ? dataset->getElement(dataset->card() - 1) : nullptr;
+        result.condition =
+            Refusal("not read to its end, the read stops at byte " + std::to_string(consumed) + " of " +
+                    std::to_string(expected) + (last != nullptr ? " after " + TagText(last->getTag()) : std::string()));
+    }
     if (!result.tooDeep && result.condition.good())
         result.dataset = std::move(dataset);
     return result;
-}
-
-OFCondition Refusal(const std::string& text)
-{
-    return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
 }
 
 } // namespace
@@ -243,9 +268,13 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
         bytes_->insert(bytes_->end(), bytes, bytes + length);
     if (stopped_ || !scan_)
         return;
-    if (scan_->Advance(bytes_->data(), bytes_->size()) == DatasetScan::Result::TooDeep) {
+    switch (scan_->Advance(bytes_->data(), bytes_->size())) {
+    case DatasetScan::Result::TooDeep:
         nesting_ = std::max(nesting_, scan_->Nesting());
         Refuse(Result::TooDeep);
+        break;
+    case DatasetScan::Result::TooComplex: Refuse(Result::Malformed, Refusal("too complex, " + scan_->Problem())); break;
+    default: break;
     }
 }
 
@@ -298,6 +327,10 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
             Refuse(Result::TooDeep);
         else if (walked == DatasetScan::Result::CutShort)
             Refuse(Result::Malformed, Refusal("cut short, " + scan_->Problem()));
+        else if (walked == DatasetScan::Result::Stopped)
+            Refuse(Result::Malformed, Refusal("not read to its end, " + scan_->Problem()));
+        else if (walked == DatasetScan::Result::TooComplex)
+            Refuse(Result::Malformed, Refusal("too complex, " + scan_->Problem()));
         else if (walked == DatasetScan::Result::Complete && scanOnly_ && scan_->Vouches())
             TakeScanned();
     }
@@ -315,11 +348,13 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
 void BoundedDatasetParser::Read()
 {
     // A deflated dataset: what passed is its inflated bytes; the toolkit reads the received ones
-    // (it inflates them as it reads), so that the dataset keeps the syntax it came in.
+    // (it inflates them as it reads), so that the dataset keeps the syntax it came in. Either
+    // way the read must take every byte the walk took.
+    const size_t expected = bytes_->size();
     if (inflater_)
         own_ = {};
     const std::vector<unsigned char>& bytes = inflater_ ? deflated_ : *bytes_;
-    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, expected);
     if (read.tooDeep) {
         Refuse(Result::TooDeep);
         return;
@@ -367,7 +402,7 @@ bool BoundedDatasetParser::TakeScanned()
         fits = element(0x0018, scan_->SopInstanceUid());
     if (!fits)
         return false;
-    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, bytes.size());
     if (!read.dataset || read.dataset->getOriginalXfer() != transferSyntax_)
         return false; // not to be had this way: the toolkit reads the whole dataset
     scannedUids_ = std::move(read.dataset);
