@@ -5,6 +5,8 @@
 
 #include "Dicom/core/DcmBoundedParser.h"
 
+#include "PeerDatasetSettings.h"
+
 #include "support/DicomFiles.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -176,7 +179,8 @@ TEST(Nesting, DeflatedBytesThatDoNotInflateAreMalformed)
     EXPECT_EQ(parser.Dataset(), nullptr);
 }
 
-// Every shape of a dataset that ends too early, in every syntax a peer may send: refused before
+// Every shape of a dataset that ends too early, in every syntax a peer may send, with the toolkit's
+// defaults and with the router's settings (which take some of them as complete): refused before
 // the toolkit reads a byte of it (the reason is the walk's), nothing kept.
 TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
 {
@@ -216,21 +220,27 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
          [](Writer& w) { w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF).Delimiter(0xE000, 0xFFFFFFFF).Delimiter(0xE00D); },
          "cut short, ends inside (0040,0275)"},
     };
-    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
-                                        EXS_DeflatedLittleEndianExplicit}) {
-        for (const Shape& shape : shapes) {
-            SCOPED_TRACE(testing::Message() << Name(xfer) << ", " << shape.name);
-            Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
-            w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
-            shape.tail(w);
-            const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
-            for (const bool scanOnly : {false, true}) {
-                std::vector<uint8_t> kept = {1, 2, 3};
-                BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
-                ASSERT_EQ(Parse(parser, bytes), Result::Malformed);
-                EXPECT_STREQ(parser.ParseError().text(), shape.reason);
-                EXPECT_EQ(parser.Dataset(), nullptr);
-                EXPECT_TRUE(kept.empty());
+    for (const bool routerSettings : {false, true}) {
+        std::unique_ptr<PeerDatasetSettings> settings;
+        if (routerSettings)
+            settings = std::make_unique<PeerDatasetSettings>();
+        for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
+                                            EXS_DeflatedLittleEndianExplicit}) {
+            for (const Shape& shape : shapes) {
+                SCOPED_TRACE(testing::Message() << (routerSettings ? "router's settings, " : "toolkit's defaults, ")
+                                                << Name(xfer) << ", " << shape.name);
+                Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
+                w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
+                shape.tail(w);
+                const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
+                for (const bool scanOnly : {false, true}) {
+                    std::vector<uint8_t> kept = {1, 2, 3};
+                    BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
+                    ASSERT_EQ(Parse(parser, bytes), Result::Malformed);
+                    EXPECT_STREQ(parser.ParseError().text(), shape.reason);
+                    EXPECT_EQ(parser.Dataset(), nullptr);
+                    EXPECT_TRUE(kept.empty());
+                }
             }
         }
     }

@@ -19,7 +19,6 @@ struct Input {
     E_TransferSyntax xfer = EXS_LittleEndianExplicit;
     size_t piece = 0;             // 0: all at once
     std::vector<uint8_t> dataset; // as it arrives (deflated, in a deflated syntax)
-    std::vector<uint8_t> plain;   // in a deflated syntax: the dataset before deflation
 };
 
 // The format of the files in tests/core/data/scan-differential (see the README there).
@@ -29,7 +28,8 @@ Input Decode(const uint8_t* data, size_t size);
 // Instance UIDs; the read gives the same dataset in the input's pieces and in one; a walk that
 // says cut short is confirmed by the toolkit's own one-go read, and one that followed the dataset
 // to its end without doubt found the nesting and the number of elements the read finds, and one
-// that vouches for the read a dataset the read takes. Else what differs.
+// that vouches for the read a dataset the read takes; a dataset taken is read whole, with the same
+// elements, by the toolkit's default settings as well. Else what differs.
 std::string Compare(const Input& input);
 
 } // namespace ScanDiff

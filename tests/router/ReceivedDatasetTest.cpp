@@ -103,6 +103,15 @@ const std::vector<Shape>& CutShapes()
         {"a value claiming 4 GiB",
          [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 0xFFFFFFF0); },
          "cut short, ends inside the value of (7fe0,0010): 4294967280 bytes claimed, 16 arrived"},
+        // Found by the fuzz target: the toolkit's lenient read takes the open sequence as complete.
+        {"a sequence whose item is closed and whose delimiter never comes",
+         [](DatasetEncoder& e) {
+             e.OpenSequence(0x0040, 0x0275)
+                 .Delimiter(0xE000, 0xFFFFFFFF)
+                 .Element(0x0040, 0x0009, "SH", "STEP1 ")
+                 .Delimiter(0xE00D);
+         },
+         "cut short, ends inside (0040,0275)"},
         // The toolkit's lenient read stops at these and reports success with what came before.
         {"a stray item delimiter right after (0008,0018), pixel data claiming 2 MB with 4 bytes after it",
          [](DatasetEncoder& e) {

@@ -249,7 +249,7 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                     vr[0] = other.usesExtendedLengthEncoding() ? 'O' : 'L';
                     vr[1] = other.usesExtendedLengthEncoding() ? 'B' : 'O';
                     if (vr[0] == 'O' && pos_ + 12 <= size && U32(header + 8, big) == kUndefinedLength)
-                        return StopAt(Result::Stopped, tag, std::string("undefined length with VR ") + name);
+                        return StopAt(Result::Stopped, tag, std::string("an undefined length with VR ") + name);
                 }
                 form = FormOf(vr);
             }
@@ -299,10 +299,11 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                 // Unknown to the dictionary (VR UN): read as a sequence, as the toolkit does.
                 if (tag == kPixelData ||
                     (dictionaryVr != EVR_UN && dictionaryVr != EVR_UNKNOWN && dictionaryVr != EVR_UNKNOWN2B))
-                    return StopAt(Result::Stopped, tag, "undefined length on an element that is no sequence");
+                    return StopAt(Result::Stopped, tag, "an undefined length on an element that is not a sequence");
             } else if (tag == kPixelData || !Is(vr, "UN")) {
                 return StopAt(Result::Stopped, tag,
-                              std::string("undefined length with VR ") + vr[0] + vr[1] + " on no sequence");
+                              std::string("an undefined length with VR ") + vr[0] + vr[1] +
+                                  " on an element that is not a sequence");
             }
             // A sequence encoded as UN: its items are in implicit VR little endian.
             sequence = true;
