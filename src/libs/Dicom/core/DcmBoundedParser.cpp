@@ -150,8 +150,8 @@ OFCondition Refusal(const std::string& text)
 
 // The toolkit's read of a whole dataset in one go. `expected`: how many bytes (inflated, for a
 // deflated syntax) the read must consume. Under the router's settings (UsePeerDatasetSettings) the
-// toolkit "skips over the rest" at a stray delimiter or pixel data encoded as a sequence and
-// reports success with what it read so far; a read that stops short of the end is refused.
+// toolkit stops at a stray delimiter and reports success with what it read so far; a read that
+// stops short of the end is refused.
 WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax, size_t expected)
 {
     WholeRead result;

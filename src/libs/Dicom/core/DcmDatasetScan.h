@@ -41,8 +41,8 @@ namespace Dicom {
 // The most private creator elements one item (the dataset, or an item of a sequence) may hold.
 // Real objects hold a few dozen at most (one private group has room for 240); with up to this
 // many, the toolkit's search among them costs at most about as much again as reading the private
-// elements themselves, while a few thousand make an object of a megabyte cost seconds of CPU and
-// a hundred thousand minutes.
+// elements themselves, while a few thousand of them make an object of a megabyte cost seconds of
+// CPU, and a hundred thousand cost minutes.
 inline constexpr int kMaxPrivateCreators = 1000;
 
 class DatasetScan {
