@@ -81,7 +81,8 @@ const char* Name(DatasetScan::Result result)
     case DatasetScan::Result::Complete: return "Complete";
     case DatasetScan::Result::TooDeep: return "TooDeep";
     case DatasetScan::Result::CutShort: return "CutShort";
-    case DatasetScan::Result::Unread: return "Unread";
+    case DatasetScan::Result::Stopped: return "Stopped";
+    case DatasetScan::Result::TooComplex: return "TooComplex";
     }
     return "?";
 }
@@ -207,7 +208,8 @@ TEST(DatasetScan, UidsComeFromTheTopLevel)
 }
 
 // What the walk cannot vouch for goes to the toolkit, whose answer is the parser's answer as if
-// there had been no scan; what is cut short is refused by both before anything is read.
+// there had been no scan; what is cut short, or what the walk cannot follow to its end, is refused
+// by both before anything is read.
 TEST(DatasetScan, WhatItCannotVouchForTheToolkitReads)
 {
     const std::string uid = std::string(kInstance) + '\0';
@@ -239,7 +241,7 @@ TEST(DatasetScan, WhatItCannotVouchForTheToolkitReads)
         DatasetEncoder e = start(); // an item of 8 bytes whose element claims 20
         e.Element(0x0040, 0x0275, "SQ", "", 16).Delimiter(0xE000, 8);
         e.Element(0x0040, 0x0009, "SH", "STEP1 ", 20);
-        cases.push_back({"length past its item", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Unread});
+        cases.push_back({"length past its item", EXS_LittleEndianExplicit, e.bytes, DatasetScan::Result::Stopped});
     }
     {
         DatasetEncoder e = start();
@@ -284,7 +286,7 @@ TEST(DatasetScan, WhatItCannotVouchForTheToolkitReads)
 
         BoundedDatasetParser plain(c.xfer);
         const auto expected = Parse(plain, c.bytes);
-        if (c.walked == DatasetScan::Result::CutShort) {
+        if (c.walked == DatasetScan::Result::CutShort || c.walked == DatasetScan::Result::Stopped) {
             EXPECT_EQ(expected, BoundedDatasetParser::Result::Malformed);
         }
         Bytes kept;

@@ -5,6 +5,8 @@
 
 #include "Dicom/core/DcmBoundedParser.h"
 
+#include "PeerDatasetSettings.h"
+
 #include "support/DicomFiles.h"
 #include "support/TestSupport.h"
 
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -176,7 +179,8 @@ TEST(Nesting, DeflatedBytesThatDoNotInflateAreMalformed)
     EXPECT_EQ(parser.Dataset(), nullptr);
 }
 
-// Every shape of a dataset that ends too early, in every syntax a peer may send: refused before
+// Every shape of a dataset that ends too early, in every syntax a peer may send, with the toolkit's
+// defaults and with the router's settings (which take some of them as complete): refused before
 // the toolkit reads a byte of it (the reason is the walk's), nothing kept.
 TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
 {
@@ -216,21 +220,27 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
          [](Writer& w) { w.Header(0x0040, 0x0275, "SQ", 0xFFFFFFFF).Delimiter(0xE000, 0xFFFFFFFF).Delimiter(0xE00D); },
          "cut short, ends inside (0040,0275)"},
     };
-    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
-                                        EXS_DeflatedLittleEndianExplicit}) {
-        for (const Shape& shape : shapes) {
-            SCOPED_TRACE(testing::Message() << Name(xfer) << ", " << shape.name);
-            Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
-            w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
-            shape.tail(w);
-            const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
-            for (const bool scanOnly : {false, true}) {
-                std::vector<uint8_t> kept = {1, 2, 3};
-                BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
-                ASSERT_EQ(Parse(parser, bytes), Result::Malformed);
-                EXPECT_STREQ(parser.ParseError().text(), shape.reason);
-                EXPECT_EQ(parser.Dataset(), nullptr);
-                EXPECT_TRUE(kept.empty());
+    for (const bool routerSettings : {false, true}) {
+        std::unique_ptr<PeerDatasetSettings> settings;
+        if (routerSettings)
+            settings = std::make_unique<PeerDatasetSettings>();
+        for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_BigEndianExplicit, EXS_LittleEndianImplicit,
+                                            EXS_DeflatedLittleEndianExplicit}) {
+            for (const Shape& shape : shapes) {
+                SCOPED_TRACE(testing::Message() << (routerSettings ? "router's settings, " : "toolkit's defaults, ")
+                                                << Name(xfer) << ", " << shape.name);
+                Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
+                w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
+                shape.tail(w);
+                const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
+                for (const bool scanOnly : {false, true}) {
+                    std::vector<uint8_t> kept = {1, 2, 3};
+                    BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
+                    ASSERT_EQ(Parse(parser, bytes), Result::Malformed);
+                    EXPECT_STREQ(parser.ParseError().text(), shape.reason);
+                    EXPECT_EQ(parser.Dataset(), nullptr);
+                    EXPECT_TRUE(kept.empty());
+                }
             }
         }
     }
@@ -285,10 +295,12 @@ TEST(Nesting, TheReadDoesNotDependOnHowTheBytesAreSplit)
     }
 }
 
-// Where the walk cannot follow the structure (here a sequence of defined length closed by a
-// delimiter as well, which the toolkit takes), the toolkit reads the dataset through a stream that watches the stack: a
-// nesting past the bound is refused, however deep, and without overflowing the stack.
-TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
+// A sequence of defined length closed by a delimiter as well, which the toolkit takes, is
+// followed by the walk, whose nesting bound then holds as anywhere else. Where no walk runs (no
+// syntax known: the toolkit finds it from the first bytes), the toolkit reads the dataset through
+// a stream that watches the stack: a nesting past the bound is refused, however deep, and without
+// overflowing the stack.
+TEST(Nesting, DeepDatasetsAreRefusedWhereverTheWalkCannotSeeTheirDepth)
 {
     struct Case {
         int depth;
@@ -299,25 +311,29 @@ TEST(Nesting, DeepDatasetsTheWalkCannotFollowAreRefusedAsTheToolkitReadsThem)
                           {65, Result::TooDeep},
                           {300, Result::TooDeep},
                           {20000, Result::TooDeep}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.depth << " levels");
-        const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
-                                                          UID_SecondaryCaptureImageStorage, kInstance);
-        auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
-                                                     UID_SecondaryCaptureImageStorage, kInstance);
-        const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S',  'Q',  0, 0, 8, 0,
-                                          0,    0,    0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
-        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
+    for (const E_TransferSyntax xfer : {EXS_LittleEndianExplicit, EXS_Unknown}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.depth << " levels, " << Name(xfer));
+            const auto uids = TestSupport::NestedDatasetBytes(0, EXS_LittleEndianExplicit, true,
+                                                              UID_SecondaryCaptureImageStorage, kInstance);
+            auto bytes = TestSupport::NestedDatasetBytes(c.depth, EXS_LittleEndianExplicit, true,
+                                                         UID_SecondaryCaptureImageStorage, kInstance);
+            const std::vector<uint8_t> odd = {0x08, 0x00, 0x40, 0x11, 'S',  'Q',  0, 0, 8, 0,
+                                              0,    0,    0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0};
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(uids.size()), odd.begin(), odd.end());
 
-        Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
-        ASSERT_EQ(walk.Finish(bytes.data(), bytes.size()), Dicom::DatasetScan::Result::Unread);
-        BoundedDatasetParser parser(EXS_LittleEndianExplicit);
-        ASSERT_EQ(Parse(parser, bytes), c.expected);
-        if (c.expected == Result::Parsed) {
-            EXPECT_EQ(parser.Nesting(), c.depth);
-            EXPECT_EQ(TestSupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
-        } else {
-            EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
+            Dicom::DatasetScan walk(EXS_LittleEndianExplicit, Dicom::kMaxSequenceNesting);
+            EXPECT_EQ(walk.Finish(bytes.data(), bytes.size()), c.expected == Result::Parsed
+                                                                   ? Dicom::DatasetScan::Result::Complete
+                                                                   : Dicom::DatasetScan::Result::TooDeep);
+            BoundedDatasetParser parser(xfer);
+            ASSERT_EQ(Parse(parser, bytes), c.expected) << parser.ParseError().text();
+            if (c.expected == Result::Parsed) {
+                EXPECT_EQ(parser.Nesting(), c.depth);
+                EXPECT_EQ(TestSupport::Text(*parser.Dataset(), DCM_SOPInstanceUID), kInstance);
+            } else {
+                EXPECT_GT(parser.Nesting(), Dicom::kMaxSequenceNesting);
+            }
         }
     }
 }

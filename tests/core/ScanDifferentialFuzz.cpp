@@ -1,9 +1,12 @@
-// The scan road against the read road (ScanDifferential) as a fuzz target. Built by
-// tools/fuzz-scan.sh with clang and libFuzzer; built by CMake without it (scan_differential_replay),
-// a program that replays the input files named on its command line, so that what the fuzzer found
-// can be run again with the normal build. An input on which the roads differ aborts.
+// The scan road against the read road (ScanDifferential) as a fuzz target, with the toolkit's
+// settings the router reads peers' datasets with. Built by tools/fuzz-scan.sh with clang and
+// libFuzzer; built by CMake without it (scan_differential_replay), a program that replays the
+// input files named on its command line, so that what the fuzzer found can be run again with the
+// normal build. An input on which the roads differ aborts.
 
 #include "ScanDifferential.h"
+
+#include "Dicom/core/DcmBoundedParser.h"
 
 #include <dcmtk/oflog/oflog.h>
 
@@ -17,6 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The toolkit's warnings about broken input would drown the fuzzer's output.
     OFLog::configure(OFLogger::OFF_LOG_LEVEL);
+    Dicom::UsePeerDatasetSettings();
     return 0;
 }
 

@@ -1,8 +1,10 @@
-// The scan road against the read road on a corpus: pydicom's samples in every syntax, fed in
-// pieces of many sizes, and the inputs in data/scan-differential on which the two roads once
-// disagreed. Both roads give the same answer and the same SOP UIDs, whatever the pieces; the read
-// does not depend on them (ScanDifferential says what is compared).
+// The scan road against the read road on a corpus, with the toolkit's settings the router reads
+// peers' datasets with: pydicom's samples in every syntax, fed in pieces of many sizes, and the
+// inputs in data/scan-differential on which the two roads once disagreed. Both roads give the same
+// answer and the same SOP UIDs, whatever the pieces; the read does not depend on them
+// (ScanDifferential says what is compared).
 
+#include "PeerDatasetSettings.h"
 #include "ScanDifferential.h"
 
 #include "support/DicomFiles.h"
@@ -27,6 +29,7 @@ std::vector<uint8_t> FileBytes(const fs::path& file)
 
 TEST(ScanDifferential, SamplesInEveryPieceSize)
 {
+    const PeerDatasetSettings routerSettings;
     size_t samples = 0;
     for (const auto& entry : fs::directory_iterator(SamplePath("CT_small.dcm").parent_path())) {
         const fs::path& file = entry.path();
@@ -58,6 +61,7 @@ TEST(ScanDifferential, SamplesInEveryPieceSize)
 
 TEST(ScanDifferential, InputsOnWhichTheRoadsOnceDisagreed)
 {
+    const PeerDatasetSettings routerSettings;
     size_t inputs = 0;
     for (const auto& entry : fs::directory_iterator(SourceDir() / "tests/core/data/scan-differential")) {
         if (entry.path().extension() != ".bin")

@@ -1,6 +1,7 @@
-// The forward module and its list in-process: start-up checks, the three answers to a dataset,
-// the cap on running processes, shutdown, and the take-up of spool folders a previous run left.
-// Destinations are real storescp processes on loopback.
+// The forward module and its list in-process: start-up checks, the three answers to a dataset
+// (through Select and Spool, on both roads into the spool), the cap on running processes,
+// shutdown, and the take-up of spool folders a previous run left. Destinations are real storescp
+// processes on loopback.
 
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "Dicom/forward/DcmForwardList.h"
 #include "support/EntityBuilder.h"
 #include "ModuleTestSupport.h"
+#include "SpoolRoads.h"
 #include "support/LogCapture.h"
 #include "support/TestSupport.h"
 
@@ -82,11 +84,14 @@ protected:
         config.forwardrules.Add(rule);
     }
 
-    ForwardResult Offer(DcmForward& module, const std::string& uid, int association, const std::string& calling = "SRC")
+    // A dataset as the router offers it: Select, then Spool, on the road given.
+    ForwardResult Offer(DcmForward& module, const std::string& uid, int association, const std::string& calling = "SRC",
+                        Road road = Road::Dataset)
     {
         std::unique_ptr<DcmDataset> dataset = MakeDataset(uid);
-        DcmDataset* pointer = dataset.get();
-        return module.OfferDataset(&pointer, calling, "ROUTER", association);
+        const Arrival arrival(dataset.get(), road);
+        return module.Spool(module.Select(arrival.Dataset(), arrival.Bytes(), calling, "ROUTER", association), calling,
+                            association);
     }
 
     TempDir root{"quendra-fwd-module"};
@@ -147,16 +152,15 @@ TEST_F(ForwardModuleTest, InitRefusesWhatCannotWork)
         EXPECT_TRUE(log.Has(kError, c.error)) << log.Dump();
     }
 
-    // A module that refused to start tells the SCP that a selected dataset was not kept.
+    // A module that refused to start tells the SCP that a selected dataset was not kept, on
+    // either road.
     AddRule("DEST");
     config.storefolder = (root / "missing").string();
     DcmForward module;
     ASSERT_FALSE(module.Init(&config, nullptr));
     LogCapture log;
-    EXPECT_EQ(Offer(module, TestUid(1), 1), ForwardResult::NotSpooled);
-    std::unique_ptr<DcmDataset> dataset = MakeDataset(TestUid(1));
-    DcmDataset* pointer = dataset.get();
-    EXPECT_FALSE(module.TestDataset(&pointer, "SRC", "ROUTER", 1));
+    for (const Road road : kRoads)
+        EXPECT_EQ(Offer(module, TestUid(1), 1, "SRC", road), ForwardResult::NotSpooled) << RoadName(road);
     EXPECT_FALSE(module.AssocFinished(1));
     EXPECT_EQ(CountRecords(log, kError, "FORWARD: Forward not initialized"), 3u) << log.Dump();
     // Its thread ends at once.
@@ -211,9 +215,13 @@ TEST_F(ForwardModuleTest, InitWarnsAndWritesItsCorrectionsBack)
         EXPECT_TRUE(log.Has(kWarn, warning)) << warning << "\n" << log.Dump();
 }
 
-// The three answers, and what reaches the two destinations once the association has ended.
-TEST_F(ForwardModuleTest, AnswersAndDelivery)
+// The three answers, and what reaches the two destinations once the association has ended, on
+// each road into the spool.
+class ForwardModuleRoads : public ForwardModuleTest, public ::testing::WithParamInterface<Road> {};
+
+TEST_P(ForwardModuleRoads, AnswersAndDelivery)
 {
+    const Road road = GetParam();
     StoreScpPeer dest1("DEST1"), dest2("DEST2");
     ASSERT_TRUE(dest1.Start());
     ASSERT_TRUE(dest2.Start());
@@ -228,21 +236,19 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     module.Start();
     LogCapture log;
 
-    EXPECT_EQ(Offer(module, TestUid(1), 1), ForwardResult::Spooled);
+    EXPECT_EQ(Offer(module, TestUid(1), 1, "SRC", road), ForwardResult::Spooled);
     EXPECT_TRUE(log.Has(kDebug, "FORWARD: Dataset added to 2 forward destinations")) << log.Dump();
 
     // No rule for this sender: nothing spooled, nothing said.
     log.Clear();
-    EXPECT_EQ(Offer(module, TestUid(2), 1, "OTHER"), ForwardResult::NotSelected);
+    EXPECT_EQ(Offer(module, TestUid(2), 1, "OTHER", road), ForwardResult::NotSelected);
     EXPECT_FALSE(log.Contains(kDebug, "Dataset added")) << log.Dump();
 
     // A UID that cannot name a spool file: selected but not kept, for either destination.
     log.Clear();
-    EXPECT_EQ(Offer(module, "1.2/3", 1), ForwardResult::NotSpooled);
+    EXPECT_EQ(Offer(module, "1.2/3", 1, "SRC", road), ForwardResult::NotSpooled);
     EXPECT_TRUE(log.Has(kDebug, "FORWARD: Dataset added to 0 forward destinations")) << log.Dump();
-    std::unique_ptr<DcmDataset> hostile = MakeDataset("../x");
-    DcmDataset* pointer = hostile.get();
-    EXPECT_FALSE(module.TestDataset(&pointer, "SRC", "ROUTER", 1));
+    EXPECT_EQ(Offer(module, "../x", 1, "SRC", road), ForwardResult::NotSpooled);
 
     // Nothing is sent while the association goes on.
     EXPECT_TRUE(HoldsFor([&] { return dest1.Received() == 0; }, std::chrono::milliseconds(700)));
@@ -266,11 +272,14 @@ TEST_F(ForwardModuleTest, AnswersAndDelivery)
     module.Join();
     EXPECT_TRUE(log.Has(kInfo, "FORWARD: Forward stopped"));
     log.Clear();
-    EXPECT_EQ(Offer(module, TestUid(3), 2), ForwardResult::NotSpooled);
-    EXPECT_EQ(Offer(module, TestUid(4), 2, "OTHER"), ForwardResult::NotSelected);
+    EXPECT_EQ(Offer(module, TestUid(3), 2, "SRC", road), ForwardResult::NotSpooled);
+    EXPECT_EQ(Offer(module, TestUid(4), 2, "OTHER", road), ForwardResult::NotSelected);
     EXPECT_EQ(CountRecords(log, kWarn, "FORWARD: Forward stopping (dataset ignored)"), 2u) << log.Dump();
     EXPECT_TRUE(SubFolders(spool).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Forward, ForwardModuleRoads, ::testing::ValuesIn(kRoads),
+                         [](const auto& info) { return RoadName(info.param); });
 
 TEST_F(ForwardModuleTest, ListRefusesBadInputAndLateAdds)
 {
@@ -282,10 +291,9 @@ TEST_F(ForwardModuleTest, ListRefusesBadInputAndLateAdds)
     noClass->findAndDeleteElement(DCM_SOPClassUID);
     std::unique_ptr<DcmDataset> noInstance = MakeDataset(TestUid(3));
     noInstance->findAndDeleteElement(DCM_SOPInstanceUID);
-    DcmDataset* nullDataset = nullptr;
 
     struct Case {
-        DcmDataset* dataset;
+        DcmDataset* dataset; // none: an object that holds nothing
         const char* calling;
         const char* destination;
         const char* error;
@@ -297,23 +305,28 @@ TEST_F(ForwardModuleTest, ListRefusesBadInputAndLateAdds)
         {noClass.get(), "SRC", "DEST", "FORWARD: Failed to add dataset (missing SOP Class UID)"},
         {noInstance.get(), "SRC", "DEST", "FORWARD: Failed to add dataset (missing SOP Instance UID)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error);
-        LogCapture log;
-        DcmDataset* pointer = c.dataset;
-        EXPECT_FALSE(list.AddDataset(c.dataset ? &pointer : &nullDataset, c.calling, c.destination, 5));
-        EXPECT_TRUE(log.Has(kError, c.error)) << log.Dump();
-        EXPECT_TRUE(list.empty());
+    for (const Road road : kRoads) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(RoadName(road) + ": " + c.error);
+            LogCapture log;
+            const Arrival arrival(c.dataset, road);
+            EXPECT_FALSE(list.AddObject(arrival.Object(), c.calling, c.destination, 5));
+            EXPECT_TRUE(log.Has(kError, c.error)) << log.Dump();
+            EXPECT_TRUE(list.empty());
+        }
     }
     EXPECT_TRUE(SubFolders(spool).empty());
 
     // Once Finish has begun no process can be made any more.
     list.Finish();
-    LogCapture log;
-    DcmDataset* pointer = good.get();
-    EXPECT_FALSE(list.AddDataset(&pointer, "SRC", "DEST", 6));
-    EXPECT_TRUE(log.Has(kError, "FORWARD: Failed to add dataset (forward stopped)")) << log.Dump();
-    EXPECT_TRUE(list.empty());
+    for (const Road road : kRoads) {
+        SCOPED_TRACE(RoadName(road));
+        LogCapture log;
+        const Arrival arrival(good.get(), road);
+        EXPECT_FALSE(list.AddObject(arrival.Object(), "SRC", "DEST", 6));
+        EXPECT_TRUE(log.Has(kError, "FORWARD: Failed to add dataset (forward stopped)")) << log.Dump();
+        EXPECT_TRUE(list.empty());
+    }
     EXPECT_TRUE(SubFolders(spool).empty());
 }
 

@@ -1,5 +1,6 @@
-// The forward process: its spool folder and files, the manifest and the rebuild from disk, its
-// tasks through their states, shutdown, and what it refuses, with real peers on loopback.
+// The forward process: its spool folder and files (written from the dataset or from the bytes it
+// arrived in), the manifest and the rebuild from disk, its tasks through their states, shutdown,
+// and what it refuses, with real peers on loopback.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "support/DicomTestPeer.h"
 #include "support/EntityBuilder.h"
 #include "ForwardTestSupport.h"
+#include "SpoolRoads.h"
 #include "support/LogCapture.h"
 #include "support/StatusBlockSupport.h"
 #include "support/StoreTestSupport.h"
@@ -34,6 +36,9 @@ using namespace TestSupport;
 using Dicom::DcmForwardManifest;
 using Dicom::DcmForwardProcess;
 using Dicom::DcmForwardTask;
+using Dicom::DcmSpoolObject;
+using ForwardTest::Arrival;
+using ForwardTest::Road;
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,13 +64,18 @@ protected:
         return file;
     }
 
+    // Spools the file's dataset on the road given, or the test's road.
+    bool AddOn(Road on, DcmForwardProcess& process, DcmFileFormat& file, const std::string& destination,
+               const std::string& calling = "SENDER")
+    {
+        const Arrival arrival(file.getDataset(), on);
+        return process.AddObject(arrival.Object(), calling, destination);
+    }
+
     bool Add(DcmForwardProcess& process, DcmFileFormat& file, const std::string& destination,
              const std::string& calling = "SENDER")
     {
-        DcmDataset* dataset = file.getDataset();
-        OFString sopClass;
-        dataset->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        return process.AddDataset(&dataset, sopClass.c_str(), calling, destination);
+        return AddOn(road, process, file, destination, calling);
     }
 
     bool Add(DcmForwardProcess& process, const std::string& sample, const std::string& destination)
@@ -98,6 +108,8 @@ protected:
 
     static std::string Uid(const std::string& sample) { return ForwardTest::InstanceUid(SamplePath(sample)); }
 
+    // The road the objects take into the spool: the dataset's, unless the test runs on both.
+    Road road = Road::Dataset;
     TempDir store{"quendra-fwd-store"};
     StatusTest::UniqueBlock block;
     DcmStatus status;
@@ -105,9 +117,22 @@ protected:
     LogCapture log;
 };
 
+// The tests whose objects take each road in turn.
+class ForwardProcessRoads : public ForwardProcess, public ::testing::WithParamInterface<Road> {
+protected:
+    void SetUp() override
+    {
+        ForwardProcess::SetUp();
+        road = GetParam();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Forward, ForwardProcessRoads, ::testing::ValuesIn(ForwardTest::kRoads),
+                         [](const auto& info) { return ForwardTest::RoadName(info.param); });
+
 // Association 7 stores two objects, the first for B and A, the second for A; the second object
 // is stored a second time.
-TEST_F(ForwardProcess, AssociationSevenWithTwoDestinations)
+TEST_P(ForwardProcessRoads, AssociationSevenWithTwoDestinations)
 {
     DicomTestPeer peerA(PeerNamed("A"));
     DicomTestPeer peerB(PeerNamed("B"));
@@ -325,7 +350,7 @@ TEST_F(ForwardProcess, FolderThatCannotBeRebuiltIsKept)
     }
 }
 
-TEST_F(ForwardProcess, HostileInstanceUidsAreRefused)
+TEST_P(ForwardProcessRoads, HostileInstanceUidsAreRefused)
 {
     TempDir work("quendra-fwd-hostile");
     const fs::path outside = fs::temp_directory_path() / ("quendra-hostile-" + std::to_string(::getpid()));
@@ -431,25 +456,25 @@ TEST_F(ForwardProcess, StoreFolderThatIsAFileRefusesEveryDataset)
     EXPECT_TRUE(log.Has(kWarn, "FORWARD-14: Can't delete process folder (invalid folder)"));
 }
 
-TEST_F(ForwardProcess, ChecksOfAddDataset)
+TEST_P(ForwardProcessRoads, ChecksOfAddObject)
 {
     DcmForwardProcess process(15, configuration.get(), &status);
     auto file = Received(kCT);
-    DcmDataset* dataset = file->getDataset();
-    DcmDataset* none = nullptr;
+    const Arrival arrival(file->getDataset(), road);
+    DcmSpoolObject noClass = arrival.Object();
+    noClass.sopClassUid.clear();
     struct Case {
-        DcmDataset** dataset;
-        const char* sopClass;
+        DcmSpoolObject object;
         const char* calling;
         const char* destination;
         const char* error;
     };
-    for (const Case& c : {Case{nullptr, "1.2", "S", "A", "FORWARD-15: Failed to add dataset (invalid dataset)"},
-                          Case{&none, "1.2", "S", "A", "FORWARD-15: Failed to add dataset (invalid dataset)"},
-                          Case{&dataset, "", "S", "A", "FORWARD-15: Failed to add dataset (sop class empty)"},
-                          Case{&dataset, "1.2", "", "A", "FORWARD-15: Failed to add dataset (calling aet empty)"},
-                          Case{&dataset, "1.2", "S", "", "FORWARD-15: Failed to add dataset (invalid destination)"}}) {
-        EXPECT_FALSE(process.AddDataset(c.dataset, c.sopClass, c.calling, c.destination));
+    for (const Case& c :
+         {Case{DcmSpoolObject::From(nullptr), "S", "A", "FORWARD-15: Failed to add dataset (invalid dataset)"},
+          Case{noClass, "S", "A", "FORWARD-15: Failed to add dataset (sop class empty)"},
+          Case{arrival.Object(), "", "A", "FORWARD-15: Failed to add dataset (calling aet empty)"},
+          Case{arrival.Object(), "S", "", "FORWARD-15: Failed to add dataset (invalid destination)"}}) {
+        EXPECT_FALSE(process.AddObject(c.object, c.calling, c.destination));
         EXPECT_TRUE(log.Has(kError, c.error)) << c.error;
     }
     EXPECT_TRUE(Entries(process.GetFolder()).empty());
@@ -457,8 +482,11 @@ TEST_F(ForwardProcess, ChecksOfAddDataset)
 
 // A dataset whose pixel data no longer has the representation of the syntax it was received in
 // is written in Explicit VR Little Endian, and the task records that syntax; the caller's
-// dataset is not converted.
-TEST_F(ForwardProcess, SyntaxWrittenIsTheSyntaxRecorded)
+// dataset is not converted. Such a dataset was changed since it arrived, so it goes by the
+// dataset road (the router lets go of the bytes of a changed object); a compressed one that
+// nobody changed goes by the test's road, a deflated one by the dataset road (its bytes are
+// never kept).
+TEST_P(ForwardProcessRoads, SyntaxWrittenIsTheSyntaxRecorded)
 {
     DcmForwardProcess process(16, configuration.get(), &status);
     auto rle = Received("MR_small_RLE.dcm");
@@ -469,7 +497,7 @@ TEST_F(ForwardProcess, SyntaxWrittenIsTheSyntaxRecorded)
     ASSERT_TRUE(dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
     dataset->removeAllButCurrentRepresentations();
     ASSERT_FALSE(dataset->hasRepresentation(EXS_RLELossless, nullptr));
-    ASSERT_TRUE(Add(process, *decoded, "B"));
+    ASSERT_TRUE(AddOn(Road::Dataset, process, *decoded, "B"));
 
     const auto& entriesA = process.GetTasks().at("A").GetSopClasses();
     const auto& entriesB = process.GetTasks().at("B").GetSopClasses();

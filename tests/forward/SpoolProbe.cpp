@@ -14,12 +14,12 @@
 #include <iostream>
 #include <string>
 
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/oflog/oflog.h>
 
 #include "Dicom/config/DcmConfiguration.h"
 #include "Dicom/forward/DcmForwardProcess.h"
+#include "Dicom/forward/DcmSpoolObject.h"
 #include "common/RouterLog.h"
 
 int main(int argc, char** argv)
@@ -48,10 +48,7 @@ int main(int argc, char** argv)
             return 2;
         }
         file.loadAllDataIntoMemory();
-        DcmDataset* dataset = file.getDataset();
-        OFString sopClass;
-        dataset->findAndGetOFString(DCM_SOPClassUID, sopClass);
-        if (process.AddDataset(&dataset, sopClass.c_str(), "SENDER", "A")) {
+        if (process.AddObject(Dicom::DcmSpoolObject::From(file.getDataset()), "SENDER", "A")) {
             ++added;
             if (killAfterAdd)
                 ::raise(SIGKILL);

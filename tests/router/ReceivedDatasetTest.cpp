@@ -1,9 +1,11 @@
 // Datasets a sender gets wrong, through the real Router program from a raw upper-layer client:
-// cut short in every shape, on every road an object can take (passed through after a read, only
+// cut short in every shape, or in a shape the read stops short of (a stray delimiter, pixel data
+// encoded as a sequence), on every road an object can take (passed through after a read, only
 // scanned, pseudonymised, converted, spooled for forwarding), each refused with a failure status
 // and nothing of it sent on, while the association goes on; an element out of order read alike in
 // small and in large PDVs; a deflated dataset that would inflate without end, and a value that
-// claims 4 GiB, refused without the memory they ask for.
+// claims 4 GiB, refused without the memory they ask for; an object with a hundred thousand
+// private creators refused at once, as too complex.
 
 #include "support/DicomFiles.h"
 #include "support/RawPdu.h"
@@ -20,8 +22,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <set>
@@ -42,7 +46,8 @@ std::string Even(std::string uid)
     return uid;
 }
 
-// A small Secondary Capture object in explicit VR little endian.
+// A small Secondary Capture object in explicit VR little endian: (0008,0016), (0008,0018) and
+// (0010,0010); with the UIDs of this file (up to 34 bytes) the last one begins at byte 76.
 Bytes Good(const std::string& uid)
 {
     DatasetEncoder e;
@@ -58,7 +63,16 @@ struct Shape {
     const char* reason;                        // the ERROR line's reason
 };
 
-// The ways a dataset can end too early; every one has an even length, as PDVs must.
+// Inserts the bytes right after (0008,0018).
+void AfterInstanceUid(DatasetEncoder& e, const Bytes& bytes)
+{
+    const Bytes name = {0x10, 0x00, 0x10, 0x00};
+    const auto at = std::search(e.bytes.begin(), e.bytes.end(), name.begin(), name.end());
+    e.bytes.insert(at, bytes.begin(), bytes.end());
+}
+
+// The ways a dataset can end too early, or hold what the read stops short of; every one has an
+// even length, as PDVs must.
 const std::vector<Shape>& CutShapes()
 {
     static const std::vector<Shape> shapes = {
@@ -89,6 +103,37 @@ const std::vector<Shape>& CutShapes()
         {"a value claiming 4 GiB",
          [](DatasetEncoder& e) { e.Element(0x7FE0, 0x0010, "OB", std::string(16, 'x'), 0xFFFFFFF0); },
          "cut short, ends inside the value of (7fe0,0010): 4294967280 bytes claimed, 16 arrived"},
+        // Found by the fuzz target: the toolkit's lenient read takes the open sequence as complete.
+        {"a sequence whose item is closed and whose delimiter never comes",
+         [](DatasetEncoder& e) {
+             e.OpenSequence(0x0040, 0x0275)
+                 .Delimiter(0xE000, 0xFFFFFFFF)
+                 .Element(0x0040, 0x0009, "SH", "STEP1 ")
+                 .Delimiter(0xE00D);
+         },
+         "cut short, ends inside (0040,0275)"},
+        // The toolkit's lenient read stops at these and reports success with what came before.
+        {"a stray item delimiter right after (0008,0018), pixel data claiming 2 MB with 4 bytes after it",
+         [](DatasetEncoder& e) {
+             AfterInstanceUid(e, {0xFE, 0xFF, 0x0D, 0xE0, 0, 0, 0, 0});
+             e.Element(0x7FE0, 0x0010, "OB", "abcd", 2000000);
+         },
+         "not read to its end, (fffe,e00d) at byte 76: an item delimiter outside any item"},
+        {"a stray sequence delimiter right after (0008,0018)",
+         [](DatasetEncoder& e) {
+             AfterInstanceUid(e, {0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0});
+         },
+         "not read to its end, (fffe,e0dd) at byte 76: a sequence delimiter outside a sequence"},
+        {"pixel data encoded as a sequence of fragments",
+         [](DatasetEncoder& e) {
+             // The read took the fragment for an item whose element claims more than the item
+             // holds, skipped the rest of it and reported success.
+             e.OpenSequence(0x7FE0, 0x0010).Delimiter(0xE000, 0).Delimiter(0xE000, 16);
+             e.bytes.insert(e.bytes.end(), {0x11, 0x11, 0x22, 0x22});
+             e.bytes.insert(e.bytes.end(), 12, 'x');
+             e.Delimiter(0xE0DD);
+         },
+         "not read to its end, (1111,2222) at byte 120: a value longer than its item"},
     };
     return shapes;
 }
@@ -366,6 +411,53 @@ TEST(ReceivedDataset, DeflatedDatasetInflatingPastTheBoundIsRefused)
     std::cout << "memory taken by the deflated dataset: " << grown / 1024 << " MiB\n";
     EXPECT_LT(grown, 400L << 10);
     ASSERT_TRUE(sink.WaitForFiles(1));
+    EXPECT_EQ(sink.InstanceUids(), std::set<std::string>{uid + "1"});
+    EXPECT_EQ(router.Stop(), 0);
+}
+
+// An implicit VR object of 1.6 MB holding a hundred thousand private creators: the toolkit's
+// search among them would take minutes of CPU. It is refused as too complex once its item passes
+// the bound of private creators, the rest of it dropped as it arrives; the association goes on.
+TEST(ReceivedDataset, ObjectWithTooManyPrivateCreatorsIsRefusedAtOnce)
+{
+    const std::string uid = "1.2.826.0.1.3680043.2.1143.41.100";
+    auto implicitElement = [](Bytes& bytes, uint16_t group, uint16_t element, const std::string& value) {
+        const uint32_t length = static_cast<uint32_t>(value.size());
+        bytes.insert(bytes.end(), {static_cast<uint8_t>(group), static_cast<uint8_t>(group >> 8),
+                                   static_cast<uint8_t>(element), static_cast<uint8_t>(element >> 8),
+                                   static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                                   static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)});
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    };
+    auto object = [&](const std::string& instance, int creators) {
+        Bytes bytes;
+        implicitElement(bytes, 0x0008, 0x0016, Even(kSecondaryCapture));
+        implicitElement(bytes, 0x0008, 0x0018, Even(instance));
+        for (int n = 0; n < creators; ++n)
+            implicitElement(bytes, static_cast<uint16_t>(0x0009 + 2 * (n / 240)), static_cast<uint16_t>(0x10 + n % 240),
+                            "CREATOR ");
+        return bytes;
+    };
+    const Bytes complex = object(uid, 100000);
+
+    StoreScp sink;
+    ASSERT_TRUE(sink.Start("SINK"));
+    RouterFixture router;
+    router.Config().Entity("SRC", 104).Entity("SINK", sink.Port()).Access("SINK");
+    ASSERT_TRUE(router.Start()) << router.Diagnostics();
+    RawDicomClient client;
+    ASSERT_TRUE(Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_LittleEndianImplicitTransferSyntax));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Store(client, complex, kSecondaryCapture, uid, 1), 0xA700) << router.Log();
+    std::cout << complex.size() << " bytes with 100000 private creators answered in "
+              << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() << " s\n";
+    // A real object's handful of private creators goes through.
+    EXPECT_EQ(Store(client, object(uid + "1", 20), kSecondaryCapture, uid + "1", 2), 0x0000) << router.Log();
+    EXPECT_TRUE(client.Release());
+    EXPECT_TRUE(router.WaitForLogLine("ERROR", "SCP-1: Dataset refused (cannot be read: too complex, (0011,0038) at "
+                                               "byte 16076: more than 1000 private creators in one item)"))
+        << router.Log();
+    ASSERT_TRUE(sink.WaitForFiles(1)) << router.Log();
     EXPECT_EQ(sink.InstanceUids(), std::set<std::string>{uid + "1"});
     EXPECT_EQ(router.Stop(), 0);
 }

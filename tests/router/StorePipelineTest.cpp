@@ -138,8 +138,7 @@ public:
         Dicom::DcmForward::Selection selection;
         selection.selected = 1;
         selection.destinations = {"BACKUP"};
-        if (dataset != nullptr)
-            selection.object = Dicom::DcmSpoolObject::From(*dataset, asReceived);
+        selection.object = Dicom::DcmSpoolObject::From(dataset, asReceived);
         return selection;
     }
     Dicom::ForwardResult Spool(const Dicom::DcmForward::Selection& selection, const std::string&,

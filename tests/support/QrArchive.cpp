@@ -43,7 +43,7 @@ bool QrArchive::Start(const std::vector<fs::path>& files)
                                              aeTitle_ + " " + db.string() + " RW (200, 1024mb) ANY\nAETable END\n");
         if (!process_.Start({"dcmqrscp", "-c", (dir_ / "dcmqrscp.cfg").string()}, {}, dir_.path()))
             return false;
-        if (WaitForPort(port_) && process_.Running())
+        if (WaitForListener(process_, port_))
             return true;
         process_.Signal(SIGKILL);
         process_.Wait();

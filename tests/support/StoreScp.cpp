@@ -36,7 +36,7 @@ bool StoreScp::Start(const std::string& aeTitle, const std::vector<std::string>&
         argv.push_back(std::to_string(port_));
         if (!process_->child.Start(argv, {}, process_->dir.path()))
             continue;
-        if (WaitForPort(port_, std::chrono::seconds(5)))
+        if (WaitForListener(process_->child, port_, std::chrono::seconds(5)))
             return true;
         process_->child.Signal(SIGKILL);
         process_->child.Wait();

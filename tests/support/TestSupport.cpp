@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -125,6 +126,57 @@ bool PortOpen(int port)
 bool WaitForPort(int port, std::chrono::milliseconds timeout)
 {
     return WaitUntil([port] { return PortOpen(port); }, timeout, std::chrono::milliseconds(20));
+}
+
+namespace {
+
+// The inodes of the sockets listening on the port, from the kernel's tables of TCP sockets.
+std::vector<std::string> ListeningSocketInodes(int port)
+{
+    char local[8];
+    std::snprintf(local, sizeof local, ":%04X", port);
+    std::vector<std::string> inodes;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+            if (!(fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+                  inode))
+                continue;
+            if (state == "0A" && address.size() > 5 && address.compare(address.size() - 5, 5, local) == 0)
+                inodes.push_back(inode);
+        }
+    }
+    return inodes;
+}
+
+bool ListensOn(pid_t pid, int port)
+{
+    const std::vector<std::string> inodes = ListeningSocketInodes(port);
+    if (inodes.empty())
+        return false;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code linkError;
+        const std::string target = fs::read_symlink(it->path(), linkError).string();
+        for (const std::string& inode : inodes)
+            if (!linkError && target == "socket:[" + inode + "]")
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool WaitForListener(ChildProcess& child, int port, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return !child.Running() || ListensOn(child.Pid(), port); }, timeout,
+                     std::chrono::milliseconds(20)) &&
+           child.Running() && ListensOn(child.Pid(), port);
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,

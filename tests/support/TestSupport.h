@@ -113,6 +113,11 @@ private:
     std::optional<TempDir> ownDir_;
 };
 
+// Waits until the child itself listens on 127.0.0.1:port (one of its own descriptors is the
+// listening socket): false when it ends first or the time-out passes. Unlike WaitForPort, another
+// program that took the same port in the meantime does not count.
+bool WaitForListener(ChildProcess& child, int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
 // Runs a command to its end and gives its exit code (and output when wanted).
 struct RunResult {
     int code = -1;

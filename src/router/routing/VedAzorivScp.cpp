@@ -3,6 +3,7 @@
 #include "router/routing/VedAzorivScp.h"
 
 #include "common/AppFolders.h"
+#include "Dicom/core/DcmBoundedParser.h"
 #include "Dicom/core/DcmConditions.h"
 #include "Dicom/core/ReceiveBudget.h"
 #include "Dicom/config/DcmConfiguration.h"
@@ -260,11 +261,8 @@ OFCondition VedAzorivScp::Init()
 
     // Peers' datasets are taken as they come: damaged input is read as far as it goes, what the
     // toolkit can correct in it is corrected, and the UN and UT value representations may be
-    // written.
-    dcmEnableUnknownVRGeneration.set(OFTrue);
-    dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
-    dcmIgnoreParsingErrors.set(OFTrue);
-    dcmEnableAutomaticInputDataCorrection.set(OFTrue);
+    // written (a dataset the read does not take to its end is refused all the same).
+    Dicom::UsePeerDatasetSettings();
 
     // Registers the codecs with the configured parameters.
     RegisterCodecs();

@@ -305,8 +305,15 @@ TEST(ServiceControlProcess, ScenariosUnderTheOwnSupervisor)
             EXPECT_TRUE(run.Wrapped()) << ::testing::PrintToString(run.progress);
             break;
         case Service::BrokenRouter: {
-            // Started once by the click, never again by the controller.
+            // Started once by the click, never again by the controller. The supervising daemon
+            // may still be on its way out when the dialog has seen the failure: stopped first.
             auto manager = service.Manager();
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    ServiceState state{};
+                    return manager->Query(state) && state == ServiceState::Stopped;
+                },
+                10s));
             EXPECT_TRUE(HoldsFor(
                 [&] {
                     ServiceState state{};

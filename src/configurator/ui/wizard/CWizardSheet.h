@@ -6,190 +6,21 @@
 // (wizard/WizardSettings.h, wizard/WizardGeneration.h); the pages only bind their controls to them.
 //
 // Each page sets the buttons it allows (Back, Next, Finish) through SetWizardButtons, as its
-// rules decide, whenever it becomes active and whenever one of its controls changes.
+// rules decide, whenever it becomes active and whenever one of its controls changes. The pages
+// (CWizardPageBase.h) have a header and a source each: CWizardPage1 (welcome), CWizardPage2 to
+// CWizardPage6 (steps 1 to 5) and CWizardPageFinish; what several of them share is in
+// WizardPageParts.h.
 
 #include <chrono>
-#include <deque>
-#include <string>
 
 #include <QWizard>
-#include <QWizardPage>
 
 #include "configurator/core/wizard/WizardGeneration.h"
 #include "configurator/core/wizard/WizardSettings.h"
-#include "gui/ControlName.h"
 
-class CEditEx;
-class CFontStatic;
-class CWizardSheet;
+class CWizardPage6;
 class FileChooser;
 class Prompter;
-class QButtonGroup;
-class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QTreeWidget;
-
-// The base of the wizard's pages: OnSetActive whenever the page becomes the current one (also
-// when the user comes back to it), OnWizardNext when Next is pressed (false keeps the page).
-class CWizardPageBase : public QWizardPage {
-    Q_OBJECT
-public:
-    CWizardPageBase(CWizardSheet& sheet, ControlName id);
-    virtual void OnSetActive() {}
-    virtual bool OnWizardNext() { return true; }
-
-    bool isComplete() const override;
-    bool validatePage() override;
-
-protected:
-    CWizardSheet& sheet_;
-};
-
-// Welcome.
-class CWizardPage1 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage1(CWizardSheet& sheet);
-    void OnSetActive() override;
-};
-
-// Step 1 - General: the environment, the routers' hosts and the syntax between them.
-class CWizardPage2 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage2(CWizardSheet& sheet);
-    void OnSetActive() override;
-    bool OnWizardNext() override;
-    // Enables the fields of the chosen environment and sets the buttons by the step's rules.
-    void UpdateControls();
-    Telvane::WizardStep1Fields ReadFields() const;
-
-private:
-    QButtonGroup* environment_ = nullptr;
-    QRadioButton* twoNetworks_ = nullptr;
-    QRadioButton* singleNetwork_ = nullptr;
-    CEditEx* hostA_ = nullptr;
-    CEditEx* hostB_ = nullptr;
-    CEditEx* host_ = nullptr;
-    QComboBox* syntax_ = nullptr;
-};
-
-// Step 2 - Quendra Settings: the listen port and the codec values.
-class CWizardPage3 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage3(CWizardSheet& sheet);
-    void OnSetActive() override;
-    bool OnWizardNext() override;
-    // The up-down control: a negative delta (the up arrow) adds one, any other subtracts one.
-    void OnDeltaPort(int delta);
-    void UpdateValueTexts();
-
-private:
-    CEditEx* port_ = nullptr;
-    QSlider* quality_ = nullptr;
-    QSlider* deviation_ = nullptr;
-    QSlider* ratio_ = nullptr;
-    QLabel* qualityText_ = nullptr;
-    QLabel* deviationText_ = nullptr;
-    QLabel* ratioText_ = nullptr;
-    QLabel* lossless_ = nullptr;
-};
-
-// Step 3 - DICOM Modalities: the modalities of network A and network B.
-class CWizardPage4 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage4(CWizardSheet& sheet);
-    void OnSetActive() override;
-    bool OnWizardNext() override;
-    void FillLists();
-    // network 0 is A, 1 is B.
-    void OnAdd(int network);
-    void OnEdit(int network);
-    void OnDelete(int network);
-
-private:
-    DcmEntityList& Network(int network);
-    // The network whose names a modality of `network` must not take; null in one network.
-    const DcmEntityList* OtherNetwork(int network);
-    QTreeWidget* List(int network) const { return network == 0 ? listA_ : listB_; }
-    // The AE title of the one selected row; empty unless exactly one row is selected.
-    std::string SelectedAETitle(int network) const;
-
-    int environment_ = Telvane::kWizardNoEnvironment;
-    QTreeWidget* listA_ = nullptr;
-    QTreeWidget* listB_ = nullptr;
-    QPushButton* buttonsB_[3] = {};
-};
-
-// Step 4 - Configuration Files: where the files go.
-class CWizardPage5 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage5(CWizardSheet& sheet);
-    void OnSetActive() override;
-    bool OnWizardNext() override;
-    void OnSelectFolder();
-
-private:
-    QLabel* labelA_ = nullptr;
-    CEditEx* fileA_ = nullptr;
-    QLabel* labelB_ = nullptr;
-    CEditEx* fileB_ = nullptr;
-    QPushButton* folder_ = nullptr;
-};
-
-// Step 5 - Create Configuration File(s): runs the worker and shows its reports.
-// While it runs no button works and the wizard cannot be closed; a run that reports an error
-// keeps the wizard on this page (Back and Next stay available), a clean run goes on to the
-// finish page.
-class CWizardPage6 : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPage6(CWizardSheet& sheet);
-    ~CWizardPage6() override;
-    void OnSetActive() override;
-    bool OnWizardNext() override;
-    bool Running() const { return running_; }
-    // Waits for a running worker to end (its reports are then dropped).
-    void StopWorker();
-
-    static constexpr const char* kReadyText = "Click 'Next' to create the configuration files.";
-    static constexpr const char* kNoThreadMessage =
-        "There was a problem to create the configuration files (out of memory)";
-
-private:
-    void OnProgress(const Telvane::WizardProgress& progress);
-    void TakeNextReport();
-    void Closed();
-
-    QProgressBar* progress_ = nullptr;
-    CFontStatic* status_ = nullptr;
-    Telvane::WizardWorker worker_;
-    std::deque<Telvane::WizardProgress> reports_;
-    std::string errors_;
-    bool running_ = false;
-    bool taking_ = false;
-    bool failed_ = false;
-    bool done_ = false;
-};
-
-// Finish.
-class CWizardPageFinish : public CWizardPageBase {
-    Q_OBJECT
-public:
-    explicit CWizardPageFinish(CWizardSheet& sheet);
-    void OnSetActive() override;
-
-private:
-    CFontStatic* text1_ = nullptr;
-    CFontStatic* text2_ = nullptr;
-};
 
 class CWizardSheet : public QWizard {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <dcmtk/dcmdata/dcobject.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
@@ -19,6 +20,14 @@ bool IsItem(const DcmObject* object)
 }
 
 } // namespace
+
+void UsePeerDatasetSettings()
+{
+    dcmEnableUnknownVRGeneration.set(OFTrue);
+    dcmEnableUnlimitedTextVRGeneration.set(OFTrue);
+    dcmIgnoreParsingErrors.set(OFTrue);
+    dcmEnableAutomaticInputDataCorrection.set(OFTrue);
+}
 
 int SequenceNesting(DcmItem& top)
 {
@@ -166,9 +175,22 @@ struct WholeRead {
     size_t charged = 0;                  // taken from the account for the dataset (0 without one)
 };
 
-// The toolkit's read of a whole dataset in one go; what its elements take besides their values
-// is taken from the account (given back when the read fails).
-WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax,
+std::string TagText(const DcmTagKey& key)
+{
+    return key.toString().c_str();
+}
+
+OFCondition Refusal(const std::string& text)
+{
+    return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
+}
+
+// The toolkit's read of a whole dataset in one go. `expected`: how many bytes (inflated, for a
+// deflated syntax) the read must consume. Under the router's settings (UsePeerDatasetSettings) the
+// toolkit stops at a stray delimiter and reports success with what it read so far; a read that
+// stops short of the end is refused. What the dataset's elements take besides their values is
+// taken from the account (given back when the read fails).
+WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax transferSyntax, size_t expected,
                     ReceiveBudget::Account* account = nullptr)
 {
     WholeRead result;
@@ -180,6 +202,15 @@ WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax 
     dataset->transferEnd();
     result.tooDeep = stream.Tripped();
     result.overBudget = stream.OverBudget();
+    // The stream counts the bytes it gave the reader (inflated ones, for a deflated syntax).
+    const offile_off_t consumed = stream.tell();
+    if (!result.tooDeep && !result.overBudget && result.condition.good() && consumed >= 0 &&
+        static_cast<size_t>(consumed) < expected) {
+        DcmObject* last = dataset->card() > 0 ? dataset->getElement(dataset->card() - 1) : nullptr;
+        result.condition =
+            Refusal("not read to its end, the read stops at byte " + std::to_string(consumed) + " of " +
+                    std::to_string(expected) + (last != nullptr ? " after " + TagText(last->getTag()) : std::string()));
+    }
     if (!result.tooDeep && !result.overBudget && result.condition.good()) {
         result.dataset = std::move(dataset);
         result.charged = stream.Charged();
@@ -189,11 +220,6 @@ WholeRead ReadWhole(const unsigned char* bytes, size_t length, E_TransferSyntax 
             account->Give(stream.Charged());
     }
     return result;
-}
-
-OFCondition Refusal(const std::string& text)
-{
-    return makeOFCondition(OFM_dcmdata, 16, OF_error, text.c_str());
 }
 
 // How the buffers grow: from 64 KiB, doubling (a copy is made at each step, and the old and the
@@ -343,9 +369,13 @@ void BoundedDatasetParser::Write(const unsigned char* bytes, size_t length)
         bytes_->insert(bytes_->end(), bytes, bytes + length);
     if (stopped_ || !scan_)
         return;
-    if (scan_->Advance(bytes_->data(), bytes_->size()) == DatasetScan::Result::TooDeep) {
+    switch (scan_->Advance(bytes_->data(), bytes_->size())) {
+    case DatasetScan::Result::TooDeep:
         nesting_ = std::max(nesting_, scan_->Nesting());
         Refuse(Result::TooDeep);
+        break;
+    case DatasetScan::Result::TooComplex: Refuse(Result::Malformed, Refusal("too complex, " + scan_->Problem())); break;
+    default: break;
     }
 }
 
@@ -400,6 +430,10 @@ BoundedDatasetParser::Result BoundedDatasetParser::Finish()
             Refuse(Result::TooDeep);
         else if (walked == DatasetScan::Result::CutShort)
             Refuse(Result::Malformed, Refusal("cut short, " + scan_->Problem()));
+        else if (walked == DatasetScan::Result::Stopped)
+            Refuse(Result::Malformed, Refusal("not read to its end, " + scan_->Problem()));
+        else if (walked == DatasetScan::Result::TooComplex)
+            Refuse(Result::Malformed, Refusal("too complex, " + scan_->Problem()));
         else if (walked == DatasetScan::Result::Complete && scanOnly_ && scan_->Vouches())
             TakeScanned();
     }
@@ -420,7 +454,8 @@ void BoundedDatasetParser::Read()
     // share as it reads). A deflated dataset: what passed is its inflated bytes; the toolkit reads
     // the received ones (it inflates them as it reads), so that the dataset keeps the syntax it
     // came in. The inflated bytes make way for it, and what was taken for them is what its values
-    // take.
+    // take. Either way the read must take every byte the walk took.
+    const size_t expected = bytes_->size();
     size_t values = 0;
     if (inflater_) {
         values = own_.size();
@@ -436,7 +471,7 @@ void BoundedDatasetParser::Read()
         }
     }
     const std::vector<unsigned char>& bytes = inflater_ ? deflated_ : *bytes_;
-    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, account_);
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, expected, account_);
     // Whatever does not become dataset_ is gone when this returns.
     const size_t charge = account_ != nullptr ? values + read.charged : 0;
     auto giveBack = [&] {
@@ -500,7 +535,7 @@ bool BoundedDatasetParser::TakeScanned()
         fits = element(0x0018, scan_->SopInstanceUid());
     if (!fits)
         return false;
-    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_);
+    WholeRead read = ReadWhole(bytes.data(), bytes.size(), transferSyntax_, bytes.size());
     if (!read.dataset || read.dataset->getOriginalXfer() != transferSyntax_)
         return false; // not to be had this way: the toolkit reads the whole dataset
     scannedUids_ = std::move(read.dataset);

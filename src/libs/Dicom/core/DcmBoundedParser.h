@@ -16,11 +16,16 @@
 // makes no difference. A dataset cut short (a value, a header, a sequence or an item that the
 // bytes end inside of) is refused before the reader could take the missing part as what
 // happened to be in memory, and before it allocates any value at a length its header claims but
-// the bytes do not hold. Where the walk cannot follow the structure for certain, the toolkit
-// reads the dataset all the same, through a stream that watches the thread's stack: past a
-// budget far above what the bound needs, the stream ends the data and the dataset is refused as
-// nested too deep. A dataset in a deflated syntax is inflated only up to kMaxInflatedDataset
-// bytes; the inflated bytes are walked, and the toolkit then reads the received ones.
+// the bytes do not hold. A dataset is taken only when the walk followed it to its end and the
+// toolkit's read consumed every byte the walk took: under the router's lenient settings
+// (UsePeerDatasetSettings) the toolkit stops at a delimiter out of place or pixel data encoded as
+// a sequence and reports success with what it read so far, and a dataset taken so would be sent
+// on cut down. An item with more private creators than kMaxPrivateCreators is refused as it
+// arrives, before the toolkit's search among them could take minutes. The toolkit reads through a
+// stream that watches the thread's stack: past a budget far above what the bound needs, the stream
+// ends the data and the dataset is refused as nested too deep. A dataset in a deflated syntax is
+// inflated only up to kMaxInflatedDataset bytes; the inflated bytes are walked, and the toolkit
+// then reads the received ones.
 //
 // Given a buffer, the parser gathers the bytes there exactly as they arrived and leaves them there
 // after a dataset it read, so that an object no step changes can be sent on as it was received
@@ -60,6 +65,12 @@ inline constexpr int kMaxSequenceNesting = 64;
 // refused as it arrives.
 inline constexpr size_t kMaxInflatedDataset = size_t(256) << 20;
 
+// The toolkit's process-wide settings for datasets from peers, set once at the router's start
+// (and by the parser's fuzz target, so that it reads as the router does): damaged input is read
+// as far as it goes, what the toolkit can correct in it is corrected, and the UN and UT value
+// representations may be written.
+void UsePeerDatasetSettings();
+
 // The deepest sequence nesting of an item: 0 without sequences, 1 for a sequence on its top
 // level, one more for every sequence inside an item of a sequence. Iterative, so safe at any
 // depth (pixel sequences count as no nesting).
@@ -70,7 +81,8 @@ public:
     enum class Result {
         Parsed,    // the whole dataset, nested within the bound
         TooDeep,   // nested deeper than the bound: refused (the dataset is not kept)
-        Malformed, // cut short, not readable by the toolkit, or inflating past the bound (ParseError says why)
+        Malformed, // cut short, not followed or not read to its end, too complex, not readable by the
+                   // toolkit, or inflating past the bound (ParseError says why)
     };
 
     // A dataset encoded in `transferSyntax` (the one of the presentation context it comes on).

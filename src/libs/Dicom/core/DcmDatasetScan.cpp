@@ -104,9 +104,11 @@ DatasetScan::DatasetScan(E_TransferSyntax transferSyntax, int maxNesting) : maxN
     const DcmXfer xfer(transferSyntax);
     encapsulated_ = xfer.isEncapsulated();
     explicitSyntax_ = xfer.isExplicitVR();
-    open_.push_back({Kind::Item, kUndefined, 0, !explicitSyntax_, xfer.isBigEndian(), 0, 0, false, {}});
-    if (!Reads(transferSyntax))
-        result_ = Result::Unread;
+    open_.push_back({Kind::Item, kUndefined, 0, !explicitSyntax_, xfer.isBigEndian(), 0, 0, false, 0, {}});
+    if (!Reads(transferSyntax)) {
+        problem_ = std::string("a transfer syntax it does not read (") + xfer.getXferName() + ")";
+        result_ = Result::Stopped;
+    }
 }
 
 bool DatasetScan::Vouches() const
@@ -130,12 +132,17 @@ DcmEVR DatasetScan::ImplicitVr(const Open& item, uint16_t group, uint16_t elemen
     const DcmTagKey key(group, element);
     // A private data element's VR depends on its private creator, as in the toolkit's read.
     if ((group & 1) != 0 && element >= 0x1000) {
-        const uint32_t block = uint32_t(group) << 8 | (element >> 8);
-        for (const auto& [owner, creator] : item.creators)
-            if (owner == block)
-                return DcmTag(key, creator.c_str()).getEVR();
+        const auto creator = item.creators.find(uint32_t(group) << 8 | (element >> 8));
+        if (creator != item.creators.end())
+            return DcmTag(key, creator->second.c_str()).getEVR();
     }
     return DcmTag(key).getEVR();
+}
+
+DatasetScan::Result DatasetScan::StopAt(Result result, uint32_t tag, const std::string& why)
+{
+    problem_ = TagText(tag) + " at byte " + std::to_string(pos_) + ": " + why;
+    return Stop(result);
 }
 
 DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size)
@@ -161,16 +168,24 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
 
         if (in.kind == Kind::Sequence || in.kind == Kind::Fragments) {
             const uint32_t length = U32(header + 4, big);
-            // The toolkit takes a delimiter's length as it comes, and passes over it.
-            if (tag == 0xFFFEE0DD && in.end == kUndefined) {
+            // The toolkit takes a delimiter's length as it comes, and passes over it; it also
+            // takes one that closes a sequence of defined length exactly at its end.
+            if (tag == 0xFFFEE0DD && (in.end == kUndefined || pos_ + 8 == in.end)) {
+                if (in.end != kUndefined)
+                    doubtful_ = true;
                 if (in.kind == Kind::Sequence)
                     --depth_;
                 open_.pop_back();
                 pos_ += 8;
                 continue;
             }
-            if (tag != 0xFFFEE000 || (length == kUndefinedLength && in.kind == Kind::Fragments))
-                return Stop(Result::Unread);
+            if (tag == 0xFFFEE0DD)
+                return StopAt(Result::Stopped, tag,
+                              "a sequence delimiter before the end of " + TagText(in.tag) + " of defined length");
+            if (tag != 0xFFFEE000)
+                return StopAt(Result::Stopped, tag, "in " + TagText(in.tag) + " where an item should begin");
+            if (length == kUndefinedLength && in.kind == Kind::Fragments)
+                return StopAt(Result::Stopped, tag, "a fragment of undefined length");
             const uint64_t end = length == kUndefinedLength ? kUndefined : pos_ + 8 + length;
             if (in.kind == Kind::Fragments) {
                 valueTag_ = kPixelData;
@@ -179,7 +194,7 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             } else {
                 // The toolkit holds an item to its own length only: one that runs past the end
                 // of its sequence ends the sequence with it.
-                open_.push_back({Kind::Item, end, pos_ + 8, in.implicitVr, big, in.tag, 0, false, {}});
+                open_.push_back({Kind::Item, end, pos_ + 8, in.implicitVr, big, in.tag, 0, false, 0, {}});
                 pos_ += 8;
             }
             continue;
@@ -188,12 +203,22 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
         // In the dataset or an item: an element, or the end of an item of undefined length. Other
         // tags of group FFFE are elements like any other to the toolkit.
         if (tag == 0xFFFEE000 || tag == 0xFFFEE00D || tag == 0xFFFEE0DD) {
-            if (tag == 0xFFFEE00D && open_.size() > 1 && in.end == kUndefined) {
+            // An item delimiter closes an item of undefined length, or one of defined length
+            // exactly at its end (the toolkit takes that too).
+            if (tag == 0xFFFEE00D && open_.size() > 1 && (in.end == kUndefined || pos_ + 8 == in.end)) {
+                if (in.end != kUndefined)
+                    doubtful_ = true;
                 open_.pop_back();
                 pos_ += 8;
                 continue;
             }
-            return Stop(Result::Unread);
+            if (tag == 0xFFFEE000)
+                return StopAt(Result::Stopped, tag, "an item outside a sequence");
+            if (tag == 0xFFFEE0DD)
+                return StopAt(Result::Stopped, tag, "a sequence delimiter outside a sequence");
+            return StopAt(Result::Stopped, tag,
+                          open_.size() > 1 ? "an item delimiter before the end of an item of defined length"
+                                           : "an item delimiter outside any item");
         }
         uint64_t headerLength = 8;
         uint32_t length = 0;
@@ -224,7 +249,7 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                     vr[0] = other.usesExtendedLengthEncoding() ? 'O' : 'L';
                     vr[1] = other.usesExtendedLengthEncoding() ? 'B' : 'O';
                     if (vr[0] == 'O' && pos_ + 12 <= size && U32(header + 8, big) == kUndefinedLength)
-                        return Stop(Result::Unread);
+                        return StopAt(Result::Stopped, tag, std::string("an undefined length with VR ") + name);
                 }
                 form = FormOf(vr);
             }
@@ -243,12 +268,17 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
         // of the element counts, so that it is looked at once when the bytes are all here.
         const bool uid = open_.size() == 1 && group == 0x0008 &&
                          ((element == 0x0016 && !hasClass_) || (element == 0x0018 && !hasInstance_));
-        const bool creator = in.implicitVr && (group & 1) != 0 && element >= 0x0010 && element <= 0x00FF;
+        // A private creator (the toolkit's cache of them takes every element of this form).
+        const bool creator = (group & 1) != 0 && element >= 0x0010 && element <= 0x00FF;
         const bool valueHere = length != kUndefinedLength && valueStart + length <= size;
-        if ((uid || creator) && length != kUndefinedLength && !valueHere && !final_)
+        if ((uid || (creator && in.implicitVr)) && length != kUndefinedLength && !valueHere && !final_)
             return result_;
 
         Open& item = open_.back();
+        if (creator && ++item.creatorCount > kMaxPrivateCreators)
+            return StopAt(Result::TooComplex, tag,
+                          "more than " + std::to_string(kMaxPrivateCreators) + " private creators in one item");
+        ++elements_;
         if (item.anyTag && tag <= item.lastTag)
             doubtful_ = true; // out of order or twice: the toolkit sorts and drops
         item.lastTag = tag;
@@ -261,18 +291,19 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             if (tag == kPixelData && (in.implicitVr || Is(vr, "OB") || Is(vr, "OW"))) {
                 if (!encapsulated_ || open_.size() > 1)
                     doubtful_ = true;
-                open_.push_back({Kind::Fragments, kUndefined, valueStart, false, big, tag, 0, false, {}});
+                open_.push_back({Kind::Fragments, kUndefined, valueStart, false, big, tag, 0, false, 0, {}});
                 pos_ = valueStart;
                 continue;
             }
-            if (tag == kPixelData)
-                return Stop(Result::Unread);
             if (in.implicitVr) {
                 // Unknown to the dictionary (VR UN): read as a sequence, as the toolkit does.
-                if (dictionaryVr != EVR_UN && dictionaryVr != EVR_UNKNOWN && dictionaryVr != EVR_UNKNOWN2B)
-                    return Stop(Result::Unread);
-            } else if (!Is(vr, "UN")) {
-                return Stop(Result::Unread);
+                if (tag == kPixelData ||
+                    (dictionaryVr != EVR_UN && dictionaryVr != EVR_UNKNOWN && dictionaryVr != EVR_UNKNOWN2B))
+                    return StopAt(Result::Stopped, tag, "an undefined length on an element that is not a sequence");
+            } else if (tag == kPixelData || !Is(vr, "UN")) {
+                return StopAt(Result::Stopped, tag,
+                              std::string("an undefined length with VR ") + vr[0] + vr[1] +
+                                  " on an element that is not a sequence");
             }
             // A sequence encoded as UN: its items are in implicit VR little endian.
             sequence = true;
@@ -289,16 +320,16 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
                 return Stop(Result::TooDeep);
             const uint64_t end = length == kUndefinedLength ? kUndefined : valueStart + length;
             if (end != kUndefined && end > item.end)
-                return Stop(Result::Unread); // longer than its item: the toolkit refuses it
+                return StopAt(Result::Stopped, tag, "a sequence longer than its item");
             open_.push_back(
-                {Kind::Sequence, end, valueStart, implicitInside, implicitInside ? false : big, tag, 0, false, {}});
+                {Kind::Sequence, end, valueStart, implicitInside, implicitInside ? false : big, tag, 0, false, 0, {}});
             pos_ = valueStart;
             continue;
         }
 
         const uint64_t end = valueStart + length;
         if (end > item.end)
-            return Stop(Result::Unread); // longer than its item: the toolkit refuses it
+            return StopAt(Result::Stopped, tag, "a value longer than its item");
         if (uid && valueHere) {
             const bool isClass = element == 0x0016;
             std::string& value = isClass ? sopClass_ : sopInstance_;
@@ -311,19 +342,9 @@ DatasetScan::Result DatasetScan::Advance(const unsigned char* bytes, size_t size
             if (!in.implicitVr && !Is(vr, "OB") && !Is(vr, "OW"))
                 doubtful_ = true;
         }
-        if (creator) {
-            // A private creator: the VRs of its block's elements depend on it.
-            if (valueHere) {
-                const uint32_t block = uint32_t(group) << 8 | element;
-                auto& creators = open_.back().creators;
-                auto known = std::find_if(creators.begin(), creators.end(),
-                                          [&](const auto& entry) { return entry.first == block; });
-                std::string text = CreatorText(bytes + valueStart, length);
-                if (known == creators.end())
-                    creators.emplace_back(block, std::move(text));
-                else
-                    known->second = std::move(text);
-            }
+        if (creator && in.implicitVr && valueHere) {
+            // In implicit VR the VRs of a private block's elements depend on its creator.
+            open_.back().creators[uint32_t(group) << 8 | element] = CreatorText(bytes + valueStart, length);
         }
         valueTag_ = tag;
         valueLength_ = length;

@@ -121,12 +121,12 @@ void DcmForward::Run()
     OFLOG_INFO(RouterLogger(), "FORWARD: Forward stopped");
 }
 
-size_t DcmForward::CountSelected(DcmDataset** dataset, const std::string& callingAETitle,
+size_t DcmForward::CountSelected(DcmDataset* dataset, const std::string& callingAETitle,
                                  const std::string& calledAETitle, AssociationNumber associationNumber)
 {
-    if (configuration_ == nullptr || dataset == nullptr || *dataset == nullptr)
+    if (configuration_ == nullptr || dataset == nullptr)
         return 0;
-    return configuration_->forwardrules.Test(*dataset, callingAETitle, calledAETitle, associationNumber).size();
+    return configuration_->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber).size();
 }
 
 DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::Bytes asReceived,
@@ -137,12 +137,12 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::By
     if (!initialised_) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Forward not initialized");
         // A dataset the rules select is not kept for its destinations: say so to the caller.
-        selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
+        selection.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
         return selection;
     }
     if (stopRequested_.load()) {
         OFLOG_WARN(RouterLogger(), "FORWARD: Forward stopping (dataset ignored)");
-        selection.selected = CountSelected(&dataset, callingAETitle, calledAETitle, associationNumber);
+        selection.selected = CountSelected(dataset, callingAETitle, calledAETitle, associationNumber);
         return selection;
     }
     if (dataset == nullptr) {
@@ -153,7 +153,7 @@ DcmForward::Selection DcmForward::Select(DcmDataset* dataset, DcmSpoolObject::By
         configuration_->forwardrules.Test(dataset, callingAETitle, calledAETitle, associationNumber);
     selection.selected = selection.destinations.size();
     if (!selection.destinations.empty())
-        selection.object = DcmSpoolObject::From(*dataset, asReceived);
+        selection.object = DcmSpoolObject::From(dataset, asReceived);
     return selection;
 }
 
@@ -180,19 +180,13 @@ ForwardResult DcmForward::Spool(const Selection& selection, const std::string& c
     return outcome.spooled == outcome.selected ? ForwardResult::Spooled : ForwardResult::NotSpooled;
 }
 
-ForwardResult DcmForward::OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                       const std::string& calledAETitle, AssociationNumber associationNumber)
-{
-    return Spool(Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle, associationNumber),
-                 callingAETitle, associationNumber);
-}
-
 bool DcmForward::TestDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
                              AssociationNumber associationNumber)
 {
-    const Selection selection =
-        Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle, associationNumber);
-    return SpoolSelected(selection, callingAETitle, associationNumber).spooled > 0;
+    return SpoolSelected(
+               Select(dataset != nullptr ? *dataset : nullptr, {}, callingAETitle, calledAETitle, associationNumber),
+               callingAETitle, associationNumber)
+               .spooled > 0;
 }
 
 bool DcmForward::AssocFinished(AssociationNumber associationNumber)

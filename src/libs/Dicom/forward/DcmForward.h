@@ -3,9 +3,9 @@
 //
 // The router's SCP creates one instance when forwarding is enabled and calls in at four points:
 //   Init           once at start-up, before the module's thread starts (Start() only after true);
-//   TestDataset    (or OfferDataset, or Select and then Spool) for every received C-STORE
-//                  dataset, from the association threads, before the response: the forward rules
-//                  pick destinations and the dataset is spooled to disk for each of them;
+//   Select, Spool  for every received C-STORE dataset, from the association threads, before the
+//                  response: the forward rules pick destinations (Select) and the object is
+//                  spooled to disk for each of them (Spool); this is the one way into forwarding;
 //   AssocFinished  when an association that carried a C-STORE has ended (however it ended);
 //   Stop           at shutdown; then Join() and delete, after the association threads are gone.
 // The module's own thread steps the forward list every 500 ms; after Stop it winds the list
@@ -54,22 +54,15 @@ public:
     // router gives its association counter. Router thread, before Init.
     void SetNumberSource(std::function<AssociationNumber()> source) { list_.SetNumberSource(std::move(source)); }
 
-    // Tests the dataset against the forward rules and spools it for every destination selected.
-    // OfferDataset gives the three-way result the SCP answers by; TestDataset is true when the
-    // dataset was spooled for at least one destination. Association threads, several at once.
-    ForwardResult OfferDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                               const std::string& calledAETitle, AssociationNumber associationNumber);
-    bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
-                     AssociationNumber associationNumber);
-
-    // OfferDataset in two steps. Select tests the rules and reads what spooling needs from the
-    // dataset, on the association's thread; asReceived: empty, or the bytes the dataset was read
-    // from, unchanged since (borrowed; see DcmSpoolObject::From). Spool then writes the spool
-    // files. When the selection's object holds the bytes (DcmSpoolObject::FromBytes), Spool does
-    // not touch the dataset, so it may run on another thread while the association's thread routes
-    // the dataset; the bytes must stay unchanged until it returns. Otherwise Spool writes the
-    // dataset and belongs on the association's thread. Together they give what OfferDataset
-    // gives, with the same log lines.
+    // Tests the dataset against the forward rules and spools it for every destination selected,
+    // in two steps. Select tests the rules and reads what spooling needs from the dataset, on the
+    // association's thread; asReceived: empty, or the bytes the dataset was read from, unchanged
+    // since (borrowed; see DcmSpoolObject::From). Spool then writes the spool files and gives the
+    // three-way result the SCP answers by. When the selection's object holds the bytes
+    // (DcmSpoolObject::FromBytes), Spool does not touch the dataset, so it may run on another
+    // thread while the association's thread routes the dataset; the bytes must stay unchanged
+    // until it returns. Otherwise Spool writes the dataset and belongs on the association's
+    // thread. Association threads, several at once.
     struct Selection {
         size_t selected = 0;                // destinations the rules chose
         std::set<std::string> destinations; // those to spool for (none when spooling is impossible)
@@ -79,6 +72,10 @@ public:
                      const std::string& calledAETitle, AssociationNumber associationNumber);
     ForwardResult Spool(const Selection& selection, const std::string& callingAETitle,
                         AssociationNumber associationNumber);
+    // Only forwards: Select (without bytes), then Spool; true when the dataset was spooled for at
+    // least one destination.
+    bool TestDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
+                     AssociationNumber associationNumber);
 
     // The association has ended: its forward process becomes ready. False when it has none.
     bool AssocFinished(AssociationNumber associationNumber);
@@ -98,7 +95,7 @@ private:
     Outcome SpoolSelected(const Selection& selection, const std::string& callingAETitle,
                           AssociationNumber associationNumber);
     // The rules' destinations for a dataset that cannot be spooled now; 0 without configuration.
-    size_t CountSelected(DcmDataset** dataset, const std::string& callingAETitle, const std::string& calledAETitle,
+    size_t CountSelected(DcmDataset* dataset, const std::string& callingAETitle, const std::string& calledAETitle,
                          AssociationNumber associationNumber);
 
     DcmConfiguration* configuration_ = nullptr;

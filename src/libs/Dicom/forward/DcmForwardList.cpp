@@ -72,20 +72,10 @@ AssociationNumber DcmForwardList::NextTakenUpNumber()
     return ++highestNumber_;
 }
 
-bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
-                                const std::string& destinationAETitle, AssociationNumber associationNumber)
-{
-    if (dataset == nullptr || *dataset == nullptr) {
-        OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
-        return false;
-    }
-    return AddObject(DcmSpoolObject::From(**dataset), callingAETitle, destinationAETitle, associationNumber);
-}
-
 bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
                                const std::string& destinationAETitle, AssociationNumber associationNumber)
 {
-    if (object.Dataset() == nullptr && !object.FromBytes()) {
+    if (object.IsEmpty()) {
         OFLOG_ERROR(RouterLogger(), "FORWARD: Failed to add dataset (invalid dataset)");
         return false;
     }
@@ -121,6 +111,13 @@ bool DcmForwardList::AddObject(const DcmSpoolObject& object, const std::string& 
                  .first;
     }
     return it->second.AddObject(object, callingAETitle, destinationAETitle);
+}
+
+bool DcmForwardList::AddDataset(DcmDataset** dataset, const std::string& callingAETitle,
+                                const std::string& destinationAETitle, AssociationNumber associationNumber)
+{
+    return AddObject(DcmSpoolObject::From(dataset != nullptr ? *dataset : nullptr), callingAETitle, destinationAETitle,
+                     associationNumber);
 }
 
 bool DcmForwardList::AssocFinished(AssociationNumber associationNumber)

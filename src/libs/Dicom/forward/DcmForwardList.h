@@ -2,7 +2,7 @@
 // DcmForwardList: the forward processes of the router, one per incoming association that has
 // spooled at least one dataset, keyed by the association number (ascending).
 //
-// The association threads add datasets (AddDataset) and report the end of their association
+// The association threads add objects (AddObject) and report the end of their association
 // (AssocFinished); the forward module's thread steps the list every 500 ms (Process): it starts
 // ready processes while the number of running ones stays under the `maxprocesses` cap, lets the
 // running ones restart due tasks and removes finished ones. At shutdown Finish cancels what has
@@ -53,15 +53,15 @@ public:
     // highest association number it has seen. Set before Recover.
     void SetNumberSource(std::function<AssociationNumber()> source);
 
-    // Spools the dataset for one destination into the association's process, which is created
-    // with its folder on the association's first dataset. True when the file is on disk and
-    // listed for the destination; every refusal is logged at ERROR. Refused once Finish has
-    // begun. Association threads; the file is written under the list's mutex.
-    bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& destinationAETitle,
-                    AssociationNumber associationNumber);
-    // The same for an object read beforehand (see DcmSpoolObject).
+    // Spools the object (see DcmSpoolObject) for one destination into the association's process,
+    // which is created with its folder on the association's first object. True when the file is
+    // on disk and listed for the destination; every refusal is logged at ERROR. Refused once
+    // Finish has begun. Association threads; the file is written under the list's mutex.
     bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
                    const std::string& destinationAETitle, AssociationNumber associationNumber);
+    // Only forwards: AddObject for the dataset (read now; none when it is null).
+    bool AddDataset(DcmDataset** dataset, const std::string& callingAETitle, const std::string& destinationAETitle,
+                    AssociationNumber associationNumber);
 
     // The association has ended: its process becomes ready to start. False, with a WARN, when
     // the association has no process.
@@ -72,7 +72,7 @@ public:
     // process is logged and the step goes on with the next.
     void Process();
 
-    // Shutdown: from now on AddDataset refuses; then, every 200 ms, every process is asked to
+    // Shutdown: from now on AddObject refuses; then, every 200 ms, every process is asked to
     // finish and finished processes are removed, until none is left. Processes that never
     // started are cancelled (their folders stay for the next start); sending tasks are waited
     // for. Module thread, once, after the stop request.

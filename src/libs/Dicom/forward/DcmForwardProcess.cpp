@@ -54,6 +54,13 @@ bool AllDigits(const std::string& text, size_t from, size_t to)
     return true;
 }
 
+// The object under another SOP Class UID.
+DcmSpoolObject WithSopClass(DcmSpoolObject object, const std::string& sopClassUid)
+{
+    object.sopClassUid = sopClassUid;
+    return object;
+}
+
 // Whether the path is a real folder (a symbolic link does not count).
 bool IsRealFolder(const fs::path& path)
 {
@@ -208,19 +215,10 @@ bool DcmForwardProcess::BuildFilename(const std::string& sopInstanceUid, std::st
     }
 }
 
-bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax)
-{
-    if (dataset == nullptr) {
-        OFLOG_ERROR(RouterLogger(), Prefix() << "Failed to store dataset within process folder (invalid dataset)");
-        return false;
-    }
-    return SaveFile(fileName, DcmSpoolObject::From(*dataset), transferSyntax);
-}
-
 bool DcmForwardProcess::SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax)
 {
     OFLogger& logger = RouterLogger();
-    if (object.Dataset() == nullptr && !object.FromBytes()) {
+    if (object.IsEmpty()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to store dataset within process folder (invalid dataset)");
         return false;
     }
@@ -297,23 +295,11 @@ DcmForwardTask& DcmForwardProcess::AddTask(const std::string& callingAETitle, co
     return task;
 }
 
-bool DcmForwardProcess::AddDataset(DcmDataset** dataset, const std::string& sopClassUid,
-                                   const std::string& callingAETitle, const std::string& destination)
-{
-    if (dataset == nullptr || *dataset == nullptr) {
-        OFLOG_ERROR(RouterLogger(), Prefix() << "Failed to add dataset (invalid dataset)");
-        return false;
-    }
-    DcmSpoolObject object = DcmSpoolObject::From(**dataset);
-    object.sopClassUid = sopClassUid;
-    return AddObject(object, callingAETitle, destination);
-}
-
 bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::string& callingAETitle,
                                   const std::string& destination)
 {
     OFLogger& logger = RouterLogger();
-    if (object.Dataset() == nullptr && !object.FromBytes()) {
+    if (object.IsEmpty()) {
         OFLOG_ERROR(logger, Prefix() << "Failed to add dataset (invalid dataset)");
         return false;
     }
@@ -359,6 +345,18 @@ bool DcmForwardProcess::AddObject(const DcmSpoolObject& object, const std::strin
     DcmForwardTask& task = found != tasks_.end() ? found->second : AddTask(callingAETitle, destination);
     task.AddFile(fileName, sopClassUid, transferSyntax, object.bitsStored);
     return true;
+}
+
+bool DcmForwardProcess::AddDataset(DcmDataset** dataset, const std::string& sopClassUid,
+                                   const std::string& callingAETitle, const std::string& destination)
+{
+    return AddObject(WithSopClass(DcmSpoolObject::From(dataset != nullptr ? *dataset : nullptr), sopClassUid),
+                     callingAETitle, destination);
+}
+
+bool DcmForwardProcess::SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax)
+{
+    return SaveFile(fileName, DcmSpoolObject::From(dataset), transferSyntax);
 }
 
 void DcmForwardProcess::SetReady()

@@ -12,7 +12,7 @@
 // the syntax the dataset was received in, or Explicit VR Little Endian when the pixel data has no
 // representation in that syntax) and the manifest "spool.manifest" (DcmForwardManifest) that
 // lets a later run rebuild the process from disk. Files are written under a temporary name and
-// renamed; the file, its folder entry and its manifest record are synced before AddDataset
+// renamed; the file, its folder entry and its manifest record are synced before AddObject
 // returns, so a dataset that was acknowledged is on disk.
 //
 // Why three syncs per object, and not fewer: each makes durable something the other two do not.
@@ -40,7 +40,7 @@
 // state; the task map changes only under the list's mutex, which their caller holds.
 //
 // For the forward list:
-//   - AddDataset (association threads, state 0), SetReady when the association ended (0 -> 1);
+//   - AddObject (association threads, state 0), SetReady when the association ended (0 -> 1);
 //   - Start (1 -> 2) from the list's step when the cap allows, then Process on every step while
 //     in state 2: it restarts due tasks, also tasks left in state 1, and finishes the process
 //     (state 3) when no task is left;
@@ -90,15 +90,16 @@ public:
     DcmForwardProcess(const DcmForwardProcess&) = delete;
     DcmForwardProcess& operator=(const DcmForwardProcess&) = delete;
 
-    // Spools the dataset for the destination: writes the file, creates the destination's task on
-    // its first dataset ("<number>-<k>", k counting the destinations in order of appearance) and
-    // adds the file to it. False (ERROR) when anything is missing, the process has left state 0
-    // or the file or its manifest record could not be written.
+    // Spools the object (see DcmSpoolObject) for the destination: writes the file (from the
+    // received bytes when the object carries them; the dataset is then not touched), creates the
+    // destination's task on its first object ("<number>-<k>", k counting the destinations in
+    // order of appearance) and adds the file to it. False (ERROR) when anything is missing, the
+    // process has left state 0 or the file or its manifest record could not be written.
+    bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle, const std::string& destination);
+    // Only forwards: AddObject for the dataset (read now; none when it is null) under the SOP
+    // Class UID given.
     bool AddDataset(DcmDataset** dataset, const std::string& sopClassUid, const std::string& callingAETitle,
                     const std::string& destination);
-    // The same for an object whose UIDs were read beforehand; written from its received bytes
-    // when it carries them (the dataset is then not touched).
-    bool AddObject(const DcmSpoolObject& object, const std::string& callingAETitle, const std::string& destination);
     // State 1; new tasks become ready.
     void SetReady();
     // In state 1: state 2, and every ready task is started.
@@ -123,11 +124,12 @@ public:
     // digits and dots.
     bool BuildFilename(DcmDataset* dataset, std::string& fileName) const;
     bool BuildFilename(const std::string& sopInstanceUid, std::string& fileName) const;
-    // Writes the dataset as the spool file; `fileName` gets its path and `transferSyntax` the
+    // Writes the object as the spool file; `fileName` gets its path and `transferSyntax` the
     // syntax it was written in. An object with received bytes is written from them: meta
     // information, then the dataset byte for byte as it arrived.
-    bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
     bool SaveFile(std::string& fileName, const DcmSpoolObject& object, std::string& transferSyntax);
+    // Only forwards: SaveFile for the dataset (read now; none when it is null).
+    bool SaveFile(std::string& fileName, DcmDataset* dataset, std::string& transferSyntax);
 
     const std::filesystem::path& GetFolder() const { return folder_; }
     // The number in the process's log lines ("FORWARD-<number>: ...") and task names.

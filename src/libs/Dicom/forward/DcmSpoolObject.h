@@ -6,7 +6,9 @@
 // dataset, so its spooling may run on another thread while the association's thread routes the
 // same dataset (the toolkit's datasets are not safe to read from two threads: reading a value can
 // convert it in place); an object that holds the dataset is spooled on the association's thread.
+// Where there was no dataset, the object holds nothing, says so (IsEmpty), and spooling refuses it.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -21,27 +23,33 @@ struct DcmSpoolObject {
     // The bytes as received (borrowed: they must stay unchanged until the spool file is written)
     // in `transferSyntax`, never a deflated one.
     using Bytes = std::span<const unsigned char>;
+    // No object to spool: what a missing dataset gives.
+    struct Empty {};
+    // What the spool file is written from: nothing, the dataset (not owned, never null), or the
+    // bytes.
+    using Content = std::variant<Empty, std::reference_wrapper<DcmDataset>, Bytes>;
 
-    // What the spool file is written from: the dataset (not owned; null for an object that is
-    // not to be had), or the bytes.
-    std::variant<DcmDataset*, Bytes> content;
+    Content content;
     E_TransferSyntax transferSyntax = EXS_Unknown;
     // Empty when the dataset has none.
     std::string sopClassUid;
     std::string sopInstanceUid;
     Uint16 bitsStored = 0;
 
-    // What spooling needs of `dataset`, read now. asReceived: empty, or the bytes it was read from
-    // in its original syntax, unchanged since (a Dicom::ReceivedObject's kept bytes): the spool
-    // file is then written from them.
-    static DcmSpoolObject From(DcmDataset& dataset, Bytes asReceived = {});
+    // What spooling needs of `dataset`, read now; an empty object when it is null. asReceived:
+    // empty, or the bytes it was read from in its original syntax, unchanged since (a
+    // Dicom::ReceivedObject's kept bytes): the spool file is then written from them.
+    static DcmSpoolObject From(DcmDataset* dataset, Bytes asReceived = {});
+    // Whether there is nothing to spool.
+    bool IsEmpty() const { return std::holds_alternative<Empty>(content); }
     // Whether the spool file is written from the received bytes.
     bool FromBytes() const { return std::holds_alternative<Bytes>(content); }
-    // The dataset the spool file is written from; null when it is written from the bytes.
+    // The dataset the spool file is written from; null when it is written from the bytes, or
+    // there is nothing.
     DcmDataset* Dataset() const
     {
-        DcmDataset* const* dataset = std::get_if<DcmDataset*>(&content);
-        return dataset != nullptr ? *dataset : nullptr;
+        const auto* dataset = std::get_if<std::reference_wrapper<DcmDataset>>(&content);
+        return dataset != nullptr ? &dataset->get() : nullptr;
     }
 };
 
