@@ -33,12 +33,13 @@ SOURCES=("$ROOT/tests/core/ScanDifferentialFuzz.cpp" "$ROOT/tests/core/ScanDiffe
   "$ROOT/src/libs/Dicom/core/DcmDatasetScan.cpp" "$ROOT/src/libs/Dicom/core/DcmBoundedParser.cpp"
   "$ROOT/src/libs/Dicom/core/ReceiveBudget.cpp")
 STAMP=$(cat "${SOURCES[@]}" "$ROOT/tests/core/ScanDifferential.h" "$ROOT/src/libs/Dicom/core/DcmDatasetScan.h" \
-  "$ROOT/src/libs/Dicom/core/DcmBoundedParser.h" "$ROOT/src/libs/Dicom/core/ReceiveBudget.h" "${BASH_SOURCE[0]}" |
+  "$ROOT/src/libs/Dicom/core/DcmBoundedParser.h" "$ROOT/src/libs/Dicom/core/ReceiveBudget.h" \
+  "$ROOT/tests/support/RawDeflate.h" "${BASH_SOURCE[0]}" |
   sha1sum | cut -d' ' -f1)
 if [[ ! -x $WORK/scan-fuzz || $(cat "$WORK/scan-fuzz.sources" 2> /dev/null) != "$STAMP" ]]; then
   # Headers are named from the library root ("Dicom/core/DcmDatasetScan.h"), as in the build.
   "${CXX[@]}" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DQUENDRA_LIBFUZZER \
-    -I"$ROOT/src/libs" -I"$ROOT/tests/core" "${SOURCES[@]}" \
+    -I"$ROOT/src/libs" -I"$ROOT/tests" -I"$ROOT/tests/core" "${SOURCES[@]}" \
     -ldcmdata -loflog -lofstd -lz -o "$WORK/scan-fuzz"
   echo "$STAMP" > "$WORK/scan-fuzz.sources"
 fi

@@ -5,10 +5,12 @@
 
 #include "Dicom/core/DcmBoundedParser.h"
 
+#include "ElementWriter.h"
 #include "PeerDatasetSettings.h"
 
 #include "support/DicomFiles.h"
 #include "support/TestSupport.h"
+#include "support/RawDeflate.h"
 
 #include <gtest/gtest.h>
 
@@ -45,66 +47,7 @@ const char* Name(E_TransferSyntax xfer)
     return DcmXfer(xfer).getXferName();
 }
 
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    return packed;
-}
-
-// Element headers written by hand in explicit or implicit VR little endian, or explicit big endian.
-struct Writer {
-    E_TransferSyntax xfer;
-    std::vector<uint8_t> bytes;
-
-    bool Big() const { return xfer == EXS_BigEndianExplicit; }
-    bool Implicit() const { return xfer == EXS_LittleEndianImplicit; }
-    void U16(uint16_t v)
-    {
-        bytes.push_back(static_cast<uint8_t>(Big() ? v >> 8 : v));
-        bytes.push_back(static_cast<uint8_t>(Big() ? v : v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        U16(static_cast<uint16_t>(Big() ? v >> 16 : v));
-        U16(static_cast<uint16_t>(Big() ? v : v >> 16));
-    }
-    Writer& Header(uint16_t group, uint16_t element, const char* vr, uint32_t length)
-    {
-        U16(group);
-        U16(element);
-        if (Implicit()) {
-            U32(length);
-        } else if (std::string(vr) == "OB" || std::string(vr) == "SQ") {
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1]), 0, 0});
-            U32(length);
-        } else {
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1])});
-            U16(static_cast<uint16_t>(length));
-        }
-        return *this;
-    }
-    Writer& Value(const std::string& value)
-    {
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        return *this;
-    }
-    Writer& Delimiter(uint16_t element, uint32_t length = 0)
-    {
-        U16(0xFFFE);
-        U16(element);
-        U32(length);
-        return *this;
-    }
-};
+using Writer = CoreTest::ElementWriter;
 
 } // namespace
 
@@ -232,7 +175,9 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
                 Writer w{xfer == EXS_DeflatedLittleEndianExplicit ? EXS_LittleEndianExplicit : xfer, {}};
                 w.Header(0x0008, 0x0018, "UI", 32).Value(std::string(kInstance) + '\0');
                 shape.tail(w);
-                const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit ? Deflated(w.bytes) : w.bytes;
+                const auto bytes = xfer == EXS_DeflatedLittleEndianExplicit
+                                       ? TestSupport::RawDeflate(w.bytes, Z_BEST_COMPRESSION)
+                                       : w.bytes;
                 for (const bool scanOnly : {false, true}) {
                     std::vector<uint8_t> kept = {1, 2, 3};
                     BoundedDatasetParser parser(xfer, Dicom::kMaxSequenceNesting, &kept, scanOnly);
@@ -251,7 +196,7 @@ TEST(Nesting, DatasetsCutShortAreRefusedBeforeTheyAreRead)
         .Value(std::string(kInstance) + '\0')
         .Header(0x0010, 0x0010, "PN", 8)
         .Value("Doe^Jane");
-    auto deflated = Deflated(w.bytes);
+    auto deflated = TestSupport::RawDeflate(w.bytes, Z_BEST_COMPRESSION);
     deflated.resize(deflated.size() - 4);
     BoundedDatasetParser parser(EXS_DeflatedLittleEndianExplicit);
     ASSERT_EQ(Parse(parser, deflated), Result::Malformed);

@@ -6,18 +6,18 @@
 // syntax a peer may send, saying where it stopped. An item with more private creators than the
 // bound is refused too (the toolkit's search among them is quadratic); the bound holds per item.
 
+#include "ElementWriter.h"
 #include "PeerDatasetSettings.h"
 
 #include "Dicom/core/DcmBoundedParser.h"
 
 #include "support/TestSupport.h"
+#include "support/RawDeflate.h"
 
 #include <gtest/gtest.h>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
-
-#include <zlib.h>
 
 #include <functional>
 #include <memory>
@@ -30,79 +30,7 @@ namespace {
 
 constexpr const char* kInstance = "1.2.826.0.1.3680043.2.1143.48.1"; // 31 characters, padded to 32
 
-// Element headers written by hand in explicit VR little or big endian, or implicit VR.
-struct Writer {
-    E_TransferSyntax xfer;
-    Bytes bytes;
-
-    bool Big() const { return xfer == EXS_BigEndianExplicit; }
-    bool Implicit() const { return xfer == EXS_LittleEndianImplicit; }
-    void U16(uint16_t v)
-    {
-        bytes.push_back(static_cast<uint8_t>(Big() ? v >> 8 : v));
-        bytes.push_back(static_cast<uint8_t>(Big() ? v : v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        U16(static_cast<uint16_t>(Big() ? v >> 16 : v));
-        U16(static_cast<uint16_t>(Big() ? v : v >> 16));
-    }
-    Writer& Header(uint16_t group, uint16_t element, const char* vr, uint32_t length)
-    {
-        U16(group);
-        U16(element);
-        const std::string name = vr;
-        if (Implicit()) {
-            U32(length);
-        } else if (name == "OB" || name == "SQ" || name == "UN") {
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1]), 0, 0});
-            U32(length);
-        } else {
-            bytes.insert(bytes.end(), {static_cast<uint8_t>(vr[0]), static_cast<uint8_t>(vr[1])});
-            U16(static_cast<uint16_t>(length));
-        }
-        return *this;
-    }
-    Writer& Element(uint16_t group, uint16_t element, const char* vr, const std::string& value)
-    {
-        Header(group, element, vr, static_cast<uint32_t>(value.size()));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        return *this;
-    }
-    Writer& Raw(const std::string& value)
-    {
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        return *this;
-    }
-    Writer& Delimiter(uint16_t element, uint32_t length = 0)
-    {
-        U16(0xFFFE);
-        U16(element);
-        U32(length);
-        return *this;
-    }
-    // SOP Class and Instance UID: 26 + 8 and 32 + 8 bytes.
-    Writer& Uids()
-    {
-        return Element(0x0008, 0x0016, "UI", std::string(UID_SecondaryCaptureImageStorage) + '\0')
-            .Element(0x0008, 0x0018, "UI", std::string(kInstance) + '\0');
-    }
-};
-
-Bytes Deflated(const Bytes& bytes)
-{
-    Bytes packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    return packed;
-}
+using Writer = CoreTest::ElementWriter;
 
 // The bytes in the syntax: explicit VR little endian deflated for the deflated syntax.
 Bytes Encode(E_TransferSyntax xfer, const std::function<void(Writer&)>& write)
@@ -110,7 +38,7 @@ Bytes Encode(E_TransferSyntax xfer, const std::function<void(Writer&)>& write)
     const bool deflated = xfer == EXS_DeflatedLittleEndianExplicit;
     Writer w{deflated ? EXS_LittleEndianExplicit : xfer, {}};
     write(w);
-    return deflated ? Deflated(w.bytes) : w.bytes;
+    return deflated ? TestSupport::RawDeflate(w.bytes) : w.bytes;
 }
 
 // The roads of a received object through the parser.
@@ -161,28 +89,28 @@ TEST(ReadToTheEnd, DatasetsTheReadStopsShortOfAreRefusedOnEveryRoad)
     const Shape shapes[] = {
         {"a stray item delimiter after (0008,0018), then a value claiming 2 MB", false,
          [](Writer& w) {
-             w.Uids().Delimiter(0xE00D).Element(0x0010, 0x0010, "PN", "Doe^Jane");
-             w.Header(0x7FE0, 0x0010, "OB", 2000000).Raw("abcd");
+             w.Uids(kInstance).Delimiter(0xE00D).Element(0x0010, 0x0010, "PN", "Doe^Jane");
+             w.Header(0x7FE0, 0x0010, "OB", 2000000).Value("abcd");
          },
          "not read to its end, (fffe,e00d) at byte 74: an item delimiter outside any item"},
         {"a stray sequence delimiter after (0008,0018)", false,
-         [](Writer& w) { w.Uids().Delimiter(0xE0DD).Element(0x0010, 0x0010, "PN", "Doe^Jane"); },
+         [](Writer& w) { w.Uids(kInstance).Delimiter(0xE0DD).Element(0x0010, 0x0010, "PN", "Doe^Jane"); },
          "not read to its end, (fffe,e0dd) at byte 74: a sequence delimiter outside a sequence"},
         {"a stray item at the top level", false,
-         [](Writer& w) { w.Uids().Delimiter(0xE000, 8).Element(0x0010, 0x0010, "PN", "Doe^Jane"); },
+         [](Writer& w) { w.Uids(kInstance).Delimiter(0xE000, 8).Element(0x0010, 0x0010, "PN", "Doe^Jane"); },
          "not read to its end, (fffe,e000) at byte 74: an item outside a sequence"},
         {"pixel data encoded as a sequence of fragments", true,
          [](Writer& w) {
              // The toolkit reads the fragment as an item whose first element claims more than the
              // item holds, skips the rest of it and reports success.
-             w.Uids().Element(0x0010, 0x0010, "PN", "Doe^Jane").Header(0x7FE0, 0x0010, "SQ", 0xFFFFFFFF);
-             w.Delimiter(0xE000, 0).Delimiter(0xE000, 16).Raw(std::string("\x11\x11\x22\x22", 4) + "xxxxxxxxxxxx");
+             w.Uids(kInstance).Element(0x0010, 0x0010, "PN", "Doe^Jane").Header(0x7FE0, 0x0010, "SQ", 0xFFFFFFFF);
+             w.Delimiter(0xE000, 0).Delimiter(0xE000, 16).Value(std::string("\x11\x11\x22\x22", 4) + "xxxxxxxxxxxx");
              w.Delimiter(0xE0DD);
          },
          "not read to its end, (1111,2222) at byte 118: a value longer than its item"},
         {"a sequence delimiter inside a sequence of defined length, before its end", false,
          [](Writer& w) {
-             w.Uids().Header(0x0040, 0x0275, "SQ", 16).Delimiter(0xE0DD).Delimiter(0xE000, 0);
+             w.Uids(kInstance).Header(0x0040, 0x0275, "SQ", 16).Delimiter(0xE0DD).Delimiter(0xE000, 0);
              w.Element(0x0040, 0x0280, "ST", "text");
          },
          "not read to its end, (fffe,e0dd) at byte 86: a sequence delimiter before the end of (0040,0275) of "
@@ -222,13 +150,14 @@ TEST(ReadToTheEnd, DatasetsTheReadStopsShortOfAreRefusedOnEveryRoad)
 TEST(ReadToTheEnd, AReadThatStopsShortWithoutAWalkIsRefused)
 {
     const PeerDatasetSettings routerSettings;
-    const Bytes whole =
-        Encode(EXS_LittleEndianExplicit, [](Writer& w) { w.Uids().Element(0x0010, 0x0010, "PN", "Doe^Jane"); });
+    const Bytes whole = Encode(EXS_LittleEndianExplicit,
+                               [](Writer& w) { w.Uids(kInstance).Element(0x0010, 0x0010, "PN", "Doe^Jane"); });
     const Parsed taken = Parse(EXS_Unknown, whole, Road::Read);
     EXPECT_EQ(taken.result, Result::Parsed) << taken.reason;
 
-    const Bytes stray = Encode(EXS_LittleEndianExplicit,
-                               [](Writer& w) { w.Uids().Delimiter(0xE00D).Element(0x0010, 0x0010, "PN", "Doe^Jane"); });
+    const Bytes stray = Encode(EXS_LittleEndianExplicit, [](Writer& w) {
+        w.Uids(kInstance).Delimiter(0xE00D).Element(0x0010, 0x0010, "PN", "Doe^Jane");
+    });
     const Parsed refused = Parse(EXS_Unknown, stray, Road::Read);
     EXPECT_EQ(refused.result, Result::Malformed);
     EXPECT_EQ(refused.reason, "not read to its end, the read stops at byte 82 of 98 after (0008,0018)");
@@ -266,13 +195,13 @@ TEST(ReadToTheEnd, ItemsWithMorePrivateCreatorsThanTheBoundAreRefused)
             SCOPED_TRACE(testing::Message()
                          << DcmXfer(xfer).getXferName() << ", " << c.top << " creators, " << c.nested << " in an item");
             const Bytes bytes = Encode(xfer, [&](Writer& w) {
-                w.Uids();
+                w.Uids(kInstance);
                 write(w, c.top);
                 w.Header(0x7FD1, 0x1000, "UN", 0xFFFFFFFF); // private, no creator: a sequence as UN
                 w.Delimiter(0xE000, 0xFFFFFFFF);
                 Writer inside{EXS_LittleEndianImplicit, {}}; // a UN sequence's items are implicit VR
                 write(inside, c.nested);
-                w.Raw(std::string(inside.bytes.begin(), inside.bytes.end()));
+                w.Value(std::string(inside.bytes.begin(), inside.bytes.end()));
                 w.Delimiter(0xE00D).Delimiter(0xE0DD);
             });
             for (const Road road : {Road::Read, Road::Scanned}) {

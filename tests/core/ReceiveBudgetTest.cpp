@@ -6,6 +6,7 @@
 #include "Dicom/core/ReceiveBudget.h"
 
 #include "support/DicomFiles.h"
+#include "support/RawDeflate.h"
 
 #include <gtest/gtest.h>
 
@@ -238,21 +239,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Deflated(const Bytes& bytes)
-{
-    Bytes packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out + zs.total_out % 2);
-    deflateEnd(&zs);
-    return packed;
-}
-
 // A Secondary Capture object with a value of `pixels` bytes and `extra` small elements.
 Bytes Object(size_t pixels, int extra = 0)
 {
@@ -287,11 +273,11 @@ TEST(ReceiveBudget, TheParserTakesWhatItHoldsAndRefusesWhatHasNoRoom)
         // Two megabytes of little elements become some fifty of the toolkit's.
         {"small elements within the budget", Object(0, 100000), EXS_LittleEndianExplicit, 64 * kMiB, true},
         {"small elements past the budget", Object(0, 200000), EXS_LittleEndianExplicit, 16 * kMiB, false},
-        {"deflated, inflating within the budget", Deflated(Object(1 * kMiB)), EXS_DeflatedLittleEndianExplicit,
-         8 * kMiB, true},
+        {"deflated, inflating within the budget", TestSupport::RawDeflate(Object(1 * kMiB), Z_BEST_SPEED, true),
+         EXS_DeflatedLittleEndianExplicit, 8 * kMiB, true},
         // A few kilobytes that inflate far past the budget, below the bound of one object.
-        {"deflated, inflating past the budget", Deflated(Object(64 * kMiB)), EXS_DeflatedLittleEndianExplicit,
-         16 * kMiB, false},
+        {"deflated, inflating past the budget", TestSupport::RawDeflate(Object(64 * kMiB), Z_BEST_SPEED, true),
+         EXS_DeflatedLittleEndianExplicit, 16 * kMiB, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

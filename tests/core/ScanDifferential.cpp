@@ -2,6 +2,7 @@
 
 #include "Dicom/core/DcmDatasetScan.h"
 #include "Dicom/core/DcmBoundedParser.h"
+#include "support/RawDeflate.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
@@ -51,22 +52,6 @@ const char* Name(BoundedDatasetParser::Result result)
     case BoundedDatasetParser::Result::Malformed: return "Malformed";
     }
     return "?";
-}
-
-// Raw deflate, as the deflated syntax has it.
-std::vector<uint8_t> Deflated(const std::vector<uint8_t>& bytes)
-{
-    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    return packed;
 }
 
 // Raw inflate (of at most 64 MiB: the inputs are small).
@@ -165,7 +150,7 @@ Input Decode(const uint8_t* data, size_t size)
         input.dataset.assign(data + 2, data + size);
     // A deflated dataset is given before deflation, so that what is varied is its structure.
     if (input.xfer == EXS_DeflatedLittleEndianExplicit)
-        input.dataset = Deflated(input.dataset);
+        input.dataset = TestSupport::RawDeflate(input.dataset);
     return input;
 }
 

@@ -171,67 +171,29 @@ INSTANTIATE_TEST_SUITE_P(
 // syntax; never encoded anew.
 TEST_F(ForwardTask, WithoutConversionFilesKeepTheirSyntaxOrAreDecoded)
 {
-    const std::vector<std::string> samples = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm", "SC_rgb_gdcm_KY.dcm",
-                                              "image_dfl.dcm"};
-    enum Outcome { Own, Decoded, Refused };
-    StoreScp everything;
-    ASSERT_TRUE(everything.Start("ALL", {"+xa"}));
-    StoreScp uncompressed;
-    ASSERT_TRUE(uncompressed.Start("PLAIN"));
-    TestPeerOptions options;
-    options.aeTitle = "JPEG";
-    options.abstractSyntaxes = {UID_SecondaryCaptureImageStorage};
-    options.transferSyntaxes = {UID_JPEGProcess1TransferSyntax};
-    DicomTestPeer jpegOnly(options);
-    ASSERT_TRUE(jpegOnly.Start());
-    const struct {
-        const char* ae;
-        int port;
-        std::vector<Outcome> outcomes;
-    } cases[] = {
-        {"ALL", everything.Port(), {Own, Own, Own, Own}},
-        {"PLAIN", uncompressed.Port(), {Decoded, Own, Decoded, Decoded}},
-        {"JPEG", jpegOnly.Port(), {Own, Refused, Refused, Refused}},
-    };
-    for (const auto& c : cases) {
+    using Destinations = StoreTest::KeptSyntaxDestinations;
+    const std::vector<std::string>& samples = Destinations::Samples();
+    Destinations destinations;
+    ASSERT_TRUE(destinations.Start());
+    for (const auto& c : destinations.Cases()) {
         SCOPED_TRACE(c.ae);
         ForwardTest::AddEntity(*configuration, Entity(c.ae).Local(c.port).Conversion(false));
         auto task = MakeTask(c.ae, samples);
         RunToEnd(*task);
 
-        std::map<std::string, std::unique_ptr<DcmDataset>> arrived; // by SOP Instance UID
-        if (std::string(c.ae) == "JPEG") {
-            for (size_t i = 0; i < jpegOnly.DatasetCount(); ++i) {
-                TestPeerDataset received = jpegOnly.DatasetAt(i);
-                arrived[Text(*received.dataset, DCM_SOPInstanceUID)] = std::move(received.dataset);
-            }
-        } else {
-            for (const auto& file : (std::string(c.ae) == "ALL" ? everything : uncompressed).Files()) {
-                auto received = LoadDicomFile(file);
-                arrived[Text(*received->getDataset(), DCM_SOPInstanceUID)] =
-                    std::make_unique<DcmDataset>(*received->getDataset());
-            }
-        }
+        const auto arrived = destinations.Arrived(c);
         size_t refused = 0;
         for (size_t i = 0; i < samples.size(); ++i) {
             SCOPED_TRACE(samples[i]);
             auto original = LoadSample(samples[i]);
             DcmDataset& sent = *original->getDataset();
-            const auto found = arrived.find(Text(sent, DCM_SOPInstanceUID));
-            if (c.outcomes[i] == Refused) {
-                ++refused;
-                EXPECT_TRUE(found == arrived.end());
-                const DcmXfer own(sent.getOriginalXfer());
-                EXPECT_TRUE(log.Contains(kError, std::string("FORWARD-7-1: Object in '") + own.getXferName() + "' (" +
-                                                     own.getXferID() + ") not sent: conversion is disabled"))
-                    << log.Dump();
+            if (Destinations::ExpectArrived(c.outcomes[i], sent, arrived))
                 continue;
-            }
-            ASSERT_TRUE(found != arrived.end()) << "not arrived under its own SOP Instance UID";
-            DcmDataset& got = *found->second;
-            const E_TransferSyntax expected = c.outcomes[i] == Own ? sent.getOriginalXfer() : EXS_LittleEndianExplicit;
-            EXPECT_EQ(std::string(DcmXfer(got.getOriginalXfer()).getXferName()), DcmXfer(expected).getXferName());
-            EXPECT_TRUE(StoreTest::DecodedPixels(got) == StoreTest::DecodedPixels(sent));
+            ++refused;
+            const DcmXfer own(sent.getOriginalXfer());
+            EXPECT_TRUE(log.Contains(kError, std::string("FORWARD-7-1: Object in '") + own.getXferName() + "' (" +
+                                                 own.getXferID() + ") not sent: conversion is disabled"))
+                << log.Dump();
         }
         EXPECT_EQ(refused, task->UndeliveredCount());
     }

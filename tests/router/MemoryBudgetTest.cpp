@@ -10,6 +10,7 @@
 #include "support/RouterFixture.h"
 #include "support/StoreScp.h"
 #include "support/TestSupport.h"
+#include "support/RawDeflate.h"
 
 #include <gtest/gtest.h>
 
@@ -54,22 +55,6 @@ Bytes Object(const std::string& uid, size_t pixels)
     if (pixels > 0)
         e.Element(0x7FE0, 0x0010, "OB", std::string(pixels, '\x5A'));
     return e.bytes;
-}
-
-// Raw deflate, as the deflated syntax has it, padded to an even length.
-Bytes Deflated(const Bytes& bytes)
-{
-    Bytes packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out + zs.total_out % 2);
-    deflateEnd(&zs);
-    return packed;
 }
 
 // An association from SRC to SINK with a Secondary Capture context in explicit VR little endian
@@ -227,8 +212,12 @@ TEST(RouterMemoryBudget, ObjectsWithoutRoomAreRefusedAndTheAssociationGoesOn)
     ASSERT_TRUE(Associate(client, router.Port()));
     EXPECT_EQ(Store(client, kExplicitContext, Object(Uid(1, 1), 80 * kBytesPerMiB), Uid(1, 1), 1), 0xA700);
     EXPECT_EQ(Store(client, kExplicitContext, Object(Uid(1, 2), 1000), Uid(1, 2), 2), 0x0000);
-    EXPECT_EQ(Store(client, kDeflatedContext, Deflated(Object(Uid(1, 3), 100 * kBytesPerMiB)), Uid(1, 3), 3), 0xA700);
-    EXPECT_EQ(Store(client, kDeflatedContext, Deflated(Object(Uid(1, 4), 1000)), Uid(1, 4), 4), 0x0000);
+    EXPECT_EQ(Store(client, kDeflatedContext,
+                    TestSupport::RawDeflate(Object(Uid(1, 3), 100 * kBytesPerMiB), Z_BEST_SPEED, true), Uid(1, 3), 3),
+              0xA700);
+    EXPECT_EQ(Store(client, kDeflatedContext, TestSupport::RawDeflate(Object(Uid(1, 4), 1000), Z_BEST_SPEED, true),
+                    Uid(1, 4), 4),
+              0x0000);
     EXPECT_EQ(CountRefusals(router), 2u) << router.Log();
     EXPECT_TRUE(router.HasLogLine("ERROR",
                                   "SCP-1: Dataset refused (larger than the memory budget for received data of 64 MiB)"))
@@ -249,8 +238,10 @@ TEST(RouterMemoryBudget, ObjectsWithoutRoomAreRefusedAndTheAssociationGoesOn)
     // Until the router holds what came (in a buffer of 32 MiB).
     EXPECT_GE(WaitForResidentAtLeast(router.Pid(), baseline + 18 * kMiB) - baseline, 18 * kMiB);
     int late = -1;
-    std::thread waiter(
-        [&] { late = Store(client, kDeflatedContext, Deflated(Object(Uid(1, 5), 40 * kBytesPerMiB)), Uid(1, 5), 5); });
+    std::thread waiter([&] {
+        late = Store(client, kDeflatedContext,
+                     TestSupport::RawDeflate(Object(Uid(1, 5), 40 * kBytesPerMiB), Z_BEST_SPEED, true), Uid(1, 5), 5);
+    });
     const RunResult echo =
         TestSupport::Run({"echoscu", "-aet", "SRC", "-aec", "ROUTER", "127.0.0.1", std::to_string(router.Port())},
                          {{"TCP_NODELAY", "1"}}, 20s);

@@ -13,6 +13,7 @@
 #include "support/StoreScp.h"
 #include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/RawDeflate.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -185,22 +186,6 @@ Bytes DatasetBytes(const fs::path& file)
     const Bytes bytes = FileBytes(file);
     const uint32_t group = bytes[140] | bytes[141] << 8 | bytes[142] << 16 | uint32_t(bytes[143]) << 24;
     return Bytes(bytes.begin() + 144 + group, bytes.end());
-}
-
-// Raw deflate, as the deflated transfer syntax has it, padded to an even length.
-Bytes Deflate(const Bytes& bytes)
-{
-    Bytes packed(compressBound(static_cast<uLong>(bytes.size())) + 2);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = const_cast<Bytef*>(bytes.data());
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out + zs.total_out % 2);
-    deflateEnd(&zs);
-    return packed;
 }
 
 std::vector<DcmTagKey> Tags(DcmItem& item)
@@ -401,7 +386,9 @@ TEST(ReceivedDataset, DeflatedDatasetInflatingPastTheBoundIsRefused)
     ASSERT_TRUE(
         Associate(client, router.Port(), "SINK", kSecondaryCapture, UID_DeflatedExplicitVRLittleEndianTransferSyntax));
     EXPECT_EQ(Store(client, deflated, kSecondaryCapture, uid, 1), 0xA700) << router.Log();
-    EXPECT_EQ(Store(client, Deflate(Good(uid + "1")), kSecondaryCapture, uid + "1", 2), 0x0000);
+    EXPECT_EQ(
+        Store(client, TestSupport::RawDeflate(Good(uid + "1"), Z_BEST_SPEED, true), kSecondaryCapture, uid + "1", 2),
+        0x0000);
     EXPECT_TRUE(client.Release());
     EXPECT_TRUE(router.WaitForLogLine(
         "ERROR", "SCP-1: Dataset refused (cannot be read: deflated dataset inflates to more than 268435456 bytes)"))

@@ -274,29 +274,11 @@ TEST_F(RouteStoreTest, DestinationAbortingOnOneObjectSpoilsNoOther)
 // under a new SOP Instance UID.
 TEST_F(RouteStoreTest, WithoutConversionObjectsKeepTheirSyntaxOrAreDecoded)
 {
-    const std::vector<std::string> samples = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm", "SC_rgb_gdcm_KY.dcm",
-                                              "image_dfl.dcm"};
-    enum Outcome { Own, Decoded, Refused };
-    StoreScp everything;
-    ASSERT_TRUE(everything.Start("ALL", {"+xa"}));
-    StoreScp uncompressed;
-    ASSERT_TRUE(uncompressed.Start("PLAIN"));
-    TestPeerOptions options;
-    options.aeTitle = "JPEG";
-    options.abstractSyntaxes = {UID_SecondaryCaptureImageStorage};
-    options.transferSyntaxes = {UID_JPEGProcess1TransferSyntax};
-    DicomTestPeer jpegOnly(options);
-    ASSERT_TRUE(jpegOnly.Start());
-    const struct {
-        const char* ae;
-        int port;
-        std::vector<Outcome> outcomes;
-    } cases[] = {
-        {"ALL", everything.Port(), {Own, Own, Own, Own}},
-        {"PLAIN", uncompressed.Port(), {Decoded, Own, Decoded, Decoded}},
-        {"JPEG", jpegOnly.Port(), {Own, Refused, Refused, Refused}},
-    };
-    for (const auto& c : cases)
+    using Destinations = KeptSyntaxDestinations;
+    const std::vector<std::string>& samples = Destinations::Samples();
+    Destinations destinations;
+    ASSERT_TRUE(destinations.Start());
+    for (const auto& c : destinations.Cases())
         router.Config().Entity(c.ae, c.port, {{"enableconversion", "false"}}).Access(c.ae);
     ASSERT_TRUE(router.Start()) << router.Diagnostics();
 
@@ -306,48 +288,23 @@ TEST_F(RouteStoreTest, WithoutConversionObjectsKeepTheirSyntaxOrAreDecoded)
         originals.push_back(LoadSample(sample));
         datasets.push_back(originals.back()->getDataset());
     }
-    for (const auto& c : cases) {
+    for (const auto& c : destinations.Cases()) {
         SCOPED_TRACE(c.ae);
         std::vector<int> expected;
-        for (const Outcome outcome : c.outcomes)
-            expected.push_back(outcome == Refused ? 0xA800 : 0x0000);
+        for (const Destinations::Outcome outcome : c.outcomes)
+            expected.push_back(outcome == Destinations::Refused ? 0xA800 : 0x0000);
         ASSERT_EQ(StoreOnOneAssociation(router.Port(), "SRC", c.ae, datasets), expected) << router.Log();
 
-        // What arrived, by SOP Instance UID.
-        std::map<std::string, std::unique_ptr<DcmDataset>> arrived;
-        if (std::string(c.ae) == "JPEG") {
-            for (size_t i = 0; i < jpegOnly.DatasetCount(); ++i) {
-                TestPeerDataset received = jpegOnly.DatasetAt(i);
-                arrived[Text(*received.dataset, DCM_SOPInstanceUID)] = std::move(received.dataset);
-            }
-        } else {
-            StoreScp& sink = std::string(c.ae) == "ALL" ? everything : uncompressed;
-            const auto refused = std::count(c.outcomes.begin(), c.outcomes.end(), Refused);
-            ASSERT_TRUE(sink.WaitForFiles(samples.size() - static_cast<size_t>(refused))) << sink.Output();
-            for (const auto& file : sink.Files()) {
-                auto received = LoadDicomFile(file);
-                arrived[Text(*received->getDataset(), DCM_SOPInstanceUID)] =
-                    std::make_unique<DcmDataset>(*received->getDataset());
-            }
-        }
+        const auto arrived = destinations.Arrived(c);
         for (size_t i = 0; i < samples.size(); ++i) {
             SCOPED_TRACE(samples[i]);
             DcmDataset& sent = *datasets[i];
-            const auto found = arrived.find(Text(sent, DCM_SOPInstanceUID));
-            if (c.outcomes[i] == Refused) {
-                EXPECT_TRUE(found == arrived.end());
-                const DcmXfer own(sent.getOriginalXfer());
-                EXPECT_TRUE(router.LogContains("ERROR", std::string(": Object in '") + own.getXferName() + "' (" +
-                                                            own.getXferID() + ") not sent: conversion is disabled"))
-                    << router.Log();
+            if (Destinations::ExpectArrived(c.outcomes[i], sent, arrived))
                 continue;
-            }
-            ASSERT_TRUE(found != arrived.end()) << "not arrived under its own SOP Instance UID";
-            DcmDataset& got = *found->second;
-            const E_TransferSyntax expectedSyntax =
-                c.outcomes[i] == Own ? sent.getOriginalXfer() : EXS_LittleEndianExplicit;
-            EXPECT_EQ(DcmXfer(got.getOriginalXfer()).getXferName(), std::string(DcmXfer(expectedSyntax).getXferName()));
-            EXPECT_TRUE(DecodedPixels(got) == DecodedPixels(sent));
+            const DcmXfer own(sent.getOriginalXfer());
+            EXPECT_TRUE(router.LogContains("ERROR", std::string(": Object in '") + own.getXferName() + "' (" +
+                                                        own.getXferID() + ") not sent: conversion is disabled"))
+                << router.Log();
         }
     }
     EXPECT_TRUE(router.HasLogLine("ERROR",

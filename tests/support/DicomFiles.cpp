@@ -1,5 +1,7 @@
 #include "support/DicomFiles.h"
 
+#include "support/RawDeflate.h"
+
 #include <zlib.h>
 
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -139,20 +141,8 @@ std::vector<uint8_t> NestedDatasetBytes(int depth, E_TransferSyntax transferSynt
     if (!deflated)
         return out;
 
-    // Raw deflate, as the transfer syntax has it.
-    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(out.size())) + 64);
-    z_stream zs{};
-    deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    zs.next_in = out.data();
-    zs.avail_in = static_cast<uInt>(out.size());
-    zs.next_out = packed.data();
-    zs.avail_out = static_cast<uInt>(packed.size());
-    deflate(&zs, Z_FINISH);
-    packed.resize(zs.total_out);
-    deflateEnd(&zs);
-    if (packed.size() % 2 != 0)
-        packed.push_back(0); // PDVs carry an even number of bytes
-    return packed;
+    // Raw deflate, as the transfer syntax has it; PDVs carry an even number of bytes.
+    return RawDeflate(out, Z_BEST_COMPRESSION, true);
 }
 
 std::vector<uint8_t> DicomFileBytes(const std::vector<uint8_t>& dataset, E_TransferSyntax transferSyntax,

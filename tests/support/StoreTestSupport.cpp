@@ -134,4 +134,71 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
     return statuses;
 }
 
+const std::vector<std::string>& KeptSyntaxDestinations::Samples()
+{
+    static const std::vector<std::string> samples = {"SC_rgb_jpeg_dcmtk.dcm", "SC_rgb_small_odd.dcm",
+                                                     "SC_rgb_gdcm_KY.dcm", "image_dfl.dcm"};
+    return samples;
+}
+
+bool KeptSyntaxDestinations::Start()
+{
+    TestSupport::TestPeerOptions options;
+    options.aeTitle = "JPEG";
+    options.abstractSyntaxes = {UID_SecondaryCaptureImageStorage};
+    options.transferSyntaxes = {UID_JPEGProcess1TransferSyntax};
+    jpegOnly_ = std::make_unique<TestSupport::DicomTestPeer>(options);
+    const bool started = everything_.Start("ALL", {"+xa"}) && uncompressed_.Start("PLAIN") && jpegOnly_->Start();
+    EXPECT_TRUE(started) << "a destination did not start";
+    return started;
+}
+
+std::vector<KeptSyntaxDestinations::Case> KeptSyntaxDestinations::Cases() const
+{
+    return {
+        {"ALL", everything_.Port(), {Own, Own, Own, Own}},
+        {"PLAIN", uncompressed_.Port(), {Decoded, Own, Decoded, Decoded}},
+        {"JPEG", jpegOnly_->Port(), {Own, Refused, Refused, Refused}},
+    };
+}
+
+std::map<std::string, std::unique_ptr<DcmDataset>> KeptSyntaxDestinations::Arrived(const Case& c)
+{
+    std::map<std::string, std::unique_ptr<DcmDataset>> arrived;
+    if (c.ae == "JPEG") {
+        for (size_t i = 0; i < jpegOnly_->DatasetCount(); ++i) {
+            TestSupport::TestPeerDataset received = jpegOnly_->DatasetAt(i);
+            arrived[TestSupport::Text(*received.dataset, DCM_SOPInstanceUID)] = std::move(received.dataset);
+        }
+        return arrived;
+    }
+    StoreScp& sink = c.ae == "ALL" ? everything_ : uncompressed_;
+    const auto refused = std::count(c.outcomes.begin(), c.outcomes.end(), Refused);
+    EXPECT_TRUE(sink.WaitForFiles(c.outcomes.size() - static_cast<size_t>(refused))) << sink.Output();
+    for (const auto& file : sink.Files()) {
+        auto received = TestSupport::LoadDicomFile(file);
+        arrived[TestSupport::Text(*received->getDataset(), DCM_SOPInstanceUID)] =
+            std::make_unique<DcmDataset>(*received->getDataset());
+    }
+    return arrived;
+}
+
+bool KeptSyntaxDestinations::ExpectArrived(Outcome outcome, DcmDataset& sent,
+                                           const std::map<std::string, std::unique_ptr<DcmDataset>>& arrived)
+{
+    const auto found = arrived.find(TestSupport::Text(sent, DCM_SOPInstanceUID));
+    if (outcome == Refused) {
+        EXPECT_TRUE(found == arrived.end());
+        return false;
+    }
+    EXPECT_TRUE(found != arrived.end()) << "not arrived under its own SOP Instance UID";
+    if (found == arrived.end())
+        return true;
+    DcmDataset& got = *found->second;
+    const E_TransferSyntax expected = outcome == Own ? sent.getOriginalXfer() : EXS_LittleEndianExplicit;
+    EXPECT_EQ(std::string(DcmXfer(got.getOriginalXfer()).getXferName()), DcmXfer(expected).getXferName());
+    EXPECT_TRUE(DecodedPixels(got) == DecodedPixels(sent));
+    return true;
+}
+
 } // namespace StoreTest

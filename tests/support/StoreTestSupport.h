@@ -3,6 +3,7 @@
 // comparison, a small C-STORE SCU. Samples are loaded with DicomFiles.h.
 
 #include "support/DicomFiles.h"
+#include "support/DicomTestPeer.h"
 #include "support/StoreScp.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,5 +46,38 @@ std::vector<int> StoreOnOneAssociation(int port, const std::string& calling, con
 
 // Shared with the other test areas.
 using StoreScp = TestSupport::StoreScp;
+
+// The destinations of the tests that send objects of several syntaxes with conversion off, on the
+// routing and on the forwarding road alike: "ALL" (storescp +xa: every syntax), "PLAIN" (storescp:
+// the uncompressed syntaxes) and "JPEG" (a test peer that takes Secondary Capture images in JPEG
+// Baseline only), with what each must get of each sample: the sample in its own syntax, decoded
+// into explicit VR little endian under its own SOP Instance UID, or nothing.
+class KeptSyntaxDestinations {
+public:
+    enum Outcome { Own, Decoded, Refused };
+    struct Case {
+        std::string ae;
+        int port;
+        std::vector<Outcome> outcomes; // one for each of Samples()
+    };
+
+    // pydicom samples in JPEG Baseline, explicit VR little endian, JPEG 2000 and deflated.
+    static const std::vector<std::string>& Samples();
+    // Starts the three destinations (false, with the test failed, when one does not start).
+    bool Start();
+    std::vector<Case> Cases() const;
+    // What arrived at the case's destination, by SOP Instance UID; at a storescp, once the files
+    // of every sample not refused are there (or a time-out passes).
+    std::map<std::string, std::unique_ptr<DcmDataset>> Arrived(const Case& c);
+    // Checks, as part of the test, that `sent` arrived (or not) as `outcome` says, with the same
+    // pixels; true when it was to arrive.
+    static bool ExpectArrived(Outcome outcome, DcmDataset& sent,
+                              const std::map<std::string, std::unique_ptr<DcmDataset>>& arrived);
+
+private:
+    StoreScp everything_;
+    StoreScp uncompressed_;
+    std::unique_ptr<TestSupport::DicomTestPeer> jpegOnly_;
+};
 
 } // namespace StoreTest
